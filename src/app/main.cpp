@@ -1,0 +1,29 @@
+#include "AppPaths.h"
+#include "DesktopServices.h"
+#include "Frm_Main.h"
+#include "Prompter.h"
+#include "WidgetPrompter.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvelon"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvelon"));
+
+    tvl::installDesktopServices();
+    static tvl::WidgetPrompter widgetPrompter;
+    tvl::setPrompter(&widgetPrompter);
+
+    QString error;
+    if (!tvl::AppPaths::ensureUserDirs(&error)) {
+        tvl::prompter().message(error, tvl::MsgIcon::Critical);
+        return 1;
+    }
+
+    tvl::Frm_Main window;
+    tvl::WidgetPrompter::setOwner(&window);
+    window.show();
+    return app.exec();
+}

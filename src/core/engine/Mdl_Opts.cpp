@@ -1,0 +1,7 @@
+#include "Mdl_Opts.h"
+
+namespace tvl {
+
+ProgramOptions Opts;
+
+} // namespace tvl

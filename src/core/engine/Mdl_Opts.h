@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace tvl {
+
+// The one options record of the main program, stored whole in options.dat. The field order is
+// the file order. Byte = quint8, Integer = qint16, Boolean = bool (16-bit 0 / -1 on disk),
+// Long = qint32, String = QString (length-prefixed bytes on disk).
+struct ProgramOptions {
+    quint8 StegoStrength = 0;
+    quint8 StegoMethod = 0;
+    quint8 StartPt = 3;
+    quint8 Dir = 3;
+    bool Noise = false;
+    bool SkipPeaks = false;
+    quint8 Peak = 0;
+    quint8 Presets = 3;
+    QString KeyFile;
+    qint32 EncryptionStrength = 8;
+    QString StringKey;
+    bool MaskStringKeys = true;
+    QString CreatorUser;
+    QString EncryptionBits;
+    bool MaxBits = true;
+    bool ReservedFlag = false;
+    bool PreviewStego = true;
+    qint32 PreviewStegoColor = 0x000000FF;
+    bool ShowSplash = true;
+    bool SortConLists = true;
+    bool ShowPercTimeBar = true;
+    qint16 RecentFiles = 4;
+    bool AddSendTo = true;
+    bool PromptCalculate = true;
+    bool PromptSEINewSession = true;
+    bool PromptSEILoadSession = true;
+    bool PromptSEILoadEncImg = true;
+    bool PromptSEIonQuit = true;
+    bool PromptAutoSaveCfgSession = false;
+    bool PromptAutoSaveCfgEI = false;
+    bool PromptAutoLoadCfgSession = false;
+    bool PromptAutoLoadCfgEI = false;
+    bool PromptSSNewSession = true;
+    bool PromptSSLoadSession = true;
+    bool PromptSSonQuit = true;
+    bool PromptSaveEISaveSession = true;
+    bool PromptCompressEI = true;
+    bool PromptExecuteContents = true;
+    QString KeyImgDir;
+    QString EncImgDirLoad;
+    QString EncImgDirSave;
+    QString SaveContents;
+    QString LoadContents;
+    QString LoadKeyFiles;
+    QString SaveSessionDir;
+    QString LoadSessionDir;
+    QString LoadConfDir;
+    QString SaveConfDir;
+    QString ImgConvDir;
+    QString ImgConvdDir;
+    bool SaveStringKey = true;
+    bool ASaveOptSession = true;
+    bool ASaveOptEI = false;
+    bool ALoadOptSession = true;
+    bool ALoadOptEI = true;
+    bool AutoCompEncImg = true;
+    bool IncludeStegCfgInArchv = true;
+    bool IncludeKeyImgInArchv = true;
+    bool IncludeKeyFileInArchv = true;
+    bool ShowTipOfDay = true;
+    bool ShowWScreen = true;
+    bool ShowBarInfo = true;
+    bool SkipTutorialWS = false;
+    bool DisAThoughts = false;
+    bool ShowAgent = true;
+    QString AgentChars;
+    QString AgentCharFile;
+    bool WaitAgentToExit = true;
+    qint32 AgentLeft = 0;
+    qint32 AgentTop = 0;
+    bool AgentSoundsOn = true;
+    qint32 aVolume = 10;
+    qint32 aSpeechSpeed = 0;
+};
+
+// The global record, read and written directly by every window of the main program.
+extern ProgramOptions Opts;
+
+// Sets every field of Opts to its default; does not save.
+void SetDefaultOptions();
+// Fills Opts from options.dat in the per-user folder; writes a default file first when there is
+// none or it is empty. Damaged files load without a crash; out-of-range index fields fall back.
+void LoadOptions();
+// Writes Opts whole to options.dat (atomically, mode 0600). False when the file could not be
+// written; the old file then stays as it was.
+bool SaveOptions();
+
+// Path of options.dat.
+QString OptionsFilePath();
+
+} // namespace tvl

@@ -1,0 +1,157 @@
+#include "WidgetPrompter.h"
+
+#include "SystemSound.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace tvl {
+
+namespace {
+QPointer<QWidget> g_owner;
+
+QMessageBox::Icon toQt(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void playIconSound(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Critical: systemSound().play(Sound::Critical); break;
+    case MsgIcon::Question: systemSound().play(Sound::Question); break;
+    case MsgIcon::Exclamation: systemSound().play(Sound::Exclamation); break;
+    case MsgIcon::Information: systemSound().play(Sound::Asterisk); break;
+    case MsgIcon::None: break;
+    }
+}
+} // namespace
+
+void WidgetPrompter::setOwner(QWidget* w) { g_owner = w; }
+QWidget* WidgetPrompter::owner() { return g_owner; }
+
+MsgAnswer WidgetPrompter::message(const QString& text, MsgIcon icon, MsgButtons buttons,
+                                  const QString& caption, int defaultButton)
+{
+    struct Entry { QMessageBox::StandardButton qt; MsgAnswer answer; };
+    QList<Entry> entries;
+    switch (buttons) {
+    case MsgButtons::Ok: entries = {{QMessageBox::Ok, MsgAnswer::Ok}}; break;
+    case MsgButtons::OkCancel: entries = {{QMessageBox::Ok, MsgAnswer::Ok}, {QMessageBox::Cancel, MsgAnswer::Cancel}}; break;
+    case MsgButtons::YesNo: entries = {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}}; break;
+    case MsgButtons::YesNoCancel:
+        entries = {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}, {QMessageBox::Cancel, MsgAnswer::Cancel}};
+        break;
+    case MsgButtons::RetryCancel: entries = {{QMessageBox::Retry, MsgAnswer::Retry}, {QMessageBox::Cancel, MsgAnswer::Cancel}}; break;
+    case MsgButtons::AbortRetryIgnore:
+        entries = {{QMessageBox::Abort, MsgAnswer::Abort}, {QMessageBox::Retry, MsgAnswer::Retry}, {QMessageBox::Ignore, MsgAnswer::Ignore}};
+        break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const Entry& e : entries)
+        set |= e.qt;
+    QMessageBox box(toQt(icon), caption.isEmpty() ? programTitle() : caption, text, set, g_owner);
+    if (defaultButton >= 0 && defaultButton < entries.size())
+        box.setDefaultButton(entries[defaultButton].qt);
+    playIconSound(icon);
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const Entry& e : entries)
+        if (e.qt == pressed)
+            return e.answer;
+    // Closed by the window's close box or Escape.
+    return entries.size() == 1 ? entries.front().answer : MsgAnswer::Cancel;
+}
+
+int WidgetPrompter::customBox(const QString& caption, const QString& text,
+                              const QList<MsgBoxButton>& buttons, MsgIcon icon, bool* doNotShow, bool)
+{
+    QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, g_owner);
+    QList<QAbstractButton*> made;
+    for (const MsgBoxButton& b : buttons) {
+        QPushButton* pb = box.addButton(b.Caption, QMessageBox::ActionRole);
+        made << pb;
+        if (b.Role == 1)
+            box.setDefaultButton(pb);
+        if (b.Role == 2)
+            box.setEscapeButton(pb);
+    }
+    QCheckBox* check = nullptr;
+    if (doNotShow) {
+        check = new QCheckBox(QStringLiteral("&Do not show this message again."), &box);
+        check->setChecked(*doNotShow);
+        box.setCheckBox(check);
+    }
+    playIconSound(icon);
+    box.exec();
+    if (check)
+        *doNotShow = check->isChecked();
+    const int idx = made.indexOf(box.clickedButton());
+    if (idx >= 0)
+        return idx;
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i].Role == 2)
+            return i;
+    return 0;
+}
+
+std::optional<QString> WidgetPrompter::input(const QString& caption, const QString& prompt,
+                                             const QString& defaultText, bool masked)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(g_owner, caption, prompt,
+                                               masked ? QLineEdit::Password : QLineEdit::Normal,
+                                               defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QStringList WidgetPrompter::openFiles(const QString& caption, const QString& startDir,
+                                      const QString& filter, bool multiple)
+{
+    const auto opts = QFileDialog::DontUseNativeDialog;
+    if (multiple)
+        return QFileDialog::getOpenFileNames(g_owner, caption, startDir, filter, nullptr, opts);
+    const QString one = QFileDialog::getOpenFileName(g_owner, caption, startDir, filter, nullptr, opts);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+QString WidgetPrompter::saveFile(const QString& caption, const QString& startDir,
+                                 const QString& filter, const QString& defaultName)
+{
+    QString start = startDir;
+    if (!defaultName.isEmpty())
+        start = startDir.isEmpty() ? defaultName : startDir + QLatin1Char('/') + defaultName;
+    return QFileDialog::getSaveFileName(g_owner, caption, start, filter, nullptr,
+                                        QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+}
+
+QString WidgetPrompter::selectFolder(const QString& instruction, const QString& startDir, bool)
+{
+    return QFileDialog::getExistingDirectory(g_owner, instruction, startDir,
+                                             QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+}
+
+std::optional<quint32> WidgetPrompter::chooseColor(const QString& caption, quint32 initial)
+{
+    const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    const QColor c = QColorDialog::getColor(start, g_owner, caption);
+    if (!c.isValid())
+        return std::nullopt;
+    return static_cast<quint32>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+} // namespace tvl
