@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+#include <vector>
+
+namespace tvl {
+
+// BITMAPFILEHEADER + BITMAPINFOHEADER; 54 bytes packed little-endian in a file.
+struct BitmapInfoHeader {
+    qint32 biSize = 40;
+    qint32 biWidth = 0;
+    qint32 biHeight = 0;
+    quint16 biPlanes = 1;
+    quint16 biBitCount = 24;
+    qint32 biCompression = 0;
+    qint32 biSizeImage = 0;
+    qint32 biXPelsPerMeter = 0;
+    qint32 biYPelsPerMeter = 0;
+    qint32 biClrUsed = 0;
+    qint32 biClrImportant = 0;
+};
+
+struct BmpHeader {
+    quint16 bfType = 19778;
+    qint32 bfSize = 0;
+    quint16 bfReserved1 = 0;
+    quint16 bfReserved2 = 0;
+    qint32 bfOffBits = 54;
+    BitmapInfoHeader info;
+};
+
+constexpr int kBmpHeaderSize = 54;
+
+enum BmpStatus : qint16 {
+    BmpOk = 0,
+    BmpLowColorDepth = 4,
+    BmpCompressed = 5,
+    BmpNotBitmap = 6,
+    // Our own refusals of headers the engine cannot address safely (see BmpStatusText).
+    BmpBadGeometry = 7,  // width/height < 1, bit depth not 24/32, or pixel bytes short
+    BmpBadOffset = 8,    // pixel data does not start at byte 54
+};
+
+// Red 0, green 1, blue 2.
+using RGB = std::array<quint8, 3>;
+
+// A loaded bitmap: header, row padding and the pixel bytes exactly as in the file
+// (bottom-up rows, blue-green-red[-alpha], rows padded to 4 bytes).
+struct BmpImage {
+    BmpHeader Header;
+    qint32 Pad = 0;
+    std::vector<quint8> Pixels;
+
+    bool isNull() const { return Pixels.empty(); }
+    int width() const { return Header.info.biWidth; }
+    int height() const { return Header.info.biHeight; }
+    int bytesPerPixel() const { return (Header.info.biBitCount + 4) / 8; }
+    qint64 stride() const { return qint64(width()) * bytesPerPixel() + Pad; }
+};
+
+// The reason text the image loaders show for a LoadBmp status (4, 5, 6 and our 7, 8).
+QString BmpStatusText(int status);
+
+qint16 ReadBmpHeader(const QString& path, BmpHeader& header);
+// Show: whether the file check shows its messages (it always does in the program).
+qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<quint8>& pixels,
+               bool show = true);
+qint16 LoadBmp(const QString& path, BmpImage& image, bool show = true);
+quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad);
+// Atomic write; 0 ok, 1 error (the old file then stays whole).
+quint8 SaveBmp(const QString& path, const BmpHeader& header, const std::vector<quint8>& pixels);
+
+qint64 GetPixelIndex(const BitmapInfoHeader& info, qint32 pad, qint32 x, qint32 y);
+void GetPixelRGB(const std::vector<quint8>& pixels, qint64 index, RGB& rgb);
+void SetPixelRGB(std::vector<quint8>& pixels, qint64 index, const RGB& rgb, quint16 bitCount, quint8 alpha);
+void ColorToRGB(quint32 colour, quint8& r, quint8& g, quint8& b);
+
+// The drawing-surface routines (CreateImageDC, FreeImageDC, DrawBmpToDC, ReadBmpFromDC,
+// LoadBmpToDC) work on QImage and live in the core's window library (Mdl_BmpDC.h).
+
+} // namespace tvl
