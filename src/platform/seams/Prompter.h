@@ -8,7 +8,7 @@
 namespace tvl {
 
 // Icons of the standard message box and of ShowMsgBox (values 1 to 4 as the custom box uses them).
-enum class MsgIcon { None = 0, Critical = 1, Question = 2, Exclamation = 3, Information = 4 };
+enum class MsgIcon { None = 0, Critical = 1, Exclamation = 2, Information = 3, Question = 4 };
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 
