@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 #include "DesktopServices.h"
 #include "Frm_Main.h"
+#include "Mdl_Forms.h"
 #include "Prompter.h"
 #include "WidgetPrompter.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Tarvelon"));
 
     tvl::installDesktopServices();
+    tvl::installScreenSizeHook();
     static tvl::WidgetPrompter widgetPrompter;
     tvl::setPrompter(&widgetPrompter);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -82,21 +83,49 @@ struct ProgramOptions {
     bool AgentSoundsOn = true;
     qint32 aVolume = 10;
     qint32 aSpeechSpeed = 0;
+
+    bool operator==(const ProgramOptions&) const = default;
 };
 
 // The global record, read and written directly by every window of the main program.
 extern ProgramOptions Opts;
 
+// The assistant character that ships with Tarvelon (our own; the platform's are not ours to
+// ship): the default of AgentChars, and the extension of every character file, so that
+// AgentCharFile = AgentChars & "." & AgentCharExtension.
+inline constexpr char DefaultAgentChar[] = "Finch";
+inline constexpr char AgentCharExtension[] = "tva";
+// AgentChars & "." & AgentCharExtension: what AgentCharFile holds whenever AgentChars is stored.
+QString agentCharFileName(const QString& agentChars);
+
 // Sets every field of Opts to its default; does not save.
 void SetDefaultOptions();
 // Fills Opts from options.dat in the per-user folder; writes a default file first when there is
 // none or it is empty. Damaged files load without a crash; out-of-range index fields fall back.
-void LoadOptions();
+// False when the file could neither be read nor written; Opts then holds the defaults.
+bool LoadOptions();
 // Writes Opts whole to options.dat (atomically, mode 0600). False when the file could not be
 // written; the old file then stays as it was.
 bool SaveOptions();
 
 // Path of options.dat.
 QString OptionsFilePath();
+
+// The pieces behind the three routines, for the options dialog and the tests.
+// The record with every default (KeyFile in the program folder, the assistant's
+// position from primaryScreenSize() of Mdl_Main.h).
+ProgramOptions defaultOptions();
+// The record in the layout of options.dat.
+QByteArray optionsToBytes(const ProgramOptions& o);
+// The safer reader: fields are read in file order until the bytes run out; every field that
+// cannot be read whole keeps its default, and then validateOptions is applied. Bytes after the
+// record are not looked at.
+ProgramOptions optionsFromBytes(const QByteArray& bytes);
+// Puts every field used as an index or divisor back to its default when it is out of range:
+// StegoStrength 0..10, StegoMethod 0..30, StartPt/Dir one of the eight legal pairs (else 3, 3),
+// Peak 0..60, Presets 0..5, EncryptionStrength >= 1, RecentFiles 0..10.
+void validateOptions(ProgramOptions& o);
+// Longest record the file can hold (every string at 65535 bytes); the reader reads no more.
+inline constexpr qint64 MaxOptionsFileSize = 152 + 18 * 65535;
 
 } // namespace tvl
