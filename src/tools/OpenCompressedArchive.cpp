@@ -1,0 +1,70 @@
+#include "OpenCompressedArchive.h"
+
+#include "Mdl_Main.h"
+#include "Mdl_Opts.h"
+#include "Prompter.h"
+#include "clsUnZip.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
+
+namespace tvl {
+
+namespace {
+
+// Whether the folder holds a plain file (hidden files and subfolders do not count).
+bool holdsPlainFile(const QString& folder)
+{
+    return !QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+}
+
+} // namespace
+
+void OpenCompressedArchive(QWidget* owner)
+{
+    const QStringList picked =
+        prompter().openFiles(QStringLiteral("Open Compressed Archive"), Opts.KeyImgDir,
+                             QStringLiteral("Compressed Archive Files (*.zip)"), false);
+    const QString archive = picked.value(0);
+    if (CheckFile(archive, true) != FileOk)
+        return;
+
+    clsUnZip unzip;
+    const QString folder = prompter().selectFolder(
+        QStringLiteral("Please select a Folder to Extract the Archive's Contents."), QString(), true);
+    if (folder.isEmpty())
+        return;
+
+    if (holdsPlainFile(folder)
+        && prompter().message(QStringLiteral("Warning:\r\nFiles with the same name in the directory, will be "
+                                             "overwritten without a prompt.\r\nWould you still like to proceed?"),
+                              MsgIcon::Question, MsgButtons::YesNo)
+            != MsgAnswer::Yes)
+        return;
+
+    unzip.setZipFileName(archive);
+    unzip.setExtractDir(folder);
+    unzip.setHonorDirectories(false);
+
+    QPointer<QWidget> guard(owner);
+    const bool wasEnabled = owner && owner->isEnabled();
+    if (owner)
+        owner->setEnabled(false);
+    const qint32 result = unzip.Unzip(QString(), QString());
+    if (guard && wasEnabled)
+        guard->setEnabled(true);
+
+    if (result != 0) {
+        QString why = unzip.GetLastMessage();
+        if (why.isEmpty())
+            why = QStringLiteral("The archive could not be extracted.");
+        prompter().message(why, MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    prompter().message(QStringLiteral("Contents in the Compressed Archive, were Successfully Uncompressed and Extracted!"),
+                       MsgIcon::Information, MsgButtons::Ok);
+}
+
+} // namespace tvl
