@@ -1,15 +1,15 @@
 #include "WidgetPrompter.h"
 
+#include "Frm_BrowseFolder.h"
+#include "Frm_cMsgBox.h"
 #include "SystemSound.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
 namespace tvl {
 
@@ -76,35 +76,19 @@ MsgAnswer WidgetPrompter::message(const QString& text, MsgIcon icon, MsgButtons 
 }
 
 int WidgetPrompter::customBox(const QString& caption, const QString& text,
-                              const QList<MsgBoxButton>& buttons, MsgIcon icon, bool* doNotShow, bool)
+                              const QList<MsgBoxButton>& buttons, MsgIcon icon, bool* doNotShow,
+                              bool noWait)
 {
-    QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, g_owner);
-    QList<QAbstractButton*> made;
-    for (const MsgBoxButton& b : buttons) {
-        QPushButton* pb = box.addButton(b.Caption, QMessageBox::ActionRole);
-        made << pb;
-        if (b.Role == 1)
-            box.setDefaultButton(pb);
-        if (b.Role == 2)
-            box.setEscapeButton(pb);
-    }
-    QCheckBox* check = nullptr;
-    if (doNotShow) {
-        check = new QCheckBox(QStringLiteral("&Do not show this message again."), &box);
-        check->setChecked(*doNotShow);
-        box.setCheckBox(check);
-    }
-    playIconSound(icon);
-    box.exec();
-    if (check)
-        *doNotShow = check->isChecked();
-    const int idx = made.indexOf(box.clickedButton());
-    if (idx >= 0)
-        return idx;
+    const quint8 r = RunMsgBox(text, buttons, icon, caption, g_owner, doNotShow != nullptr,
+                               doNotShow && *doNotShow, noWait ? nullptr : doNotShow, noWait);
+    if (noWait || r != MsgBoxNoButton)
+        return r;
+    // Closed by its close box: the caller's cancel button where there is one, otherwise a
+    // value that matches none of its buttons.
     for (int i = 0; i < buttons.size(); ++i)
         if (buttons[i].Role == 2)
             return i;
-    return 0;
+    return MsgBoxNoButton;
 }
 
 std::optional<QString> WidgetPrompter::input(const QString& caption, const QString& prompt,
@@ -139,10 +123,9 @@ QString WidgetPrompter::saveFile(const QString& caption, const QString& startDir
                                         QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
 }
 
-QString WidgetPrompter::selectFolder(const QString& instruction, const QString& startDir, bool)
+QString WidgetPrompter::selectFolder(const QString& instruction, const QString& startDir, bool offerCreate)
 {
-    return QFileDialog::getExistingDirectory(g_owner, instruction, startDir,
-                                             QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    return Frm_BrowseFolder::browse(g_owner, instruction, startDir, offerCreate);
 }
 
 std::optional<quint32> WidgetPrompter::chooseColor(const QString& caption, quint32 initial)

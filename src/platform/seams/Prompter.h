@@ -33,7 +33,8 @@ public:
 
     // The custom message box with captioned buttons. doNotShow == nullptr: no check box;
     // otherwise the box shows "&Do not show this message again." with *doNotShow as its
-    // state and writes the final state back. Result: index of the pressed button.
+    // state and writes the final state back. Result: index of the pressed button; a box closed
+    // by its close box answers the cancel button when it has one, otherwise 255 (no button).
     virtual int customBox(const QString& caption, const QString& text,
                           const QList<MsgBoxButton>& buttons, MsgIcon icon, bool* doNotShow,
                           bool noWait) = 0;
