@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Prompter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tvl {
+
+// The hand-over text of this program's own arguments: each path made absolute (the running
+// instance that receives it has another working folder), enclosed in double quotes, joined by
+// exactly one blank. An argument that itself holds quote-blank-quote could not be told apart
+// from two paths, so it is left out rather than split into paths nobody named.
+QString CommandLineFromArguments(const QStringList& args, const QString& workingDir);
+
+// The paths of a hand-over text, in order. Only quoted paths separated by exactly one blank
+// are recognised; an unquoted path yields nothing.
+QStringList ParseCommandLineHandOver(const QString& text);
+
+// How a file named on the command line is opened.
+enum class CommandLineFileKind {
+    Skip,        // the file name does not hold exactly one dot
+    Bitmap,      // ask how to use it (key image, encrypted image, content, skip)
+    Session,     // load as the session
+    StegoConfig, // ask, then load the stegosystem configuration
+    KeyFile,     // ask, then load the key file
+    Content,     // add to the contents to be encrypted
+};
+
+// Decided by the extension of the file name alone, in any case; dots in folder names do not
+// count.
+CommandLineFileKind ClassifyCommandLineFile(const QString& path);
+
+// The questions and notices of the command-line files.
+QString BitmapQuestionText(const QString& path);
+QList<MsgBoxButton> BitmapQuestionButtons(); // result 0 key image, 1 encrypted image, 2 content
+QString StegoConfigQuestionText(const QString& path);
+QString KeyFileQuestionText(const QString& path);
+QString StegoConfigNotLoadedStatus();
+QString KeyFileLoadedText();
+QString KeyStrengthChangedText(bool wasCalculated);
+
+// What opening command-line files needs from the main window. The window implements it with its
+// own procedures; tests record the calls.
+class CommandLineTarget {
+public:
+    virtual ~CommandLineTarget() = default;
+    // The file check with the three standard messages shown; 0 when the file can be opened.
+    virtual int CheckFile(const QString& path) = 0;
+    virtual void LoadKeyImg(const QString& path) = 0;
+    virtual void LoadEncImg(const QString& path) = 0;
+    virtual void AddFilesInListTBE(const QStringList& paths) = 0;
+    // Without a file dialog.
+    virtual void LoadSession(const QString& path) = 0;
+    virtual bool LoadStegoConfig(const QString& path) = 0;
+    // The key file loader with its messages on; returns its status (0 loaded, 6 strength changed).
+    virtual int LoadKeyFile(const QString& path) = 0;
+    virtual bool Calculated() const = 0;
+    virtual void ResetCalculated() = 0;
+    virtual void pStat(const QString& text) = 0;
+};
+
+// Opens the paths of a hand-over text in order: each is sorted by its extension, asked about
+// where it must be, and handed to the target. Paths that fail the file check are skipped after
+// its message; the others are still handled.
+void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target);
+
+} // namespace tvl

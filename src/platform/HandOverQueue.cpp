@@ -1,0 +1,43 @@
+#include "HandOverQueue.h"
+
+namespace tvl {
+
+HandOverQueue::HandOverQueue(QObject* parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &HandOverQueue::deliver);
+}
+
+void HandOverQueue::enqueue(const QString& commandLine)
+{
+    m_pending.enqueue(commandLine);
+    schedule();
+}
+
+void HandOverQueue::setReady(bool ready)
+{
+    m_ready = ready;
+    if (ready)
+        schedule();
+    else
+        m_timer.stop();
+}
+
+void HandOverQueue::schedule()
+{
+    if (m_ready && !m_delivering && !m_pending.isEmpty() && !m_timer.isActive())
+        m_timer.start();
+}
+
+void HandOverQueue::deliver()
+{
+    if (!m_ready || m_delivering || m_pending.isEmpty())
+        return;
+    m_delivering = true;
+    emit openRequested(m_pending.dequeue());
+    m_delivering = false;
+    schedule();
+}
+
+} // namespace tvl

@@ -1,0 +1,259 @@
+#include "CommandLine.h"
+#include "ScriptedPrompter.h"
+
+#include <QTest>
+
+using namespace tvl;
+
+namespace {
+
+// Records what the window would have been asked to do, one line per call.
+class FakeWindow : public CommandLineTarget {
+public:
+    QStringList log;
+    QStringList missing; // paths whose file check fails
+    bool stegoLoads = true;
+    int keyStatus = 0;
+    bool calculated = false;
+
+    int CheckFile(const QString& p) override
+    {
+        log << "check " + p;
+        return missing.contains(p) ? 200 : 0;
+    }
+    void LoadKeyImg(const QString& p) override { log << "key image " + p; }
+    void LoadEncImg(const QString& p) override { log << "encrypted image " + p; }
+    void AddFilesInListTBE(const QStringList& p) override { log << "add " + p.join('|'); }
+    void LoadSession(const QString& p) override { log << "session " + p; }
+    bool LoadStegoConfig(const QString& p) override
+    {
+        log << "config " + p;
+        return stegoLoads;
+    }
+    int LoadKeyFile(const QString& p) override
+    {
+        log << "key file " + p;
+        return keyStatus;
+    }
+    bool Calculated() const override { return calculated; }
+    void ResetCalculated() override
+    {
+        log << "reset";
+        calculated = false;
+    }
+    void pStat(const QString& t) override { log << "status " + t; }
+};
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("one quoted path") << "\"/home/u/a.bmp\"" << QStringList{"/home/u/a.bmp"};
+        QTest::newRow("two quoted paths")
+            << "\"/a/x y.bmp\" \"/b/s.tvls\"" << QStringList{"/a/x y.bmp", "/b/s.tvls"};
+        QTest::newRow("three keep their order") << "\"/c\" \"/a\" \"/b\"" << QStringList{"/c", "/a", "/b"};
+        // Two blanks: the separator is never found, so the whole text is one bogus path.
+        QTest::newRow("two blanks") << "\"/a.bmp\"  \"/b.bmp\"" << QStringList{"/a.bmp\"  \"/b.bmp"};
+        QTest::newRow("unquoted") << "/home/u/a.bmp" << QStringList();
+        QTest::newRow("unquoted with blank") << "/a.bmp /b.bmp" << QStringList();
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("dotted folders")
+            << "\"/home/john.smith/.cache/a.bmp\"" << QStringList{"/home/john.smith/.cache/a.bmp"};
+    }
+
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, paths);
+        QCOMPARE(ParseCommandLineHandOver(text), paths);
+    }
+
+    void argumentsRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("absolute paths unchanged")
+            << QStringList{"/a/x y.BMP", "/b/./s.tvls"} << "\"/a/x y.BMP\" \"/b/./s.tvls\""
+            << QStringList{"/a/x y.BMP", "/b/./s.tvls"};
+        QTest::newRow("relative made absolute")
+            << QStringList{"k.tvlk", "sub/c.txt"} << "\"/work/k.tvlk\" \"/work/sub/c.txt\""
+            << QStringList{"/work/k.tvlk", "/work/sub/c.txt"};
+        QTest::newRow("quotes inside a name survive")
+            << QStringList{"/a/say \"hi\".txt", "/b\""} << "\"/a/say \"hi\".txt\" \"/b\"\""
+            << QStringList{"/a/say \"hi\".txt", "/b\""};
+        // A name that holds the separator would turn into two paths nobody named.
+        QTest::newRow("separator inside a name dropped")
+            << QStringList{"/x\" \"/etc/passwd", "/ok.bmp"} << "\"/ok.bmp\"" << QStringList{"/ok.bmp"};
+        QTest::newRow("empty argument dropped")
+            << QStringList{"", "/ok.bmp"} << "\"/ok.bmp\"" << QStringList{"/ok.bmp"};
+        QTest::newRow("no arguments") << QStringList() << "" << QStringList();
+    }
+
+    void argumentsRoundTrip()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, text);
+        QFETCH(QStringList, paths);
+        const QString built = CommandLineFromArguments(args, QStringLiteral("/work"));
+        QCOMPARE(built, text);
+        QCOMPARE(ParseCommandLineHandOver(built), paths);
+    }
+
+    void classify_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<CommandLineFileKind>("kind");
+        using K = CommandLineFileKind;
+        QTest::newRow("bitmap") << "/p/a.bmp" << K::Bitmap;
+        QTest::newRow("upper-case BMP") << "/p/A.BMP" << K::Bitmap;
+        QTest::newRow("session") << "/p/s.tvls" << K::Session;
+        QTest::newRow("mixed-case session") << "/p/s.TvLs" << K::Session;
+        QTest::newRow("stego configuration") << "/p/c.tvlc" << K::StegoConfig;
+        QTest::newRow("key file") << "/p/k.tvlk" << K::KeyFile;
+        QTest::newRow("anything else") << "/p/notes.txt" << K::Content;
+        QTest::newRow("dotted folder") << "/home/john.smith/a.bmp" << K::Bitmap;
+        QTest::newRow("hidden folder") << "/home/u/.cache/s.tvls" << K::Session;
+        QTest::newRow("two dots in the name") << "/p/a.tar.gz" << K::Skip;
+        QTest::newRow("no dot") << "/p/README" << K::Skip;
+        QTest::newRow("no dot under a dotted folder") << "/p/x.d/README" << K::Skip;
+        QTest::newRow("dot file") << "/p/.bmp" << K::Bitmap;
+        QTest::newRow("bare name") << "a.tvlk" << K::KeyFile;
+    }
+
+    void classify()
+    {
+        QFETCH(QString, path);
+        QFETCH(CommandLineFileKind, kind);
+        QCOMPARE(ClassifyCommandLineFile(path), kind);
+    }
+
+    void questionTexts()
+    {
+        QCOMPARE(BitmapQuestionText(QStringLiteral("/p/a.bmp")),
+                 QStringLiteral("The following file, appears to be a Bitmap Image file.\r\n/p/a.bmp\r\n"
+                                "How would you like to treat the file?"));
+        const QList<MsgBoxButton> b = BitmapQuestionButtons();
+        QCOMPARE(b.size(), 4);
+        QCOMPARE(b[0].Caption, QStringLiteral("&Key Image"));
+        QCOMPARE(b[0].Role, 1);
+        QCOMPARE(b[3].Caption, QStringLiteral("&Skip"));
+        QCOMPARE(b[3].Role, 2);
+    }
+
+    void bitmapQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("key image") << 0 << "key image /p/A.BMP";
+        QTest::newRow("encrypted image") << 1 << "encrypted image /p/A.BMP";
+        QTest::newRow("content") << 2 << "add /p/A.BMP";
+        QTest::newRow("skip") << 3 << "";
+    }
+
+    void bitmapQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, action);
+        test::ScriptedPrompter p;
+        p.answerIndex(answer);
+        FakeWindow w;
+        OpenCommandLineFiles("\"/p/A.BMP\"", w);
+        QStringList expected{"check /p/A.BMP"};
+        if (!action.isEmpty())
+            expected << action;
+        QCOMPARE(w.log, expected);
+        QCOMPARE(p.calls().size(), 1);
+        QCOMPARE(p.calls()[0].kind, QStringLiteral("custom"));
+        QCOMPARE(p.calls()[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(p.calls()[0].text, BitmapQuestionText("/p/A.BMP"));
+        QCOMPARE(p.calls()[0].buttons,
+                 (QStringList{"&Key Image", "&Encrypted Image", "&Content To Be Encrypted", "&Skip"}));
+    }
+
+    void pathsHandledInOrder()
+    {
+        // A session, a content file, a missing file, a two-dot name and a dotted folder.
+        test::ScriptedPrompter p;
+        FakeWindow w;
+        w.missing = {"/p/gone.txt"};
+        OpenCommandLineFiles("\"/p/s.tvls\" \"/p/notes.txt\" \"/p/gone.txt\" \"/p/a.tar.gz\" "
+                             "\"/home/john.smith/b.doc\"",
+                             w);
+        QCOMPARE(w.log, (QStringList{"check /p/s.tvls", "session /p/s.tvls", "check /p/notes.txt",
+                                     "add /p/notes.txt", "check /p/gone.txt", "check /home/john.smith/b.doc",
+                                     "add /home/john.smith/b.doc"}));
+        QCOMPARE(p.calls().size(), 0);
+    }
+
+    void nothingForUnquotedOrEmpty()
+    {
+        test::ScriptedPrompter p;
+        FakeWindow w;
+        OpenCommandLineFiles("/p/s.tvls", w);
+        OpenCommandLineFiles(QString(), w);
+        QVERIFY(w.log.isEmpty());
+    }
+
+    void stegoConfiguration()
+    {
+        test::ScriptedPrompter p;
+        FakeWindow w;
+        p.answer(MsgAnswer::No);
+        OpenCommandLineFiles("\"/p/c.tvlc\"", w);
+        QCOMPARE(w.log, QStringList{"check /p/c.tvlc"});
+        QCOMPARE(p.calls()[0].text, StegoConfigQuestionText("/p/c.tvlc"));
+        QCOMPARE(p.calls()[0].icon, MsgIcon::Question);
+
+        w.log.clear();
+        w.stegoLoads = false;
+        p.answer(MsgAnswer::Yes);
+        OpenCommandLineFiles("\"/p/c.tvlc\"", w);
+        QCOMPARE(w.log,
+                 (QStringList{"check /p/c.tvlc", "config /p/c.tvlc",
+                              "status Steganography Configuration was not Loaded. Error(s) occurred."}));
+    }
+
+    void keyFile_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("calculated");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("loaded") << 0 << true << "Encryption Key File was loaded successfully!" << false;
+        QTest::newRow("other strength, calculated") << 6 << true << KeyStrengthChangedText(true) << true;
+        QTest::newRow("other strength, not calculated")
+            << 6 << false << KeyStrengthChangedText(false) << true;
+        QTest::newRow("not a key file") << 5 << true << "" << false;
+    }
+
+    void keyFile()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, calculated);
+        QFETCH(QString, notice);
+        QFETCH(bool, reset);
+        test::ScriptedPrompter p;
+        p.answer(MsgAnswer::Yes);
+        FakeWindow w;
+        w.keyStatus = status;
+        w.calculated = calculated;
+        OpenCommandLineFiles("\"/p/k.TVLK\"", w);
+        QStringList expected{"check /p/k.TVLK", "key file /p/k.TVLK"};
+        if (reset)
+            expected << "reset";
+        QCOMPARE(w.log, expected);
+        QCOMPARE(p.calls()[0].text, KeyFileQuestionText("/p/k.TVLK"));
+        QCOMPARE(p.calls().size(), notice.isEmpty() ? 1 : 2);
+        if (!notice.isEmpty())
+            QCOMPARE(p.calls()[1].text, notice);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,328 @@
+#include "AppPaths.h"
+#include "CommandLine.h"
+#include "SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+using namespace tvl;
+
+namespace {
+
+const QFile::Permissions OwnerRW = QFile::ReadOwner | QFile::WriteOwner;
+const QFile::Permissions GroupOther(0x0077);
+
+// The test binary doubles as the other process: "--tvl-child <mode> ..." runs one start of the
+// program's instance logic instead of the tests.
+int runChild(const QStringList& args)
+{
+    const QString mode = args.value(0);
+    if (mode == QLatin1String("second")) {
+        AppPaths::ensureUserDirs();
+        SingleInstance si;
+        if (si.IsFirstInstance(CommandLineFromArguments(args.mid(1), QDir::currentPath())))
+            return 10;
+        switch (si.role()) {
+        case SingleInstance::Role::HandedOver:
+            return 0;
+        case SingleInstance::Role::NotHandedOver:
+            return 11;
+        default:
+            return 12;
+        }
+    }
+    if (mode == QLatin1String("first")) {
+        SingleInstance si;
+        if (!si.IsFirstInstance(QString()))
+            return 13;
+        QObject::connect(&si, &SingleInstance::handOverReceived, [](const QString& text) {
+            std::printf("got:%s\n", text.toUtf8().constData());
+            std::fflush(stdout);
+        });
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return QCoreApplication::exec();
+    }
+    if (mode == QLatin1String("other-user")) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            return 20;
+        QLocalSocket s;
+        s.connectToServer(args.value(1));
+        if (!s.waitForConnected(2000))
+            return 0; // not even reachable
+        s.write(EncodeHandOver(QStringLiteral("\"/from/another/user.bmp\"")));
+        s.waitForBytesWritten(2000);
+        if (s.waitForReadyRead(2000) && s.readAll().startsWith("OK"))
+            return 1; // accepted: the fault
+        return 2;     // reached but dropped
+    }
+    return 99;
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(v, b.data());
+    return b;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+
+    QProcess* startChild(const QStringList& args)
+    {
+        auto* p = new QProcess(this);
+        p->setWorkingDirectory(m_root.path());
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--tvl-child")} + args);
+        return p;
+    }
+
+    // Lets our own event loop run (the first instance answers from it) until the child ends.
+    static int finish(QProcess* p)
+    {
+        if (!QTest::qWaitFor([p] { return p->state() == QProcess::NotRunning; }, 10000)) {
+            p->kill();
+            p->waitForFinished();
+            return -1;
+        }
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        AppPaths::clearOverride();
+        qputenv("XDG_RUNTIME_DIR", m_root.filePath(QStringLiteral("run")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_root.filePath(QStringLiteral("data")).toUtf8());
+        QVERIFY(makePrivateDir(m_root.filePath(QStringLiteral("run"))));
+        QVERIFY(AppPaths::ensureUserDirs());
+    }
+
+    void names()
+    {
+        QCOMPARE(AppId(QStringLiteral("2.0.0")), QStringLiteral("Tarvelon 2005 2.0.0"));
+        QCOMPARE(InstanceMutexName(AppId(QStringLiteral("2.0.0"))),
+                 QStringLiteral("Tarvelon 2005 2.0.0_APPLICATION_MUTEX"));
+        QCOMPARE(InstancePropName(AppId(QStringLiteral("2.0.0"))),
+                 QStringLiteral("Tarvelon 2005 2.0.0_APPLICATION"));
+        QCOMPARE(BuildVersionText(), QStringLiteral(TVL_VERSION));
+        SingleInstance si;
+        QCOMPARE(si.lockPath(), AppPaths::runtimeDir() + QLatin1Char('/') + InstanceMutexName());
+        QCOMPARE(si.socketPath(), AppPaths::runtimeDir() + QLatin1Char('/') + InstancePropName());
+        // A runtime folder too deep for a socket address still gets a usable, shared name.
+        SingleInstance deep(AppId(), QStringLiteral("/tmp/") + QString(75, QLatin1Char('d')));
+        QVERIFY(deep.socketPath().toUtf8().size() < 108);
+        QVERIFY(deep.socketPath().startsWith(QStringLiteral("/tmp/") + QString(75, QLatin1Char('d')) +
+                                             QLatin1Char('/')));
+        QCOMPARE(
+            deep.socketPath(),
+            SingleInstance(AppId(), QStringLiteral("/tmp/") + QString(75, QLatin1Char('d'))).socketPath());
+    }
+
+    void secondStartHandsOverAndExits()
+    {
+        SingleInstance first;
+        QVERIFY(first.IsFirstInstance(QString()));
+        QCOMPARE(first.role(), SingleInstance::Role::First);
+        QCOMPARE(QFileInfo(AppPaths::runtimeDir()).permissions() & GroupOther, QFile::Permissions());
+        QCOMPARE(QFileInfo(first.socketPath()).permissions() & GroupOther, QFile::Permissions());
+
+        writeFile(AppPaths::tempDir() + QStringLiteral("/feed_data.dat"), "sentinel temp");
+        writeFile(AppPaths::decryptedDir() + QStringLiteral("/a.txt"), "sentinel decrypted");
+
+        QSignalSpy spy(&first, &SingleInstance::handOverReceived);
+        QProcess* child = startChild({QStringLiteral("second"), QStringLiteral("/a/x y.BMP"),
+                                      QStringLiteral("/b/john.smith/s.tvls"), QStringLiteral("rel.tvlk")});
+        QCOMPARE(finish(child), 0);
+        QCOMPARE(spy.size(), 1);
+        const QString expected = QStringLiteral("\"/a/x y.BMP\" \"/b/john.smith/s.tvls\" \"") +
+                                 m_root.path() + QStringLiteral("/rel.tvlk\"");
+        QCOMPARE(spy[0][0].toString(), expected);
+        QCOMPARE(ParseCommandLineHandOver(spy[0][0].toString()),
+                 (QStringList{QStringLiteral("/a/x y.BMP"), QStringLiteral("/b/john.smith/s.tvls"),
+                              m_root.filePath(QStringLiteral("rel.tvlk"))}));
+
+        // Two starts at once: both command lines arrive.
+        QProcess* a = startChild({QStringLiteral("second"), QStringLiteral("/one.bmp")});
+        QProcess* b = startChild({QStringLiteral("second"), QStringLiteral("/two.bmp")});
+        QCOMPARE(finish(a), 0);
+        QCOMPARE(finish(b), 0);
+        QTRY_COMPARE(spy.size(), 3);
+        QStringList got{spy[1][0].toString(), spy[2][0].toString()};
+        got.sort();
+        QCOMPARE(got, (QStringList{QStringLiteral("\"/one.bmp\""), QStringLiteral("\"/two.bmp\"")}));
+
+        // The later starts left the running instance's working folders alone.
+        QCOMPARE(readFile(AppPaths::tempDir() + QStringLiteral("/feed_data.dat")),
+                 QByteArray("sentinel temp"));
+        QCOMPARE(readFile(AppPaths::decryptedDir() + QStringLiteral("/a.txt")),
+                 QByteArray("sentinel decrypted"));
+    }
+
+    void recoversAfterKill()
+    {
+        QProcess* first = startChild({QStringLiteral("first")});
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine().trimmed(), QByteArray("ready"));
+
+        // This process is the later start now; the child receives.
+        {
+            SingleInstance later;
+            QVERIFY(!later.IsFirstInstance(QStringLiteral("\"/p/a.bmp\"")));
+            QCOMPARE(later.role(), SingleInstance::Role::HandedOver);
+        }
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine().trimmed(), QByteArray("got:\"/p/a.bmp\""));
+
+        first->kill(); // SIGKILL: no clean-up at all
+        first->waitForFinished();
+        SingleInstance si;
+        QVERIFY(QFile::exists(si.lockPath()));
+        QVERIFY(QFile::exists(si.socketPath()));
+        QVERIFY(si.IsFirstInstance(QString()));
+
+        QSignalSpy spy(&si, &SingleInstance::handOverReceived);
+        QCOMPARE(finish(startChild({QStringLiteral("second"), QStringLiteral("/after/kill.tvls")})), 0);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toString(), QStringLiteral("\"/after/kill.tvls\""));
+    }
+
+    void badPeersAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("wrong magic") << QByteArray("GARBAGE!GARBAGE!");
+        QTest::newRow("length over the limit") << QByteArray("TVLH") + le32(0xFFFFFFFF);
+        QTest::newRow("more than announced") << QByteArray("TVLH") + le32(2) + "abcdef";
+        QTest::newRow("not UTF-8") << QByteArray("TVLH") + le32(2) + "\xFF\xFE";
+        QTest::newRow("stops half-way") << QByteArray("TVLH") + le32(10) + "abc";
+        QTest::newRow("silent") << QByteArray();
+    }
+
+    void badPeersAreDropped()
+    {
+        QFETCH(QByteArray, bytes);
+        SingleInstance first;
+        first.setPeerTimeout(300);
+        QVERIFY(first.IsFirstInstance(QString()));
+        QSignalSpy spy(&first, &SingleInstance::handOverReceived);
+
+        QLocalSocket bad;
+        bad.connectToServer(first.socketPath());
+        QTRY_COMPARE(bad.state(), QLocalSocket::ConnectedState);
+        bad.write(bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(bad.state(), QLocalSocket::UnconnectedState, 3000);
+        QVERIFY(!bad.readAll().startsWith("OK"));
+        QCOMPARE(spy.size(), 0);
+
+        // The server still serves a well-formed hand-over afterwards.
+        QLocalSocket good;
+        good.connectToServer(first.socketPath());
+        good.write(EncodeHandOver(QStringLiteral("\"/ok.bmp\"")));
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toString(), QStringLiteral("\"/ok.bmp\""));
+        QTRY_VERIFY(good.bytesAvailable() >= 2 || good.state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(good.readAll(), QByteArray("OK"));
+    }
+
+    void otherUserCannotHandOver()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs to switch to another account");
+        SingleInstance first;
+        QVERIFY(first.IsFirstInstance(QString()));
+        QSignalSpy spy(&first, &SingleInstance::handOverReceived);
+        // The private folder keeps the socket out of reach.
+        QCOMPARE(finish(startChild({QStringLiteral("other-user"), first.socketPath()})), 0);
+
+        // Even with the folder and socket opened up, the peer's account is checked.
+        const auto dirPerms = QFileInfo(AppPaths::runtimeDir()).permissions();
+        QVERIFY(
+            QFile::setPermissions(m_root.path(), QFileInfo(m_root.path()).permissions() | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(m_root.filePath(QStringLiteral("run")),
+                                      QFileInfo(m_root.filePath(QStringLiteral("run"))).permissions() |
+                                          QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(AppPaths::runtimeDir(), dirPerms | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(first.socketPath(), QFile::Permissions(0x7777)));
+        const int code = finish(startChild({QStringLiteral("other-user"), first.socketPath()}));
+        QFile::setPermissions(AppPaths::runtimeDir(), dirPerms);
+        QCOMPARE(code, 2);
+        QCOMPARE(spy.size(), 0);
+    }
+
+    void lockHeldWithoutListener()
+    {
+        // An instance that is still starting (or ending) holds the lock but does not listen.
+        SingleInstance probe;
+        QLockFile holder(probe.lockPath());
+        QVERIFY(holder.tryLock(0));
+        SingleInstance later;
+        later.setHandOverTimeout(300);
+        QVERIFY(!later.IsFirstInstance(QStringLiteral("\"/x.bmp\"")));
+        QCOMPARE(later.role(), SingleInstance::Role::NotHandedOver);
+        holder.unlock();
+
+        // Released: the next start is the first again.
+        SingleInstance next;
+        QVERIFY(next.IsFirstInstance(QString()));
+        next.ReleaseInstanceMutex();
+        QVERIFY(!QFile::exists(next.lockPath()));
+        SingleInstance again;
+        QVERIFY(again.IsFirstInstance(QString()));
+    }
+
+    void unusableFolderFails()
+    {
+        const QString blocker = m_root.filePath(QStringLiteral("not-a-folder"));
+        writeFile(blocker, "x");
+        SingleInstance si(AppId(), blocker + QStringLiteral("/tarvelon"));
+        QVERIFY(!si.IsFirstInstance(QString()));
+        QCOMPARE(si.role(), SingleInstance::Role::Failed);
+        QVERIFY(!si.errorString().isEmpty());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    if (argc > 1 && std::strcmp(argv[1], "--tvl-child") == 0) {
+        QCoreApplication app(argc, argv);
+        return runChild(QCoreApplication::arguments().mid(2));
+    }
+    QCoreApplication app(argc, argv);
+    TestSingleInstance tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_singleinstance.moc"
