@@ -1,11 +1,11 @@
 #include "RecentFiles.h"
 
 #include "AppPaths.h"
-#include "StoredText.h"
+#include "TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "AtomicFile.h"
 
 namespace tvl {
 
@@ -50,28 +50,21 @@ RecentFileList LoadRecentFiles(const QString& path, int maxEntries)
             line.chop(1);
         if (line.isEmpty() || line.contains('\0'))
             continue;
-        list.append(storedtext::decode(line));
+        list.append(fromAnsi(line));
     }
     return list;
 }
 
 bool SaveRecentFiles(const QString& path, const RecentFileList& list)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray out;
     for (const QString& entry : list) {
         if (entry.isEmpty())
             continue;
-        out += storedtext::encode(entry);
+        out += toAnsi(entry);
         out += "\r\n";
     }
-    if (f.write(out) != out.size() || !f.flush() || f.size() != out.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteFileAtomically(path, out, false);
 }
 
 void AddRecentFile(RecentFileList& list, const QString& path, int option, bool inTutorial)

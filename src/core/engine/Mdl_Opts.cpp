@@ -5,7 +5,7 @@
 #include "TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "AtomicFile.h"
 #include <array>
 #include <limits>
 #include <variant>
@@ -310,17 +310,8 @@ bool SaveOptions()
 {
     if (!makePrivateDir(AppPaths::userDir()))
         return false;
-    QSaveFile file(OptionsFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // The file carries the string key and folder paths: owner only.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = optionsToBytes(Opts);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomically(OptionsFilePath(), optionsToBytes(Opts), true);
 }
 
 } // namespace tvl

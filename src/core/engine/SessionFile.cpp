@@ -1,10 +1,10 @@
 #include "SessionFile.h"
 
-#include "StoredText.h"
+#include "TextCodec.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
+#include "AtomicFile.h"
 #include <QtEndian>
 
 #include <optional>
@@ -35,7 +35,7 @@ void putBool(QByteArray& out, bool v)
 
 bool putText(QByteArray& out, const QString& text)
 {
-    const QByteArray bytes = storedtext::encode(text);
+    const QByteArray bytes = toAnsi(text);
     if (bytes.size() > MaxTextBytes)
         return false;
     putLong(out, qint32(bytes.size()));
@@ -89,7 +89,7 @@ public:
         const auto b = bytes(*n);
         if (!b)
             return std::nullopt;
-        return storedtext::decode(*b);
+        return fromAnsi(*b);
     }
 
 private:
@@ -140,7 +140,7 @@ SessionReadResult Read(QIODevice& device)
         return failed(SessionReadStatus::Damaged);
     if (*version != QByteArrayView(Version)) {
         SessionReadResult r = failed(SessionReadStatus::BadVersion);
-        r.VersionFound = storedtext::decode(*version);
+        r.VersionFound = fromAnsi(*version);
         return r;
     }
 
@@ -225,27 +225,8 @@ bool WriteFile(const QString& path, const SessionData& data, QString* error)
     if (bytes.isEmpty())
         return fail(QStringLiteral("A text of the session is too long to be stored."));
 
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(f.errorString());
-    // Owner-only before the first byte: the file carries the string key in the clear.
-    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        f.cancelWriting();
-        return fail(f.errorString());
-    }
-    // A full disk can cut the data short without the flush reporting it, so the size on disk
-    // is checked before the new file takes the old one's place.
-    if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
-        const QString why =
-            f.error() != QFileDevice::NoError
-                ? f.errorString()
-                : QStringLiteral("The session could not be written whole (is the disk full?).");
-        f.cancelWriting();
-        return fail(why);
-    }
-    if (!f.commit())
-        return fail(f.errorString());
-    return true;
+    // Owner-only: the file carries the string key in the clear.
+    return WriteFileAtomically(path, bytes, true, error);
 }
 
 QString ReadMessage(const SessionReadResult& result, const QString& path)
@@ -279,7 +260,7 @@ bool IsValidRowName(const QString& name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.isNull())
             return false;
     // Longer names cannot be created in the decrypted folder.
-    return storedtext::encode(name).size() <= 255;
+    return toAnsi(name).size() <= 255;
 }
 
 } // namespace tvl::SessionFile
