@@ -32,6 +32,9 @@ struct BmpHeader {
 };
 
 constexpr int kBmpHeaderSize = 54;
+// The largest pixel array the program takes on (1 GiB): far above any picture a person hides
+// files in, far below what would exhaust memory when a header lies.
+constexpr qint64 kMaxBmpPixelBytes = qint64(1) << 30;
 
 enum BmpStatus : qint16 {
     BmpOk = 0,
@@ -60,6 +63,9 @@ struct BmpImage {
     qint64 stride() const { return qint64(width()) * bytesPerPixel() + Pad; }
 };
 
+// Row filler bytes (0 to 3) that make a row of width pixels at bitCount bits a multiple of 4.
+qint32 BmpRowPad(quint16 bitCount, qint64 width);
+
 // The reason text the image loaders show for a LoadBmp status (4, 5, 6 and our 7, 8).
 QString BmpStatusText(int status);
 
@@ -72,7 +78,13 @@ quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad)
 // Atomic write; 0 ok, 1 error (the old file then stays whole).
 quint8 SaveBmp(const QString& path, const BmpHeader& header, const std::vector<quint8>& pixels);
 
+// The 54 header bytes as they stand in a file, and back (no validation).
+std::array<quint8, kBmpHeaderSize> BmpHeaderToBytes(const BmpHeader& header);
+BmpHeader BmpHeaderFromBytes(const quint8* bytes);
+
 qint64 GetPixelIndex(const BitmapInfoHeader& info, qint32 pad, qint32 x, qint32 y);
+// The pixel routines check the index and throw std::out_of_range past the array, as the
+// program's error handling expects of an addressing fault.
 void GetPixelRGB(const std::vector<quint8>& pixels, qint64 index, RGB& rgb);
 void SetPixelRGB(std::vector<quint8>& pixels, qint64 index, const RGB& rgb, quint16 bitCount, quint8 alpha);
 void ColorToRGB(quint32 colour, quint8& r, quint8& g, quint8& b);

@@ -30,28 +30,49 @@ enum KeyFileStatus : qint16 {
     KeyFileDamaged = 9,
 };
 
-// 256 codes of L bits, one per byte value, all different. Codes are kept bit-packed with a
-// direct lookup from code to byte, so encoding and decoding cost no text work.
+// 256 codes of L bits, one per byte value, all different. Codes are kept bit-packed (bit i
+// of a code, i counted from the code's first character, is bit i % 64 of word i / 64) with a
+// hash from code to byte, so encoding and decoding cost no text work.
 class KeyTable {
 public:
     // Code of byte value b as "0"/"1" text (for tests, the generator and display).
     QString codeText(int b) const;
     int codeLength() const { return m_length; }
     bool isLoaded() const { return m_length > 0; }
+    int wordsPerCode() const { return m_words; }
 
-    // Replaces the table (texts already validated: 256 equal-length unique 0/1 codes).
-    void setCodes(const std::vector<QByteArray>& codes);
+    // Replaces the table. False (table unchanged) unless there are 256 unique codes of one
+    // length >= 1 made of '0' and '1' only.
+    bool setCodes(const std::vector<QByteArray>& codes);
     void swap(int a, int b);
+
+    // The packed bits of byte value b: wordsPerCode() words; unused high bits are 0.
+    const quint64* codeBits(int b) const { return m_bits.data() + size_t(b) * size_t(m_words); }
+    bool codeBit(int b, int i) const { return (codeBits(b)[i >> 6] >> (i & 63)) & 1; }
 
     // Appends the L bits of byte value b to out (one '0'/'1' character per bit).
     void appendCode(int b, QByteArray& out) const;
     // The byte whose code equals the L characters at chunk; 0 when none does.
     quint8 decode(const char* chunk) const;
+    // The byte whose code equals the packed L bits (wordsPerCode() words, bits past L clear);
+    // 0 when none does.
+    quint8 decodeBits(const quint64* words) const;
+    // As decodeBits, but -1 when no code matches.
+    int find(const quint64* words) const;
+
+    bool operator==(const KeyTable& o) const { return m_length == o.m_length && m_bits == o.m_bits; }
 
 private:
-    // Private representation (bit-packed codes, code -> byte index) is the engine's choice.
+    quint64 hashOf(const quint64* words) const;
+    void rebuildIndex();
+
     int m_length = 0;
-    std::vector<QByteArray> m_codes;
+    int m_words = 0;
+    std::vector<quint64> m_bits;
+    // Open addressing over 512 slots: slot -> byte value (-1 free), and byte value -> slot, so
+    // a swap of two codes only swaps two slot entries.
+    std::array<qint16, 512> m_slots{};
+    std::array<qint16, 256> m_slotOf{};
 };
 
 // The program-wide key table.
@@ -60,11 +81,19 @@ extern KeyTable g_KeyTable;
 // Loads path into the key table (committed only on status 0 or 6); shows its messages through
 // the prompter; on 0 or 6 sets Opts.KeyFile and Opts.EncryptionStrength.
 qint16 LoadKeyFile(KeyFileInfo& info, const QString& path, bool show);
+// The reader without the side effects: fills table (only on 0 or 6) and info from path, shows
+// nothing and changes no option. Status as LoadKeyFile (200 when the file cannot be opened;
+// no other file check), with previousStrength deciding between 0 and 6.
+qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStrength,
+                   KeyTable& table);
 QString KeyFileStatusText(int status);
 
-// Shuffles the key table by the string key (its UTF-8 bytes). Keys of 256 bytes or more are
-// refused by the callers before they get here (IsStringKeyUsable).
-void PermuteKeyTable(const QByteArray& stringKey);
+// Shuffles the key table by the string key (its UTF-8 bytes). Keys of 256 bytes or more have no
+// swap schedule: the callers refuse them first (IsStringKeyUsable); here they return false and
+// leave the table alone.
+bool PermuteKeyTable(const QByteArray& stringKey);
+void PermuteKeyTable(KeyTable& table, const QByteArray& stringKey);
+// False with the message the callers show (why) for a string key the shuffle is not defined for.
 bool IsStringKeyUsable(const QByteArray& stringKey, QString* why = nullptr);
 
 QByteArray EncodeText(const QByteArray& ansi);

@@ -1,0 +1,385 @@
+#include "Mdl_Key.h"
+
+#include "Mdl_Main.h"
+#include "Mdl_Opts.h"
+#include "Prompter.h"
+#include "TextCodec.h"
+
+#include <QFile>
+#include <algorithm>
+#include <unordered_map>
+
+namespace tvl {
+
+KeyTable g_KeyTable;
+
+namespace {
+
+constexpr int kSlotMask = 511;
+
+// A key file of 256 codes of 16384 bits is about 4 MiB; anything far beyond is not a key file.
+constexpr qint64 kMaxKeyFileBytes = qint64(64) << 20;
+
+bool packCode(const char* text, int length, quint64* words)
+{
+    const int nWords = (length + 63) / 64;
+    for (int w = 0; w < nWords; ++w)
+        words[w] = 0;
+    for (int i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == '1')
+            words[i >> 6] |= quint64(1) << (i & 63);
+        else if (c != '0')
+            return false;
+    }
+    return true;
+}
+
+// Lines as a sequential text read gives them: ended by CR LF (or a lone CR or LF); a final
+// line end does not open another, empty line.
+std::vector<QByteArray> splitLines(const QByteArray& data)
+{
+    std::vector<QByteArray> lines;
+    qsizetype start = 0;
+    const qsizetype n = data.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.push_back(data.mid(start, i - start));
+        if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.push_back(data.mid(start));
+    return lines;
+}
+
+} // namespace
+
+// --- KeyTable ------------------------------------------------------------------------------
+
+quint64 KeyTable::hashOf(const quint64* words) const
+{
+    quint64 h = 0x9E3779B97F4A7C15ull;
+    for (int w = 0; w < m_words; ++w) {
+        h ^= words[w];
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+void KeyTable::rebuildIndex()
+{
+    m_slots.fill(-1);
+    for (int b = 0; b < 256; ++b) {
+        int slot = int(hashOf(codeBits(b)) & kSlotMask);
+        while (m_slots[size_t(slot)] >= 0)
+            slot = (slot + 1) & kSlotMask;
+        m_slots[size_t(slot)] = qint16(b);
+        m_slotOf[size_t(b)] = qint16(slot);
+    }
+}
+
+bool KeyTable::setCodes(const std::vector<QByteArray>& codes)
+{
+    if (codes.size() != 256 || codes[0].isEmpty() || codes[0].size() > (1 << 24))
+        return false;
+    const int length = int(codes[0].size());
+    const int words = (length + 63) / 64;
+    std::vector<quint64> bits(size_t(words) * 256);
+    for (int b = 0; b < 256; ++b) {
+        if (codes[size_t(b)].size() != length ||
+            !packCode(codes[size_t(b)].constData(), length, bits.data() + size_t(b) * size_t(words)))
+            return false;
+    }
+    KeyTable next;
+    next.m_length = length;
+    next.m_words = words;
+    next.m_bits = std::move(bits);
+    next.rebuildIndex();
+    for (int b = 0; b < 256; ++b)
+        if (next.find(next.codeBits(b)) != b)
+            return false; // a duplicate code
+    *this = std::move(next);
+    return true;
+}
+
+void KeyTable::swap(int a, int b)
+{
+    if (a == b || !isLoaded())
+        return;
+    quint64* pa = m_bits.data() + size_t(a) * size_t(m_words);
+    quint64* pb = m_bits.data() + size_t(b) * size_t(m_words);
+    std::swap_ranges(pa, pa + m_words, pb);
+    std::swap(m_slotOf[size_t(a)], m_slotOf[size_t(b)]);
+    m_slots[size_t(m_slotOf[size_t(a)])] = qint16(a);
+    m_slots[size_t(m_slotOf[size_t(b)])] = qint16(b);
+}
+
+QString KeyTable::codeText(int b) const
+{
+    QByteArray out;
+    appendCode(b, out);
+    return QString::fromLatin1(out);
+}
+
+void KeyTable::appendCode(int b, QByteArray& out) const
+{
+    const quint64* w = codeBits(b);
+    const qsizetype at = out.size();
+    out.resize(at + m_length);
+    char* p = out.data() + at;
+    for (int i = 0; i < m_length; ++i)
+        p[i] = ((w[i >> 6] >> (i & 63)) & 1) ? '1' : '0';
+}
+
+int KeyTable::find(const quint64* words) const
+{
+    if (!isLoaded())
+        return -1;
+    int slot = int(hashOf(words) & kSlotMask);
+    for (;;) {
+        const int b = m_slots[size_t(slot)];
+        if (b < 0)
+            return -1;
+        if (std::equal(words, words + m_words, codeBits(b)))
+            return b;
+        slot = (slot + 1) & kSlotMask;
+    }
+}
+
+quint8 KeyTable::decodeBits(const quint64* words) const
+{
+    const int b = find(words);
+    return b < 0 ? 0 : quint8(b);
+}
+
+quint8 KeyTable::decode(const char* chunk) const
+{
+    if (!isLoaded())
+        return 0;
+    quint64 small[4];
+    std::vector<quint64> large;
+    quint64* words = small;
+    if (m_words > 4) {
+        large.resize(size_t(m_words));
+        words = large.data();
+    }
+    if (!packCode(chunk, m_length, words))
+        return 0;
+    return decodeBits(words);
+}
+
+// --- Key files -----------------------------------------------------------------------------
+
+QString KeyFileStatusText(int status)
+{
+    switch (status) {
+    case KeysNotValid:
+        return QStringLiteral("The Keys in the Key File, appear not to be valid.");
+    case KeysNotUnique:
+        return QStringLiteral("The Keys in the Key File, appear not to be Unique.");
+    case NotKeyFile:
+        return QStringLiteral("The Key File appears not to be a compatible Tarvelon Key File.");
+    case InvalidBits:
+        return QStringLiteral(
+            "One or more Keys in the Key File, were found to be composed of invalid bits.");
+    case KeysInsufficient:
+        return QStringLiteral("The Keys in the Key File, appear not to be sufficient.");
+    case KeyFileDamaged:
+        return QStringLiteral(
+            "The Key File appears to be damaged: its header is cut short or holds values that "
+            "cannot be read, or it has more than 256 Keys.");
+    default:
+        return QString();
+    }
+}
+
+qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStrength, KeyTable& table)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 200;
+    if (f.size() > kMaxKeyFileBytes)
+        return KeyFileDamaged;
+    const std::vector<QByteArray> lines = splitLines(f.readAll());
+    f.close();
+
+    size_t at = 0;
+    if (lines.empty() || lines[0] != "[Tarvelon Key File]")
+        return NotKeyFile;
+    at = 1;
+    while (at < lines.size() && lines[at] != "[Header]")
+        ++at;
+    ++at; // past "[Header]" (or past the end)
+
+    if (at + 5 > lines.size())
+        return KeyFileDamaged;
+    QByteArray values[5];
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray& line = lines[at + size_t(i)];
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            return KeyFileDamaged;
+        const qsizetype next = line.indexOf('=', eq + 1);
+        values[i] = line.mid(eq + 1, next < 0 ? -1 : next - eq - 1);
+    }
+    at += 5;
+
+    bool strengthOk = false;
+    const qint32 strength = values[2].trimmed().toInt(&strengthOk);
+    bool orderOk = false;
+    const int order = values[4].left(1).toInt(&orderOk);
+    if (!strengthOk || !orderOk)
+        return KeyFileDamaged;
+
+    KeyFileInfo read;
+    read.CreatorAppName = fromAnsi(values[0]).left(20);
+    read.CreatorUser = fromAnsi(values[1]);
+    if (read.CreatorUser.isEmpty())
+        read.CreatorUser = QStringLiteral("unknown");
+    read.CreatorUser.truncate(20);
+    read.EncryptionStrength = strength;
+    read.Version = fromAnsi(values[3]).left(3);
+    read.InOrder = order != 0;
+    info = read;
+
+    while (at < lines.size() && lines[at] != "[Keys]")
+        ++at;
+    ++at;
+    const size_t count = at < lines.size() ? lines.size() - at : 0;
+    if (count < 256)
+        return KeysInsufficient;
+    if (count > 256)
+        return KeyFileDamaged;
+    const std::vector<QByteArray> codes(lines.begin() + qsizetype(at), lines.end());
+
+    // Whether a code occurs again later, found by hashing rather than comparing every pair, so
+    // that the first failing entry (and with it the status) is the one a pairwise check finds.
+    std::unordered_map<QByteArray, int> lastIndex;
+    lastIndex.reserve(512);
+    for (int b = 0; b < 256; ++b)
+        lastIndex[codes[size_t(b)]] = b;
+
+    qsizetype length = 0;
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray& code = codes[size_t(b)];
+        if (length == 0)
+            length = code.size();
+        // An empty code would hide nothing for its byte value and make the file's data
+        // unrecoverable; it is as invalid as a code of the wrong length.
+        if (code.size() != length || code.isEmpty())
+            return KeysNotValid;
+        for (char c : code)
+            if (c != '0' && c != '1')
+                return InvalidBits;
+        if (lastIndex[code] > b)
+            return KeysNotUnique;
+    }
+
+    KeyTable loaded;
+    if (!loaded.setCodes(codes))
+        return KeyFileDamaged;
+    table = std::move(loaded);
+    return table.codeLength() == previousStrength ? KeyFileLoaded : StrengthChanged;
+}
+
+qint16 LoadKeyFile(KeyFileInfo& info, const QString& path, bool show)
+{
+    const qint16 check =
+        CheckFile(path, show, QStringLiteral("There is no Key File selected in the Options."),
+                        QStringLiteral("The Key File _ appears to invalid or not at the specified location."),
+                        QStringLiteral("The Key File _ appears to be empty or corrupted."));
+    if (check != 0)
+        return check;
+
+    KeyTable table;
+    const qint16 status = ReadKeyFile(info, path, Opts.EncryptionStrength, table);
+    if (status == KeyFileLoaded || status == StrengthChanged) {
+        g_KeyTable = std::move(table);
+        Opts.KeyFile = path;
+        Opts.EncryptionStrength = g_KeyTable.codeLength();
+    } else if (!KeyFileStatusText(status).isEmpty()) {
+        prompter().message(KeyFileStatusText(status), MsgIcon::Exclamation);
+    }
+    return status;
+}
+
+// --- The string-key shuffle and the conversions ---------------------------------------------
+
+namespace {
+
+int wrapIndex(int a, int b)
+{
+    while (a > b)
+        a -= b;
+    return a;
+}
+
+} // namespace
+
+bool IsStringKeyUsable(const QByteArray& stringKey, QString* why)
+{
+    if (stringKey.size() < 256)
+        return true;
+    if (why)
+        *why = QStringLiteral(
+            "The String Key is too long: it may hold at most 255 characters (letters outside the "
+            "English alphabet count as two or more). Please shorten it and try again.");
+    return false;
+}
+
+void PermuteKeyTable(KeyTable& table, const QByteArray& stringKey)
+{
+    const int n = int(stringKey.size());
+    if (n == 0 || n >= 256)
+        return;
+    const int steps = std::max(n, 256);
+    for (int i = 1; i <= steps; ++i) {
+        const int x = wrapIndex(i - 1, 256);
+        int y = wrapIndex(i, n);
+        if (y == 0)
+            y = 1;
+        const int c = quint8(stringKey[y - 1]);
+        table.swap(x, c);
+    }
+}
+
+bool PermuteKeyTable(const QByteArray& stringKey)
+{
+    if (!IsStringKeyUsable(stringKey))
+        return false;
+    PermuteKeyTable(g_KeyTable, stringKey);
+    return true;
+}
+
+QByteArray EncodeText(const QByteArray& ansi)
+{
+    return EncodeBytes(ansi);
+}
+
+QByteArray EncodeBytes(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() * g_KeyTable.codeLength());
+    for (char c : bytes)
+        g_KeyTable.appendCode(quint8(c), out);
+    return out;
+}
+
+quint8 DecodeCode(const QByteArray& chunk)
+{
+    if (chunk.size() != g_KeyTable.codeLength())
+        return 0;
+    return g_KeyTable.decode(chunk.constData());
+}
+
+QByteArray BytesToText(const QByteArray& bytes)
+{
+    return bytes;
+}
+
+} // namespace tvl

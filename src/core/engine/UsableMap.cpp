@@ -1,0 +1,272 @@
+#include "UsableMap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
+
+
+namespace tvl {
+
+namespace {
+
+// Rows per chunk of the neighbour passes: with the rows they reach below, the chunk's slices
+// of the three planes stay in the second-level cache.
+constexpr int kChunkRows = 32;
+
+// One neighbour offset over a run of n pixel pairs (a, b): where red and green of a and b are
+// both within method of each other, neither pixel is used. The test is symmetric, so each
+// unordered pair is looked at once and marks both of its pixels. Written on 32-byte vectors;
+// the compiler makes an AVX2 and a baseline copy and picks one when the program starts.
+typedef quint8 Bytes32 __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void excludeSimilar(const quint8* ra, const quint8* ga, const quint8* rb, const quint8* gb,
+                    quint8* ma, quint8* mb, int n, quint8 method)
+{
+    int i = 0;
+    Bytes32 thr;
+    for (int k = 0; k < 32; ++k)
+        thr[k] = method;
+    for (; i + 32 <= n; i += 32) {
+        Bytes32 a, b, c, d, va, vb;
+        std::memcpy(&a, ra + i, 32);
+        std::memcpy(&b, rb + i, 32);
+        std::memcpy(&c, ga + i, 32);
+        std::memcpy(&d, gb + i, 32);
+        const Bytes32 dr = (a > b) ? a - b : b - a;
+        const Bytes32 dg = (c > d) ? c - d : d - c;
+        const Bytes32 far = (((dr > dg) ? dr : dg) > thr) ? Bytes32{} - 1 : Bytes32{};
+        // a's slice is written before b's is read: the two overlap when the offset is short.
+        std::memcpy(&va, ma + i, 32);
+        va &= far;
+        std::memcpy(ma + i, &va, 32);
+        std::memcpy(&vb, mb + i, 32);
+        vb &= far;
+        std::memcpy(mb + i, &vb, 32);
+    }
+    for (; i < n; ++i) {
+        const int dr = std::abs(int(ra[i]) - int(rb[i]));
+        const int dg = std::abs(int(ga[i]) - int(gb[i]));
+        if (std::max(dr, dg) <= method) {
+            ma[i] = 0;
+            mb[i] = 0;
+        }
+    }
+}
+
+constexpr quint8 kBitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+
+} // namespace
+
+void UsableMap::FreeDeleter::operator()(quint8* p) const
+{
+    std::free(p);
+}
+
+namespace {
+
+// A plane of the mask: large planes ask for huge pages, since faulting in thousands of small
+// pages costs more than the whole computation of a simple setting.
+quint8* allocatePlane(size_t bytes)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes >= 2 * kHuge) {
+        void* p = nullptr;
+        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        if (posix_memalign(&p, kHuge, rounded) == 0) {
+#if defined(MADV_HUGEPAGE)
+            madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+            return static_cast<quint8*>(p);
+        }
+    }
+    return static_cast<quint8*>(std::malloc(std::max<size_t>(bytes, 1)));
+}
+
+// Usable bits of a run of mask bytes: every byte holds at most the three low bits.
+qint64 countBits(const quint8* m, int n)
+{
+    qint64 sum = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, m + i, 8);
+        sum += std::popcount(word);
+    }
+    for (; i < n; ++i)
+        sum += std::popcount(unsigned(m[i]));
+    return sum;
+}
+
+template <int Bpp>
+void basePass(const quint8* row, quint8* mask, quint8* red, quint8* green, int w,
+              const quint8 (&lut)[3][256], bool peaks)
+{
+    if (peaks)
+        for (int x = 0; x < w; ++x)
+            mask[x] = quint8(lut[0][row[Bpp * x + 2]] | lut[1][row[Bpp * x + 1]] | lut[2][row[Bpp * x]]);
+    else
+        std::memset(mask, UsableRed | UsableGreen | UsableBlue, size_t(w));
+    if (red)
+        for (int x = 0; x < w; ++x) {
+            red[x] = row[Bpp * x + 2];
+            green[x] = row[Bpp * x + 1];
+        }
+}
+
+} // namespace
+
+void UsableMap::clear()
+{
+    m_width = m_height = 0;
+    m_stride = 0;
+    m_totalBits = 0;
+    m_mask.reset();
+    m_lineBits.clear();
+}
+
+bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progress& progress,
+                      QString* error)
+{
+    clear();
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        clear();
+        return false;
+    };
+
+    const BitmapInfoHeader& info = key.Header.info;
+    const int w = info.biWidth;
+    const int h = info.biHeight;
+    const int bpp = info.biBitCount == 32 ? 4 : info.biBitCount == 24 ? 3 : 0;
+    if (w < 1 || h < 1 || bpp == 0)
+        return fail(QStringLiteral("The key image has no pixels the stegosystem can scan."));
+    const qint64 stride = qint64(w) * bpp + key.Pad;
+    if (key.Pad < 0 || key.Pad > 3 || stride * h > qint64(key.Pixels.size()))
+        return fail(QStringLiteral("The key image's pixels are incomplete."));
+    if (!IsLegalScanPair(s.StartPt, s.Dir))
+        return fail(ScanPairError(s.StartPt, s.Dir));
+
+    m_width = w;
+    m_height = h;
+    m_bpp = bpp;
+    m_stride = stride;
+    m_settings = s;
+    m_plan = MakeScanPlan(s.StartPt, s.Dir, w, h);
+
+    // Distances beyond the image reach no neighbour.
+    const int reach = std::min<int>(s.StegoStrength, std::max(w, h) - 1);
+    const bool uniform = !s.SkipPeaks && reach == 0;
+    const int lines = lineCount();
+    m_lineBits.assign(size_t(lines), qint64(3) * lineLength());
+    m_totalBits = qint64(3) * w * h;
+    if (uniform) {
+        if (progress && !progress(h, h))
+            return fail(QString());
+        return true;
+    }
+
+    // The peak test per channel value, as MaskPeakChannels decides it.
+    quint8 lut[3][256];
+    for (int v = 0; v < 256; ++v) {
+        const bool ok = !s.SkipPeaks || (s.Peak < 255 - v && s.Peak < v);
+        lut[0][v] = ok ? UsableRed : 0;
+        lut[1][v] = ok ? UsableGreen : 0;
+        lut[2][v] = ok ? UsableBlue : 0;
+    }
+
+    const size_t uw = size_t(w);
+    m_mask.reset(allocatePlane(uw * size_t(h)));
+    quint8* mask = m_mask.get();
+    const quint8* px = key.Pixels.data();
+
+    // Red and green of the rows one chunk reaches (its own and `reach` below), laid out flat
+    // so the neighbour passes run on plain byte runs; small enough to stay in the cache.
+    const int window = kChunkRows + reach;
+    std::vector<quint8> red(reach > 0 ? uw * size_t(window) : 0);
+    std::vector<quint8> green(red.size());
+
+    int based = 0; // rows whose base mask is set
+    for (int y0 = 0; y0 < h; y0 += kChunkRows) {
+        const int y1 = std::min(h, y0 + kChunkRows);
+        const int last = std::min(h, y1 + reach); // rows [y0, last) take part in this chunk
+        for (int y = y0; y < last; ++y) {
+            const quint8* row = px + stride * (h - 1 - y);
+            quint8* r = reach > 0 ? red.data() + size_t(y - y0) * uw : nullptr;
+            quint8* g = reach > 0 ? green.data() + size_t(y - y0) * uw : nullptr;
+            if (y < based) {
+                // Its mask was set with the chunk above and may already have lost channels
+                // there: only its red and green are needed again.
+                for (int x = 0; x < w; ++x) {
+                    r[x] = row[bpp * x + 2];
+                    g[x] = row[bpp * x + 1];
+                }
+                continue;
+            }
+            quint8* m = mask + size_t(y) * uw;
+            if (bpp == 3)
+                basePass<3>(row, m, r, g, w, lut, s.SkipPeaks);
+            else
+                basePass<4>(row, m, r, g, w, lut, s.SkipPeaks);
+        }
+        based = std::max(based, last);
+
+        for (int d = 1; d <= reach; ++d) {
+            // The eight neighbours at distance d are four offsets and their mirrors.
+            const int offsets[4][2] = {{d, 0}, {0, d}, {d, d}, {-d, d}};
+            for (const auto& o : offsets) {
+                const int dx = o[0], dy = o[1];
+                const int xlo = std::max(0, -dx), xhi = std::min(w, w - dx);
+                if (xlo >= xhi)
+                    continue;
+                const int yEnd = std::min(y1, h - dy);
+                for (int y = y0; y < yEnd; ++y) {
+                    const size_t a = size_t(y - y0) * uw + size_t(xlo);
+                    const size_t b = size_t(y + dy - y0) * uw + size_t(xlo + dx);
+                    const size_t ma = size_t(y) * uw + size_t(xlo);
+                    const size_t mb = size_t(y + dy) * uw + size_t(xlo + dx);
+                    excludeSimilar(red.data() + a, green.data() + a, red.data() + b,
+                                   green.data() + b, mask + ma, mask + mb, xhi - xlo,
+                                   s.StegoMethod);
+                }
+            }
+        }
+        if (progress && !progress(y1, h))
+            return fail(QString());
+    }
+
+    // Bits per outer line, in scan order.
+    if (m_plan.Vertical) {
+        std::vector<qint64> col(uw, 0);
+        for (int y = 0; y < h; ++y) {
+            const quint8* m = mask + size_t(y) * uw;
+            for (int x = 0; x < w; ++x)
+                col[size_t(x)] += kBitCount[m[x] & 7];
+        }
+        for (int l = 0; l < lines; ++l)
+            m_lineBits[size_t(l)] = col[size_t(m_plan.OuterStart + l * m_plan.OuterStep)];
+    } else {
+        for (int l = 0; l < lines; ++l) {
+            const int y = m_plan.OuterStart + l * m_plan.OuterStep;
+            m_lineBits[size_t(l)] = countBits(mask + size_t(y) * uw, w);
+        }
+    }
+    m_totalBits = 0;
+    for (qint64 b : m_lineBits)
+        m_totalBits += b;
+    return true;
+}
+
+void UsableMap::lineCells(int line, std::vector<UsableCell>& out) const
+{
+    out.clear();
+    forEachUsable(line, [&](qint64 index, quint8 mask) { out.push_back({index, mask}); });
+}
+
+} // namespace tvl
