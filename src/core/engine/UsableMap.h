@@ -53,6 +53,9 @@ public:
     {
         return m_mask ? m_mask[size_t(y) * size_t(m_width) + size_t(x)] : kAllChannels;
     }
+    // All flags, top row first (width() per row), for loops that walk them by pointer; nullptr
+    // when every channel of every pixel is usable.
+    const quint8* maskData() const { return m_mask.get(); }
     qint64 pixelIndex(int x, int y) const { return m_stride * (m_height - 1 - y) + qint64(m_bpp) * x; }
 
     // Calls f(qint64 index, quint8 mask) for every usable pixel of outer line `line`, in scan

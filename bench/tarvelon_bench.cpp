@@ -1,0 +1,426 @@
+// Measures the engine's three operations on generated or real images, through the same cores
+// and loaders the program uses. One line per operation on standard output; a bad argument or
+// file gives one line on standard error and exit status 2.
+
+#include "Mdl_Bmp.h"
+#include "Mdl_Container.h"
+#include "Mdl_Engine.h"
+#include "Mdl_Key.h"
+#include "Mdl_Main.h"
+#include "Mdl_Opts.h"
+#include "Mdl_Scan.h"
+#include "Prompter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <new>
+#include <optional>
+#include <sys/resource.h>
+#include <time.h>
+
+using namespace tvl;
+
+namespace {
+
+struct BadInput {
+    QString message;
+};
+
+[[noreturn]] void bad(const QString& message) { throw BadInput{message}; }
+
+// The loaders report through the prompter; here their messages become the one error line.
+class QuietPrompter final : public Prompter {
+public:
+    MsgAnswer message(const QString&, MsgIcon, MsgButtons, const QString&, int) override { return MsgAnswer::Ok; }
+    int customBox(const QString&, const QString&, const QList<MsgBoxButton>&, MsgIcon, bool*, bool) override
+    {
+        return 0;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override { return std::nullopt; }
+    QStringList openFiles(const QString&, const QString&, const QString&, bool) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString selectFolder(const QString&, const QString&, bool) override { return {}; }
+    std::optional<quint32> chooseColor(const QString&, quint32) override { return std::nullopt; }
+};
+
+// --name value pairs, then the remaining words.
+struct Args {
+    std::map<QString, QString> values;
+    QStringList rest;
+
+    static Args parse(const QStringList& words, const QStringList& known)
+    {
+        Args a;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QString& w = words[i];
+            if (w.startsWith(QLatin1String("--"))) {
+                if (!known.contains(w))
+                    bad(QStringLiteral("unknown option %1").arg(w));
+                if (i + 1 >= words.size())
+                    bad(QStringLiteral("%1 needs a value").arg(w));
+                a.values[w] = words[++i];
+            } else {
+                a.rest << w;
+            }
+        }
+        return a;
+    }
+    std::optional<QString> get(const QString& name) const
+    {
+        auto it = values.find(name);
+        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    QString need(const QString& name) const
+    {
+        auto v = get(name);
+        if (!v)
+            bad(QStringLiteral("%1 is required").arg(name));
+        return *v;
+    }
+    qint64 number(const QString& name, qint64 fallback, qint64 lo, qint64 hi) const
+    {
+        auto v = get(name);
+        if (!v)
+            return fallback;
+        bool ok = false;
+        const qint64 n = v->toLongLong(&ok);
+        if (!ok || n < lo || n > hi)
+            bad(QStringLiteral("%1 must be a whole number from %2 to %3").arg(name).arg(lo).arg(hi));
+        return n;
+    }
+};
+
+const QStringList kSettingFlags = {"--start-pt", "--dir", "--strength", "--method", "--skip-peaks", "--peak", "--noise"};
+
+StegoSettings settingsFrom(const Args& a)
+{
+    StegoSettings s;
+    s.StartPt = quint8(a.number("--start-pt", s.StartPt, 0, 3));
+    s.Dir = quint8(a.number("--dir", s.Dir, 0, 3));
+    s.StegoStrength = quint8(a.number("--strength", s.StegoStrength, 0, 10));
+    s.StegoMethod = quint8(a.number("--method", s.StegoMethod, 0, 30));
+    s.SkipPeaks = a.number("--skip-peaks", 0, 0, 1) != 0;
+    s.Peak = quint8(a.number("--peak", s.Peak, 0, 60));
+    s.Noise = a.number("--noise", 0, 0, 1) != 0;
+    if (!IsLegalScanPair(s.StartPt, s.Dir))
+        bad(ScanPairError(s.StartPt, s.Dir));
+    return s;
+}
+
+// Wall time and the CPU time of this thread (page faults included), so that figures taken on a
+// busy machine can be told apart from the engine's own cost.
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = cpuNs();
+    }
+    struct Took {
+        qint64 ms;
+        qint64 cpuMs;
+    };
+    Took took() const { return {m_wall.elapsed(), (cpuNs() - m_cpu) / 1000000}; }
+
+private:
+    static qint64 cpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    QElapsedTimer m_wall;
+    qint64 m_cpu = 0;
+};
+
+void report(const char* op, int w, int h, const StegoSettings& s, qint64 payload, Stopwatch::Took t)
+{
+    const qint64 ms = t.ms;
+    std::fprintf(stderr, "# op=%s cpu_ms=%lld\n", op, static_cast<long long>(t.cpuMs));
+    std::printf("op=%s width=%d height=%d strength=%d method=%d payload_bytes=%lld ms=%lld\n", op, w, h,
+                int(s.StegoStrength), int(s.StegoMethod), static_cast<long long>(payload), static_cast<long long>(ms));
+    std::fflush(stdout);
+}
+
+void check(const EngineResult& r, const char* op)
+{
+    if (r.Status == EngineStatus::Aborted)
+        bad(QStringLiteral("%1 was aborted").arg(op));
+    if (r.Status == EngineStatus::Failed)
+        bad(QStringLiteral("%1 failed: %2").arg(op, r.Error));
+}
+
+// A picture with the structure of a photograph: smooth shading, a few edges and fine grain.
+BmpImage syntheticCover(int w, int h, int bits)
+{
+    BmpImage img;
+    img.Header.info.biWidth = w;
+    img.Header.info.biHeight = h;
+    if (NewBmpHeader(img.Header, img.Pixels, img.Pad) != 0)
+        bad(QStringLiteral("cannot make a %1 x %2 image").arg(w).arg(h));
+    const int bpp = bits / 8;
+    if (bits == 32) {
+        img.Header.info.biBitCount = 32;
+        img.Pad = 0;
+        img.Pixels.assign(std::size_t(w) * 4 * std::size_t(h), 0);
+        img.Header.info.biSizeImage = qint32(img.Pixels.size());
+        img.Header.bfSize = qint32(54 + img.Pixels.size());
+    }
+    QRandomGenerator g(20260101);
+    const qint64 stride = img.stride();
+    for (int row = 0; row < h; ++row) {
+        quint8* p = img.Pixels.data() + stride * row;
+        const int y = h - 1 - row;
+        for (int x = 0; x < w; ++x, p += bpp) {
+            const quint32 n = g.generate();
+            const int shade = (x * 180 / w + y * 60 / h) + ((x / 97 + y / 61) % 3) * 20;
+            p[2] = quint8(std::min(255, shade + int(n & 3)));
+            p[1] = quint8(std::min(255, shade * 3 / 4 + 30 + int((n >> 2) & 3)));
+            p[0] = quint8(std::min(255, 200 - shade / 2 + int((n >> 4) & 7)));
+            if (bpp == 4)
+                p[3] = quint8(n >> 24);
+        }
+    }
+    return img;
+}
+
+KeyTable syntheticTable()
+{
+    std::vector<QByteArray> codes;
+    for (int b = 0; b < 256; ++b)
+        codes.push_back(QByteArray::number(b, 2).rightJustified(8, '0'));
+    KeyTable t;
+    t.setCodes(codes);
+    PermuteKeyTable(t, QByteArrayLiteral("benchmark string key"));
+    return t;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        bad(QStringLiteral("cannot read %1").arg(path));
+    return f.readAll();
+}
+
+int runSynthetic(const QStringList& words)
+{
+    QStringList known = kSettingFlags;
+    known << "--width" << "--height" << "--bits";
+    const Args a = Args::parse(words, known);
+    if (!a.rest.isEmpty())
+        bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
+    const int w = int(a.number("--width", -1, 1, 65535));
+    const int h = int(a.number("--height", -1, 1, 65535));
+    if (w < 0 || h < 0)
+        bad(QStringLiteral("--width and --height are required"));
+    const QString bitsText = a.get("--bits").value_or(QStringLiteral("24"));
+    if (bitsText != QLatin1String("24") && bitsText != QLatin1String("32"))
+        bad(QStringLiteral("--bits must be 24 or 32"));
+    const int bits = bitsText.toInt();
+    if (qint64(w) * h * (bits / 8) > (qint64(1) << 30))
+        bad(QStringLiteral("the image would exceed 1 GiB of pixels"));
+    const StegoSettings s = settingsFrom(a);
+
+    const BmpImage cover = syntheticCover(w, h, bits);
+    const KeyTable table = syntheticTable();
+    const int L = table.codeLength();
+    UsableMapCache cache;
+    Stopwatch t;
+    const EngineResult calc = CalcSpaceCore(cover, s, L, cache);
+    const Stopwatch::Took calcTime = t.took();
+    check(calc, "calculation");
+
+    // One file that fills the useable space: its name and the two lengths take 8 + name bytes.
+    const QString name = QStringLiteral("payload.bin");
+    const qint64 payloadBytes = qint64(calc.UseableSpace) - name.size() - 8;
+    report("calc", w, h, s, std::max<qint64>(payloadBytes, 0), calcTime);
+    if (payloadBytes < 0)
+        bad(QStringLiteral("the image holds only %1 bytes under these settings").arg(calc.UseableSpace));
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        bad(QStringLiteral("cannot make a temporary folder"));
+    QByteArray payload(payloadBytes, Qt::Uninitialized);
+    QRandomGenerator g(42);
+    for (char& c : payload)
+        c = char(g.generate());
+    const QString source = dir.filePath("source.bin");
+    {
+        QFile f(source);
+        if (!f.open(QIODevice::WriteOnly) || f.write(payload) != payload.size())
+            bad(QStringLiteral("cannot write %1").arg(source));
+    }
+
+    WorkFiles work;
+    std::vector<quint8> enc;
+    QString why;
+    t.restart();
+    if (BuildFeedData(work, {{name, source, true}}, {}, &why, table) != 0)
+        bad(why);
+    const EngineResult embed = EmbedCore(cover, s, cache, work, enc);
+    report("embed", w, h, s, payloadBytes, t.took());
+    check(embed, "embedding");
+    work.deleteFeedData();
+
+    BmpImage encImg;
+    encImg.Header = cover.Header;
+    encImg.Pad = cover.Pad;
+    encImg.Pixels = std::move(enc);
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    std::vector<ContentsEntry> list1;
+    UsableMapCache fresh; // an extraction usually starts without a calculation
+    t.restart();
+    const EngineResult extract = ExtractContents(cover, encImg, s, fresh, work, out, list1, nullptr, table);
+    report("extract", w, h, s, payloadBytes, t.took());
+    check(extract, "extraction");
+
+    if (list1.size() != 1 || list1[0].Name != name || readAll(QDir(out).filePath(name)) != payload) {
+        std::fprintf(stderr, "tarvelon-bench: the extracted contents differ from the embedded ones\n");
+        return 1;
+    }
+    return 0;
+}
+
+struct RealSetup {
+    BmpImage cover;
+    StegoSettings s;
+    int L = 0;
+};
+
+RealSetup loadReal(const Args& a)
+{
+    RealSetup r;
+    const QString coverPath = a.need("--cover");
+    const qint16 st = LoadBmp(coverPath, r.cover, false);
+    if (st != BmpOk)
+        bad(QStringLiteral("%1: %2").arg(coverPath, st >= 100 ? QStringLiteral("missing or empty file") : BmpStatusText(st)));
+    const QString keyPath = a.need("--key-file");
+    KeyFileInfo info;
+    const qint16 ks = LoadKeyFile(info, keyPath, false);
+    if (ks != KeyFileLoaded && ks != StrengthChanged)
+        bad(QStringLiteral("%1: %2").arg(keyPath, ks >= 100 ? QStringLiteral("missing or empty file") : KeyFileStatusText(ks)));
+    const QByteArray key = a.need("--string-key").toUtf8();
+    QString why;
+    if (!IsStringKeyUsable(key, &why))
+        bad(why);
+    PermuteKeyTable(key);
+    r.L = g_KeyTable.codeLength();
+    r.s = settingsFrom(a);
+    if (const QString e = CheckScanInput(r.cover, r.s); !e.isEmpty())
+        bad(e);
+    return r;
+}
+
+int runEmbed(const QStringList& words)
+{
+    QStringList known = kSettingFlags;
+    known << "--cover" << "--key-file" << "--string-key" << "--out";
+    const Args a = Args::parse(words, known);
+    const QString outPath = a.need("--out");
+    if (a.rest.isEmpty())
+        bad(QStringLiteral("no file to embed"));
+    RealSetup r = loadReal(a);
+    std::vector<ContentsSource> rows;
+    qint64 payload = 0;
+    for (const QString& f : a.rest) {
+        const QFileInfo fi(f);
+        if (!fi.isFile())
+            bad(QStringLiteral("%1 is not a file").arg(f));
+        rows.push_back({fi.fileName(), fi.absoluteFilePath(), true});
+        payload += fi.size();
+    }
+    WorkFiles work;
+    UsableMapCache cache;
+    std::vector<quint8> enc;
+    QString why;
+    Stopwatch t;
+    if (BuildFeedData(work, rows, {}, &why) != 0)
+        bad(why);
+    const EngineResult embed = EmbedCore(r.cover, r.s, cache, work, enc);
+    const Stopwatch::Took took = t.took();
+    check(embed, "embedding");
+    if (SaveBmp(outPath, r.cover.Header, enc) != 0)
+        bad(QStringLiteral("cannot write %1").arg(outPath));
+    report("embed", r.cover.width(), r.cover.height(), r.s, payload, took);
+    return 0;
+}
+
+int runExtract(const QStringList& words)
+{
+    QStringList known = kSettingFlags;
+    known << "--cover" << "--key-file" << "--string-key" << "--in" << "--to";
+    const Args a = Args::parse(words, known);
+    if (!a.rest.isEmpty())
+        bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
+    const QString to = a.need("--to");
+    if (!QFileInfo(to).isDir())
+        bad(QStringLiteral("%1 is not a folder").arg(to));
+    RealSetup r = loadReal(a);
+    const QString inPath = a.need("--in");
+    BmpImage enc;
+    const qint16 st = LoadBmp(inPath, enc, false);
+    if (st != BmpOk)
+        bad(QStringLiteral("%1: %2").arg(inPath, st >= 100 ? QStringLiteral("missing or empty file") : BmpStatusText(st)));
+    WorkFiles work;
+    UsableMapCache cache;
+    std::vector<ContentsEntry> list1;
+    Stopwatch t;
+    const EngineResult x = ExtractContents(r.cover, enc, r.s, cache, work, to, list1);
+    const Stopwatch::Took took = t.took();
+    if (x.Status == EngineStatus::Failed)
+        bad(QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image! (%1)").arg(x.Error));
+    check(x, "extraction");
+    qint64 payload = 0;
+    for (const auto& e : list1)
+        payload += e.Size;
+    report("extract", r.cover.width(), r.cover.height(), r.s, payload, took);
+    for (const auto& e : list1)
+        std::fprintf(stderr, "extracted %s (%lld bytes)\n", qPrintable(e.Name), static_cast<long long>(e.Size));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QuietPrompter quiet;
+    setPrompter(&quiet);
+    QStringList words = app.arguments().mid(1);
+    try {
+        if (words.isEmpty())
+            bad(QStringLiteral("usage: tarvelon-bench synthetic|embed|extract [options]"));
+        const QString cmd = words.takeFirst();
+        int rc = 0;
+        if (cmd == QLatin1String("synthetic"))
+            rc = runSynthetic(words);
+        else if (cmd == QLatin1String("embed"))
+            rc = runEmbed(words);
+        else if (cmd == QLatin1String("extract"))
+            rc = runExtract(words);
+        else
+            bad(QStringLiteral("unknown command %1 (synthetic, embed or extract)").arg(cmd));
+        struct rusage ru {};
+        if (getrusage(RUSAGE_SELF, &ru) == 0)
+            std::fprintf(stderr, "max_rss_mb=%ld\n", ru.ru_maxrss / 1024);
+        return rc;
+    } catch (const BadInput& e) {
+        std::fprintf(stderr, "tarvelon-bench: %s\n", qPrintable(e.message));
+        return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tarvelon-bench: not enough memory\n");
+        return 2;
+    }
+}

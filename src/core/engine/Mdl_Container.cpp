@@ -1,0 +1,461 @@
+#include "Mdl_Container.h"
+
+#include "AutoRename.h"
+#include "MemoryAdvice.h"
+#include "TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace tvl {
+
+namespace {
+
+constexpr int kDirectLimit = 20;
+constexpr qint64 kCopyChunk = 1 << 16;
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+void appendLong(QByteArray& out, qint32 v)
+{
+    const quint32 u = quint32(v);
+    const char b[4] = {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
+    out.append(b, 4);
+}
+
+qint32 readLong(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return qint32(quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24));
+}
+
+// Packs L characters of a chunk; false when one of them is not '0' or '1'.
+bool packChunk(const char* chunk, int length, quint64& value)
+{
+    quint64 v = 0;
+    unsigned bad = 0;
+    for (int i = 0; i < length; ++i) {
+        const unsigned c = static_cast<unsigned char>(chunk[i]);
+        bad |= (c & 0xFEu) ^ 0x30u;
+        v |= quint64(c & 1u) << i;
+    }
+    value = v;
+    return bad == 0;
+}
+
+bool appendSource(const ContentsSource& row, QByteArray& container, QString* error)
+{
+    const QByteArray name = toAnsi(row.Name);
+    if (!IsStorableName(name)) {
+        setError(error, QStringLiteral("The file name \"%1\" cannot be stored.").arg(row.Name));
+        return false;
+    }
+    QFile f(row.Path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("The file %1 could not be read: %2").arg(row.Path, f.errorString()));
+        return false;
+    }
+    const qint64 size = f.size();
+    if (size > std::numeric_limits<qint32>::max() ||
+        qint64(container.size()) + size + name.size() + 8 > std::numeric_limits<qint32>::max()) {
+        setError(error, QStringLiteral("The file %1 is too large to be hidden.").arg(row.Path));
+        return false;
+    }
+    container.reserve(container.size() + name.size() + 8 + qsizetype(size));
+    appendLong(container, qint32(name.size()));
+    container.append(name);
+    const qsizetype lengthAt = container.size();
+    appendLong(container, 0);
+    // The length is what was actually read, so a file that changes meanwhile cannot leave a
+    // record whose length disagrees with its data.
+    qint64 got = 0;
+    char buf[kCopyChunk];
+    for (;;) {
+        const qint64 n = f.read(buf, sizeof buf);
+        if (n < 0) {
+            setError(error, QStringLiteral("The file %1 could not be read: %2").arg(row.Path, f.errorString()));
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (got + n > std::numeric_limits<qint32>::max() - qint64(container.size())) {
+            setError(error, QStringLiteral("The file %1 is too large to be hidden.").arg(row.Path));
+            return false;
+        }
+        container.append(buf, qsizetype(n));
+        got += n;
+    }
+    QByteArray len;
+    appendLong(len, qint32(got));
+    std::memcpy(container.data() + lengthAt, len.constData(), 4);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void PackedCodes::load(const KeyTable& table)
+{
+    m_length = table.codeLength();
+    m_words = (m_length + 63) / 64;
+    m_bits.assign(std::size_t(256) * m_words, 0);
+    m_direct.clear();
+    m_sorted.clear();
+    m_texts.clear();
+    if (m_length <= 0)
+        return;
+    QByteArray text;
+    for (int b = 0; b < 256; ++b) {
+        text.clear();
+        table.appendCode(b, text);
+        quint64* w = m_bits.data() + std::size_t(b) * m_words;
+        for (int i = 0; i < m_length && i < text.size(); ++i)
+            if (text[i] == '1')
+                w[i >> 6] |= quint64(1) << (i & 63);
+        if (m_length > 64)
+            m_texts.emplace_back(text, quint8(b));
+    }
+    if (m_length <= kDirectLimit) {
+        m_direct.assign(std::size_t(1) << m_length, -1);
+        // Codes are unique; should two be equal anyway, the lower byte wins as a linear search would.
+        for (int b = 255; b >= 0; --b)
+            m_direct[std::size_t(code(b)[0])] = qint16(b);
+    } else if (m_length <= 64) {
+        for (int b = 255; b >= 0; --b)
+            m_sorted.emplace_back(code(b)[0], quint8(b));
+        std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    } else {
+        std::stable_sort(m_texts.begin(), m_texts.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+}
+
+quint8 PackedCodes::decodeValue(quint64 v) const
+{
+    if (m_length <= 0 || m_length > 64)
+        return 0;
+    if (m_length <= kDirectLimit) {
+        const qint16 b = m_direct[std::size_t(v & ((quint64(1) << m_length) - 1))];
+        return b < 0 ? 0 : quint8(b);
+    }
+    auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), v,
+                               [](const auto& e, quint64 key) { return e.first < key; });
+    return (it != m_sorted.end() && it->first == v) ? it->second : 0;
+}
+
+quint8 PackedCodes::decode(const char* chunk) const
+{
+    if (m_length <= 0)
+        return 0;
+    if (m_length <= 64) {
+        quint64 v = 0;
+        return packChunk(chunk, m_length, v) ? decodeValue(v) : 0;
+    }
+    const QByteArray key = QByteArray::fromRawData(chunk, m_length);
+    auto it = std::lower_bound(m_texts.begin(), m_texts.end(), key,
+                               [](const auto& e, const QByteArray& k) { return e.first < k; });
+    return (it != m_texts.end() && it->first == key) ? it->second : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QByteArray WorkFiles::feedData() const
+{
+    QByteArray out;
+    if (!FeedPresent)
+        return out;
+    const int L = Codes.length();
+    out.reserve(Container.size() * L);
+    for (char c : Container) {
+        const int b = static_cast<unsigned char>(c);
+        for (int i = 0; i < L; ++i)
+            out.append(Codes.bit(b, i) ? '1' : '0');
+    }
+    return out;
+}
+
+void WorkFiles::deleteFeedData()
+{
+    Container = QByteArray();
+    FeedPresent = false;
+    FeedOpen = false;
+    FeedLength = 0;
+    FeedPos = 0;
+}
+
+void WorkFiles::deletePlaceData()
+{
+    PlaceData = QByteArray();
+    PlaceOpen = false;
+    PlacePresent = false;
+}
+
+void WorkFiles::deletePlaceData2()
+{
+    PlaceData2 = QByteArray();
+    PlaceData2Present = false;
+}
+
+void WorkFiles::deleteAll()
+{
+    deleteFeedData();
+    FeedExhausted = false;
+    deletePlaceData();
+    deletePlaceData2();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool IsStorableName(const QByteArray& name)
+{
+    if (name.isEmpty() || name.size() > kMaxStoredNameBytes)
+        return false;
+    if (name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (c == '\\' || c == '/' || c == ':' || c == '\0')
+            return false;
+    return true;
+}
+
+bool BuildContainer(const std::vector<ContentsSource>& list0, const std::vector<ContentsSource>& list1,
+                    QByteArray& container, QString* error)
+{
+    QByteArray out;
+    qint64 expected = kEndMarkerLength;
+    for (const auto* list : {&list0, &list1})
+        for (const ContentsSource& row : *list)
+            if (row.Included)
+                expected += QFileInfo(row.Path).size() + toAnsi(row.Name).size() + 8;
+    if (expected < std::numeric_limits<qint32>::max()) {
+        out.reserve(qsizetype(expected));
+        AdviseHugePages(out.data(), std::size_t(expected));
+    }
+    for (const auto* list : {&list0, &list1})
+        for (const ContentsSource& row : *list)
+            if (row.Included && !appendSource(row, out, error))
+                return false;
+    out.append(kEndMarker, kEndMarkerLength);
+    container = std::move(out);
+    return true;
+}
+
+void SetFeedContainer(WorkFiles& work, const QByteArray& container, const KeyTable& table)
+{
+    work.deleteFeedData();
+    work.Codes.load(table);
+    work.Container = container;
+    work.FeedPresent = true;
+}
+
+qint16 BuildFeedData(WorkFiles& work, const std::vector<ContentsSource>& list0,
+                     const std::vector<ContentsSource>& list1, QString* error, const KeyTable& table)
+{
+    work.deleteFeedData();
+    QByteArray container;
+    if (!BuildContainer(list0, list1, container, error))
+        return 1;
+    SetFeedContainer(work, container, table);
+    return 0;
+}
+
+qint16 ReadFeedBits(WorkFiles& work, int count, QByteArray& buffer)
+{
+    if (work.FeedExhausted)
+        return -2;
+    if (!work.FeedOpen) {
+        work.FeedOpen = true;
+        work.FeedLength = work.feedSize();
+        work.FeedPos = 0;
+    }
+    const qint64 remaining = work.FeedLength - work.FeedPos;
+    if (remaining <= 0 || count < 1) {
+        work.FeedOpen = false;
+        work.FeedLength = 0;
+        work.FeedExhausted = true;
+        return -1;
+    }
+    const int n = int(std::min<qint64>(std::min(count, 3), remaining));
+    buffer.resize(n);
+    const int L = work.Codes.length();
+    for (int i = 0; i < n; ++i) {
+        const qint64 pos = work.FeedPos + i;
+        const int b = static_cast<unsigned char>(work.Container[qsizetype(pos / L)]);
+        buffer[i] = work.Codes.bit(b, int(pos % L)) ? '1' : '0';
+    }
+    work.FeedPos += n;
+    return qint16(n - 1);
+}
+
+void CloseFeed(WorkFiles& work)
+{
+    work.FeedOpen = false;
+    work.FeedLength = 0;
+}
+
+qint16 WriteBits(WorkFiles& work, const char* data, qsizetype n)
+{
+    if (!work.PlaceOpen) {
+        work.PlaceOpen = true;
+        work.PlacePresent = true;
+    }
+    work.PlaceData.append(data, n);
+    return 0;
+}
+
+qint16 WriteBits(WorkFiles& work, const QByteArray& buffer)
+{
+    return WriteBits(work, buffer.constData(), buffer.size());
+}
+
+void ClosePlaceData(WorkFiles& work)
+{
+    work.PlaceOpen = false;
+}
+
+qint16 DecodeBits(WorkFiles& work, const PackedCodes& codes)
+{
+    const int L = codes.length();
+    if (L < 1)
+        return 1;
+    const QByteArray& in = work.PlaceData;
+    const qsizetype chunks = in.size() / L;
+    QByteArray out(chunks, Qt::Uninitialized);
+    const char* p = in.constData();
+    char* o = out.data();
+    for (qsizetype i = 0; i < chunks; ++i, p += L)
+        o[i] = char(codes.decode(p));
+    work.PlaceData2 = std::move(out);
+    work.PlaceData2Present = true;
+    return 0;
+}
+
+qint16 DecodeBits(WorkFiles& work, qint32 L, const KeyTable& table)
+{
+    PackedCodes codes;
+    codes.load(table);
+    if (L < 1)
+        return 1;
+    if (L != codes.length()) {
+        // No code of the table has this length, so every chunk decodes to 0.
+        const qsizetype chunks = work.PlaceData.size() / L;
+        work.PlaceData2 = QByteArray(chunks, '\0');
+        work.PlaceData2Present = true;
+        return 0;
+    }
+    return DecodeBits(work, codes);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool ValidateContainer(const QByteArray& container, std::vector<ContainerRecord>* records, QString* error)
+{
+    const qint64 size = container.size();
+    const char* base = container.constData();
+    qint64 pos = 0;
+    std::vector<ContainerRecord> found;
+    QSet<QString> taken;
+    auto fail = [&](const QString& why) {
+        setError(error, why);
+        return false;
+    };
+    for (;;) {
+        if (size - pos < 4)
+            return fail(QStringLiteral("The data ends before the end marker."));
+        const qint32 nameLength = readLong(base + pos);
+        pos += 4;
+        if (nameLength < 0)
+            return fail(QStringLiteral("A name length is negative."));
+        if (nameLength > size - pos)
+            return fail(QStringLiteral("A name runs past the end of the data."));
+        if (nameLength > kMaxStoredNameBytes)
+            return fail(QStringLiteral("A stored name is longer than a file name may be."));
+        const QByteArray rawName(base + pos, nameLength);
+        pos += nameLength;
+        if (!IsStorableName(rawName))
+            return fail(QStringLiteral("A stored name cannot be used as a file name."));
+        if (size - pos < 4)
+            return fail(QStringLiteral("The data ends before the end marker."));
+        const qint32 dataLength = readLong(base + pos);
+        pos += 4;
+        if (dataLength < 0)
+            return fail(QStringLiteral("A data length is negative."));
+        if (dataLength > size - pos)
+            return fail(QStringLiteral("A file runs past the end of the data."));
+        ContainerRecord rec;
+        rec.Name = fromAnsi(rawName);
+        if (taken.contains(rec.Name))
+            rec.Name = AutoRename(rec.Name, [&](const QString& n) { return taken.contains(n); });
+        // A name read as Windows-1252 or renamed can outgrow what a file name may hold.
+        if (!IsStorableName(toAnsi(rec.Name)))
+            return fail(QStringLiteral("A stored name cannot be used as a file name."));
+        taken.insert(rec.Name);
+        rec.DataOffset = pos;
+        rec.DataLength = dataLength;
+        found.push_back(std::move(rec));
+        pos += dataLength;
+        if (size - pos < 4)
+            return fail(QStringLiteral("The data ends before the end marker."));
+        if (std::memcmp(base + pos, kEndMarker, kEndMarkerLength) == 0)
+            break;
+    }
+    if (records)
+        *records = std::move(found);
+    return true;
+}
+
+bool UnpackContainer(WorkFiles& work, const QString& decryptedDir, std::vector<ContentsEntry>& list1,
+                     QString* error)
+{
+    std::vector<ContainerRecord> records;
+    if (!ValidateContainer(work.PlaceData2, &records, error))
+        return false;
+
+    list1.clear();
+    QStringList written;
+    const QDir dir(decryptedDir);
+    auto undo = [&](const QString& why) {
+        for (const QString& path : written)
+            QFile::remove(path);
+        list1.clear();
+        setError(error, why);
+        return false;
+    };
+    for (const ContainerRecord& rec : records) {
+        list1.push_back({rec.Name, rec.DataLength});
+        const QString path = dir.filePath(rec.Name);
+        // The file is made anew, never opened through whatever lies at the name (a link
+        // included): an old entry is removed first and the new one created exclusively.
+        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
+            QFile::remove(path);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return undo(QStringLiteral("The file %1 could not be created: %2").arg(path, f.errorString()));
+        written << path;
+        const char* p = work.PlaceData2.constData() + rec.DataOffset;
+        for (qint64 left = rec.DataLength; left > 0;) {
+            const qint64 n = std::min(left, kCopyChunk);
+            if (f.write(p, n) != n)
+                return undo(QStringLiteral("The file %1 could not be written: %2").arg(path, f.errorString()));
+            p += n;
+            left -= n;
+        }
+        f.close();
+        if (f.error() != QFileDevice::NoError)
+            return undo(QStringLiteral("The file %1 could not be written: %2").arg(path, f.errorString()));
+    }
+    return true;
+}
+
+} // namespace tvl

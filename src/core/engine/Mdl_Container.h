@@ -1,0 +1,155 @@
+#pragma once
+
+#include "Mdl_Key.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+namespace tvl {
+
+// The contents container: per file a 4-byte name length N, N name bytes, a 4-byte data length D
+// and D data bytes (little-endian signed), closed by the end marker "#EoF".
+inline constexpr char kEndMarker[] = "#EoF";
+inline constexpr int kEndMarkerLength = 4;
+// A stored name longer than this cannot be a file name on this system.
+inline constexpr int kMaxStoredNameBytes = 255;
+
+// One row of a contents list as the container needs it. List 0: Name = the row's text, Path =
+// its source path, Included = checked. List 1: Name = the row's text, Path = the decrypted
+// folder & "/" & the name, Included = kept (Tag 0).
+struct ContentsSource {
+    QString Name;
+    QString Path;
+    bool Included = true;
+};
+
+// One file unpacked from a container: the row list 1 gets (its size column is
+// FormatThousands(Size)).
+struct ContentsEntry {
+    QString Name;
+    qint64 Size = 0;
+};
+
+// The key table's codes as bits, taken once per operation so the hot loops do no text work.
+// Bit i of a code (its i-th character) is bit i % 64 of word i / 64.
+class PackedCodes {
+public:
+    void load(const KeyTable& table);
+    int length() const { return m_length; }
+    int words() const { return m_words; }
+    const quint64* code(int b) const { return m_bits.data() + std::size_t(b) * m_words; }
+    bool bit(int b, int i) const { return (code(b)[i >> 6] >> (i & 63)) & 1; }
+
+    // The byte whose code equals the L characters at chunk; 0 when none does (a character other
+    // than '0'/'1' matches nothing).
+    quint8 decode(const char* chunk) const;
+    // The same for a code of at most 64 bits already packed (bit i = character i).
+    quint8 decodeValue(quint64 value) const;
+    // For codes of up to 20 bits: the byte of every code value (-1 for none), else nullptr.
+    const qint16* directTable() const { return m_direct.empty() ? nullptr : m_direct.data(); }
+
+private:
+    int m_length = 0;
+    int m_words = 0;
+    std::vector<quint64> m_bits;
+    std::vector<qint16> m_direct;         // L <= 20: code value -> byte, -1 none
+    std::vector<std::pair<quint64, quint8>> m_sorted; // 20 < L <= 64: sorted (value, byte)
+    std::vector<std::pair<QByteArray, quint8>> m_texts; // L > 64: sorted (text, byte)
+};
+
+// The engine's three work files, held in memory: feed_data.dat (the bit stream, one "0"/"1"
+// byte per bit), place_data.dat (one byte per usable channel read by an extraction) and
+// place_data2.dat (one byte per decoded code). The feed is kept as the container bytes and
+// the codes it was built with; feedData() gives the bytes the file holds.
+class WorkFiles {
+public:
+    // feed_data.dat
+    QByteArray Container;
+    PackedCodes Codes;
+    bool FeedPresent = false;
+    // The feed channel: open after the first ReadFeedBits, its noted length, the bits read.
+    bool FeedOpen = false;
+    qint64 FeedLength = 0;
+    qint64 FeedPos = 0;
+    bool FeedExhausted = false;
+
+    // place_data.dat and its channel
+    QByteArray PlaceData;
+    bool PlaceOpen = false;
+    bool PlacePresent = false;
+
+    // place_data2.dat
+    QByteArray PlaceData2;
+    bool PlaceData2Present = false;
+
+    qint64 feedSize() const { return FeedPresent ? qint64(Container.size()) * Codes.length() : 0; }
+    qint64 feedRemaining() const { return FeedOpen ? FeedLength - FeedPos : feedSize(); }
+    // The bytes of feed_data.dat ("0"/"1" characters).
+    QByteArray feedData() const;
+
+    void deleteFeedData();
+    void deletePlaceData();
+    void deletePlaceData2();
+    void deleteAll();
+};
+
+// The container of the included rows of list 0 then list 1, in list order. Each file is read
+// whole first, so its stored length is the number of bytes actually stored. False with a
+// reason when a file cannot be read, is larger than a container can describe, or has a name
+// the unpacking would refuse.
+bool BuildContainer(const std::vector<ContentsSource>& list0, const std::vector<ContentsSource>& list1,
+                    QByteArray& container, QString* error = nullptr);
+
+// Writes feed_data.dat from the two lists with the current key table. 0 when written; 1 with a
+// reason when BuildContainer refuses (the feed is then absent).
+qint16 BuildFeedData(WorkFiles& work, const std::vector<ContentsSource>& list0,
+                     const std::vector<ContentsSource>& list1, QString* error = nullptr,
+                     const KeyTable& table = g_KeyTable);
+// The same from container bytes made elsewhere.
+void SetFeedContainer(WorkFiles& work, const QByteArray& container, const KeyTable& table = g_KeyTable);
+
+// Delivers the next 1 to 3 bits of the feed into buffer ("0"/"1" bytes). Result: the upper
+// index of the bits delivered; -1 when the feed has just run out (no unread bit was left on
+// entry); -2 when it had already run out. The last bits of the stream are always delivered.
+qint16 ReadFeedBits(WorkFiles& work, int count, QByteArray& buffer);
+void CloseFeed(WorkFiles& work);
+
+// Appends every element of buffer to place_data.dat. Status 0.
+qint16 WriteBits(WorkFiles& work, const QByteArray& buffer);
+qint16 WriteBits(WorkFiles& work, const char* data, qsizetype n);
+void ClosePlaceData(WorkFiles& work);
+
+// Turns place_data.dat into place_data2.dat: one byte per complete chunk of L bytes, the byte
+// whose code the chunk holds (0 when none); a last short chunk is dropped. 0 done; 1 when L is
+// not a usable code length.
+qint16 DecodeBits(WorkFiles& work, qint32 L, const KeyTable& table = g_KeyTable);
+qint16 DecodeBits(WorkFiles& work, const PackedCodes& codes);
+
+// A record of a container found valid by the first pass.
+struct ContainerRecord {
+    QString Name;         // the name the file is written under (after any auto-rename)
+    qint64 DataOffset = 0;
+    qint64 DataLength = 0;
+};
+
+// The validation pass: walks the records from the first byte to the end marker without writing
+// anything. False with a reason when the walk runs past the end, meets a negative length, or a
+// stored name that cannot be a plain file name ("", ".", "..", "\", "/", ":", NUL, more than
+// 255 bytes). A later record whose name an earlier one already took is given the
+// AutoRename name. Whatever follows the end marker is ignored.
+bool ValidateContainer(const QByteArray& container, std::vector<ContainerRecord>* records = nullptr,
+                       QString* error = nullptr);
+
+// Both passes over place_data2.dat: on a valid container, clears list1 and writes every file
+// into decryptedDir, adding one entry per file; True then. On an invalid container neither list1
+// nor the folder is touched. A file that cannot be written ends the unpacking as a failure: the
+// files already written are removed and list1 is left empty.
+bool UnpackContainer(WorkFiles& work, const QString& decryptedDir, std::vector<ContentsEntry>& list1,
+                     QString* error = nullptr);
+
+// Whether a stored name (as bytes) is usable as a plain file name in the decrypted folder.
+bool IsStorableName(const QByteArray& name);
+
+} // namespace tvl

@@ -1,0 +1,607 @@
+#include "Mdl_Engine.h"
+
+#include "Mdl_Main.h"
+#include "MemoryAdvice.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace tvl {
+
+namespace {
+
+// Channel values in the pixel bytes: blue, green, red[, alpha]. The engine's order is red,
+// green, blue, so mask bit c belongs to byte kChannelByte[c].
+constexpr int kChannelByte[3] = {2, 1, 0};
+constexpr int kBitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+
+struct ChannelTables {
+    quint8 enc[2][256];
+    ChannelTables()
+    {
+        for (int v = 0; v < 256; ++v) {
+            enc[0][v] = quint8(v < 2 ? v + 2 : v - 1);
+            enc[1][v] = quint8(v == 255 ? 253 : v + 1);
+        }
+    }
+};
+
+const ChannelTables& tables()
+{
+    static const ChannelTables t;
+    return t;
+}
+
+// The bit rule: key - encrypted of -2 or +1 is "0", -1 or +2 is "1", anything else no bit.
+inline char bitOf(quint8 k, quint8 e)
+{
+    static constexpr char kByDiff[5] = {'0', '1', 0, '0', '1'}; // d = -2 .. +2
+    const unsigned i = unsigned(int(k) - int(e) + 2);
+    return i < 5 ? kByDiff[i] : char(0);
+}
+
+// Where an outer line of the plan starts in the map and in the pixel bytes, and the steps of
+// both along the line. Hot loops keep these in locals: their stores into byte buffers would
+// otherwise make the compiler read the map's fields again after every pixel.
+struct LineWalk {
+    const quint8* mask;
+    qint64 offset;
+    qint64 maskStep;
+    qint64 offsetStep;
+    int length;
+};
+
+inline LineWalk lineWalk(const UsableMap& map, int line)
+{
+    const ScanPlan& p = map.plan();
+    const int outer = p.OuterStart + line * p.OuterStep;
+    const int x = p.Vertical ? outer : p.InnerStart;
+    const int y = p.Vertical ? p.InnerStart : outer;
+    const qint64 rowBytes = map.pixelIndex(0, 0) - map.pixelIndex(0, 1); // the stride
+    const qint64 pixelBytes = map.width() > 1 ? map.pixelIndex(1, 0) - map.pixelIndex(0, 0) : 0;
+    // A map without a mask plane has every channel of every pixel usable.
+    static constexpr quint8 kAllUsable = UsableRed | UsableGreen | UsableBlue;
+    const quint8* masks = map.maskData();
+    LineWalk w;
+    w.mask = masks ? masks + qint64(y) * map.width() + x : &kAllUsable;
+    w.offset = map.pixelIndex(x, y);
+    w.maskStep = !masks ? 0 : p.Vertical ? qint64(map.width()) * p.InnerStep : p.InnerStep;
+    w.offsetStep = p.Vertical ? -rowBytes * p.InnerStep : pixelBytes * p.InnerStep;
+    w.length = map.lineLength();
+    return w;
+}
+
+// Calls f(byte offset, mask) for every usable pixel of outer line `line`, in scan order.
+template <typename F>
+inline void walkLine(const UsableMap& map, int line, F&& f)
+{
+    const LineWalk w = lineWalk(map, line);
+    const quint8* m = w.mask;
+    qint64 off = w.offset;
+    for (int k = 0; k < w.length; ++k, m += w.maskStep, off += w.offsetStep)
+        if (const quint8 mk = *m)
+            f(off, mk);
+}
+
+// The feed's bits in stream order, served from a 64-bit word (bit 0 first) that whole codes
+// refill; codes longer than 32 bits are copied in bit by bit.
+class FeedBits {
+public:
+    explicit FeedBits(const WorkFiles& w)
+        : m_codes(w.Codes),
+          m_data(reinterpret_cast<const quint8*>(w.Container.constData())),
+          m_size(w.Container.size()),
+          m_L(w.Codes.length()),
+          m_remaining(qint64(w.Container.size()) * w.Codes.length())
+    {
+    }
+    qint64 remaining() const { return m_remaining; }
+    // The next n bits (1 to 3, at most remaining()); bit i of the result is the i-th of them.
+    unsigned take(int n)
+    {
+        if (m_count < n)
+            refill();
+        const unsigned v = unsigned(m_acc & ((1u << n) - 1));
+        m_acc >>= n;
+        m_count -= n;
+        m_remaining -= n;
+        return v;
+    }
+
+private:
+    void refill()
+    {
+        if (m_L <= 32) {
+            while (m_byte < m_size && m_count + m_L <= 64) {
+                m_acc |= m_codes.code(m_data[m_byte++])[0] << m_count;
+                m_count += m_L;
+            }
+            return;
+        }
+        while (m_byte < m_size && m_count < 64) {
+            m_acc |= quint64(m_codes.bit(m_data[m_byte], m_bitInCode)) << m_count;
+            ++m_count;
+            if (++m_bitInCode == m_L) {
+                m_bitInCode = 0;
+                ++m_byte;
+            }
+        }
+    }
+
+    const PackedCodes& m_codes;
+    const quint8* m_data;
+    qint64 m_size;
+    int m_L;
+    qint64 m_remaining;
+    qint64 m_byte = 0;
+    int m_bitInCode = 0;
+    quint64 m_acc = 0;
+    int m_count = 0;
+};
+
+bool lineFinished(OperationHost* host, int linesDone)
+{
+    if (!host)
+        return true;
+    host->progress(linesDone);
+    return host->keepGoing();
+}
+
+EngineResult failed(const QString& why)
+{
+    EngineResult r;
+    r.Status = EngineStatus::Failed;
+    r.Error = why;
+    return r;
+}
+
+EngineResult aborted()
+{
+    EngineResult r;
+    r.Status = EngineStatus::Aborted;
+    return r;
+}
+
+// A fingerprint of the key pixels, so that a map is never reused for other pixels of the same
+// size. Four independent lanes keep it at memory speed.
+std::size_t contentHash(const BmpImage& key)
+{
+    const quint8* p = key.Pixels.data();
+    const std::size_t n = key.Pixels.size();
+    constexpr quint64 kMul = 0x9E3779B97F4A7C15ull;
+    quint64 h[4] = {1, 2, 3, 4};
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int lane = 0; lane < 4; ++lane) {
+            quint64 w;
+            std::memcpy(&w, p + i + 8 * lane, 8);
+            h[lane] = (h[lane] ^ w) * kMul;
+            h[lane] ^= h[lane] >> 29;
+        }
+    quint64 tail = 0;
+    for (int shift = 0; i < n; ++i, shift = (shift + 8) & 63)
+        tail = (tail ^ (quint64(p[i]) << shift)) * kMul;
+    quint64 out = n;
+    for (quint64 v : h)
+        out = (out ^ v) * kMul;
+    return std::size_t((out ^ tail) * kMul);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+quint8 EncodeChannel(quint8 v, bool bit) { return tables().enc[bit ? 1 : 0][v]; }
+
+char ChannelBit(quint8 keyValue, quint8 encValue) { return bitOf(keyValue, encValue); }
+
+qint32 UseableSpaceFromBits(qint64 usableBits, qint32 L)
+{
+    if (L < 1 || usableBits <= 0)
+        return 0;
+    qint64 bytes = usableBits / L;
+    if (bytes > 4)
+        bytes -= 4;
+    return qint32(std::min<qint64>(bytes, std::numeric_limits<qint32>::max()));
+}
+
+QString CheckScanInput(const BmpImage& key, const StegoSettings& s)
+{
+    const int bits = key.Header.info.biBitCount;
+    if (key.width() < 1 || key.height() < 1 || (bits != 24 && bits != 32))
+        return QStringLiteral("The Key Image cannot be scanned: it must be at least 1 x 1 pixel of 24 or 32 bit color depth.");
+    if (key.Pad < 0 || key.Pad > 3 || key.stride() * key.height() > qint64(key.Pixels.size()))
+        return QStringLiteral("The Key Image holds fewer pixel bytes than its size requires.");
+    if (!IsLegalScanPair(s.StartPt, s.Dir))
+        return ScanPairError(s.StartPt, s.Dir);
+    if (s.StegoStrength > 10 || s.StegoMethod > 30 || s.Peak > 60)
+        return QStringLiteral("The Stegosystem settings are out of range.");
+    return QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void UsableMapCache::clear()
+{
+    m_map.clear();
+    m_keySize = m_keyHash = 0;
+}
+
+bool UsableMapCache::matches(const BmpImage& key, const StegoSettings& s) const
+{
+    const StegoSettings& m = m_map.settings();
+    return m_map.isValid() && m_map.width() == key.width() && m_map.height() == key.height() &&
+           m.StartPt == s.StartPt && m.Dir == s.Dir && m.StegoStrength == s.StegoStrength &&
+           m.StegoMethod == s.StegoMethod && m.SkipPeaks == s.SkipPeaks && m.Peak == s.Peak &&
+           m_keySize == key.Pixels.size() && m_keyHash == contentHash(key);
+}
+
+bool UsableMapCache::ensure(const BmpImage& key, const StegoSettings& s, OperationHost* host, QString* error)
+{
+    if (matches(key, s))
+        return true;
+    clear();
+    UsableMap::Progress poll;
+    if (host)
+        poll = [host](int, int) { return host->keepGoing(); };
+    if (!m_map.build(key, s, poll, error))
+        return false;
+    m_keySize = key.Pixels.size();
+    m_keyHash = contentHash(key);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The map for an operation: Ok, or the abort or failure to report.
+bool prepareMap(const BmpImage& key, const StegoSettings& s, UsableMapCache& map, OperationHost* host,
+                EngineResult& result)
+{
+    QString why;
+    if (map.ensure(key, s, host, &why))
+        return true;
+    result.Status = why.isEmpty() ? EngineStatus::Aborted : EngineStatus::Failed;
+    result.Error = why;
+    return false;
+}
+
+} // namespace
+
+EngineResult CalcSpaceCore(const BmpImage& key, const StegoSettings& s, qint32 L, UsableMapCache& cache,
+                           OperationHost* host)
+{
+    if (const QString why = CheckScanInput(key, s); !why.isEmpty())
+        return failed(why);
+    if (L < 1)
+        return failed(QStringLiteral("The Key File gives no code length."));
+    EngineResult r;
+    if (!prepareMap(key, s, cache, host, r))
+        return r;
+
+    const UsableMap& map = cache.map();
+    const ScanPlan& plan = map.plan();
+    const bool preview = host && host->wantsPreview();
+    std::vector<PixelPos> linePixels;
+    qint64 bits = 0;
+    for (int line = 0; line < map.lineCount(); ++line) {
+        bits += map.lineBits(line);
+        if (preview) {
+            linePixels.clear();
+            const int outer = plan.OuterStart + line * plan.OuterStep;
+            int inner = plan.InnerStart;
+            for (int i = 0; i < map.lineLength(); ++i, inner += plan.InnerStep) {
+                const PixelPos p = plan.Vertical ? PixelPos{outer, inner} : PixelPos{inner, outer};
+                if (map.maskAt(p.X, p.Y))
+                    linePixels.push_back(p);
+            }
+            host->usablePixels(linePixels);
+        }
+        if (!lineFinished(host, line + 1))
+            return aborted();
+    }
+    r.UsableBits = bits;
+    r.UseableSpace = UseableSpaceFromBits(bits, L);
+    return r;
+}
+
+EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCache& cache, WorkFiles& work,
+                       std::vector<quint8>& encPixels, OperationHost* host)
+{
+    struct FeedCloser {
+        WorkFiles& w;
+        ~FeedCloser() { CloseFeed(w); }
+    } closer{work};
+
+    if (const QString why = CheckScanInput(key, s); !why.isEmpty())
+        return failed(why);
+    const int L = work.Codes.length();
+    if (!work.FeedPresent || L < 1 || work.Container.isEmpty())
+        return failed(QStringLiteral("There is no data to encrypt."));
+    EngineResult r;
+    if (!prepareMap(key, s, cache, host, r))
+        return r;
+    const UsableMap& map = cache.map();
+
+    // The whole stream must fit; a stale space figure must never let a cut-off container pass
+    // as a complete encryption.
+    const qint64 streamBits = qint64(work.Container.size()) * L;
+    if (streamBits > map.totalBits())
+        return failed(QStringLiteral("The Contents need %1 bits, but the Image has only %2 useable bits under the "
+                                     "current Stegosystem settings.")
+                          .arg(streamBits)
+                          .arg(map.totalBits()));
+
+    // The encrypted image is made in the caller's buffer, which keeps its memory from one
+    // embedding to the next.
+    ReserveLarge(encPixels, key.Pixels.size());
+    encPixels.assign(key.Pixels.begin(), key.Pixels.end());
+    quint8* const base = encPixels.data();
+    const auto holdNothing = [&] { encPixels.assign(key.Pixels.begin(), key.Pixels.end()); };
+    const ChannelTables& t = tables();
+    const bool alpha = key.Header.info.biBitCount == 32;
+    const bool noise = s.Noise;
+
+    work.FeedOpen = true;
+    work.FeedLength = streamBits;
+    work.FeedPos = 0;
+    work.FeedExhausted = false;
+    FeedBits bits(work);
+    bool exhausted = false;
+
+    const auto embedPixel = [&](qint64 index, quint8 m) __attribute__((always_inline)) {
+        quint8* px = base + index;
+        if (!exhausted) {
+            const qint64 remaining = bits.remaining();
+            if (remaining == 0) {
+                // This pixel finds the feed empty: it gets no bits and no noise.
+                exhausted = true;
+            } else if (m == 7 && remaining >= 3) {
+                const unsigned v = bits.take(3);
+                px[2] = t.enc[v & 1][px[2]];
+                px[1] = t.enc[(v >> 1) & 1][px[1]];
+                px[0] = t.enc[(v >> 2) & 1][px[0]];
+            } else {
+                // The stream's last bits go into the first usable channels; the rest stay.
+                const int n = int(std::min<qint64>(kBitCount[m & 7], remaining));
+                const unsigned v = bits.take(n);
+                int j = 0;
+                for (int c = 0; c < 3 && j < n; ++c)
+                    if (m & (1u << c)) {
+                        quint8& ch = px[kChannelByte[c]];
+                        ch = t.enc[(v >> j) & 1][ch];
+                        ++j;
+                    }
+            }
+        } else if (noise) {
+            for (int c = 0; c < 3; ++c)
+                if (m & (1u << c)) {
+                    quint8& v = px[kChannelByte[c]];
+                    v = t.enc[RandomInt(0, 1) ? 1 : 0][v];
+                }
+        }
+        if (alpha)
+            px[3] = 255;
+    };
+
+    for (int line = 0; line < map.lineCount(); ++line) {
+        walkLine(map, line, embedPixel);
+        if (!lineFinished(host, line + 1)) {
+            work.FeedPos = streamBits - bits.remaining();
+            holdNothing();
+            return aborted();
+        }
+    }
+    work.FeedPos = streamBits - bits.remaining();
+    work.FeedExhausted = exhausted;
+    if (bits.remaining() != 0) {
+        holdNothing();
+        return failed(QStringLiteral("The Image could not take the whole of the Contents."));
+    }
+
+    r.UsableBits = map.totalBits();
+    r.UseableSpace = UseableSpaceFromBits(r.UsableBits, L);
+    return r;
+}
+
+namespace {
+
+// The place data, kept as the original work file: one element per usable channel.
+struct PlaceWriter {
+    char* o;
+    void put(char e) { *o++ = e; }
+    // Three proper bits, the first in bit 0.
+    void put3(unsigned b)
+    {
+        o[0] = char('0' + (b & 1));
+        o[1] = char('0' + ((b >> 1) & 1));
+        o[2] = char('0' + ((b >> 2) & 1));
+        o += 3;
+    }
+};
+
+// The place data decoded as it is made: L elements make one code, one byte of place_data2.dat.
+// Elements queue up as bits in a word, with a second word marking the elements that never
+// received a bit (0): they match no code, so their chunk decodes to 0. Codes of up to 60 bits.
+struct DecodingWriter {
+    static constexpr int kMaxLength = 60;
+    const PackedCodes* codes;
+    int L;
+    char* o;
+    const qint16* direct = codes->directTable();
+    quint64 chunkMask = (quint64(1) << L) - 1;
+    quint64 value = 0;
+    quint64 invalid = 0;
+    int pos = 0;
+
+    void push(unsigned bits, unsigned missing, int n)
+    {
+        value |= quint64(bits) << pos;
+        invalid |= quint64(missing) << pos;
+        pos += n;
+        while (pos >= L) {
+            char byte = 0;
+            if (!(invalid & chunkMask)) {
+                if (direct) {
+                    const qint16 b = direct[value & chunkMask];
+                    byte = b < 0 ? char(0) : char(b);
+                } else {
+                    byte = char(codes->decodeValue(value & chunkMask));
+                }
+            }
+            *o++ = byte;
+            value >>= L;
+            invalid >>= L;
+            pos -= L;
+        }
+    }
+    void put(char e) { push(unsigned(e & 1), e ? 0u : 1u, 1); }
+    void put3(unsigned b) { push(b, 0, 3); }
+};
+
+template <typename Writer>
+bool extractScan(const UsableMap& map, const quint8* kp, const quint8* ep, Writer& out, OperationHost* host)
+{
+    // A local copy whose address never escapes stays in registers; stores into the byte buffer
+    // could otherwise alias its fields.
+    Writer w = out;
+    struct CopyBack {
+        Writer& to;
+        const Writer& from;
+        ~CopyBack() { to = from; }
+    } copyBack{out, w};
+    // The bit buffer keeps what earlier pixels left in it; it is made anew (zeroed) whenever a
+    // pixel has another number of usable channels than the last.
+    char buf[3] = {0, 0, 0};
+    int bufSize = 0;
+    const auto pixel = [&](qint64 index, quint8 m) __attribute__((always_inline)) {
+        if (m == 7 && bufSize == 3) {
+            // The common case: all three channels, red first, each with a proper difference.
+            const char r = bitOf(kp[index + 2], ep[index + 2]);
+            const char g = bitOf(kp[index + 1], ep[index + 1]);
+            const char b = bitOf(kp[index], ep[index]);
+            if (r && g && b) {
+                buf[0] = r;
+                buf[1] = g;
+                buf[2] = b;
+                w.put3(unsigned(r & 1) | unsigned(g & 1) << 1 | unsigned(b & 1) << 2);
+                return;
+            }
+        }
+        const int count = kBitCount[m & 7];
+        if (count != bufSize) {
+            buf[0] = buf[1] = buf[2] = 0;
+            bufSize = count;
+        }
+        int j = 0;
+        for (int c = 0; c < 3; ++c) {
+            if (!(m & (1u << c)))
+                continue;
+            const qint64 b = index + kChannelByte[c];
+            if (const char bit = bitOf(kp[b], ep[b]))
+                buf[j] = bit;
+            ++j;
+        }
+        for (int k = 0; k < count; ++k)
+            w.put(buf[k]);
+    };
+    for (int line = 0; line < map.lineCount(); ++line) {
+        walkLine(map, line, pixel);
+        if (!lineFinished(host, line + 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSettings& s, qint32 L,
+                         UsableMapCache& cache, WorkFiles& work, OperationHost* host, const PackedCodes* decodeWith)
+{
+    struct PlaceCloser {
+        WorkFiles& w;
+        ~PlaceCloser() { ClosePlaceData(w); }
+    } closer{work};
+
+    if (const QString why = CheckScanInput(key, s); !why.isEmpty())
+        return failed(why);
+    if (L < 1)
+        return failed(QStringLiteral("The Key File gives no code length."));
+    if (enc.width() != key.width() || enc.height() != key.height() ||
+        enc.Header.info.biBitCount != key.Header.info.biBitCount || enc.Pad != key.Pad ||
+        enc.Pixels.size() < std::size_t(key.stride() * key.height()))
+        return failed(QStringLiteral("The Encrypted Image must be identical in Size, Color Depth and Dimensions with "
+                                     "the Key Image."));
+    if (decodeWith && (decodeWith->length() != L || L > DecodingWriter::kMaxLength))
+        decodeWith = nullptr;
+    EngineResult r;
+    if (!prepareMap(key, s, cache, host, r))
+        return r;
+    const UsableMap& map = cache.map();
+    const quint8* kp = key.Pixels.data();
+    const quint8* ep = enc.Pixels.data();
+
+    work.deletePlaceData();
+    work.deletePlaceData2();
+    bool done = false;
+    if (decodeWith) {
+        const qint64 bytes = map.totalBits() / L;
+        work.PlaceData2 = QByteArray(qsizetype(bytes), Qt::Uninitialized);
+        AdviseHugePages(work.PlaceData2.data(), std::size_t(bytes));
+        work.PlaceData2Present = true;
+        DecodingWriter w{decodeWith, L, work.PlaceData2.data()};
+        done = extractScan(map, kp, ep, w, host);
+    } else {
+        work.PlaceData = QByteArray(qsizetype(map.totalBits()), Qt::Uninitialized);
+        AdviseHugePages(work.PlaceData.data(), std::size_t(map.totalBits()));
+        work.PlaceOpen = true;
+        work.PlacePresent = true;
+        PlaceWriter w{work.PlaceData.data()};
+        done = extractScan(map, kp, ep, w, host);
+    }
+    if (!done) {
+        work.deletePlaceData();
+        work.deletePlaceData2();
+        return aborted();
+    }
+    r.UsableBits = map.totalBits();
+    r.UseableSpace = UseableSpaceFromBits(r.UsableBits, L);
+    return r;
+}
+
+EngineResult ExtractContents(const BmpImage& key, const BmpImage& enc, const StegoSettings& s, UsableMapCache& map,
+                             WorkFiles& work, const QString& decryptedDir, std::vector<ContentsEntry>& list1,
+                             OperationHost* host, const KeyTable& table)
+{
+    struct Cleanup {
+        WorkFiles& w;
+        ~Cleanup()
+        {
+            w.deletePlaceData();
+            w.deletePlaceData2();
+        }
+    } cleanup{work};
+
+    PackedCodes codes;
+    codes.load(table);
+    EngineResult r = ExtractCore(key, enc, s, table.codeLength(), map, work, host, &codes);
+    if (r.Status != EngineStatus::Ok)
+        return r;
+    if (!work.PlaceData2Present) {
+        // Codes too long to decode on the fly go the long way, through place_data.dat.
+        DecodeBits(work, codes);
+        work.deletePlaceData();
+    }
+    QString why;
+    if (!UnpackContainer(work, decryptedDir, list1, &why)) {
+        r.Status = EngineStatus::Failed;
+        r.Error = why;
+    }
+    return r;
+}
+
+} // namespace tvl

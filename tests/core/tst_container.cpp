@@ -1,0 +1,301 @@
+#include "AutoRename.h"
+#include "Mdl_Container.h"
+#include "Mdl_Key.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tvl;
+
+namespace {
+
+// Codes in byte order: the code of b is b in binary, most significant bit first.
+KeyTable identityTable(int L = 8)
+{
+    std::vector<QByteArray> codes;
+    for (int b = 0; b < 256; ++b)
+        codes.push_back(QByteArray::number(b, 2).rightJustified(L, '0'));
+    KeyTable t;
+    t.setCodes(codes);
+    return t;
+}
+
+QByteArray le32(qint32 v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((quint32(v) >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray record(const QByteArray& name, const QByteArray& data)
+{
+    return le32(qint32(name.size())) + name + le32(qint32(data.size())) + data;
+}
+
+QByteArray writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return bytes;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestContainer : public QObject {
+    Q_OBJECT
+private slots:
+    void goldenContainerAndFeed()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath("source.bin");
+        writeFile(src, "abc");
+        const KeyTable table = identityTable();
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, {{"a.txt", src, true}, {"skipped.txt", src, false}}, {}, nullptr, table), qint16(0));
+        const QByteArray golden = QByteArray::fromHex("05000000") + "a.txt" + QByteArray::fromHex("03000000") + "abc#EoF";
+        QCOMPARE(golden.size(), 20);
+        QCOMPARE(work.Container, golden);
+        const QByteArray feed = work.feedData();
+        QCOMPARE(feed.size(), 160);
+        QByteArray expected;
+        for (char c : golden)
+            table.appendCode(static_cast<unsigned char>(c), expected);
+        QCOMPARE(feed, expected);
+        QCOMPARE(feed.left(8), QByteArray("00000101")); // the name length's first byte, 5
+    }
+
+    void listOrderAndKeptRows()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("one"), "1");
+        writeFile(dir.filePath("two"), "22");
+        writeFile(dir.filePath("kept"), "333");
+        QByteArray c;
+        QVERIFY(BuildContainer({{"one", dir.filePath("one"), true}, {"two", dir.filePath("two"), true}},
+                               {{"dropped", dir.filePath("one"), false}, {"kept", dir.filePath("kept"), true}}, c));
+        QCOMPARE(c, record("one", "1") + record("two", "22") + record("kept", "333") + "#EoF");
+    }
+
+    void buildRefusesUnreadableSource()
+    {
+        WorkFiles work;
+        QString why;
+        QCOMPARE(BuildFeedData(work, {{"gone.txt", "/nonexistent/gone.txt", true}}, {}, &why, identityTable()), qint16(1));
+        QVERIFY(!work.FeedPresent);
+        QVERIFY(!why.isEmpty());
+    }
+
+    void readFeedBitsDeliversTheLastBits_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("L");
+        for (int count = 1; count <= 3; ++count)
+            for (int L : {5, 7, 8})
+                QTest::addRow("count %d L %d", count, L) << count << L;
+    }
+    void readFeedBitsDeliversTheLastBits()
+    {
+        QFETCH(int, count);
+        QFETCH(int, L);
+        WorkFiles work;
+        SetFeedContainer(work, QByteArray("x") + "#EoF", identityTable(L));
+        QByteArray got, buf;
+        qint16 r = 0;
+        while ((r = ReadFeedBits(work, count, buf)) >= 0) {
+            QCOMPARE(buf.size(), r + 1);
+            got += buf;
+        }
+        QCOMPARE(r, qint16(-1));
+        QCOMPARE(got, work.feedData()); // nothing of the end marker is lost
+        QVERIFY(work.FeedExhausted);
+        QCOMPARE(ReadFeedBits(work, count, buf), qint16(-2));
+    }
+
+    void decodeBitsDropsShortTail()
+    {
+        const KeyTable table = identityTable();
+        WorkFiles work;
+        QByteArray place;
+        for (int b : {0x41, 0x00, 0xFF, 0x7E})
+            table.appendCode(b, place);
+        place += "101";
+        QCOMPARE(place.size(), 4 * 8 + 3);
+        WriteBits(work, place.left(10));
+        WriteBits(work, place.mid(10));
+        ClosePlaceData(work);
+        QCOMPARE(work.PlaceData, place);
+        QCOMPARE(DecodeBits(work, 8, table), qint16(0));
+        QCOMPARE(work.PlaceData2, QByteArray::fromHex("4100ff7e"));
+    }
+
+    void decodeUnknownChunksAsZero()
+    {
+        // A 9-bit table leaves codes unused; those, and chunks holding other bytes, decode to 0.
+        std::vector<QByteArray> codes;
+        for (int b = 0; b < 256; ++b)
+            codes.push_back("1" + QByteArray::number(b, 2).rightJustified(8, '0'));
+        KeyTable table;
+        table.setCodes(codes);
+        WorkFiles work;
+        WriteBits(work, QByteArray("100000011") + "000000011" + QByteArray(9, '\0') + "10000x011");
+        QCOMPARE(DecodeBits(work, 9, table), qint16(0));
+        QCOMPARE(work.PlaceData2, QByteArray::fromHex("03000000"));
+    }
+
+    void decodeLongCodes_data()
+    {
+        QTest::addColumn<int>("L");
+        QTest::newRow("hash range") << 33;
+        QTest::newRow("text range") << 100;
+    }
+    void decodeLongCodes()
+    {
+        QFETCH(int, L);
+        const KeyTable table = identityTable(L);
+        WorkFiles work;
+        QByteArray place;
+        for (int b : {7, 200, 0})
+            table.appendCode(b, place);
+        WriteBits(work, place + QByteArray(L, '1'));
+        QCOMPARE(DecodeBits(work, L, table), qint16(0));
+        QCOMPARE(work.PlaceData2, QByteArray::fromHex("07c80000"));
+    }
+
+    void unpackRejects_data()
+    {
+        QTest::addColumn<QByteArray>("container");
+        const QByteArray ok = record("a.txt", "abc");
+        QTest::newRow("end marker alone") << QByteArray("#EoF");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("name length 1,000,000, short file") << le32(1000000) + "abc" + QByteArray(50, 'x');
+        QTest::newRow("negative name length") << le32(-5) + "a.txt" + le32(3) + "abc#EoF";
+        QTest::newRow("negative data length") << le32(5) + "a.txt" + le32(-3) + "abc#EoF";
+        QTest::newRow("data length past the end") << le32(5) + "a.txt" + le32(1000) + "abc#EoF";
+        QTest::newRow("end before the marker") << ok;
+        QTest::newRow("marker cut short") << ok + "#Eo";
+        QTest::newRow("second record cut") << ok + le32(5) + "b.t";
+        QTest::newRow("name empty") << record("", "abc") + "#EoF";
+        QTest::newRow("name .") << record(".", "abc") + "#EoF";
+        QTest::newRow("name ..") << record("..", "abc") + "#EoF";
+        QTest::newRow("name ..\\x") << record("..\\x", "abc") + "#EoF";
+        QTest::newRow("name a/b") << record("a/b", "abc") + "#EoF";
+        QTest::newRow("name c:") << record("c:", "abc") + "#EoF";
+        QTest::newRow("name with NUL") << record(QByteArray("a\0b", 3), "abc") + "#EoF";
+        QTest::newRow("name of 256 bytes") << record(QByteArray(256, 'n'), "abc") + "#EoF";
+        QTest::newRow("valid first, bad second") << ok + record("../up", "x") + "#EoF";
+    }
+    void unpackRejects()
+    {
+        QFETCH(QByteArray, container);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("earlier.txt"), "old");
+        std::vector<ContentsEntry> list1 = {{"earlier.txt", 3}};
+        WorkFiles work;
+        work.PlaceData2 = container;
+        QString why;
+        QVERIFY(!UnpackContainer(work, dir.path(), list1, &why));
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(list1.size(), std::size_t(1));
+        QCOMPARE(list1[0].Name, QString("earlier.txt"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"earlier.txt"});
+        QCOMPARE(readFile(dir.filePath("earlier.txt")), QByteArray("old"));
+    }
+
+    void unpackAcceptsGarbageAfterMarker()
+    {
+        QTemporaryDir dir;
+        std::vector<ContentsEntry> list1 = {{"stale", 1}};
+        WorkFiles work;
+        const QByteArray big(70000, 'z'); // more than one write chunk
+        work.PlaceData2 = record("a.txt", "abc") + record("empty", "") + record("big.bin", big) + "#EoF" +
+                          QByteArray::fromHex("ffffffff00") + "#EoF";
+        QVERIFY(UnpackContainer(work, dir.path(), list1));
+        QCOMPARE(list1.size(), std::size_t(3));
+        QCOMPARE(list1[0].Name, QString("a.txt"));
+        QCOMPARE(list1[0].Size, qint64(3));
+        QCOMPARE(list1[1].Size, qint64(0));
+        QCOMPARE(list1[2].Size, qint64(70000));
+        QCOMPARE(readFile(dir.filePath("a.txt")), QByteArray("abc"));
+        QVERIFY(QFileInfo::exists(dir.filePath("empty")));
+        QCOMPARE(readFile(dir.filePath("big.bin")), big);
+    }
+
+    void unpackRenamesLaterRecordsOfOneName()
+    {
+        QTemporaryDir dir;
+        std::vector<ContentsEntry> list1;
+        WorkFiles work;
+        work.PlaceData2 = record("notes.txt", "first") + record("notes.txt", "second") + record("notes_0.txt", "third") +
+                          record("notes.txt", "fourth") + "#EoF";
+        QVERIFY(UnpackContainer(work, dir.path(), list1));
+        QStringList names;
+        for (const auto& e : list1)
+            names << e.Name;
+        QCOMPARE(names, (QStringList{"notes.txt", "notes_0.txt", "notes_0_0.txt", "notes_1.txt"}));
+        QCOMPARE(readFile(dir.filePath("notes.txt")), QByteArray("first"));
+        QCOMPARE(readFile(dir.filePath("notes_0.txt")), QByteArray("second"));
+        QCOMPARE(readFile(dir.filePath("notes_0_0.txt")), QByteArray("third"));
+        QCOMPARE(readFile(dir.filePath("notes_1.txt")), QByteArray("fourth"));
+    }
+
+    void unpackReadsWindowsNames()
+    {
+        QTemporaryDir dir;
+        std::vector<ContentsEntry> list1;
+        WorkFiles work;
+        work.PlaceData2 = record("caf\xe9.txt", "x") + record("\xc3\xa9t\xc3\xa9.txt", "y") + "#EoF";
+        QVERIFY(UnpackContainer(work, dir.path(), list1));
+        QCOMPARE(list1[0].Name, QString::fromUtf8("caf\xc3\xa9.txt"));
+        QCOMPARE(list1[1].Name, QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt"));
+        QVERIFY(QFileInfo::exists(dir.filePath(QString::fromUtf8("caf\xc3\xa9.txt"))));
+    }
+
+    void unpackWriteFailureLeavesNothing()
+    {
+        QTemporaryDir dir;
+        // A folder in the way of the second file makes its creation fail.
+        QVERIFY(QDir(dir.path()).mkdir("b.txt"));
+        QVERIFY(QDir(dir.path() + "/b.txt").mkdir("x"));
+        std::vector<ContentsEntry> list1 = {{"stale", 1}};
+        WorkFiles work;
+        work.PlaceData2 = record("a.txt", "abc") + record("b.txt", "def") + "#EoF";
+        QString why;
+        QVERIFY(!UnpackContainer(work, dir.path(), list1, &why));
+        QVERIFY(list1.empty());
+        QVERIFY(!QFileInfo::exists(dir.filePath("a.txt")));
+        QVERIFY(!why.isEmpty());
+    }
+
+    void autoRename_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("notes.txt") << "notes.txt" << QStringList{"notes.txt"} << "notes_0.txt";
+        QTest::newRow("third notes.txt") << "notes.txt" << QStringList{"notes.txt", "notes_0.txt"} << "notes_1.txt";
+        QTest::newRow("README") << "README" << QStringList{"README"} << "README_0";
+        QTest::newRow("a.tar.gz") << "a.tar.gz" << QStringList{"a.tar.gz"} << "a_0.tar.gz";
+        QTest::newRow("leading dot") << ".profile" << QStringList{".profile"} << "_0.profile";
+    }
+    void autoRename()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        QCOMPARE(AutoRename(name, [&](const QString& n) { return taken.contains(n); }), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContainer)
+#include "tst_container.moc"

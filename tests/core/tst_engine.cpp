@@ -1,0 +1,533 @@
+#include "BmpFixture.h"
+#include "Mdl_Container.h"
+#include "Mdl_Engine.h"
+#include "Mdl_Key.h"
+#include "Mdl_Scan.h"
+#include "ScriptedPrompter.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tvl;
+
+namespace {
+
+KeyTable identityTable(int L = 8)
+{
+    std::vector<QByteArray> codes;
+    for (int b = 0; b < 256; ++b)
+        codes.push_back(QByteArray::number(b, 2).rightJustified(L, '0'));
+    KeyTable t;
+    t.setCodes(codes);
+    return t;
+}
+
+// Codes of L bits drawn from a seeded generator: another key file of the same length.
+KeyTable randomTable(quint32 seed, int L = 8)
+{
+    QRandomGenerator g(seed);
+    std::vector<int> order(1 << std::min(L, 16));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::shuffle(order.begin(), order.end(), g);
+    std::vector<QByteArray> codes;
+    for (int b = 0; b < 256; ++b)
+        codes.push_back(QByteArray::number(order[std::size_t(b)], 2).rightJustified(L, '0'));
+    KeyTable t;
+    t.setCodes(codes);
+    return t;
+}
+
+// A smooth picture with grain, so that the neighbour test finds both flat and busy areas; a few
+// saturated pixels exercise the peaks.
+BmpImage photo(int w, int h, int bits, quint32 seed = 7)
+{
+    QRandomGenerator g(seed);
+    return test::makeImage(w, h, bits, [&](int x, int y) {
+        if ((x * 7 + y * 3) % 23 == 0)
+            return RGB{255, quint8(g.bounded(256)), 0};
+        const int base = (x * 5 + y * 3) % 200 + 20;
+        return RGB{quint8(base + g.bounded(6)), quint8(base / 2 + g.bounded(4)), quint8(g.bounded(256))};
+    });
+}
+
+StegoSettings settings(int start = 3, int dir = 3, int strength = 0, int method = 0, bool skip = false, int peak = 0,
+                       bool noise = false)
+{
+    StegoSettings s;
+    s.StartPt = quint8(start);
+    s.Dir = quint8(dir);
+    s.StegoStrength = quint8(strength);
+    s.StegoMethod = quint8(method);
+    s.SkipPeaks = skip;
+    s.Peak = quint8(peak);
+    s.Noise = noise;
+    return s;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Byte offsets of the usable channels in scan order, by the reference pixel test.
+std::vector<qint64> usableChannelsInOrder(const BmpImage& key, const StegoSettings& s)
+{
+    std::vector<qint64> out;
+    const ScanPlan p = MakeScanPlan(s.StartPt, s.Dir, key.width(), key.height());
+    for (int o = p.OuterStart;; o += p.OuterStep) {
+        for (int i = p.InnerStart;; i += p.InnerStep) {
+            const int x = p.Vertical ? o : i, y = p.Vertical ? i : o;
+            const PixelTest t = TestPixel(key, x, y, s);
+            if (t.count > 0) {
+                const qint64 idx = GetPixelIndex(key.Header.info, key.Pad, x, y);
+                for (int c = 0; c < 3; ++c)
+                    if (t.mask[c])
+                        out.push_back(idx + 2 - c);
+            }
+            if (i == p.InnerEnd)
+                break;
+        }
+        if (o == p.OuterEnd)
+            break;
+    }
+    return out;
+}
+
+class RecordingHost : public OperationHost {
+public:
+    int lines = 0;
+    int abortAtLine = -1;
+    bool preview = false;
+    std::vector<PixelPos> pixels;
+    void progress(int linesDone) override { lines = linesDone; }
+    bool keepGoing() override { return abortAtLine < 0 || lines < abortAtLine; }
+    bool wantsPreview() const override { return preview; }
+    void usablePixels(const std::vector<PixelPos>& p) override { pixels.insert(pixels.end(), p.begin(), p.end()); }
+};
+
+struct Payload {
+    QTemporaryDir dir;
+    std::vector<ContentsSource> rows;
+    std::vector<QByteArray> data;
+    void add(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath("src_" + QString::number(rows.size()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        rows.push_back({name, path, true});
+        data.push_back(bytes);
+    }
+};
+
+QByteArray randomBytes(int n, quint32 seed)
+{
+    QRandomGenerator g(seed);
+    QByteArray b(n, '\0');
+    for (char& c : b)
+        c = char(g.bounded(256));
+    return b;
+}
+
+} // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void useableSpaceFormula_data()
+    {
+        QTest::addColumn<qint64>("bits");
+        QTest::addColumn<int>("L");
+        QTest::addColumn<int>("space");
+        QTest::newRow("300 bits, L 8") << qint64(300) << 8 << 33;
+        QTest::newRow("300 bits, L 128") << qint64(300) << 128 << 2;
+        QTest::newRow("100 bits, L 8") << qint64(100) << 8 << 8;
+        QTest::newRow("39 bits, L 8") << qint64(39) << 8 << 4;
+        QTest::newRow("40 bits, L 8") << qint64(40) << 8 << 1; // 5 bytes, less 4
+        QTest::newRow("none") << qint64(0) << 8 << 0;
+    }
+    void useableSpaceFormula()
+    {
+        QFETCH(qint64, bits);
+        QFETCH(int, L);
+        QFETCH(int, space);
+        QCOMPARE(UseableSpaceFromBits(bits, L), space);
+    }
+
+    void channelRule_data()
+    {
+        QTest::addColumn<int>("v");
+        QTest::addColumn<bool>("bit");
+        QTest::addColumn<int>("encrypted");
+        QTest::newRow("0 gets 0") << 0 << false << 2;
+        QTest::newRow("0 gets 1") << 0 << true << 1;
+        QTest::newRow("1 gets 0") << 1 << false << 3;
+        QTest::newRow("1 gets 1") << 1 << true << 2;
+        QTest::newRow("2 gets 0") << 2 << false << 1;
+        QTest::newRow("128 gets 0") << 128 << false << 127;
+        QTest::newRow("128 gets 1") << 128 << true << 129;
+        QTest::newRow("254 gets 1") << 254 << true << 255;
+        QTest::newRow("255 gets 1") << 255 << true << 253;
+        QTest::newRow("255 gets 0") << 255 << false << 254;
+    }
+    void channelRule()
+    {
+        QFETCH(int, v);
+        QFETCH(bool, bit);
+        QFETCH(int, encrypted);
+        QCOMPARE(int(EncodeChannel(quint8(v), bit)), encrypted);
+    }
+
+    void bitRuleReadsEveryValueBack()
+    {
+        for (int v = 0; v < 256; ++v)
+            for (bool bit : {false, true})
+                QCOMPARE(ChannelBit(quint8(v), EncodeChannel(quint8(v), bit)), bit ? '1' : '0');
+        QCOMPARE(int(ChannelBit(100, 100)), 0);
+        QCOMPARE(int(ChannelBit(100, 97)), 0);
+    }
+
+    void calculationCounts()
+    {
+        RecordingHost host;
+        host.preview = true;
+        UsableMapCache map;
+        const BmpImage img = photo(10, 10, 24);
+        EngineResult r = CalcSpaceCore(img, settings(), 8, map, &host);
+        QCOMPARE(r.Status, EngineStatus::Ok);
+        QCOMPARE(r.UsableBits, qint64(300));
+        QCOMPARE(r.UseableSpace, 33);
+        QCOMPARE(host.lines, 10);
+        QCOMPARE(host.pixels.size(), std::size_t(100));
+        QCOMPARE(host.pixels.front().X, 0); // the default plan starts at the lower-left corner
+        QCOMPARE(host.pixels.front().Y, 9);
+        QCOMPARE(host.pixels[1].X, 1);
+
+        const BmpImage flat = test::makeImage(10, 10, 24, [](int, int) { return RGB{80, 90, 100}; });
+        host.pixels.clear();
+        r = CalcSpaceCore(flat, settings(3, 3, 1), 8, map, &host);
+        QCOMPARE(r.UsableBits, qint64(0));
+        QCOMPARE(r.UseableSpace, 0);
+        QVERIFY(host.pixels.empty());
+
+        const BmpImage single = test::makeImage(1, 1, 24, [](int, int) { return RGB{80, 90, 100}; });
+        QCOMPARE(CalcSpaceCore(single, settings(3, 3, 10), 8, map).UsableBits, qint64(3));
+    }
+
+    // One map serves the three operations only while image and settings stay the same.
+    void mapIsReusedOnlyWhileNothingChanged()
+    {
+        BmpImage img = photo(37, 29, 24);
+        const StegoSettings s = settings(3, 3, 2, 1, true, 20);
+        UsableMapCache cache;
+        QVERIFY(cache.ensure(img, s));
+        QVERIFY(cache.matches(img, s));
+        StegoSettings noisy = s;
+        noisy.Noise = true; // noise does not change which channels are used
+        QVERIFY(cache.matches(img, noisy));
+        QVERIFY(!cache.matches(img, settings(3, 3, 3, 1, true, 20)));
+        QVERIFY(!cache.matches(img, settings(0, 1, 2, 1, true, 20)));
+        QVERIFY(!cache.matches(img, settings(3, 3, 2, 1, true, 21)));
+        img.Pixels[5] ^= 1;
+        QVERIFY(!cache.matches(img, s));
+        QString why;
+        QVERIFY(!cache.ensure(img, settings(1, 3), nullptr, &why));
+        QVERIFY(!why.isEmpty());
+        QVERIFY(!cache.matches(img, s));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("dir");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("noise");
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<int>("strength");
+        const int pairs[8][2] = {{0, 1}, {0, 3}, {1, 1}, {1, 2}, {2, 0}, {2, 2}, {3, 0}, {3, 3}};
+        for (const auto& p : pairs)
+            for (int bits : {24, 32})
+                for (bool noise : {false, true})
+                    for (bool skip : {false, true})
+                        for (int strength : {0, 1})
+                            QTest::addRow("start %d dir %d, %d bit, noise %d, skip %d, strength %d", p[0], p[1], bits,
+                                          int(noise), int(skip), strength)
+                                << p[0] << p[1] << bits << noise << skip << strength;
+    }
+    void roundTrip()
+    {
+        QFETCH(int, start);
+        QFETCH(int, dir);
+        QFETCH(int, bits);
+        QFETCH(bool, noise);
+        QFETCH(bool, skip);
+        QFETCH(int, strength);
+        const StegoSettings s = settings(start, dir, strength, 0, skip, 10, noise);
+        const BmpImage key = photo(41, 37, bits, quint32(start * 4 + dir));
+        KeyTable table = randomTable(99);
+        PermuteKeyTable(table, "a string key");
+
+        Payload payload;
+        payload.add("first.txt", randomBytes(60, 1));
+        payload.add("second", randomBytes(1, 2));
+        payload.add("empty.dat", QByteArray());
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
+
+        UsableMapCache map;
+        QCOMPARE(CalcSpaceCore(key, s, 8, map).Status, EngineStatus::Ok);
+        std::vector<quint8> enc = key.Pixels;
+        const EngineResult er = EmbedCore(key, s, map, work, enc);
+        QVERIFY2(er.Status == EngineStatus::Ok, qPrintable(er.Error));
+        QVERIFY(!work.FeedOpen);
+
+        // Only usable channels change; with noise off, exactly the first L x C of them.
+        const std::vector<qint64> order = usableChannelsInOrder(key, s);
+        const qint64 streamBits = qint64(work.Container.size()) * 8;
+        QVERIFY(qint64(order.size()) >= streamBits);
+        std::vector<bool> isUsable(key.Pixels.size(), false);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            isUsable[std::size_t(order[k])] = true;
+            const int diff = std::abs(int(enc[std::size_t(order[k])]) - int(key.Pixels[std::size_t(order[k])]));
+            if (qint64(k) < streamBits)
+                QVERIFY(diff == 1 || diff == 2);
+            else if (!noise)
+                QCOMPARE(diff, 0);
+        }
+        const int bpp = bits / 8;
+        for (std::size_t i = 0; i < key.Pixels.size(); ++i) {
+            if (isUsable[i] || (bpp == 4 && i % 4 == 3))
+                continue;
+            QCOMPARE(enc[i], key.Pixels[i]);
+        }
+
+        BmpImage encImg = key;
+        encImg.Pixels = enc;
+        QTemporaryDir out;
+        std::vector<ContentsEntry> list1;
+        UsableMapCache freshMap; // the extraction may run without a calculation
+        const EngineResult xr = ExtractContents(key, encImg, s, freshMap, work, out.path(), list1, nullptr, table);
+        QCOMPARE(xr.Status, EngineStatus::Ok);
+        QCOMPARE(xr.UsableBits, qint64(order.size()));
+        QCOMPARE(list1.size(), payload.rows.size());
+        for (std::size_t i = 0; i < list1.size(); ++i) {
+            QCOMPARE(list1[i].Name, payload.rows[i].Name);
+            QCOMPARE(list1[i].Size, qint64(payload.data[i].size()));
+            QCOMPARE(readFile(out.filePath(list1[i].Name)), payload.data[i]);
+        }
+        QVERIFY(!work.PlacePresent && !work.PlaceData2Present);
+    }
+
+    void mismatchFailsCleanly_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("string key") << "key";
+        QTest::newRow("key file") << "file";
+        QTest::newRow("scan plan") << "plan";
+        QTest::newRow("strength") << "strength";
+        QTest::newRow("nothing embedded") << "cover";
+    }
+    void mismatchFailsCleanly()
+    {
+        QFETCH(QString, what);
+        const StegoSettings s = settings(3, 3, 1, 1);
+        const BmpImage key = photo(48, 40, 24);
+        KeyTable table = randomTable(5);
+        Payload payload;
+        payload.add("secret.txt", randomBytes(200, 3));
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
+        UsableMapCache map;
+        std::vector<quint8> enc;
+        QCOMPARE(EmbedCore(key, s, map, work, enc).Status, EngineStatus::Ok);
+
+        BmpImage encImg = key;
+        encImg.Pixels = enc;
+        StegoSettings xs = s;
+        KeyTable xt = table;
+        if (what == "key")
+            PermuteKeyTable(xt, "k");
+        else if (what == "file")
+            xt = randomTable(6);
+        else if (what == "plan")
+            xs = settings(0, 3, 1, 1);
+        else if (what == "strength")
+            xs = settings(3, 3, 2, 1);
+        else
+            encImg.Pixels = key.Pixels;
+
+        QTemporaryDir out;
+        QVERIFY(QFile(out.filePath("keep.txt")).open(QIODevice::WriteOnly));
+        std::vector<ContentsEntry> list1 = {{"keep.txt", 0}};
+        UsableMapCache xmap;
+        const EngineResult r = ExtractContents(key, encImg, xs, xmap, work, out.path(), list1, nullptr, xt);
+        QCOMPARE(r.Status, EngineStatus::Failed);
+        QVERIFY(!r.Error.isEmpty());
+        QCOMPARE(list1.size(), std::size_t(1));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"keep.txt"});
+    }
+
+    // Identity-order key file, empty string key, default plan: the first bits of the container
+    // (05 00 00 00 "a.txt" ...) land in the lowest row from the left, red first.
+    void goldenFirstPixels()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        QString keyFile = "[Tarvelon Key File]\r\n//c\r\n//c\r\n//c\r\n//c\r\n[Header]\r\nCreatorAppName=Tarvelon\r\n"
+                          "CreatorUser=t\r\nEncryptionStrength=8\r\nVersion=1.0\r\nInOrder=1\r\n[Keys]\r\n";
+        for (int b = 0; b < 256; ++b)
+            keyFile += QString::number(b, 2).rightJustified(8, '0') + "\r\n";
+        const QString keyPath = env.path("identity.tvlk");
+        QVERIFY(test::writeFile(keyPath, keyFile.toLatin1()));
+        KeyFileInfo info;
+        const qint16 st = LoadKeyFile(info, keyPath, true);
+        QVERIFY2(st == 0 || st == 6, qPrintable(QString::number(st)));
+        QVERIFY(PermuteKeyTable(QByteArray()));
+
+        const RGB first[3] = {{0, 1, 255}, {255, 254, 2}, {10, 20, 30}};
+        const BmpImage key = test::makeImage(4, 30, 24, [&](int x, int y) {
+            return (y == 29 && x < 3) ? first[x] : RGB{100, 100, 100};
+        });
+        Payload payload;
+        payload.add("a.txt", "abc");
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, payload.rows, {}), qint16(0));
+        UsableMapCache map;
+        std::vector<quint8> enc;
+        QCOMPARE(EmbedCore(key, settings(), map, work, enc).Status, EngineStatus::Ok);
+        // Bits 0 0 0 | 0 0 1 | 0 1 0 (the code 00000101 of the length 5, then a 0 of the next
+        // byte). Pixel bytes are stored blue, green, red from the start of the bottom row.
+        const std::vector<quint8> expected = {0xFE, 0x03, 0x02, 0x03, 0xFD, 0xFE, 0x1D, 0x15, 0x09};
+        QCOMPARE(std::vector<quint8>(enc.begin(), enc.begin() + 9), expected);
+        // 160 bits fill 53 pixels and one channel of the 54th: the 13th row from the bottom.
+        const qint64 lastRow = key.stride() * 13;
+        QVERIFY(enc[std::size_t(lastRow + 3 + 2)] != 100); // red of (1, 16)
+        QCOMPARE(int(enc[std::size_t(lastRow + 3 + 1)]), 100);
+        QCOMPARE(int(enc[std::size_t(lastRow + 3)]), 100);
+    }
+
+    void embeddingRefusesWhatDoesNotFit()
+    {
+        const BmpImage key = photo(8, 8, 24);
+        Payload payload;
+        payload.add("big.bin", randomBytes(30, 4)); // 30 + 7 + 8 + 4 = 49 bytes = 392 bits > 192
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, identityTable()), qint16(0));
+        UsableMapCache map;
+        std::vector<quint8> enc = {1, 2, 3};
+        const EngineResult r = EmbedCore(key, settings(), map, work, enc);
+        QCOMPARE(r.Status, EngineStatus::Failed);
+        QVERIFY(!r.Error.isEmpty());
+        QCOMPARE(enc, (std::vector<quint8>{1, 2, 3}));
+        QVERIFY(!work.FeedOpen);
+    }
+
+    void exactFitGoesIn()
+    {
+        // 300 usable bits at L = 10 hold exactly 30 container bytes: 4 + 1 + 4 + 17 + 4. The last
+        // bits go into the last channel and no pixel is left to find the feed empty.
+        const BmpImage key = photo(10, 10, 24);
+        std::vector<QByteArray> codes;
+        for (int b = 0; b < 256; ++b)
+            codes.push_back(QByteArray::number(b, 2).rightJustified(10, '0'));
+        KeyTable table;
+        QVERIFY(table.setCodes(codes));
+        Payload payload;
+        payload.add("x", randomBytes(17, 8));
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
+        QCOMPARE(work.Container.size() * 10, 300);
+        UsableMapCache map;
+        std::vector<quint8> enc;
+        QCOMPARE(EmbedCore(key, settings(), map, work, enc).Status, EngineStatus::Ok);
+        BmpImage encImg = key;
+        encImg.Pixels = enc;
+        QTemporaryDir out;
+        std::vector<ContentsEntry> list1;
+        QCOMPARE(ExtractContents(key, encImg, settings(), map, work, out.path(), list1, nullptr, table).Status,
+                 EngineStatus::Ok);
+        QCOMPARE(readFile(out.filePath("x")), payload.data[0]);
+    }
+
+    void abortLeavesImageAlone()
+    {
+        const BmpImage key = photo(20, 20, 24);
+        Payload payload;
+        payload.add("a", randomBytes(40, 9));
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, identityTable()), qint16(0));
+        UsableMapCache map;
+        RecordingHost host;
+        host.abortAtLine = 3;
+        std::vector<quint8> enc = {7};
+        QCOMPARE(EmbedCore(key, settings(), map, work, enc, &host).Status, EngineStatus::Aborted);
+        QCOMPARE(enc, key.Pixels); // the encrypted image holds nothing
+        QVERIFY(!work.FeedOpen);
+        host.lines = 0;
+        QCOMPARE(CalcSpaceCore(key, settings(), 8, map, &host).Status, EngineStatus::Aborted);
+        host.lines = 0;
+        QCOMPARE(ExtractCore(key, key, settings(), 8, map, work, &host).Status, EngineStatus::Aborted);
+        QVERIFY(!work.PlaceOpen);
+    }
+
+    // Decoding while scanning must give exactly what the place data and DecodeBits give, also for
+    // channels without a proper difference and buffers made anew between pixels.
+    void decodingOnTheFlyMatchesPlaceData_data()
+    {
+        QTest::addColumn<int>("L");
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("L 8") << 8 << false;
+        QTest::newRow("L 8, peaks skipped") << 8 << true;
+        QTest::newRow("L 9, peaks skipped") << 9 << true;
+        QTest::newRow("L 33, peaks skipped") << 33 << true;
+    }
+    void decodingOnTheFlyMatchesPlaceData()
+    {
+        QFETCH(int, L);
+        QFETCH(bool, skip);
+        const BmpImage key = photo(45, 31, 24, 11);
+        BmpImage enc = key;
+        QRandomGenerator g(12);
+        for (quint8& v : enc.Pixels)
+            v = quint8(std::clamp(int(v) + int(g.bounded(7)) - 3, 0, 255));
+        KeyTable table = randomTable(77, L);
+        const StegoSettings s = settings(2, 0, 1, 0, skip, 30);
+        UsableMapCache cache;
+        WorkFiles plain;
+        QCOMPARE(ExtractCore(key, enc, s, L, cache, plain).Status, EngineStatus::Ok);
+        QCOMPARE(DecodeBits(plain, L, table), qint16(0));
+        PackedCodes codes;
+        codes.load(table);
+        WorkFiles fused;
+        QCOMPARE(ExtractCore(key, enc, s, L, cache, fused, nullptr, &codes).Status, EngineStatus::Ok);
+        QVERIFY(!fused.PlacePresent);
+        QCOMPARE(fused.PlaceData2, plain.PlaceData2);
+        if (L <= 9) // short random codes do occur in noise, so some bytes are not 0
+            QVERIFY(plain.PlaceData2.count('\0') < plain.PlaceData2.size());
+    }
+
+    void refusesWhatCannotBeScanned()
+    {
+        const BmpImage key = photo(6, 5, 24);
+        UsableMapCache map;
+        QCOMPARE(CalcSpaceCore(key, settings(0, 0), 8, map).Status, EngineStatus::Failed);
+        QCOMPARE(CalcSpaceCore(key, settings(3, 3), 0, map).Status, EngineStatus::Failed);
+        BmpImage shortKey = key;
+        shortKey.Pixels.resize(10);
+        QCOMPARE(CalcSpaceCore(shortKey, settings(), 8, map).Status, EngineStatus::Failed);
+        const BmpImage other = photo(7, 5, 24);
+        WorkFiles work;
+        QCOMPARE(ExtractCore(key, other, settings(), 8, map, work).Status, EngineStatus::Failed);
+        const BmpImage deeper = photo(6, 5, 32);
+        QCOMPARE(ExtractCore(key, deeper, settings(), 8, map, work).Status, EngineStatus::Failed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
