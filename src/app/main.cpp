@@ -2,6 +2,7 @@
 #include "DesktopServices.h"
 #include "Frm_Main.h"
 #include "Mdl_Forms.h"
+#include "Mdl_Opts.h"
 #include "Prompter.h"
 #include "WidgetPrompter.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The window reads the options as it builds itself.
+    tvl::LoadOptions();
     tvl::Frm_Main window;
     tvl::WidgetPrompter::setOwner(&window);
     window.show();

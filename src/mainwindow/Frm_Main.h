@@ -1,13 +1,291 @@
 #pragma once
 
+#include "PaneWidgets.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
+#include <QRectF>
+#include <QString>
+#include <array>
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
 
 namespace tvl {
+
+class clsZip;
+
+// Program-wide working paths and texts, set once by the main window's start-up.
+extern QString HelpFile;
+extern QString ProductTitle;
+extern QString BuildVersion;
+extern QString TempDir;      // ends with "/"
+extern QString DecryptedDir; // ends with "/"
+extern QString FeedDataPath;
+extern QString PlaceDataPath;
+extern QString PlaceData2Path;
+extern QString RecentFilesPath;
+
+// Sets the working paths (idempotent; HelpFile only while it is empty).
+void InitWorkingPaths();
+
+// Where the controls of the main window go, keyed by control name ("Pic_Img(0)", "Cmd_Add").
+struct MainLayout {
+    QHash<QString, QRectF> rects;
+    QRectF at(const QString& name) const { return rects.value(name); }
+};
+
+// Design heights of the docked bars inside the original client area, in pixels.
+inline constexpr int kDesignToolbarHeight = 24;
+inline constexpr int kDesignStatusBarHeight = 14;
+// Smallest client area (central part) the layout is made for.
+inline constexpr int kMinCentralWidth = 772;
+inline constexpr int kMinCentralHeight = 492 - kDesignToolbarHeight - kDesignStatusBarHeight;
+
+// The layout of the controls for a client area of W x H pixels that includes the docked
+// toolbar (top) and status bar (bottom) at their design heights. Pure: no widgets involved.
+MainLayout ComputeMainLayout(double W, double H);
+// The same layout in the coordinates of the area between the real toolbar and status bar.
+MainLayout LayoutForCentralArea(int width, int height);
+
+// The progress text drawn on the bar: "P%    ETL <duration>".
+QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tickInterval);
 
 class Frm_Main : public QMainWindow {
     Q_OBJECT
 public:
     explicit Frm_Main(QWidget* parent = nullptr);
+    ~Frm_Main() override;
+
+    static Frm_Main* instance();
+
+    // ---- Shared state, read and written directly by the other windows and the engine ----
+    qint64 SelSpace = 0;
+    qint64 AvailSpace = 0;
+    qint64 UsedSpace = 0;
+    qint64 UseableSpace = 0;
+    bool Calculated = false;
+    bool Decrypted = false;
+    bool Encrypted = false;
+    QString SessionfPath;
+    bool uFlag = false;
+    bool InTutorial = false;
+    QObject* aRequest = nullptr;
+    bool aRequestDone = false;
+    clsZip* m_cZ = nullptr;
+
+    // Private state of the window that several of its parts share.
+    bool AbortRequest = false;
+    bool SessionModified = false;
+    bool LoadingSession = false;
+    std::array<qint16, 2> ZoomLevel{10, 10};
+    struct ProgressStateRec {
+        QRect TextRect;
+        bool BarReady = false;
+        qint64 LastTick = 0; // tick count of the previous update (32-bit counter value)
+        qint64 TickInterval = 0;
+        qint32 CallCount = 0;
+    } ProgressState;
+    std::array<bool, 20> SavedCtlStates{};
+    bool InLayout = false;
+
+    // ---- Controls ----
+    std::array<QTreeWidget*, 2> LstView_Contents{};
+    QLineEdit* Txt_Key = nullptr;
+    QLabel* Lbl_pStatus = nullptr;
+    QLabel* Lbl_DDE = nullptr;
+    QTimer* Tmr_AgentThink = nullptr;
+    QTimer* Tmr_FlashBoxes = nullptr;
+    QTimer* Tmr_Stat = nullptr;
+    std::array<QFrame*, 1> Shp_Box{};
+    QObject* Agent = nullptr;
+    QList<QIcon> ImgLst_FileIcons;
+    QLabel* Pic_Tmp = nullptr;
+    QPushButton* Cmd_Add = nullptr;
+    std::array<QPushButton*, 2> Cmd_RemoveSelected{};
+    std::array<QPushButton*, 2> Cmd_SelectAll{};
+    std::array<QPushButton*, 2> Cmd_DeselectAll{};
+    QPushButton* Cmd_SaveContents = nullptr;
+    QPushButton* Cmd_KeyImgLoad = nullptr;
+    QPushButton* Cmd_EncImgLoad = nullptr;
+    QPushButton* Cmd_EncImgSave = nullptr;
+    QPushButton* Cmd_CalcSpace = nullptr;
+    QPushButton* Cmd_Encrypt = nullptr;
+    QPushButton* Cmd_Decrypt = nullptr;
+    QToolBar* Tlbr = nullptr;
+    QStatusBar* StatBar = nullptr;
+    QLabel* StatPanel1 = nullptr; // panel 1 of the status bar: the hints
+    TextProgressBar* PgBar = nullptr;
+    std::array<ImagePane*, 2> Pic_Img{};
+    std::array<QScrollBar*, 2> HScrl_Img{};
+    std::array<QScrollBar*, 2> VScrl_Img{};
+    std::array<QPushButton*, 2> Cmd_ZoomIn{};
+    std::array<QPushButton*, 2> Cmd_ZoomOut{};
+    std::array<ClickLabel*, 2> Lbl_Zoom{};
+    std::array<QPushButton*, 2> Cmd_ImgRPos{};
+    std::array<QLabel*, 2> Lbl_ImgTitle{};
+    std::array<QLineEdit*, 2> Txt_ImgFilePath{};
+    std::array<QLabel*, 2> Lbl_ImgFilePath{};
+    QLabel* Lbl_Key = nullptr;
+    std::array<QLabel*, 2> Lbl_Contents{};
+    QLabel* Lbl_SelectedSpace = nullptr;
+    QLabel* Lbl_UsedSpace = nullptr;
+    QLabel* Lbl_AvailSpace = nullptr;
+    QLabel* Lbl_UseableSpace = nullptr;
+
+    // Menus. Menu items and toolbar buttons are separate actions with their own enabled states.
+    QMenu* mnu_File = nullptr;
+    QMenu* mnu_Edit = nullptr;
+    QMenu* mnu_view = nullptr;
+    QMenu* mnu_Help = nullptr;
+    QAction* mnu_NewSession = nullptr;
+    QAction* mnu_LoadSession = nullptr;
+    QAction* mnu_SaveSession = nullptr;
+    QAction* mnu_SaveSessionAs = nullptr;
+    QAction* mnu_LoadKeyImg = nullptr;
+    QAction* mnu_SaveEncImg = nullptr;
+    QAction* mnu_LoadEncImg = nullptr;
+    QAction* mnu_CreateCompArcv = nullptr;
+    QAction* mnu_OpenCompArcv = nullptr;
+    std::array<QAction*, 10> mnu_RecentFile{};
+    QAction* mnu_rsplit = nullptr;
+    QAction* mnu_Quit = nullptr;
+    QAction* mnu_CalculateSpace = nullptr;
+    QAction* mnu_Encrypt = nullptr;
+    QAction* mnu_Decrypt = nullptr;
+    QAction* mnu_Options = nullptr;
+    QAction* mnu_KeyImgProps = nullptr;
+    QAction* mnu_EncImgProps = nullptr;
+    QAction* mnu_mStegoSysPreview = nullptr;
+    QAction* mnu_ImgConverter = nullptr;
+    QAction* mnu_StepWizard = nullptr;
+    QAction* mnu_Contents = nullptr;
+    QAction* mnu_Search = nullptr;
+    QAction* mnu_Tutorial = nullptr;
+    QAction* mnu_DailyTip = nullptr;
+    QAction* mnu_WelcomeScreen = nullptr;
+    QAction* mnu_UpdateCheck = nullptr;
+    QAction* mnu_FaultCourier = nullptr;
+    QAction* mnu_About = nullptr;
+    std::array<QMenu*, 3> mnu_PopMenu{};
+    QAction* mnu_ViewImgPropsK = nullptr;
+    QAction* mnu_ViewImgPropsE = nullptr;
+    QAction* mnu_StegoSysPreview = nullptr;
+    QAction* mnu_CheckSel = nullptr;
+    QAction* mnu_UncheckSelected = nullptr;
+    QAction* mnu_SelectAll = nullptr;
+    QAction* mnu_UnselectAll = nullptr;
+    QAction* mnu_RemoveSel = nullptr;
+    QAction* mnu_RemainSel = nullptr;
+    QAction* mnu_ExtractSel = nullptr;
+    QAction* mnu_ExecuteSel = nullptr;
+    // Toolbar buttons by index 1 to 18 (4, 8, 12, 14 and 17 are separators); index 0 unused.
+    std::array<QAction*, 19> TlbrButton{};
+    static bool IsToolbarSeparator(int index);
+    int ToolbarImage(int index) const; // number of the picture the button shows
+
+    // ---- Public procedures ----
+    // True while an operation holds the lock or an image is being loaded: anything that would
+    // replace the images or start another operation is refused meanwhile.
+    bool IsBusy() const { return m_lockHeld || m_busyDepth > 0; }
+
+    void Cmd_KeyImgLoad_Click();
+    quint8 LoadKeyImg(const QString& FilePath); // 0 loaded, 1 not loaded
+    void Cmd_EncImgLoad_Click();
+    int LoadEncImg(const QString& FileName);    // 0 loaded, 1 not loaded
+    // Loads an encrypted image chosen without the dialog (a drop, a hand-over): the same
+    // questions, checks and follow-ups as the button. True when the image was loaded.
+    bool OpenEncImgFile(const QString& FileName);
+    // Saves the encrypted image; true only when it was really written.
+    virtual bool Cmd_EncImgSave_Click();
+    void Cmd_CalcSpace_Click();
+    void Cmd_Encrypt_Click();
+    void Cmd_Decrypt_Click();
+
+    void pStat(const QString& Value);
+    void EnableAllControls(bool Enable);
+    void ResetCalculated();
+    void LstView_Contents_Click(int Index);
+    void UpdateSpaceLabels();
+
+    // Status hints and progress.
+    void SetStatusHint(const QString& Text);
+    void Tmr_Stat_Timer();
+    void UpdateProgress(qint32 Count);
+    QString HintFor(QObject* control) const;
+
+    // Control states.
+    void LockControls(bool Enable);
+    void UpdateCommandStates();
+
+    // Image panes.
+    void RedrawImage(int Index);
+    void UpdateZoomLabel(int Index);
+    void Cmd_ZoomIn_Click(int Index);
+    void Cmd_ZoomOut_Click(int Index);
+    void Lbl_Zoom_Click(int Index);
+    void Cmd_ImgRPos_Click(int Index);
+    void mnu_StegoSysPreview_Click();
+    void mnu_ViewImgPropsK_Click();
+    void mnu_ViewImgPropsE_Click();
+    void Pic_Img_MouseUp(int Index, bool RightButton, const QPoint& PosInPane);
+    void Pic_Img_OLEDragDrop(int Index, const QStringList& Paths);
+
+    // Layout.
+    void Form_Resize();
+    // Size of the outer window that leaves the central area at its smallest.
+    QSize MinimumWindowSize() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PlaceControl(QWidget* w, const QRectF& designRect);
+    void RefitLabel(QLabel* label);
+    void BuildControls();
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildHints();
+    void ConnectControls();
+    void InitialStates();
+    void SetPaneControlsEnabled(int Index, bool Enable);
+    void SetPreviewPresentation(bool Shown);
+    void SetToolbarImage(int index, int image);
+    void ShowImageProps(int slot, const QString& title);
+    // Key or encrypted: the button's path after the dialog, shared with drops.
+    bool ContinueAfterUnsavedQuestion();
+    quint8 LoadKeyImgImpl(const QString& FilePath);
+    int LoadEncImgImpl(const QString& FileName);
+    void LoadCompanionConfig(const QString& imagePath);
+
+    struct BusyScope {
+        explicit BusyScope(Frm_Main* w) : m(w) { ++m->m_busyDepth; }
+        ~BusyScope() { --m->m_busyDepth; }
+        Frm_Main* m;
+    };
+
+    QWidget* m_central = nullptr;
+    MainLayout m_layout;
+    QHash<QObject*, std::function<QString()>> m_hints;
+    QHash<int, QIcon> m_images;
+    std::array<int, 19> m_tbImage{};
+    bool m_lockHeld = false;
+    int m_busyDepth = 0;
 };
 
 } // namespace tvl

@@ -1,0 +1,301 @@
+#include "Frm_Main.h"
+
+#include "Clock.h"
+#include "ImageSlots.h"
+#include "MainServices.h"
+#include "Mdl_Opts.h"
+#include "Prompter.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+namespace tvl {
+
+namespace {
+
+const QString kBitmapFilter = QStringLiteral("Bitmap Files (*.bmp)");
+
+QString firstChosen(const QStringList& files) { return files.isEmpty() ? QString() : files.first(); }
+
+bool sameGeometry(const BmpHeader& a, const BmpHeader& b)
+{
+    return a.info.biWidth == b.info.biWidth && a.info.biHeight == b.info.biHeight &&
+           a.info.biBitCount == b.info.biBitCount;
+}
+
+void showInvalidEncImg()
+{
+    prompter().message(QStringLiteral("The Encrypted Image must be identical in Size,\nColor Depth and Dimensions with the Key Image."),
+                       MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Invalid Encrypted Image"));
+}
+
+void showFileName(QLineEdit* box, const QString& path)
+{
+    box->setText(mw::getFileName(path));
+    box->setCursorPosition(box->text().size());
+}
+
+void resetScrollBars(QScrollBar* h, QScrollBar* v, const BmpHeader& header)
+{
+    h->setValue(0);
+    h->setMaximum(qMax(0, header.info.biWidth - 1));
+    v->setValue(0);
+    v->setMaximum(qMax(0, header.info.biHeight - 1));
+}
+
+} // namespace
+
+void Frm_Main::Cmd_KeyImgLoad_Click()
+{
+    if (IsBusy())
+        return;
+    QString name;
+    {
+        BusyScope busy(this);
+        name = firstChosen(prompter().openFiles(QStringLiteral("Load Key Image"), Opts.KeyImgDir, kBitmapFilter, false));
+    }
+    if (mw::checkFile(name, true) == 0)
+        LoadKeyImg(name);
+}
+
+quint8 Frm_Main::LoadKeyImg(const QString& FilePath)
+{
+    if (IsBusy())
+        return 1;
+    BusyScope busy(this);
+    try {
+        return LoadKeyImgImpl(FilePath);
+    } catch (const std::exception&) {
+        // Out of memory for a very large image, for example: the old images stay.
+        pStat(QStringLiteral("Key Image could not be loaded..."));
+        return 1;
+    }
+}
+
+quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
+{
+    const quint32 start = clock().tickCount();
+    pStat(QStringLiteral("Please Wait, Loading the Key Image..."));
+
+    // Nothing derived from the old key image may be used once a new one is attempted.
+    Cmd_Encrypt->setEnabled(false);
+    mnu_Encrypt->setEnabled(false);
+    SetPaneControlsEnabled(EncryptedImage, false);
+
+    BmpImage bmp;
+    const qint16 status = mw::loadBmp(FilePath, bmp);
+    if (status == 4 || status == 5 || status == 6 || status == BmpBadGeometry || status == BmpBadOffset) {
+        QString text = QStringLiteral("Unable to Load Image...\n") + mw::bmpStatusText(status);
+        const QString tail = FilePath.right(3).toLower();
+        if (status == 6 && (tail == QLatin1String("jpg") || tail == QLatin1String("gif")))
+            text += QStringLiteral("\nYou can Convert this Image file into a Compatible Bitmap Image, with the Image Converter.");
+        prompter().message(text, MsgIcon::Information, MsgButtons::Ok, ProductTitle);
+    }
+    QImage surface;
+    if (status == 0)
+        surface = mw::imageFromBmp(bmp);
+    if (status != 0 || surface.isNull()) {
+        // The previous images stay as they were.
+        pStat(QStringLiteral("Key Image could not be loaded..."));
+        return 1;
+    }
+
+    Img.freeSurface(EncryptedImage);
+    Img.freeSurface(PreviewImage);
+    Img.Bmp[EncryptedImage] = BmpImage();
+    Img.ImgPath[KeyImage] = FilePath;
+    Img.ImgPath[EncryptedImage].clear();
+    Img.PreviewAvailable = false;
+    Img.PreviewShown = false;
+    LstView_Contents[1]->clear();
+    UpdateSpaceLabels();
+
+    Img.Bmp[KeyImage] = std::move(bmp);
+    Img.ImgDC[KeyImage] = std::move(surface);
+    resetScrollBars(HScrl_Img[0], VScrl_Img[0], Img.ImgHeader(KeyImage));
+    Lbl_Zoom_Click(KeyImage);
+    showFileName(Txt_ImgFilePath[0], FilePath);
+    pStat(QStringLiteral("Key Image Loaded in ") + mw::formatDuration(ticksSince(start)));
+
+    SetPaneControlsEnabled(KeyImage, true);
+    Txt_ImgFilePath[1]->clear();
+    RedrawImage(EncryptedImage);
+
+    UsedSpace = 0;
+    Encrypted = false;
+    ResetCalculated();
+    for (QAction* a : {mnu_LoadEncImg, TlbrButton[7], mnu_CalculateSpace, TlbrButton[10]})
+        a->setEnabled(true);
+    Cmd_EncImgLoad->setEnabled(true);
+    Cmd_CalcSpace->setEnabled(true);
+    Pic_Img[1]->setAcceptDrops(true);
+    SessionModified = true;
+    UpdateCommandStates();
+    return 0;
+}
+
+bool Frm_Main::ContinueAfterUnsavedQuestion()
+{
+    const bool unsaved = Img.ImgPath[EncryptedImage].isEmpty() && LstView_Contents[1]->topLevelItemCount() > 0 && Encrypted;
+    if (!unsaved || !Opts.PromptSEILoadEncImg)
+        return true;
+    bool doNotShow = false;
+    const int choice = prompter().customBox(
+        ProductTitle,
+        QStringLiteral("The Encrypted Image has not been saved.\nIf you Load another Encrypted Image, you will lose it.\n"
+                       "Would you like to Save the Encrypted Image, before proceeding?"),
+        {{1, QStringLiteral("&Yes")}, {0, QStringLiteral("&No")}, {2, QStringLiteral("&Cancel")}}, MsgIcon::Exclamation,
+        &doNotShow, false);
+    if (doNotShow) {
+        Opts.PromptSEILoadEncImg = false;
+        mw::saveOptions();
+    }
+    if (choice == 0)
+        // Going on after a cancelled or failed save would throw the unsaved image away.
+        return Cmd_EncImgSave_Click();
+    return choice == 1;
+}
+
+void Frm_Main::Cmd_EncImgLoad_Click()
+{
+    if (IsBusy() || !ContinueAfterUnsavedQuestion())
+        return;
+    QString name;
+    {
+        BusyScope busy(this);
+        name = firstChosen(prompter().openFiles(QStringLiteral("Load Encrypted Image"), Opts.EncImgDirLoad, kBitmapFilter, false));
+    }
+    if (mw::checkFile(name, true) != 0)
+        return;
+    if (LoadEncImg(name) != 0)
+        return;
+    LstView_Contents[1]->clear();
+    UpdateSpaceLabels();
+    Decrypted = false;
+    LoadCompanionConfig(name);
+}
+
+bool Frm_Main::OpenEncImgFile(const QString& FileName)
+{
+    if (IsBusy() || !ContinueAfterUnsavedQuestion())
+        return false;
+    if (LoadEncImg(FileName) != 0)
+        return false;
+    LstView_Contents[1]->clear();
+    UpdateSpaceLabels();
+    Decrypted = false;
+    LoadCompanionConfig(FileName);
+    return true;
+}
+
+void Frm_Main::LoadCompanionConfig(const QString& imagePath)
+{
+    if (IsBusy())
+        return;
+    BusyScope busy(this);
+    const QString cfg = mw::getStegoConfigPath(imagePath);
+    bool load = Opts.ALoadOptEI;
+    if (!Opts.ALoadOptEI && mw::checkFile(cfg, false) == 0 && Opts.PromptAutoLoadCfgEI) {
+        bool doNotShow = false;
+        const int choice = prompter().customBox(
+            ProductTitle, QStringLiteral("Would you like to Load the Steganography Configuration file along with the Encrypted Image?"),
+            {{1, QStringLiteral("&Yes")}, {0, QStringLiteral("&Always")}, {2, QStringLiteral("&No")}}, MsgIcon::Question,
+            &doNotShow, false);
+        bool changed = false;
+        if (doNotShow) {
+            Opts.PromptAutoLoadCfgEI = false;
+            changed = true;
+        }
+        if (choice == 1) {
+            Opts.ALoadOptEI = true;
+            changed = true;
+        }
+        if (changed)
+            mw::saveOptions();
+        load = choice == 0 || choice == 1;
+    }
+    if (!load)
+        return;
+    QString key = Txt_Key->text();
+    if (mw::loadStegoConfig(cfg, key))
+        Txt_Key->setText(key);
+}
+
+int Frm_Main::LoadEncImg(const QString& FileName)
+{
+    if (IsBusy())
+        return 1;
+    BusyScope busy(this);
+    try {
+        return LoadEncImgImpl(FileName);
+    } catch (const std::exception&) {
+        pStat(QStringLiteral("Encrypted Image could not be loaded."));
+        return 1;
+    }
+}
+
+int Frm_Main::LoadEncImgImpl(const QString& FileName)
+{
+    const quint32 start = clock().tickCount();
+    auto fail = [this] {
+        pStat(QStringLiteral("Encrypted Image could not be loaded."));
+        return 1;
+    };
+
+    BmpHeader header;
+    if (mw::readBmpHeader(FileName, header) != 0)
+        return fail();
+    if (!sameGeometry(header, Img.ImgHeader(KeyImage))) {
+        showInvalidEncImg();
+        return fail();
+    }
+    pStat(QStringLiteral("Please Wait, Loading the Encrypted Image..."));
+    BmpImage bmp;
+    const qint16 status = mw::loadBmp(FileName, bmp);
+    if (status == 4 || status == 5 || status == BmpBadGeometry || status == BmpBadOffset)
+        prompter().message(QStringLiteral("Unable to Load Image...\n") + mw::bmpStatusText(status), MsgIcon::Information,
+                           MsgButtons::Ok, QStringLiteral("Image not Supported"));
+    else if (status == 6)
+        prompter().message(QStringLiteral("Unable to Load Image...\n") + mw::bmpStatusText(status), MsgIcon::Information,
+                           MsgButtons::Ok, ProductTitle);
+    if (status != 0)
+        return fail();
+    // The file may have changed since its header was read.
+    if (!sameGeometry(bmp.Header, Img.ImgHeader(KeyImage))) {
+        showInvalidEncImg();
+        return fail();
+    }
+    QImage surface = mw::imageFromBmp(bmp);
+    if (surface.isNull())
+        return fail();
+
+    Img.Bmp[EncryptedImage] = std::move(bmp);
+    Img.ImgDC[EncryptedImage] = std::move(surface);
+    Img.freeSurface(PreviewImage);
+    Img.PreviewShown = false;
+    resetScrollBars(HScrl_Img[1], VScrl_Img[1], Img.ImgHeader(EncryptedImage));
+    Lbl_Zoom_Click(EncryptedImage);
+    Img.ImgPath[EncryptedImage] = FileName;
+    showFileName(Txt_ImgFilePath[1], FileName);
+    pStat(QStringLiteral("Encrypted Image Loaded in ") + mw::formatDuration(ticksSince(start)));
+
+    Decrypted = false;
+    Encrypted = false;
+    SetPaneControlsEnabled(EncryptedImage, true);
+    Cmd_Decrypt->setEnabled(true);
+    mnu_Decrypt->setEnabled(true);
+    TlbrButton[11]->setEnabled(true);
+    SessionModified = true;
+    Img.PreviewAvailable = false;
+    UpdateCommandStates();
+    return 0;
+}
+
+// Writing the encrypted image comes with the save dialog; until then nothing is saved and the
+// callers are told so.
+bool Frm_Main::Cmd_EncImgSave_Click() { return false; }
+
+} // namespace tvl

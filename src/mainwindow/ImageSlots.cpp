@@ -1,0 +1,7 @@
+#include "ImageSlots.h"
+
+namespace tvl {
+
+ImageSlots Img;
+
+} // namespace tvl

@@ -1,0 +1,75 @@
+#include "MainServices.h"
+
+#include "Frm_Error.h"
+#include "Mdl_BmpDC.h"
+#include "Mdl_Main.h"
+#include "Mdl_StegoCfg.h"
+#include "Mdl_Opts.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <limits>
+
+namespace tvl::mw {
+
+namespace {
+
+StegoConfigLoader g_configLoader;
+
+} // namespace
+
+qint16 checkFile(const QString& path, bool show) { return CheckFile(path, show); }
+
+qint64 roundHalfEven(double x) { return tvl::roundHalfEven(x); }
+
+QString formatDuration(qint64 milliseconds)
+{
+    const qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
+    return FormatDuration(qint32(std::clamp(milliseconds, lo, hi)));
+}
+
+QString formatThousands(qint64 value)
+{
+    if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max())
+        return FormatThousands(qint32(value));
+    return QLocale::system().toString(value);
+}
+
+QString getFileName(const QString& path) { return GetFileName(path); }
+
+QString bmpStatusText(int status) { return BmpStatusText(status); }
+
+qint16 readBmpHeader(const QString& path, BmpHeader& header) { return ReadBmpHeader(path, header); }
+
+qint16 loadBmp(const QString& path, BmpImage& image) { return LoadBmp(path, image, true); }
+
+QImage imageFromBmp(const BmpImage& bmp)
+{
+    // One conversion per load: the whole pixel array is painted into the surface at once.
+    QImage surface;
+    if (!CreateImageDC(surface, bmp.Header.info))
+        return QImage();
+    DrawBmpToDC(bmp.Header, bmp.Pixels, bmp.Pad, surface, 0, 0);
+    return surface;
+}
+
+QString getStegoConfigPath(const QString& imagePath) { return GetStegoConfigPath(imagePath); }
+
+bool loadStegoConfig(const QString& path, QString& stringKey)
+{
+    if (g_configLoader)
+        return g_configLoader(path, stringKey);
+    QString error;
+    const bool ok = LoadStegoConfig(path, stringKey, &error);
+    if (!ok && !error.isEmpty())
+        ReportError(QString(kStegoCfgLoadErrorTitle), QString(kStegoCfgLoadErrorMsg), error, 0);
+    return ok;
+}
+
+void setStegoConfigLoader(StegoConfigLoader loader) { g_configLoader = std::move(loader); }
+
+} // namespace tvl::mw
+
+namespace tvl::mw {
+bool saveOptions() { return SaveOptions(); }
+} // namespace tvl::mw

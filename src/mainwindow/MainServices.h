@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Mdl_Bmp.h"
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+// The main window reaches the core services (file check, texts, bitmap reading, companion
+// configuration files) through this one file, so that the window does not depend on how and
+// when each of them is provided.
+namespace tvl::mw {
+
+// Result codes of the file check: 0 ok, 100 no name, 200 missing, 300 empty, 400 folder.
+qint16 checkFile(const QString& path, bool show);
+QString formatDuration(qint64 milliseconds);
+QString formatThousands(qint64 value);
+QString getFileName(const QString& path);
+qint64 roundHalfEven(double x);
+
+// Reads a bitmap file: 0 loaded, 4/5/6 the bitmap status, 7/8 a header the program cannot use,
+// or a file-check code (messages shown).
+qint16 loadBmp(const QString& path, BmpImage& image);
+QString bmpStatusText(int status);
+// Header only, no messages; 0 or a file-check code.
+qint16 readBmpHeader(const QString& path, BmpHeader& header);
+
+// The drawing surface of an image: the pixels converted once into a screen image.
+// A null image when the surface cannot be made (for example out of memory).
+QImage imageFromBmp(const BmpImage& image);
+
+// Companion stegosystem configuration of an image path ("" when the name has no dot).
+QString getStegoConfigPath(const QString& imagePath);
+
+// Loads a configuration file; the string key it carries goes to stringKey. True when a complete
+// file was read and applied.
+using StegoConfigLoader = std::function<bool(const QString& path, QString& stringKey)>;
+bool loadStegoConfig(const QString& path, QString& stringKey);
+// Tests put their own loader here; an empty one restores the configuration module's.
+void setStegoConfigLoader(StegoConfigLoader loader);
+
+} // namespace tvl::mw
+
+namespace tvl::mw {
+// Saves the options file; false when it could not be written.
+bool saveOptions();
+} // namespace tvl::mw

@@ -1,0 +1,124 @@
+#include "PaneWidgets.h"
+
+#include "MainServices.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+
+namespace tvl {
+
+void RenderPane(QPainter& p, const QSize& paneSize, const PaneView& view)
+{
+    p.fillRect(QRect(QPoint(0, 0), paneSize), kPaneBackground);
+    if (!view.source || view.source->isNull() || view.width < 1 || view.height < 1)
+        return;
+    const qint64 dw = mw::roundHalfEven(view.zoom / 10.0 * view.width);
+    const qint64 dh = mw::roundHalfEven(view.zoom / 10.0 * view.height);
+    if (dw < 1 || dh < 1)
+        return;
+    // The source rectangle starts at the scroll position and is the image's size; what lies
+    // beyond the image's right and bottom edges stays background.
+    const int sx = qBound(0, view.scrollX, view.width - 1);
+    const int sy = qBound(0, view.scrollY, view.height - 1);
+    const int sw = qMin(view.width, view.source->width()) - sx;
+    const int sh = qMin(view.height, view.source->height()) - sy;
+    if (sw < 1 || sh < 1)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.scale(double(dw) / view.width, double(dh) / view.height);
+    p.drawImage(QPointF(0, 0), *view.source, QRectF(sx, sy, sw, sh));
+    p.restore();
+}
+
+ImagePane::ImagePane(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void ImagePane::setView(const PaneView& view)
+{
+    m_view = view;
+    update();
+}
+
+void ImagePane::paintEvent(QPaintEvent*)
+{
+    if (m_frozen)
+        return;
+    QPainter p(this);
+    RenderPane(p, size(), m_view);
+}
+
+void ImagePane::mouseReleaseEvent(QMouseEvent* e)
+{
+    emit rightReleased(e->position().toPoint(), e->button() == Qt::RightButton);
+    QWidget::mouseReleaseEvent(e);
+}
+
+void ImagePane::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void ImagePane::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void ImagePane::dropEvent(QDropEvent* e)
+{
+    QStringList paths;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    e->acceptProposedAction();
+    if (!paths.isEmpty())
+        emit filesDropped(paths);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(e);
+}
+
+TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent)
+{
+    setTextVisible(false);
+}
+
+void TextProgressBar::setOverlayText(const QString& text)
+{
+    m_overlay = text;
+    update();
+}
+
+void TextProgressBar::paintEvent(QPaintEvent* e)
+{
+    QProgressBar::paintEvent(e);
+    if (m_overlay.isEmpty())
+        return;
+    // White on the filled part of the bar; on the empty groove white would vanish, so there the
+    // text takes the window's text colour.
+    const int span = maximum() - minimum();
+    const int filled = span > 0 ? int(qint64(width()) * (value() - minimum()) / span) : 0;
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
+    QPainter p(this);
+    p.setClipRect(0, 0, filled, height());
+    p.setPen(Qt::white);
+    p.drawText(rect(), flags, m_overlay);
+    p.setClipRect(filled, 0, width() - filled, height());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), flags, m_overlay);
+}
+
+} // namespace tvl
