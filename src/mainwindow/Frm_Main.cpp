@@ -1,4 +1,5 @@
 #include "Frm_Main.h"
+#include "MainRoad.h"
 
 #include "AppPaths.h"
 #include "ImageSlots.h"
@@ -64,12 +65,20 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     BuildToolbar();
     BuildHints();
     ConnectControls();
+    InitContents();
     InitialStates();
     resize(800, 600);
 }
 
 Frm_Main::~Frm_Main()
 {
+    // The key watcher filters the whole application and calls back into this window; it must go
+    // before the widget part of the window is torn down and sends its last events.
+    if (m_road && m_road->KeyWatcher) {
+        qApp->removeEventFilter(m_road->KeyWatcher);
+        delete m_road->KeyWatcher;
+        m_road->KeyWatcher = nullptr;
+    }
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -450,17 +459,17 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
 
 void Frm_Main::closeEvent(QCloseEvent* e)
 {
-    // Closing frees the images an operation is working on: wait until it has finished.
+    // Closing frees the images an operation is working on: the operation is asked to stop and
+    // the window closes once it has returned.
     if (IsBusy()) {
+        if (m_lockHeld) {
+            AbortRequest = true;
+            m_closePending = true;
+        }
         e->ignore();
         return;
     }
     QMainWindow::closeEvent(e);
 }
-
-// The engine's three operations; their work is added with the engine.
-void Frm_Main::Cmd_CalcSpace_Click() {}
-void Frm_Main::Cmd_Encrypt_Click() {}
-void Frm_Main::Cmd_Decrypt_Click() {}
 
 } // namespace tvl

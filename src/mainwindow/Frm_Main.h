@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -22,6 +23,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tvl {
 
@@ -247,6 +249,63 @@ public:
     void Form_Resize();
     // Size of the outer window that leaves the central area at its smallest.
     QSize MinimumWindowSize() const;
+
+
+    // ==== Contents lists, space calculation, encryption, decryption, extraction ====
+    // Adds Files[1] to the last element to list 0 (element 0 is ignored). Refused while an
+    // operation runs.
+    void AddFilesInListTBE(const QStringList& Files);
+    void Cmd_Add_Click();
+    void Cmd_SelectAll_Click(int Index);
+    void Cmd_DeselectAll_Click(int Index);
+    void Cmd_RemoveSelected_Click(int Index);
+    void mnu_CheckSel_Click();
+    void mnu_UncheckSelected_Click();
+    void mnu_SelectAll_Click();
+    void mnu_UnselectAll_Click();
+    void mnu_RemoveSel_Click();
+    void mnu_RemainSel_Click();
+    void LstView_Contents_ItemClick(int Index);
+    void LstView_Contents_ItemCheck(int Index);
+    void LstView_Contents_KeyUp(int Index, int KeyCode);
+    void LstView_Contents_MouseUp(int Index, bool RightButton, const QPoint& PosInList);
+    void LstView_Contents_OLEDragDrop(int Index, const QStringList& Paths);
+    void LstView_Contents_DblClick(int Index);
+    void Cmd_SaveContents_Click();
+    void mnu_ExtractSel_Click();
+    void mnu_ExecuteSel_Click();
+    void Form_KeyDown(int KeyCode, Qt::KeyboardModifiers Shift);
+    void Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift);
+    bool IsNameInContents(const QString& Name) const;
+    // Whether Name can be stored in an encrypted image as a plain file name; with Show a
+    // refused name is explained to the user. For every name that enters list 0 from outside.
+    static bool IsUsableContentName(const QString& Name, bool Show);
+    // The file icons of both lists, one image per path.
+    void RefreshContentIcons();
+    int GetFileIcon(const QString& FilePath);
+    int FindIconIndex(const QString& Key) const;
+    // Appends a row to list 0 (checked, size text from Size) without any question; a name
+    // the image cannot store is refused with a message (nullptr).
+    QTreeWidgetItem* AppendContentRow(const QString& Name, const QString& Path, qint64 Size);
+
+    int PopupListIndex = 0;
+    bool FromPopupMenu = false;
+    qint64 PausedTime = 0; // ms the latest abort question answered No stayed open
+
+    // Remembers the settings the current Calculated was made under; whoever restores
+    // Calculated (a session) calls it too. An encryption under other settings is refused.
+    void NoteCalculatedSettings();
+    bool CalculatedSettingsStale() const;
+
+    struct MainRoadState;
+
+private:
+    void InitContents();
+    void FinishOperation();
+    void ResetPanesForOperation();
+    std::shared_ptr<MainRoadState> m_road;
+    bool m_closePending = false;
+    // ==== end of contents, calculation, encryption, decryption, extraction ====
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -220,8 +220,16 @@ void Frm_Main::LoadCompanionConfig(const QString& imagePath)
     if (!load)
         return;
     QString key = Txt_Key->text();
-    if (mw::loadStegoConfig(cfg, key))
+    const ProgramOptions before = Opts;
+    if (mw::loadStegoConfig(cfg, key)) {
         Txt_Key->setText(key);
+        // A space figure made under the settings that were replaced no longer holds.
+        const ProgramOptions& now = Opts;
+        if (before.StartPt != now.StartPt || before.Dir != now.Dir || before.StegoStrength != now.StegoStrength ||
+            before.StegoMethod != now.StegoMethod || before.SkipPeaks != now.SkipPeaks || before.Peak != now.Peak ||
+            before.EncryptionStrength != now.EncryptionStrength || before.KeyFile != now.KeyFile)
+            ResetCalculated();
+    }
 }
 
 int Frm_Main::LoadEncImg(const QString& FileName)

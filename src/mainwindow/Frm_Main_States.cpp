@@ -161,13 +161,11 @@ void Frm_Main::InitialStates()
     for (QAction* a : {mnu_NewSession, mnu_LoadSession, mnu_SaveSession, mnu_SaveSessionAs, mnu_SaveEncImg,
                        mnu_LoadEncImg, mnu_CreateCompArcv, mnu_OpenCompArcv, mnu_CalculateSpace, mnu_Encrypt,
                        mnu_Decrypt, mnu_Options, mnu_ImgConverter, mnu_StepWizard, mnu_Contents, mnu_Search,
-                       mnu_Tutorial, mnu_DailyTip, mnu_WelcomeScreen, mnu_UpdateCheck, mnu_FaultCourier, mnu_About,
-                       mnu_CheckSel, mnu_UncheckSelected, mnu_SelectAll, mnu_UnselectAll, mnu_RemoveSel,
-                       mnu_RemainSel, mnu_ExtractSel, mnu_ExecuteSel})
+                       mnu_Tutorial, mnu_DailyTip, mnu_WelcomeScreen, mnu_UpdateCheck, mnu_FaultCourier, mnu_About})
         a->setEnabled(false);
     for (int i : {1, 2, 3, 6, 7, 9, 10, 11, 15, 16, 18})
         TlbrButton[i]->setEnabled(false);
-    for (QPushButton* b : {Cmd_EncImgLoad, Cmd_EncImgSave, Cmd_CalcSpace, Cmd_Encrypt, Cmd_Decrypt, Cmd_Add})
+    for (QPushButton* b : {Cmd_EncImgLoad, Cmd_EncImgSave, Cmd_CalcSpace, Cmd_Encrypt, Cmd_Decrypt})
         b->setEnabled(false);
     UpdateCommandStates();
     LstView_Contents_Click(0);

@@ -1,0 +1,649 @@
+#include "AutoRename.h"
+#include "ImageSlots.h"
+#include "MainRoad.h"
+#include "MainServices.h"
+#include "Mdl_Container.h"
+#include "Mdl_Opts.h"
+#include "Prompter.h"
+#include "TextCodec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSet>
+#include <QSettings>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace tvl {
+
+namespace road {
+
+qint64 rowSize(const QTreeWidgetItem* row)
+{
+    const QVariant v = row->data(kColSize, kSizeRole);
+    if (v.isValid())
+        return v.toLongLong();
+    return QLocale::system().toLongLong(row->text(kColSize));
+}
+
+int rowTag(const QTreeWidgetItem* row)
+{
+    return row->data(kColName, kTagRole).toInt();
+}
+
+QString readSetting(const QString& section, const QString& key, const QString& fallback)
+{
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarvelon"),
+                QStringLiteral("Tarvelon"));
+    return s.value(section + QLatin1Char('/') + key, fallback).toString();
+}
+
+void writeSetting(const QString& section, const QString& key, const QString& value)
+{
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarvelon"),
+                QStringLiteral("Tarvelon"));
+    s.setValue(section + QLatin1Char('/') + key, value);
+    s.sync();
+}
+
+} // namespace road
+
+using namespace road;
+
+namespace {
+
+const QString kSelectCaption = QStringLiteral("Chec&k All");
+const QString kSelectShiftCaption = QStringLiteral("&Select All");
+const QString kDeselectCaption = QStringLiteral("&Uncheck All");
+const QString kDeselectShiftCaption = QStringLiteral("Deselec&t All");
+const QString kRemoveCaption = QStringLiteral("Re&move");
+const QString kRemainCaption = QStringLiteral("Re&main");
+
+// Keys anywhere in the window (Escape, Shift, Delete in a list), drops and the right button on
+// the lists. The window sees the keys before its controls do.
+class RoadWatcher final : public QObject {
+public:
+    explicit RoadWatcher(Frm_Main* w) : QObject(w), m_w(w) {}
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            keyEvent(obj, static_cast<QKeyEvent*>(e));
+            break;
+        case QEvent::WindowDeactivate:
+            // A Shift released in another window is never seen here.
+            if (obj == m_w)
+                m_w->Form_KeyUp(0, Qt::NoModifier);
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (int i = listOfViewport(obj); i >= 0) {
+                auto* d = static_cast<QDropEvent*>(e);
+                if (d->mimeData()->hasUrls()) {
+                    d->acceptProposedAction();
+                    return true;
+                }
+            }
+            break;
+        case QEvent::Drop:
+            if (int i = listOfViewport(obj); i >= 0) {
+                auto* d = static_cast<QDropEvent*>(e);
+                QStringList paths;
+                for (const QUrl& u : d->mimeData()->urls())
+                    if (u.isLocalFile())
+                        paths << u.toLocalFile();
+                d->acceptProposedAction();
+                // Leave the drag-and-drop machinery before questions are asked.
+                QMetaObject::invokeMethod(
+                    m_w, [w = m_w, i, paths] { w->LstView_Contents_OLEDragDrop(i, paths); },
+                    Qt::QueuedConnection);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (int i = listOfViewport(obj); i >= 0) {
+                auto* m = static_cast<QMouseEvent*>(e);
+                if (m->button() == Qt::RightButton)
+                    m_w->LstView_Contents_MouseUp(i, true, m->position().toPoint());
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    int listOfViewport(QObject* obj) const
+    {
+        for (int i = 0; i < 2; ++i)
+            if (obj == m_w->LstView_Contents[i]->viewport())
+                return i;
+        return -1;
+    }
+
+    void keyEvent(QObject* obj, QKeyEvent* k)
+    {
+        auto* widget = qobject_cast<QWidget*>(obj);
+        if (!widget || widget->window() != m_w)
+            return;
+        // A key event that a control ignores climbs to its parents and passes here again;
+        // what the window does with it is the same however often it does it.
+        const int code = windowsKeyCode(k->key());
+        if (k->type() == QEvent::KeyPress) {
+            m_w->Form_KeyDown(code, k->modifiers());
+            return;
+        }
+        if (k->isAutoRepeat())
+            return;
+        // The modifier being released may still be reported as held.
+        Qt::KeyboardModifiers mods = k->modifiers();
+        switch (k->key()) {
+        case Qt::Key_Shift:
+            mods &= ~Qt::ShiftModifier;
+            break;
+        case Qt::Key_Control:
+            mods &= ~Qt::ControlModifier;
+            break;
+        case Qt::Key_Alt:
+            mods &= ~Qt::AltModifier;
+            break;
+        case Qt::Key_Meta:
+            mods &= ~Qt::MetaModifier;
+            break;
+        default:
+            break;
+        }
+        m_w->Form_KeyUp(code, mods);
+        for (int i = 0; i < 2; ++i)
+            if (obj == m_w->LstView_Contents[i])
+                m_w->LstView_Contents_KeyUp(i, code);
+    }
+
+    static int windowsKeyCode(int key)
+    {
+        switch (key) {
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Delete:
+            return 46;
+        case Qt::Key_Shift:
+            return 16;
+        default:
+            return key;
+        }
+    }
+
+    Frm_Main* m_w;
+};
+
+QString rowName(const QTreeWidgetItem* r)
+{
+    return r->text(kColName);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void Frm_Main::InitContents()
+{
+    m_road = std::make_shared<MainRoadState>();
+    auto* watcher = new RoadWatcher(this);
+    m_road->KeyWatcher = watcher;
+    qApp->installEventFilter(watcher);
+    for (int i = 0; i < 2; ++i) {
+        QTreeWidget* list = LstView_Contents[i];
+        list->setAcceptDrops(true);
+        list->viewport()->setAcceptDrops(true);
+        list->setDragDropMode(QAbstractItemView::DropOnly);
+        list->viewport()->installEventFilter(watcher);
+        list->setIconSize(QSize(16, 16));
+        connect(list, &QTreeWidget::itemClicked, this, [this, i] { LstView_Contents_ItemClick(i); });
+        connect(list, &QTreeWidget::itemChanged, this, [this, i] { LstView_Contents_ItemCheck(i); });
+        connect(list, &QTreeWidget::itemDoubleClicked, this, [this, i] { LstView_Contents_DblClick(i); });
+        connect(Cmd_SelectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_SelectAll_Click(i); });
+        connect(Cmd_DeselectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_DeselectAll_Click(i); });
+        connect(Cmd_RemoveSelected[i], &QPushButton::clicked, this,
+                [this, i] { Cmd_RemoveSelected_Click(i); });
+    }
+    connect(Cmd_Add, &QPushButton::clicked, this, &Frm_Main::Cmd_Add_Click);
+    connect(Cmd_SaveContents, &QPushButton::clicked, this, &Frm_Main::Cmd_SaveContents_Click);
+    connect(mnu_CheckSel, &QAction::triggered, this, &Frm_Main::mnu_CheckSel_Click);
+    connect(mnu_UncheckSelected, &QAction::triggered, this, &Frm_Main::mnu_UncheckSelected_Click);
+    connect(mnu_SelectAll, &QAction::triggered, this, &Frm_Main::mnu_SelectAll_Click);
+    connect(mnu_UnselectAll, &QAction::triggered, this, &Frm_Main::mnu_UnselectAll_Click);
+    connect(mnu_RemoveSel, &QAction::triggered, this, &Frm_Main::mnu_RemoveSel_Click);
+    connect(mnu_RemainSel, &QAction::triggered, this, &Frm_Main::mnu_RemainSel_Click);
+    connect(mnu_ExtractSel, &QAction::triggered, this, &Frm_Main::mnu_ExtractSel_Click);
+    connect(mnu_ExecuteSel, &QAction::triggered, this, &Frm_Main::mnu_ExecuteSel_Click);
+}
+
+bool Frm_Main::IsUsableContentName(const QString& Name, bool Show)
+{
+    if (IsStorableName(toAnsi(Name)))
+        return true;
+    if (Show)
+        prompter().message(
+            QStringLiteral("The name \"%1\" cannot be used for a file in the Contents.\n"
+                           "A name must not be empty, \".\" or \"..\", must not hold \"/\", \"\\\" or \":\", "
+                           "and may be at most 255 bytes long.")
+                .arg(Name),
+            MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+    return false;
+}
+
+bool Frm_Main::IsNameInContents(const QString& Name) const
+{
+    for (QTreeWidget* list : LstView_Contents)
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (rowName(list->topLevelItem(i)) == Name)
+                return true;
+    return false;
+}
+
+QTreeWidgetItem* Frm_Main::AppendContentRow(const QString& Name, const QString& Path, qint64 Size)
+{
+    // A name the image cannot store would make the whole image unreadable at the next
+    // encryption: it is refused here, where it enters.
+    if (!IsUsableContentName(Name, true))
+        return nullptr;
+    auto* row = new QTreeWidgetItem;
+    row->setText(kColName, Name);
+    row->setText(kColSize, mw::formatThousands(Size));
+    row->setData(kColSize, kSizeRole, Size);
+    row->setText(kColPath, Path);
+    row->setData(kColName, kRowIdRole, m_road->NextRowId++);
+    row->setCheckState(kColName, Qt::Checked);
+    LstView_Contents[0]->addTopLevelItem(row);
+    return row;
+}
+
+void Frm_Main::Cmd_Add_Click()
+{
+    if (IsBusy())
+        return;
+    QStringList chosen;
+    {
+        BusyScope busy(this);
+        chosen = prompter().openFiles(QStringLiteral("Add File(s) in Contents"), Opts.LoadContents,
+                                      QStringLiteral("All Files (*)"), true);
+    }
+    // A cancelled dialog still goes through the file check, which says that nothing was chosen.
+    QStringList files{QString()};
+    if (chosen.isEmpty())
+        files << QString();
+    else
+        files << chosen;
+    AddFilesInListTBE(files);
+}
+
+void Frm_Main::AddFilesInListTBE(const QStringList& Files)
+{
+    // Adding asks questions and lets events through; while an operation runs it must wait.
+    if (IsBusy())
+        return;
+    BusyScope busy(this);
+    QTreeWidget* list = LstView_Contents[0];
+    // One set of names for the whole batch, and one sort, one label refresh at the end: adding
+    // thousands of files stays linear.
+    QSet<QString> names;
+    for (QTreeWidget* l : LstView_Contents)
+        for (int i = 0; i < l->topLevelItemCount(); ++i)
+            names.insert(rowName(l->topLevelItem(i)));
+    list->setSortingEnabled(false);
+    bool added = false;
+
+    for (qsizetype f = 1; f < Files.size(); ++f) {
+        const QString& path = Files[f];
+        // An empty file is content like any other: the container carries it.
+        const qint16 check = mw::checkFile(path, false);
+        if (check != kFileOk && check != kFileEmpty) {
+            if (check != kFileIsFolder && !QFileInfo(path).isDir())
+                mw::checkFile(path, true);
+            continue;
+        }
+        const QFileInfo fi(path);
+        if (fi.isDir())
+            continue;
+        const qint64 size = fi.size();
+        if (size > kMaxContentSize) {
+            prompter().message(
+                QStringLiteral("The file %1 is too large to be Encrypted.\n"
+                               "Files of 2 GB (2,147,483,648 bytes) or more cannot be stored in an Image.")
+                    .arg(mw::getFileName(path)),
+                MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+            continue;
+        }
+        const QString arrived = mw::getFileName(path);
+        QString name = arrived;
+        if (!IsUsableContentName(name, true))
+            continue;
+        bool skip = false;
+        while (!skip && names.contains(name)) {
+            const int choice = prompter().customBox(
+                ProductTitle,
+                QStringLiteral("The file ") + name +
+                    QStringLiteral(" already exists in the Contents List.\nWhat would you like to do?"),
+                {{1, QStringLiteral("A&uto Rename")},
+                 {0, QStringLiteral("&Rename")},
+                 {0, QStringLiteral("&Add")},
+                 {2, QStringLiteral("&Skip")}},
+                MsgIcon::Question, nullptr, false);
+            if (choice == 0) {
+                name = AutoRename(name, [&names](const QString& n) { return names.contains(n); });
+                // A long name can outgrow what a stored name may hold.
+                if (!IsUsableContentName(name, true))
+                    skip = true;
+            } else if (choice == 1) {
+                // The box asks again while the typed name is taken; a name that cannot be stored
+                // is refused at once.
+                for (;;) {
+                    const std::optional<QString> typed = prompter().input(
+                        QStringLiteral("Rename of the file ") + arrived,
+                        QStringLiteral("The file ") + name +
+                            QStringLiteral(
+                                " already exists in the Contents List.\nPlease enter a new file name..."),
+                        name, false);
+                    if (!typed || typed->isEmpty()) {
+                        skip = true;
+                        break;
+                    }
+                    if (!IsUsableContentName(*typed, true))
+                        continue;
+                    name = *typed;
+                    if (!names.contains(name))
+                        break;
+                }
+            } else if (choice == 2) {
+                break;
+            } else {
+                skip = true;
+            }
+        }
+        if (skip)
+            continue;
+        AppendContentRow(name, path, size);
+        names.insert(name);
+        added = true;
+        SessionModified = true;
+    }
+
+    list->setSortingEnabled(Opts.SortConLists);
+    if (Opts.SortConLists)
+        list->sortByColumn(kColName, Qt::AscendingOrder);
+    LstView_Contents_Click(0);
+    if (added)
+        RefreshContentIcons();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Frm_Main::Cmd_SelectAll_Click(int Index)
+{
+    if (Index < 0 || Index > 1)
+        return;
+    const bool select = Cmd_SelectAll[0]->text().startsWith(QLatin1Char('&')) || Index == 1 || FromPopupMenu;
+    QTreeWidget* list = LstView_Contents[Index];
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+        if (select)
+            list->topLevelItem(i)->setSelected(true);
+        else
+            list->topLevelItem(i)->setCheckState(kColName, Qt::Checked);
+    }
+    LstView_Contents_Click(Index);
+    SessionModified = true;
+    FromPopupMenu = false;
+}
+
+void Frm_Main::Cmd_DeselectAll_Click(int Index)
+{
+    if (Index < 0 || Index > 1)
+        return;
+    const bool select = Cmd_SelectAll[0]->text().startsWith(QLatin1Char('&')) || Index == 1 || FromPopupMenu;
+    QTreeWidget* list = LstView_Contents[Index];
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+        if (select)
+            list->topLevelItem(i)->setSelected(false);
+        else
+            list->topLevelItem(i)->setCheckState(kColName, Qt::Unchecked);
+    }
+    LstView_Contents_Click(Index);
+    SessionModified = true;
+    FromPopupMenu = false;
+}
+
+void Frm_Main::mnu_CheckSel_Click()
+{
+    QTreeWidget* list = LstView_Contents[0];
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
+        if (list->topLevelItem(i)->isSelected())
+            list->topLevelItem(i)->setCheckState(kColName, Qt::Checked);
+    LstView_Contents_Click(0);
+    SessionModified = true;
+}
+
+void Frm_Main::mnu_UncheckSelected_Click()
+{
+    QTreeWidget* list = LstView_Contents[0];
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
+        if (list->topLevelItem(i)->isSelected())
+            list->topLevelItem(i)->setCheckState(kColName, Qt::Unchecked);
+    LstView_Contents_Click(0);
+    SessionModified = true;
+}
+
+void Frm_Main::mnu_SelectAll_Click()
+{
+    FromPopupMenu = true;
+    Cmd_SelectAll_Click(PopupListIndex);
+}
+
+void Frm_Main::mnu_UnselectAll_Click()
+{
+    FromPopupMenu = true;
+    Cmd_DeselectAll_Click(PopupListIndex);
+}
+
+void Frm_Main::mnu_RemoveSel_Click()
+{
+    Cmd_RemoveSelected_Click(PopupListIndex);
+}
+
+void Frm_Main::mnu_RemainSel_Click()
+{
+    FromPopupMenu = true;
+    Cmd_RemoveSelected_Click(1);
+}
+
+void Frm_Main::Cmd_RemoveSelected_Click(int Index)
+{
+    if (Index < 0 || Index > 1)
+        return;
+    QTreeWidget* list = LstView_Contents[Index];
+    const bool flag = Index == 1 && Cmd_RemoveSelected[1]->text() == kRemoveCaption && !FromPopupMenu;
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (!row->isSelected())
+            continue;
+        SessionModified = true;
+        if (Index == 0) {
+            delete row;
+        } else if (flag) {
+            row->setText(kColState, QStringLiteral("To be removed"));
+            row->setData(kColName, kTagRole, 1);
+        } else {
+            row->setText(kColState, QString());
+            row->setData(kColName, kTagRole, 0);
+        }
+    }
+    if (flag && !InTutorial &&
+        readSetting(QStringLiteral("Various"), QStringLiteral("RemoveFlagMsg"), QStringLiteral("yes")) ==
+            QLatin1String("yes")) {
+        bool doNotShow = false;
+        prompter().customBox(
+            ProductTitle,
+            QStringLiteral(
+                "This only Flags the selected contents, to be Removed in the next Encrypt that occurs.\n"
+                "You may Unflag them by holding down the Shift key, which will transform the Remove button, "
+                "to Remain..."),
+            {{1, QStringLiteral("OK")}}, MsgIcon::Information, &doNotShow, false);
+        if (doNotShow)
+            writeSetting(QStringLiteral("Various"), QStringLiteral("RemoveFlagMsg"), QStringLiteral("no"));
+    }
+    FromPopupMenu = false;
+    LstView_Contents_Click(Index);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Frm_Main::Form_KeyDown(int KeyCode, Qt::KeyboardModifiers Shift)
+{
+    if (KeyCode == 27)
+        AbortRequest = true;
+    if (Shift == Qt::ShiftModifier) {
+        Cmd_SelectAll[0]->setText(kSelectShiftCaption);
+        Cmd_DeselectAll[0]->setText(kDeselectShiftCaption);
+        Cmd_RemoveSelected[1]->setText(kRemainCaption);
+    }
+}
+
+void Frm_Main::Form_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift)
+{
+    Q_UNUSED(KeyCode);
+    if (Shift == Qt::NoModifier) {
+        Cmd_SelectAll[0]->setText(kSelectCaption);
+        Cmd_DeselectAll[0]->setText(kDeselectCaption);
+        Cmd_RemoveSelected[1]->setText(kRemoveCaption);
+    }
+}
+
+void Frm_Main::LstView_Contents_ItemClick(int Index)
+{
+    LstView_Contents_Click(Index);
+}
+
+void Frm_Main::LstView_Contents_ItemCheck(int Index)
+{
+    Q_UNUSED(Index);
+    SessionModified = true;
+}
+
+void Frm_Main::LstView_Contents_KeyUp(int Index, int KeyCode)
+{
+    if (KeyCode == 46)
+        Cmd_RemoveSelected_Click(Index);
+}
+
+void Frm_Main::LstView_Contents_OLEDragDrop(int Index, const QStringList& Paths)
+{
+    Q_UNUSED(Index);
+    if (IsBusy())
+        return;
+    QStringList files{QString()};
+    for (const QString& path : Paths) {
+        if (QFileInfo(path).isDir())
+            continue;
+        const qint16 check = mw::checkFile(path, false);
+        if (check != kFileOk && check != kFileEmpty) {
+            mw::checkFile(path, true);
+            continue;
+        }
+        files << path;
+    }
+    AddFilesInListTBE(files);
+}
+
+void Frm_Main::LstView_Contents_MouseUp(int Index, bool RightButton, const QPoint& PosInList)
+{
+    if (!RightButton || Index < 0 || Index > 1)
+        return;
+    PopupListIndex = Index;
+    mnu_SelectAll->setEnabled(Cmd_SelectAll[Index]->isEnabled());
+    mnu_UnselectAll->setEnabled(Cmd_DeselectAll[Index]->isEnabled());
+    mnu_RemoveSel->setEnabled(Cmd_RemoveSelected[Index]->isEnabled());
+    mnu_RemainSel->setEnabled(Cmd_RemoveSelected[1]->isEnabled());
+    mnu_CheckSel->setEnabled(Cmd_SelectAll[0]->isEnabled());
+    mnu_UncheckSelected->setEnabled(Cmd_SelectAll[0]->isEnabled());
+    mnu_ExtractSel->setEnabled(Cmd_SaveContents->isEnabled());
+    mnu_ExecuteSel->setEnabled(Cmd_SaveContents->isEnabled());
+    // The separators sit after the check items and before the extract items.
+    QAction* afterCheck = nullptr;
+    QAction* beforeExtract = nullptr;
+    const QList<QAction*> items = mnu_PopMenu[2]->actions();
+    for (int i = 0; i < items.size(); ++i) {
+        if (!items[i]->isSeparator())
+            continue;
+        if (i > 0 && items[i - 1] == mnu_UncheckSelected)
+            afterCheck = items[i];
+        if (i + 1 < items.size() && items[i + 1] == mnu_ExtractSel)
+            beforeExtract = items[i];
+    }
+    const bool one = Index == 1;
+    for (QAction* a : {mnu_CheckSel, mnu_UncheckSelected, afterCheck})
+        if (a)
+            a->setVisible(!one);
+    for (QAction* a : {mnu_RemainSel, beforeExtract, mnu_ExtractSel, mnu_ExecuteSel})
+        if (a)
+            a->setVisible(one);
+    mnu_PopMenu[2]->popup(LstView_Contents[Index]->viewport()->mapToGlobal(PosInList));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int Frm_Main::FindIconIndex(const QString& Key) const
+{
+    return m_road->IconIndex.value(Key, 0);
+}
+
+int Frm_Main::GetFileIcon(const QString& FilePath)
+{
+    if (const int idx = FindIconIndex(FilePath))
+        return idx;
+    // Looked up by name only: reading thousands of files to guess their type would make
+    // adding them slow.
+    const QMimeType type = m_road->Mime.mimeTypeForFile(FilePath, QMimeDatabase::MatchExtension);
+    auto it = m_road->TypeIcons.constFind(type.name());
+    if (it == m_road->TypeIcons.constEnd()) {
+        QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        if (icon.isNull())
+            icon = m_road->IconProvider.icon(QAbstractFileIconProvider::File);
+        it = m_road->TypeIcons.insert(type.name(), icon);
+    }
+    if (it->isNull())
+        return 0;
+    ImgLst_FileIcons.append(*it);
+    const int idx = int(ImgLst_FileIcons.size());
+    m_road->IconIndex.insert(FilePath, idx);
+    return idx;
+}
+
+void Frm_Main::RefreshContentIcons()
+{
+    ImgLst_FileIcons.clear();
+    m_road->IconIndex.clear();
+    for (int l = 0; l < 2; ++l) {
+        QTreeWidget* list = LstView_Contents[l];
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = list->topLevelItem(i);
+            const QString path = l == 0 ? row->text(kColPath) : DecryptedDir + rowName(row);
+            const int idx = GetFileIcon(path);
+            row->setIcon(kColName, idx > 0 ? ImgLst_FileIcons[idx - 1] : QIcon());
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace tvl

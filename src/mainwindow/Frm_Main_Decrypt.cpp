@@ -1,0 +1,194 @@
+#include "Clock.h"
+#include "Frm_Error.h"
+#include "ImageSlots.h"
+#include "MainRoad.h"
+#include "MainServices.h"
+#include "Mdl_Key.h"
+#include "Mdl_Opts.h"
+#include "Prompter.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace tvl {
+
+using namespace road;
+
+namespace {
+
+void emptyFolder(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
+}
+
+} // namespace
+
+void Frm_Main::Cmd_Decrypt_Click()
+{
+    if (IsBusy())
+        return;
+    auto info = [](const QString& text) {
+        prompter().message(text, MsgIcon::Information, MsgButtons::Ok, ProductTitle);
+    };
+    if (Img.ImgPath[KeyImage].isEmpty() || Img.KeyPixels().empty()) {
+        info(QStringLiteral("You need to load the Key Image first."));
+        return;
+    }
+    if (Img.ImgPath[EncryptedImage].isEmpty() || Img.EncPixels().empty()) {
+        info(QStringLiteral("You need to load an Encrypted Image."));
+        return;
+    }
+    const QByteArray stringKey = Txt_Key->text().toUtf8();
+    if (QString why; !IsStringKeyUsable(stringKey, &why)) {
+        prompter().message(why, MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+        return;
+    }
+    QTreeWidget* list1 = LstView_Contents[1];
+
+    emptyFolder(DecryptedDir);
+    SessionModified = true;
+    list1->clear();
+    Img.PreviewShown = false;
+    SetPreviewPresentation(false);
+    RedrawImage(EncryptedImage);
+
+    KeyFileInfo keyInfo;
+    const qint16 keyStatus = LoadKeyFile(keyInfo, Opts.KeyFile, true);
+    if (keyStatus == StrengthChanged) {
+        ResetCalculated();
+    } else if (keyStatus != KeyFileLoaded) {
+        pStat(QStringLiteral("Unable to Decrypt. Key File could not be loaded."));
+        LstView_Contents_Click(1);
+        return;
+    }
+    PermuteKeyTable(stringKey);
+    Decrypted = false;
+
+    const BmpImage& key = Img.Bmp[KeyImage];
+    const BmpImage& enc = Img.Bmp[EncryptedImage];
+    const StegoSettings settings = StegoSettings::fromOpts();
+    PgBar->setValue(0);
+    PgBar->setMaximum(qMax(1, IsLegalScanPair(settings.StartPt, settings.Dir) ? [&] {
+        const ScanPlan plan = MakeScanPlan(settings.StartPt, settings.Dir, key.width(), key.height());
+        return plan.Vertical ? key.width() : key.height();
+    }()
+                                                                                : key.height()));
+    pStat(QStringLiteral("Please wait, Decrypting Data from the image...  (you may press ESC to abort)"));
+    Lbl_UsedSpace->setText(QStringLiteral("Used Space: Decrypting..."));
+    Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Decrypting..."));
+    ResetPanesForOperation();
+    LockControls(false);
+    Txt_Key->setReadOnly(true);
+    UsedSpace = 0;
+    AbortRequest = false;
+    const quint32 start = clock().tickCount();
+    PausedTime = 0;
+
+    WorkFiles& work = m_road->Work;
+    const qint32 L = g_KeyTable.codeLength();
+    PackedCodes codes;
+    codes.load(g_KeyTable);
+    WindowHost host(*this, false);
+    EngineResult r = ExtractCore(key, enc, settings, L, m_road->Map, work, &host, &codes);
+
+    enum class Outcome { Done, Unreadable, Aborted, Error, WriteError } outcome = Outcome::Done;
+    QString why = r.Error;
+    std::vector<ContentsEntry> entries;
+    if (r.Status == EngineStatus::Aborted) {
+        outcome = Outcome::Aborted;
+    } else if (r.Status == EngineStatus::Failed) {
+        outcome = Outcome::Error;
+    } else {
+        UseableSpace = r.UseableSpace;
+        if (!work.PlaceData2Present) {
+            DecodeBits(work, codes);
+            work.deletePlaceData();
+        }
+        // Wrong keys or settings show only here; a container that is sound but cannot be
+        // written out is another matter and is reported as such.
+        if (!ValidateContainer(work.PlaceData2, nullptr, &why))
+            outcome = Outcome::Unreadable;
+        else if (!UnpackContainer(work, DecryptedDir, entries, &why))
+            outcome = Outcome::WriteError;
+    }
+    LockControls(true);
+
+    if (outcome == Outcome::Done) {
+        list1->setSortingEnabled(false);
+        for (const ContentsEntry& e : entries) {
+            auto* row = new QTreeWidgetItem;
+            row->setText(kColName, e.Name);
+            row->setText(kColSize, mw::formatThousands(e.Size));
+            row->setData(kColSize, kSizeRole, e.Size);
+            row->setData(kColName, kTagRole, 0);
+            row->setData(kColName, kRowIdRole, m_road->NextRowId++);
+            list1->addTopLevelItem(row);
+        }
+        list1->setSortingEnabled(Opts.SortConLists);
+        Cmd_Encrypt->setEnabled(true);
+        mnu_Encrypt->setEnabled(true);
+        TlbrButton[9]->setEnabled(true);
+        work.deleteAll();
+        PgBar->setValue(PgBar->maximum());
+        UpdateProgress(PgBar->maximum());
+        pStat(QStringLiteral("Decryption is complete. Took ") +
+              mw::formatDuration(qint64(ticksSince(start)) - PausedTime));
+        Calculated = true;
+        NoteCalculatedSettings();
+        Decrypted = true;
+        LstView_Contents_Click(1);
+        RefreshContentIcons();
+        FinishOperation();
+        return;
+    }
+
+    switch (outcome) {
+    case Outcome::Aborted:
+        pStat(QStringLiteral("Decryption was Aborted by the user."));
+        break;
+    case Outcome::Unreadable:
+        pStat(QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image..."));
+        prompter().message(
+            QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image!\n"
+                           "Please check the Encryption Keys, Stegosystem Options and try again."),
+            MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+        break;
+    case Outcome::WriteError:
+        pStat(QStringLiteral("Decryption has failed."));
+        prompter().message(
+            QStringLiteral("The Decrypted Contents could not be written to the working folder:\n") + why +
+                QStringLiteral(
+                    "\nPlease close any applications that may be using these files and try again."),
+            MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+        break;
+    default:
+        pStat(QStringLiteral("Decryption has failed."));
+        ReportError(QStringLiteral("Error during Decryption"), QString(), why, 0, true, false, nullptr);
+        break;
+    }
+    list1->clear();
+    emptyFolder(DecryptedDir);
+    if (Calculated) {
+        LstView_Contents_Click(1);
+    } else {
+        UseableSpace = 0;
+        UsedSpace = 0;
+        LstView_Contents_Click(1);
+        Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Decryption was aborted"));
+        Lbl_UsedSpace->setText(QStringLiteral("Used Space: Decryption was aborted"));
+        RefitLabel(Lbl_UseableSpace);
+        RefitLabel(Lbl_UsedSpace);
+    }
+    work.deleteAll();
+    Decrypted = false;
+    FinishOperation();
+}
+
+} // namespace tvl

@@ -1,0 +1,363 @@
+#include "AutoRename.h"
+#include "Clock.h"
+#include "Frm_Error.h"
+#include "ImageSlots.h"
+#include "MainRoad.h"
+#include "MainServices.h"
+#include "Mdl_Key.h"
+#include "Mdl_Opts.h"
+#include "Prompter.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSet>
+#include <QTreeWidget>
+
+namespace tvl {
+
+using namespace road;
+
+namespace {
+
+void info(const QString& text)
+{
+    prompter().message(text, MsgIcon::Information, MsgButtons::Ok, ProductTitle);
+}
+
+// One row as it was when the container was built.
+struct SnapRow {
+    quint64 Id = 0;
+    QString Name; // the name stored in the container
+    QString Path; // list 0: the source file
+    QString SizeText;
+};
+
+quint64 rowId(QTreeWidgetItem* row, quint64& next)
+{
+    QVariant v = row->data(kColName, kRowIdRole);
+    if (!v.isValid()) {
+        row->setData(kColName, kRowIdRole, next);
+        return next++;
+    }
+    return v.toULongLong();
+}
+
+QHash<quint64, QTreeWidgetItem*> rowsById(QTreeWidget* list)
+{
+    QHash<quint64, QTreeWidgetItem*> out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        out.insert(row->data(kColName, kRowIdRole).toULongLong(), row);
+    }
+    return out;
+}
+
+} // namespace
+
+bool road::replaceFileCopy(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buf[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buf, sizeof buf);
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buf, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+void Frm_Main::Cmd_Encrypt_Click()
+{
+    if (IsBusy() || Img.KeyPixels().empty())
+        return;
+    QTreeWidget* list0 = LstView_Contents[0];
+    QTreeWidget* list1 = LstView_Contents[1];
+
+    // 1. A space figure from other settings than the present ones is no figure at all.
+    if (Calculated && CalculatedSettingsStale())
+        ResetCalculated();
+    if (!Calculated) {
+        info(QStringLiteral("You need to Calculate the Useable Image Space first."));
+        return;
+    }
+
+    // 2. Sizes as the files are now; a checked file that went away stops everything here.
+    for (int i = 0; i < list0->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list0->topLevelItem(i);
+        const QFileInfo fi(row->text(kColPath));
+        const bool checked = row->checkState(kColName) == Qt::Checked;
+        if (!fi.isFile()) {
+            if (checked) {
+                mw::checkFile(row->text(kColPath), true);
+                pStat(QStringLiteral("Encryption was not started: a file to Encrypt is missing."));
+                return;
+            }
+            continue;
+        }
+        if (checked && fi.size() > kMaxContentSize) {
+            prompter().message(
+                QStringLiteral("The file %1 is too large to be Encrypted.\n"
+                               "Files of 2 GB (2,147,483,648 bytes) or more cannot be stored in an Image.")
+                    .arg(row->text(kColName)),
+                MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+            return;
+        }
+        row->setText(kColSize, mw::formatThousands(fi.size()));
+        row->setData(kColSize, kSizeRole, fi.size());
+    }
+    UpdateSpaceLabels();
+
+    // 3.
+    if (AvailSpace < SelSpace) {
+        prompter().message(
+            QStringLiteral(
+                "There is not enough Available Space in the Image for the Checked Contents to Encrypt.\n"
+                "You may check fewer or smaller files to decrease the Checked Space,\n"
+                "remove any of the Contents in Encrypted Image to Increase the Available Space or\n"
+                "change the Steganography options to increase the Useable Space of the Image."),
+            MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Not Enough Available Space"));
+        return;
+    }
+
+    // 4. The key's characters are its UTF-8 bytes, as the shuffle reads them.
+    const QByteArray stringKey = Txt_Key->text().toUtf8();
+    if (stringKey.size() >= 1 && stringKey.size() <= 7) {
+        const MsgAnswer a = prompter().message(
+            QStringLiteral(
+                "It is recommended, to use long Encryption (string) Keys (8 characters long or more)\n"
+                "And better if they are consisted of Letters, Numbers and Symbols.\n"
+                "Would you like to continue, anyway?"),
+            MsgIcon::Information, MsgButtons::YesNo, ProductTitle);
+        if (a != MsgAnswer::Yes) {
+            Txt_Key->setFocus();
+            return;
+        }
+    }
+    if (QString why; !IsStringKeyUsable(stringKey, &why)) {
+        prompter().message(why, MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+        Txt_Key->setFocus();
+        return;
+    }
+
+    // 5.
+    bool keptInImage = false;
+    for (int i = 0; i < list1->topLevelItemCount() && !keptInImage; ++i)
+        keptInImage = rowTag(list1->topLevelItem(i)) == 0;
+    if (SelSpace == 0 && !keptInImage) {
+        info(QStringLiteral("There are no checked files to Encrypt.\n") +
+             (list0->topLevelItemCount() == 0
+                  ? QStringLiteral("Please add some files in the Contents to be Encrypted.")
+                  : QStringLiteral("Please check some of the Contents to be Encrypted.")));
+        return;
+    }
+
+    // 6.
+    if (!Img.ImgPath[EncryptedImage].isEmpty() && !Decrypted && !Encrypted) {
+        const MsgAnswer a = prompter().message(
+            QStringLiteral("You have not yet Decrypted the Encrypted Image.\n"
+                           "If it contains any data and you Encrypt now without first Decrypting,\n"
+                           "any previously Encrypted Data in the Encrypted Image, will be overwritten!\n"
+                           "Would you like to proceed, anyway?"),
+            MsgIcon::Question, MsgButtons::YesNo, ProductTitle);
+        if (a != MsgAnswer::Yes)
+            return;
+    }
+
+    // 7.
+    KeyFileInfo keyInfo;
+    const qint16 keyStatus = LoadKeyFile(keyInfo, Opts.KeyFile, true);
+    if (keyStatus == StrengthChanged) {
+        ResetCalculated();
+        prompter().message(
+            QStringLiteral("The Encryption Strength in the Key File appears to be Different from the one "
+                           "used to Calculate the Useable Space.\n"
+                           "Please Calculate the Useable Space of the Image and try to Encrypt again."),
+            MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+        return;
+    }
+    if (keyStatus != KeyFileLoaded)
+        return;
+    PermuteKeyTable(stringKey);
+
+    // The rows that go into the container, exactly as they are now: whatever happens to the
+    // lists while the scan lets events through, these are the rows that move afterwards. A
+    // list-0 row whose name a kept list-1 row (or an earlier row) already has gets the
+    // auto-rename name, so that no file of the image overwrites another.
+    std::vector<SnapRow> moved;
+    QSet<quint64> dropped;
+    std::vector<ContentsSource> src0, src1;
+    QSet<QString> taken;
+    quint64& nextId = m_road->NextRowId;
+    for (int i = 0; i < list1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list1->topLevelItem(i);
+        const quint64 id = rowId(row, nextId);
+        if (rowTag(row) != 0) {
+            dropped.insert(id);
+            continue;
+        }
+        src1.push_back({row->text(kColName), DecryptedDir + row->text(kColName), true});
+        taken.insert(row->text(kColName));
+    }
+    for (int i = 0; i < list0->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list0->topLevelItem(i);
+        const quint64 id = rowId(row, nextId);
+        if (row->checkState(kColName) != Qt::Checked)
+            continue;
+        QString name = row->text(kColName);
+        if (taken.contains(name))
+            name = AutoRename(name, [&taken](const QString& n) { return taken.contains(n); });
+        taken.insert(name);
+        moved.push_back({id, name, row->text(kColPath), row->text(kColSize)});
+        src0.push_back({name, row->text(kColPath), true});
+    }
+
+    WorkFiles& work = m_road->Work;
+    const StegoSettings settings = StegoSettings::fromOpts();
+    const BmpImage& key = Img.Bmp[KeyImage];
+    QString why;
+    if (BuildFeedData(work, src0, src1, &why) != 0) {
+        work.deleteAll();
+        pStat(QStringLiteral("Encryption could not be started."));
+        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0);
+        return;
+    }
+    // The stream must fit the image under the present settings, whatever the space figure
+    // says: a figure restored or kept from elsewhere must never cut the contents short.
+    if (!m_road->Map.ensure(key, settings, nullptr, &why)) {
+        work.deleteAll();
+        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0);
+        return;
+    }
+    if (work.feedSize() > m_road->Map.map().totalBits()) {
+        work.deleteAll();
+        ResetCalculated();
+        prompter().message(
+            QStringLiteral(
+                "The Contents do not fit in the Useable Space of the Image with the current options.\n"
+                "Please Calculate the Useable Space of the Image and try to Encrypt again."),
+            MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+        pStat(QStringLiteral("Encryption was not started: the Contents do not fit in the Image."));
+        return;
+    }
+
+    // Preparation.
+    SessionModified = true;
+    Img.PreviewShown = true;
+    mnu_StegoSysPreview_Click();
+    mnu_Decrypt->setEnabled(false);
+    Encrypted = false;
+    PgBar->setValue(0);
+    PgBar->setMaximum(qMax(1, [&] {
+        const ScanPlan plan = MakeScanPlan(settings.StartPt, settings.Dir, key.width(), key.height());
+        return plan.Vertical ? key.width() : key.height();
+    }()));
+    pStat(QStringLiteral("Please wait, Encrypting Data into the image...  (you may press ESC to abort)"));
+    Lbl_UsedSpace->setText(QStringLiteral("Used Space: Encrypting..."));
+    ResetPanesForOperation();
+    LockControls(false);
+    Txt_Key->setReadOnly(true);
+    Img.ImgPath[EncryptedImage].clear();
+    Txt_ImgFilePath[1]->setText(QStringLiteral("Encrypted Image"));
+    AbortRequest = false;
+    const quint32 start = clock().tickCount();
+    PausedTime = 0;
+    Img.Bmp[EncryptedImage].Header = key.Header;
+    Img.Bmp[EncryptedImage].Pad = key.Pad;
+
+    WindowHost host(*this, false);
+    const EngineResult r = EmbedCore(key, settings, m_road->Map, work, Img.EncPixels(), &host);
+    work.deleteFeedData();
+
+    bool copyFailed = false;
+    if (r.Status == EngineStatus::Ok) {
+        list0->setSortingEnabled(false);
+        list1->setSortingEnabled(false);
+        const QHash<quint64, QTreeWidgetItem*> rows0 = rowsById(list0);
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+            auto* row = new QTreeWidgetItem;
+            row->setText(kColName, it->Name);
+            row->setText(kColSize, it->SizeText);
+            row->setData(kColName, kTagRole, 0);
+            row->setData(kColName, kRowIdRole, nextId++);
+            list1->addTopLevelItem(row);
+            if (!replaceFileCopy(it->Path, DecryptedDir + it->Name)) {
+                copyFailed = true;
+                break;
+            }
+            delete rows0.value(it->Id, nullptr);
+        }
+        if (!copyFailed) {
+            for (int i = list1->topLevelItemCount() - 1; i >= 0; --i)
+                if (dropped.contains(list1->topLevelItem(i)->data(kColName, kRowIdRole).toULongLong()))
+                    delete list1->topLevelItem(i);
+        }
+        list0->setSortingEnabled(Opts.SortConLists);
+        list1->setSortingEnabled(Opts.SortConLists);
+    }
+
+    if (r.Status == EngineStatus::Ok && !copyFailed) {
+        LockControls(true);
+        TlbrButton[6]->setEnabled(true);
+        Cmd_EncImgSave->setEnabled(true);
+        mnu_SaveEncImg->setEnabled(true);
+        // The pane shows the image as it now is.
+        if (QImage surface = mw::imageFromBmp(Img.Bmp[EncryptedImage]); !surface.isNull())
+            Img.ImgDC[EncryptedImage] = std::move(surface);
+        RedrawImage(EncryptedImage);
+        LstView_Contents_Click(0);
+        LstView_Contents_Click(1);
+        PgBar->setValue(PgBar->maximum());
+        UpdateProgress(PgBar->maximum());
+        pStat(QStringLiteral("Encryption is complete. Took ") +
+              mw::formatDuration(qint64(ticksSince(start)) - PausedTime));
+        Encrypted = true;
+        RefreshContentIcons();
+        FinishOperation();
+        return;
+    }
+
+    if (copyFailed)
+        prompter().message(
+            QStringLiteral("There seems to be an error while trying to Copy the Files To Be Encrypted.\n"
+                           "Some of the Files may have been deleted or corrupted.\n"
+                           "The Encryption Operation will be aborted."),
+            MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+    else if (r.Status == EngineStatus::Aborted)
+        pStat(QStringLiteral("Encryption was Aborted by the user."));
+    else
+        pStat(QStringLiteral("Encryption has failed."));
+    LockControls(true);
+    Encrypted = false;
+    Img.EncPixels().assign(key.Pixels.begin(), key.Pixels.end());
+    list1->clear();
+    LstView_Contents_Click(0);
+    LstView_Contents_Click(1);
+    Lbl_UsedSpace->setText(QStringLiteral("Used Space: Encryption was aborted"));
+    RefitLabel(Lbl_UsedSpace);
+    work.deleteAll();
+    if (r.Status == EngineStatus::Failed)
+        ReportError(QStringLiteral("Error during Encryption"), QString(), r.Error, 0);
+    FinishOperation();
+}
+
+} // namespace tvl

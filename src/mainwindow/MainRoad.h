@@ -1,0 +1,99 @@
+#pragma once
+
+// Shared by the window's contents, calculation, encryption, decryption and extraction parts.
+
+#include "Frm_Main.h"
+#include "Mdl_Engine.h"
+
+#include <QFileIconProvider>
+#include <QHash>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QObject>
+#include <QString>
+#include <QTreeWidgetItem>
+
+namespace tvl {
+
+// Columns and item roles of the two contents lists.
+namespace road {
+inline constexpr int kColName = 0;
+inline constexpr int kColSize = 1;
+inline constexpr int kColPath = 2;                  // list 0
+inline constexpr int kColState = 2;                 // list 1
+inline constexpr int kColExtracted = 3;             // list 1
+inline constexpr int kTagRole = Qt::UserRole;       // list 1: 0 keep, 1 drop
+inline constexpr int kRowIdRole = Qt::UserRole + 1; // a serial number that outlives reordering
+inline constexpr int kSizeRole = Qt::UserRole + 2;  // the size in bytes as a number
+
+// Results of the file check (mw::checkFile).
+inline constexpr qint16 kFileOk = 0;
+inline constexpr qint16 kFileEmpty = 300;
+inline constexpr qint16 kFileIsFolder = 400;
+
+inline constexpr char kAbortQuestion[] = "You are about to Abort the current Operation, Are you Sure?";
+// A container's record lengths are 4 signed bytes.
+inline constexpr qint64 kMaxContentSize = (qint64(1) << 31) - 1;
+
+qint64 rowSize(const QTreeWidgetItem* row);
+int rowTag(const QTreeWidgetItem* row);
+
+// "Various"/"RemoveFlagMsg" and the other values of the per-user settings store.
+QString readSetting(const QString& section, const QString& key, const QString& fallback);
+void writeSetting(const QString& section, const QString& key, const QString& value);
+// Copies source over target: the new file is written beside the target and renamed over it,
+// so an existing file of that name (or a link there) is replaced whole or not at all.
+bool replaceFileCopy(const QString& source, const QString& target);
+} // namespace road
+
+// The settings a calculation was made under: an encryption is refused as uncalculated when any
+// of them has changed since.
+struct CalcPrint {
+    StegoSettings Stego;
+    qint32 L = 0;
+    QString KeyPath;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const CalcPrint& o) const
+    {
+        return Stego.StartPt == o.Stego.StartPt && Stego.Dir == o.Stego.Dir &&
+               Stego.StegoStrength == o.Stego.StegoStrength && Stego.StegoMethod == o.Stego.StegoMethod &&
+               Stego.SkipPeaks == o.Stego.SkipPeaks && Stego.Peak == o.Stego.Peak && L == o.L &&
+               KeyPath == o.KeyPath && Width == o.Width && Height == o.Height;
+    }
+};
+
+struct Frm_Main::MainRoadState {
+    UsableMapCache Map;
+    WorkFiles Work;
+    quint64 NextRowId = 1;
+    bool HavePrint = false;
+    CalcPrint Print;
+    QHash<QString, int> IconIndex;   // path -> 1-based index into ImgLst_FileIcons
+    QHash<QString, QIcon> TypeIcons; // mime type -> icon
+    QMimeDatabase Mime;
+    QFileIconProvider IconProvider;
+    QObject* KeyWatcher = nullptr;
+};
+
+// The window's side of a long operation: events let through on the clock, progress at most
+// every 5 ms, Escape answered by the abort question, the growing preview.
+class WindowHost final : public OperationHost {
+public:
+    WindowHost(Frm_Main& w, bool preview);
+    void progress(int linesDone) override;
+    bool keepGoing() override;
+    bool wantsPreview() const override { return m_preview; }
+    void usablePixels(const std::vector<PixelPos>& pixels) override;
+
+private:
+    Frm_Main& m_w;
+    bool m_preview;
+    QRgb m_colour;
+    bool m_pumped = false;
+    bool m_reported = false;
+    quint32 m_lastPump = 0;
+    quint32 m_lastProgress = 0;
+};
+
+} // namespace tvl

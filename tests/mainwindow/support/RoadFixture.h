@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Frm_Error.h"
+#include "MainServices.h"
+#include "MainWindowFixture.h"
+#include "Prompter.h"
+#include "ScriptedPrompter.h"
+#include "Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <functional>
+
+namespace tvl::test {
+
+// Answers every error window with OK and keeps its title.
+struct ErrorCatcher {
+    ErrorCatcher()
+    {
+        setErrorWindowHandler([this](Frm_Error& w) {
+            titles << w.Lbl_ErrorCaption->text();
+            w.Cmd_Ok->click();
+        });
+    }
+    ~ErrorCatcher() { setErrorWindowHandler({}); }
+    QStringList titles;
+};
+
+// Keeps the configuration files of encrypted images out of the way.
+struct NoCompanionConfig {
+    NoCompanionConfig()
+    {
+        mw::setStegoConfigLoader([](const QString&, QString&) { return false; });
+    }
+    ~NoCompanionConfig() { mw::setStegoConfigLoader({}); }
+};
+
+// Records what the window asks the desktop to open.
+class RecordingShell final : public Shell {
+public:
+    RecordingShell() { setShell(this); }
+    ~RecordingShell() override { setShell(nullptr); }
+    bool openDocument(const QString& path) override
+    {
+        opened << path;
+        return true;
+    }
+    bool openUrl(const QString& url) override
+    {
+        opened << url;
+        return true;
+    }
+    bool startProgram(const QString&, const QStringList&) override { return true; }
+    QStringList opened;
+};
+
+// Passes every question on to a scripted prompter, first letting the test act as if time
+// passed or keys were pressed while the box was open.
+class HookedPrompter final : public Prompter {
+public:
+    explicit HookedPrompter(ScriptedPrompter& inner) : m_inner(inner) { setPrompter(this); }
+    ~HookedPrompter() override { setPrompter(&m_inner); }
+    std::function<void(const QString& text)> onMessage;
+
+    MsgAnswer message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption,
+                      int defaultButton) override
+    {
+        if (onMessage)
+            onMessage(text);
+        return m_inner.message(text, icon, buttons, caption, defaultButton);
+    }
+    int customBox(const QString& caption, const QString& text, const QList<MsgBoxButton>& buttons,
+                  MsgIcon icon, bool* doNotShow, bool noWait) override
+    {
+        return m_inner.customBox(caption, text, buttons, icon, doNotShow, noWait);
+    }
+    std::optional<QString> input(const QString& c, const QString& p, const QString& d, bool m) override
+    {
+        return m_inner.input(c, p, d, m);
+    }
+    QStringList openFiles(const QString& c, const QString& s, const QString& f, bool m) override
+    {
+        return m_inner.openFiles(c, s, f, m);
+    }
+    QString saveFile(const QString& c, const QString& s, const QString& f, const QString& d) override
+    {
+        return m_inner.saveFile(c, s, f, d);
+    }
+    QString selectFolder(const QString& i, const QString& s, bool o) override
+    {
+        return m_inner.selectFolder(i, s, o);
+    }
+    std::optional<quint32> chooseColor(const QString& c, quint32 i) override
+    {
+        return m_inner.chooseColor(c, i);
+    }
+
+private:
+    ScriptedPrompter& m_inner;
+};
+
+inline QString writeBytes(const QString& path, const QByteArray& bytes)
+{
+    writeFile(path, bytes);
+    return path;
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A key image whose pixels all differ a little, so no two neighbours are alike by accident.
+inline QString writeNoisyBmp(const QString& path, int w, int h, int bits = 24)
+{
+    writeFile(path, bmpBytes(w, h, bits, [](int x, int y) {
+                  return QColor((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256, (x * 97 + y * 29 + 7) % 256);
+              }));
+    return path;
+}
+
+} // namespace tvl::test

@@ -1,0 +1,146 @@
+#include "Frm_Main.h"
+#include "ImageSlots.h"
+#include "Mdl_Bmp.h"
+#include "Mdl_Opts.h"
+#include "RoadFixture.h"
+#include "TestEnv.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace tvl;
+using test::ScriptedPrompter;
+
+// The road as a user walks it in the real window on an X server: mouse clicks on the
+// buttons, typed keys, Escape during a long calculation. Screenshots go to
+// TVL_SHOT_DIR when it is set.
+class TestX11MainRoad : public QObject {
+    Q_OBJECT
+
+    QString shotDir = qEnvironmentVariable("TVL_SHOT_DIR");
+    void shot(QWidget& w, const QString& name)
+    {
+        if (!shotDir.isEmpty())
+            w.grab().save(shotDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    // Watches a running operation from its own event pumps: the progress values seen and a
+    // screenshot taken half way.
+    struct Watch {
+        QList<int> values;
+        QString status;
+        bool shotTaken = false;
+    };
+    void watch(Frm_Main& w, Watch& seen, const QString& name, std::function<void()> halfway = {})
+    {
+        QTimer::singleShot(5, &w, [this, &w, &seen, name, halfway] {
+            if (w.IsBusy()) {
+                seen.values << w.PgBar->value();
+                seen.status = w.Lbl_pStatus->text();
+                if (!seen.shotTaken && w.PgBar->value() > w.PgBar->maximum() / 5) {
+                    seen.shotTaken = true;
+                    shot(w, name);
+                    if (halfway)
+                        halfway();
+                }
+            }
+            if (!w.IsBusy() && !seen.values.isEmpty())
+                return;
+            watch(w, seen, name, halfway);
+        });
+    }
+
+private slots:
+    void init() { SetDefaultOptions(); }
+
+    void roadInTheRealWindow()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::ErrorCatcher errors;
+        test::NoCompanionConfig noConfig;
+        Frm_Main w;
+        w.resize(1000, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Opts.StegoStrength = 4; // a slower test, so the scan takes long enough to watch
+
+        // Smooth on the left (nothing usable at this strength), busy on the right.
+        const QString key = env.path("key.bmp");
+        test::writeFile(key, test::bmpBytes(1600, 1200, 24, [](int x, int y) {
+                            if (x < 300)
+                                return QColor(40, 90, 160);
+                            return QColor((x * 37 + y * 11) % 256, (x * 5 + y * 53) % 256,
+                                          (x * 97 + y * 29 + 7) % 256);
+                        }));
+        p.answerFiles({key});
+        QTest::mouseClick(w.Cmd_KeyImgLoad, Qt::LeftButton);
+        QCOMPARE(Img.ImgPath[KeyImage], key);
+
+        Watch calc;
+        watch(w, calc, QStringLiteral("1-calculating"));
+        QTest::mouseClick(w.Cmd_CalcSpace, Qt::LeftButton);
+        QVERIFY(w.Calculated);
+        shot(w, QStringLiteral("2-calculated"));
+        qInfo() << "calculation: progress seen" << calc.values.size() << "times, status" << calc.status
+                << "->" << w.Lbl_pStatus->text() << w.Lbl_UseableSpace->text();
+        QVERIFY(calc.values.size() >= 2);
+        QCOMPARE(calc.status,
+                 QStringLiteral(
+                     "Please wait, Calculating Useable space in the image...  (you may press ESC to abort)"));
+
+        QDir().mkpath(env.path("in"));
+        QByteArray bin(20000, '\0');
+        for (int i = 0; i < bin.size(); ++i)
+            bin[i] = char((i * 131) ^ (i >> 3));
+        const QStringList files{test::writeBytes(env.path("in/photo.raw"), bin),
+                                test::writeBytes(env.path("in/empty"), QByteArray()),
+                                test::writeBytes(env.path("in/über.txt"), "Ünïcödé")};
+        p.answerFiles(files);
+        QTest::mouseClick(w.Cmd_Add, Qt::LeftButton);
+        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 3);
+        QTest::mouseClick(w.Txt_Key, Qt::LeftButton);
+        QTest::keyClicks(w.Txt_Key, QStringLiteral("a long string key"));
+        shot(w, QStringLiteral("3-ready-to-encrypt"));
+
+        Watch enc;
+        watch(w, enc, QStringLiteral("4-encrypting"));
+        QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
+        QVERIFY2(w.Encrypted, qPrintable(p.texts().join(QLatin1String(" | "))));
+        shot(w, QStringLiteral("5-encrypted"));
+        qInfo() << "encryption:" << w.Lbl_pStatus->text() << "list 1 rows"
+                << w.LstView_Contents[1]->topLevelItemCount();
+
+        QCOMPARE(int(SaveBmp(env.path("enc.bmp"), Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
+        p.answerIndex(1);
+        p.answerFiles({env.path("enc.bmp")});
+        QTest::mouseClick(w.Cmd_EncImgLoad, Qt::LeftButton);
+        QCOMPARE(Img.ImgPath[EncryptedImage], env.path("enc.bmp"));
+
+        QTest::mouseClick(w.Cmd_Decrypt, Qt::LeftButton);
+        QVERIFY(w.Decrypted);
+        shot(w, QStringLiteral("6-decrypted"));
+        qInfo() << "decryption:" << w.Lbl_pStatus->text();
+        for (const QString& f : files)
+            QCOMPARE(test::readAll(DecryptedDir + mw::getFileName(f)), test::readAll(f));
+
+        // Escape during a calculation: the question, Yes, the abort.
+        Opts.StegoStrength = 5;
+        p.answer(MsgAnswer::Yes);
+        Watch aborted;
+        watch(w, aborted, QStringLiteral("7-before-escape"), [&w] { QTest::keyClick(&w, Qt::Key_Escape); });
+        QTest::mouseClick(w.Cmd_CalcSpace, Qt::LeftButton);
+        shot(w, QStringLiteral("8-aborted"));
+        qInfo() << "escape:" << w.Lbl_pStatus->text() << w.Lbl_UseableSpace->text();
+        QVERIFY(p.saw(QStringLiteral("You are about to Abort the current Operation, Are you Sure?")));
+        QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Calculation was Aborted by the user."));
+        QVERIFY(errors.titles.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestX11MainRoad)
+#include "tst_x11_mainroad.moc"
