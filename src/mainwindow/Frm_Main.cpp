@@ -67,6 +67,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     ConnectControls();
     InitContents();
     InitialStates();
+    ConnectOptions();
     resize(800, 600);
 }
 

@@ -28,6 +28,7 @@ class QTreeWidgetItem;
 namespace tvl {
 
 class clsZip;
+class MainOptionsHost;
 
 // Program-wide working paths and texts, set once by the main window's start-up.
 extern QString HelpFile;
@@ -345,6 +346,24 @@ private:
     std::array<int, 19> m_tbImage{};
     bool m_lockHeld = false;
     int m_busyDepth = 0;
+
+    // ---- Options window (the main window's side of it) ----
+public:
+    // Opens the options window modeless with this window as owner, or brings the open one to
+    // the front; page names the category to show ("Assistant"), empty for the first one.
+    void ShowOptions(const QString& page = QString());
+    void mnu_Options_Click();
+    MainOptionsHost* optionsHost() const { return m_optionsHost; }
+
+protected:
+    friend class MainOptionsHost;
+    // What the options window's "&Calculate Now" runs: the space calculation to its end.
+    virtual void CalculateForOptions();
+
+private:
+    void ConnectOptions();
+    MainOptionsHost* m_optionsHost = nullptr;
+    // ---- end of the options window's block ----
 };
 
 } // namespace tvl
