@@ -391,38 +391,38 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
 
 // ---------------------------------------------------------------------------------------------
 
-void Frm_Main::Cmd_SelectAll_Click(int Index)
+namespace {
+
+// Check All / Uncheck All, or with Shift (and always in list 1 or from the popup menu) Select All
+// / Deselect All.
+void setAllRows(Frm_Main* w, int Index, bool on)
 {
-    if (Index < 0 || Index > 1)
-        return;
-    const bool select = Cmd_SelectAll[0]->text().startsWith(QLatin1Char('&')) || Index == 1 || FromPopupMenu;
-    QTreeWidget* list = LstView_Contents[Index];
+    const bool select =
+        w->Cmd_SelectAll[0]->text().startsWith(QLatin1Char('&')) || Index == 1 || w->FromPopupMenu;
+    QTreeWidget* list = w->LstView_Contents[Index];
     for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
         if (select)
-            list->topLevelItem(i)->setSelected(true);
+            list->topLevelItem(i)->setSelected(on);
         else
-            list->topLevelItem(i)->setCheckState(kColName, Qt::Checked);
+            list->topLevelItem(i)->setCheckState(kColName, on ? Qt::Checked : Qt::Unchecked);
     }
-    LstView_Contents_Click(Index);
-    SessionModified = true;
-    FromPopupMenu = false;
+    w->LstView_Contents_Click(Index);
+    w->SessionModified = true;
+    w->FromPopupMenu = false;
+}
+
+} // namespace
+
+void Frm_Main::Cmd_SelectAll_Click(int Index)
+{
+    if (Index >= 0 && Index <= 1)
+        setAllRows(this, Index, true);
 }
 
 void Frm_Main::Cmd_DeselectAll_Click(int Index)
 {
-    if (Index < 0 || Index > 1)
-        return;
-    const bool select = Cmd_SelectAll[0]->text().startsWith(QLatin1Char('&')) || Index == 1 || FromPopupMenu;
-    QTreeWidget* list = LstView_Contents[Index];
-    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
-        if (select)
-            list->topLevelItem(i)->setSelected(false);
-        else
-            list->topLevelItem(i)->setCheckState(kColName, Qt::Unchecked);
-    }
-    LstView_Contents_Click(Index);
-    SessionModified = true;
-    FromPopupMenu = false;
+    if (Index >= 0 && Index <= 1)
+        setAllRows(this, Index, false);
 }
 
 void Frm_Main::mnu_CheckSel_Click()
