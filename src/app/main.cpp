@@ -1,12 +1,18 @@
 #include "AppPaths.h"
+#include "CommandLine.h"
 #include "DesktopServices.h"
 #include "Frm_Main.h"
+#include "Frm_Splash.h"
 #include "Mdl_Forms.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
+#include "SingleInstance.h"
 #include "WidgetPrompter.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -19,16 +25,39 @@ int main(int argc, char* argv[])
     static tvl::WidgetPrompter widgetPrompter;
     tvl::setPrompter(&widgetPrompter);
 
+    // A later start hands its files to the running program and ends before it shows anything
+    // or touches the folders and files that belong to the running one.
+    const QString commandLine = tvl::CommandLineFromArguments(app.arguments().mid(1), QDir::currentPath());
+    tvl::SingleInstance instance;
+    if (!instance.IsFirstInstance(commandLine)) {
+        if (instance.role() == tvl::SingleInstance::Role::Failed) {
+            tvl::prompter().message(instance.errorString(), tvl::MsgIcon::Critical);
+            return 1;
+        }
+        return 0;
+    }
+
     QString error;
     if (!tvl::AppPaths::ensureUserDirs(&error)) {
         tvl::prompter().message(error, tvl::MsgIcon::Critical);
         return 1;
     }
 
-    // The window reads the options as it builds itself.
-    tvl::LoadOptions();
-    tvl::Frm_Main window;
-    tvl::WidgetPrompter::setOwner(&window);
-    window.show();
-    return app.exec();
+    // The main window reads the options as it builds itself, so it is made once the splash has
+    // loaded them.
+    std::unique_ptr<tvl::Frm_Main> window;
+    tvl::Frm_Splash splash;
+    QObject::connect(&splash, &tvl::Frm_Splash::unloaded, &app, [&] {
+        window = std::make_unique<tvl::Frm_Main>();
+        tvl::WidgetPrompter::setOwner(window.get());
+        tvl::Frm_Main::StartupServices services;
+        services.instance = &instance;
+        services.commandLine = commandLine;
+        if (window->Form_Load(services))
+            window->show();
+    });
+    splash.Form_Load();
+    const int code = app.exec();
+    tvl::WidgetPrompter::setOwner(nullptr);
+    return code;
 }

@@ -67,6 +67,8 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     ConnectControls();
     InitContents();
     InitialStates();
+    PrepareStartup();
+    ConnectMenus();
     ConnectOptions();
     resize(800, 600);
 }
@@ -460,17 +462,9 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
 
 void Frm_Main::closeEvent(QCloseEvent* e)
 {
-    // Closing frees the images an operation is working on: the operation is asked to stop and
-    // the window closes once it has returned.
-    if (IsBusy()) {
-        if (m_lockHeld) {
-            AbortRequest = true;
-            m_closePending = true;
-        }
-        e->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(e);
+    // The shutdown questions and clean-up; a running operation is asked to stop first and the
+    // window closes once it has returned.
+    CloseRequested(e);
 }
 
 } // namespace tvl

@@ -8,11 +8,13 @@
 #include <QMainWindow>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
 
 class QAction;
+class QCloseEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,9 @@ namespace tvl {
 
 class clsZip;
 class MainOptionsHost;
+class clsCRC;
+class HandOverQueue;
+class SingleInstance;
 
 // Program-wide working paths and texts, set once by the main window's start-up.
 extern QString HelpFile;
@@ -307,6 +312,84 @@ private:
     std::shared_ptr<MainRoadState> m_road;
     bool m_closePending = false;
     // ==== end of contents, calculation, encryption, decryption, extraction ====
+public:
+    // ==== Start-up, shutdown, menus, toolbar and command-line files ====
+    // What the start-up takes from outside the window; tests put in their own.
+    struct StartupServices {
+        // The instance check, done before the splash; null when this run takes no hand-overs.
+        SingleInstance* instance = nullptr;
+        // This program's own command line as a hand-over text (quoted paths, one blank apart).
+        QString commandLine;
+        // Default: the primary screen.
+        std::function<QSize()> screenSize;
+        // Default: a new clsZip. A null result ends the start-up ("Unable to initialize Zip").
+        std::function<clsZip*()> makeZip;
+        // The assistant's voice (text, think balloon instead of speech). Empty: no assistant, the
+        // welcome speech is left out and its counter left alone.
+        std::function<void(const QString& text, bool think)> speak;
+        // Ends the program after the shutdown. Default: leave the event loop.
+        std::function<void()> endProgram;
+    };
+    // The start-up sequence. False when the program is to end (the shutdown has then run).
+    bool Form_Load(const StartupServices& services);
+    // The shutdown sequence. False when a question was cancelled: the program keeps running.
+    bool Form_Unload();
+    bool StartupDone() const { return m_startupDone; }
+    bool Unloaded() const { return m_unloaded; }
+    // True while a close waits for the running operation to return.
+    bool ClosePending() const { return m_closePending; }
+    HandOverQueue* HandOvers() const { return m_handOvers; }
+    // Opens a command line handed over by a later start (deferred until the window may open it).
+    void OpenHandOver(const QString& CmdLine);
+    bool InitCommonCtrls();
+    // The welcome speech of the first two start-ups; the counter lives in the settings store.
+    static void WelcomeSpeech(const std::function<void(const QString& text, bool think)>& speak);
+    // The key file option points at a usable file again (the shipped key file otherwise).
+    static void RepairKeyFileOption();
+
+    void Tlbr_ButtonClick(int Index);
+    void mnu_Quit_Click();
+    void mnu_Contents_Click();
+    void mnu_Search_Click();
+    void mnu_OpenCompArcv_Click();
+    // Pictures beside the menu items, by menu and position.
+    QList<QIcon> ImgLst_MnuIcons;
+    std::shared_ptr<clsCRC> m_CRC;
+
+protected:
+    // Saving the session chosen in the quit question; true only when it was saved.
+    virtual bool SaveSessionBeforeQuit();
+
+private:
+    class CommandLineFiles;
+    void PrepareStartup();
+    void CloseRequested(QCloseEvent* e);
+    void ConnectMenus();
+    void SetMenuBitmaps();
+    void EmptyWorkingFolders();
+    bool AskQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save);
+    bool CanOpenHandOver() const;
+    void HandOverRequested(const QString& CmdLine);
+    void RetryHeldHandOvers();
+    void RetryPendingClose();
+    void RunHandOver(const QString& CmdLine);
+    bool FailStartup();
+
+    StartupServices m_services;
+    // Shared so that the window's destructor need not see the adapter's type.
+    std::shared_ptr<CommandLineFiles> m_cmdLineFiles;
+    std::shared_ptr<clsZip> m_zip; // owns m_cZ
+    HandOverQueue* m_handOvers = nullptr;
+    QTimer* m_handOverRetry = nullptr;
+    QTimer* m_closeRetry = nullptr;
+    QStringList m_heldHandOvers;
+    QStringList m_recentFiles;
+    bool m_recentLoaded = false;
+    bool m_ownsWorkingFolders = false;
+    bool m_startupDone = false;
+    bool m_unloading = false;
+    bool m_unloaded = false;
+    // ==== end of start-up, shutdown, menus, toolbar and command-line files ====
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -96,10 +96,8 @@ void Frm_Main::FinishOperation()
 {
     Txt_Key->setReadOnly(false);
     // A close asked for during the operation happens now that nothing uses the images.
-    if (m_closePending) {
-        m_closePending = false;
-        QTimer::singleShot(0, this, [this] { close(); });
-    }
+    if (m_closePending)
+        QTimer::singleShot(0, this, &Frm_Main::RetryPendingClose);
 }
 
 void Frm_Main::ResetPanesForOperation()

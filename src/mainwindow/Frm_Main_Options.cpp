@@ -9,12 +9,10 @@ namespace tvl {
 void Frm_Main::ConnectOptions()
 {
     m_optionsHost = new MainOptionsHost(this);
-    // The host is the receiver: rewiring the toolbar through one dispatcher disconnects the
-    // buttons from the window, and must not leave the options button dead.
-    for (QAction* a : {mnu_Options, TlbrButton[18]}) {
-        connect(a, &QAction::triggered, m_optionsHost, [this] { mnu_Options_Click(); });
-        a->setEnabled(true);
-    }
+    // The toolbar button reaches mnu_Options_Click through Tlbr_ButtonClick.
+    connect(mnu_Options, &QAction::triggered, m_optionsHost, [this] { mnu_Options_Click(); });
+    mnu_Options->setEnabled(true);
+    TlbrButton[18]->setEnabled(true);
     // An operation switches the menu item off when it takes the lock and on again when it
     // lets go. The guard must hold before the operation first lets events through, so it is
     // taken at once; the lock itself is released only after the item is back on, so the

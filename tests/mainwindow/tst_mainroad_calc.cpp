@@ -178,6 +178,9 @@ private slots:
         Frm_Main w;
         w.show();
         QCOMPARE(int(w.LoadKeyImg(test::writeNoisyBmp(env.path("k.bmp"), 10, 10))), 0);
+        // The calculation marks the session modified; the quit question about it is not what
+        // this test is about.
+        Opts.PromptSSonQuit = false;
         bool busyWhileClosing = false;
         whenBusy(w, [&] {
             busyWhileClosing = w.IsBusy();

@@ -89,9 +89,6 @@ private slots:
         QVERIFY(w.mnu_Options->isEnabled());
         QVERIFY(w.TlbrButton[18]->isEnabled());
 
-        // Routing the toolbar through one dispatcher disconnects its buttons from the window;
-        // the options button must still answer.
-        QObject::disconnect(w.TlbrButton[18], &QAction::triggered, &w, nullptr);
         auto trigger = [&] {
             if (opener == QLatin1String("menu"))
                 w.mnu_Options->trigger();

@@ -1,0 +1,428 @@
+#include "Frm_Main.h"
+
+#include "AppPaths.h"
+#include "CommandLine.h"
+#include "Frm_Error.h"
+#include "HandOverQueue.h"
+#include "ImageSlots.h"
+#include "MainServices.h"
+#include "Mdl_Key.h"
+#include "Mdl_Opts.h"
+#include "Prompter.h"
+#include "SingleInstance.h"
+#include "clsCRC.h"
+#include "clsZip.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace tvl {
+
+// From RecentFiles.h, whose RecentFilesPath() would clash with the working path of that name.
+QStringList LoadRecentFiles(const QString& path, int maxEntries);
+bool SaveRecentFiles(const QString& path, const QStringList& list);
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString unsavedEncImgPrompt()
+{
+    return QStringLiteral("The Encrypted Image has not been saved.") + CrLf +
+           QStringLiteral("If you Quit the program now, you will lose it.") + CrLf +
+           QStringLiteral("Would you like to Save the Encrypted Image, before proceeding?");
+}
+
+QString modifiedSessionPrompt()
+{
+    return QStringLiteral("Would you like to Save the changes made, to the current Session?");
+}
+
+// Only files: a folder or anything else a user put there is not ours to remove, and a link is
+// removed as a link, never followed.
+void deleteFilesIn(const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
+}
+
+} // namespace
+
+// The command-line files reach the window's own procedures through this adapter: the window's
+// public state (Calculated) and its loaders (which return their status) share names with the
+// interface's functions, so the window cannot take the interface itself.
+class Frm_Main::CommandLineFiles final : public CommandLineTarget {
+public:
+    explicit CommandLineFiles(Frm_Main& w) : m(w) {}
+    int CheckFile(const QString& path) override { return mw::checkFile(path, true); }
+    void LoadKeyImg(const QString& path) override { m.LoadKeyImg(path); }
+    // The questions about an unsaved encrypted image and its configuration come with it.
+    void LoadEncImg(const QString& path) override { m.OpenEncImgFile(path); }
+    // The contents lists and the sessions are not part of this window yet; their files are
+    // left alone rather than half opened.
+    void AddFilesInListTBE(const QStringList&) override {}
+    void LoadSession(const QString&) override {}
+    bool LoadStegoConfig(const QString& path) override
+    {
+        if (m.IsBusy())
+            return false;
+        QString key = m.Txt_Key->text();
+        if (!mw::loadStegoConfig(path, key))
+            return false;
+        m.Txt_Key->setText(key);
+        return true;
+    }
+    int LoadKeyFile(const QString& path) override
+    {
+        // The key table must not change under a running operation.
+        if (m.IsBusy())
+            return -1;
+        KeyFileInfo info;
+        return tvl::LoadKeyFile(info, path, true);
+    }
+    bool Calculated() const override { return m.Calculated; }
+    void ResetCalculated() override { m.ResetCalculated(); }
+    void pStat(const QString& text) override { m.pStat(text); }
+
+private:
+    Frm_Main& m;
+};
+
+void Frm_Main::PrepareStartup()
+{
+    m_cmdLineFiles = std::make_shared<CommandLineFiles>(*this);
+    m_handOvers = new HandOverQueue(this);
+    connect(m_handOvers, &HandOverQueue::openRequested, this, &Frm_Main::HandOverRequested);
+    m_handOverRetry = new QTimer(this);
+    m_handOverRetry->setInterval(50);
+    connect(m_handOverRetry, &QTimer::timeout, this, &Frm_Main::RetryHeldHandOvers);
+    m_closeRetry = new QTimer(this);
+    m_closeRetry->setInterval(50);
+    connect(m_closeRetry, &QTimer::timeout, this, &Frm_Main::RetryPendingClose);
+}
+
+bool Frm_Main::Form_Load(const StartupServices& services)
+{
+    m_services = services;
+    if (!m_services.screenSize)
+        m_services.screenSize = [] {
+            const QScreen* s = QGuiApplication::primaryScreen();
+            return s ? s->size() : QSize(1024, 768);
+        };
+    if (!m_services.makeZip)
+        m_services.makeZip = [] { return new clsZip; };
+    if (!m_services.endProgram)
+        m_services.endProgram = [] { QCoreApplication::exit(0); };
+
+    try {
+        m_CRC = std::make_shared<clsCRC>();
+
+        InitWorkingPaths(); // the help file among them
+
+        const QSize screen = m_services.screenSize();
+        if (screen.width() < 800 || screen.height() < 600)
+            ReportError(
+                QStringLiteral("Invalid Screen Resolution %1x%2").arg(screen.width()).arg(screen.height()),
+                QStringLiteral("Tarvelon is designed to run in Screen Resolutions, larger than 800x600. "
+                               "You may change the Screen Resolution, from the Display Properties of the "
+                               "Control Panel and on the 'Settings' Tab."),
+                QString(), 0, false, true, this);
+
+        m_zip.reset(m_services.makeZip());
+        m_cZ = m_zip.get();
+        if (!m_cZ) {
+            ReportError(QStringLiteral("Unable to initialize Zip"), QString(), QString(), 0, false, false,
+                        this);
+            return FailStartup();
+        }
+
+        setWindowTitle(ProductTitle);
+        for (QTreeWidget* list : LstView_Contents)
+            list->setSortingEnabled(Opts.SortConLists);
+        for (QMenu* popup : mnu_PopMenu)
+            popup->hide();
+
+        // Normally decided before the splash; a window started without that check makes it here.
+        if (SingleInstance* si = m_services.instance) {
+            if (si->role() == SingleInstance::Role::Unknown)
+                si->IsFirstInstance(m_services.commandLine);
+            if (si->role() != SingleInstance::Role::First) {
+                // The working folders and the recent files belong to the running instance.
+                uFlag = true;
+                return FailStartup();
+            }
+            connect(si, &SingleInstance::handOverReceived, m_handOvers, &HandOverQueue::enqueue,
+                    Qt::UniqueConnection);
+        }
+        m_ownsWorkingFolders = true;
+
+        // What the new session of this start needs: the working folders left by an earlier run
+        // emptied. The rest of the session starts out as the window was built.
+        EmptyWorkingFolders();
+
+        m_recentFiles = LoadRecentFiles(RecentFilesPath, Opts.RecentFiles);
+        m_recentLoaded = true;
+
+        // After the new session, so that it does not clear what the command line opens.
+        OpenCommandLineFiles(m_services.commandLine, *m_cmdLineFiles);
+
+        SetMenuBitmaps();
+        InitCommonCtrls();
+
+        if (m_services.speak)
+            WelcomeSpeech(m_services.speak);
+
+        RepairKeyFileOption();
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Error during Load of main"), QString(), QString::fromLocal8Bit(e.what()),
+                    0, false, false, this);
+        return FailStartup();
+    } catch (...) {
+        ReportError(QStringLiteral("Error during Load of main"), QString(), QStringLiteral("Unknown error"),
+                    0, false, false, this);
+        return FailStartup();
+    }
+
+    m_startupDone = true;
+    m_handOvers->setReady(true);
+    return true;
+}
+
+bool Frm_Main::FailStartup()
+{
+    Form_Unload();
+    return false;
+}
+
+bool Frm_Main::InitCommonCtrls()
+{
+    // Qt's widgets need no registration of control classes.
+    return true;
+}
+
+void Frm_Main::WelcomeSpeech(const std::function<void(const QString& text, bool think)>& speak)
+{
+    QSettings store(QStringLiteral("Tarvelon"), QStringLiteral("Tarvelon"));
+    const QString key = QStringLiteral("General/WelcomeSpeech");
+    store.sync();
+    const int n = store.value(key, 0).toInt();
+    if (n < 0 || n >= 2)
+        return;
+    for (const char* line :
+         {"Welcome to Tarvelon.",
+          "You may read the Tips of the Day, and learn some Tips and Tricks about the program.",
+          "From the Welcome Screen, you can Select the Tutorial Lessons, and Learn from Live Presentations, "
+          "how to "
+          "perform the Basic Tasks of the program.",
+          "Another choice, is the Step by Step Wizard. You should use it, after you have watched the "
+          "Tutorial "
+          "Lessons. It will help you perform the Basic Tasks, with Step by Step Assistance and Guidance.",
+          "If for any reason, you want Extensive Information or Help, on a subject, simply press the F1 key, "
+          "on "
+          "your keyboard."})
+        speak(QString::fromLatin1(line), false);
+    if (n == 0) {
+        speak(QStringLiteral("Thank you, for choosing our program."), false);
+        speak(QStringLiteral("This welcome speech, will be announced one more time, at the next startup."),
+              true);
+    } else {
+        speak(QStringLiteral("Thank you, for choosing our program, once more."), false);
+    }
+    store.setValue(key, n + 1);
+    store.sync();
+}
+
+void Frm_Main::RepairKeyFileOption()
+{
+    if (mw::checkFile(Opts.KeyFile, false) == 0)
+        return;
+    Opts.KeyFile = AppPaths::programFile(QStringLiteral("key files/8bit key.tvlk"));
+    mw::saveOptions();
+}
+
+void Frm_Main::EmptyWorkingFolders()
+{
+    deleteFilesIn(TempDir);
+    deleteFilesIn(DecryptedDir);
+}
+
+bool Frm_Main::SaveSessionBeforeQuit()
+{
+    // Sessions cannot be saved from this window yet; nothing was saved.
+    return false;
+}
+
+bool Frm_Main::AskQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save)
+{
+    bool doNotShow = false;
+    const int choice = prompter().customBox(
+        ProductTitle, prompt,
+        {{1, QStringLiteral("&Yes")}, {0, QStringLiteral("&No")}, {2, QStringLiteral("&Cancel")}},
+        MsgIcon::Exclamation, &doNotShow, false);
+    if (doNotShow) {
+        option = false;
+        mw::saveOptions();
+    }
+    if (choice == 0)
+        // Quitting after a save that failed or was cancelled would lose what the user meant to keep.
+        return save();
+    return choice == 1;
+}
+
+bool Frm_Main::Form_Unload()
+{
+    if (m_unloaded)
+        return true;
+    if (m_unloading)
+        return false; // a second close while a quit question is open
+    m_unloading = true;
+    if (m_handOvers)
+        m_handOvers->setReady(false);
+    auto keepRunning = [this] {
+        m_unloading = false;
+        if (m_startupDone)
+            RetryHeldHandOvers();
+        return false;
+    };
+
+    if (!uFlag) {
+        if (LstView_Contents[1]->topLevelItemCount() > 0 && Img.ImgPath[EncryptedImage].isEmpty() &&
+            Encrypted && Opts.PromptSEIonQuit &&
+            !AskQuitQuestion(unsavedEncImgPrompt(), Opts.PromptSEIonQuit,
+                             [this] { return Cmd_EncImgSave_Click(); }))
+            return keepRunning();
+        if (SessionModified && Opts.PromptSSonQuit &&
+            !AskQuitQuestion(modifiedSessionPrompt(), Opts.PromptSSonQuit,
+                             [this] { return SaveSessionBeforeQuit(); }))
+            return keepRunning();
+        mw::saveOptions();
+        // A start-up that ended before reading the list leaves the file as it was.
+        if (m_recentLoaded)
+            SaveRecentFiles(RecentFilesPath, m_recentFiles);
+    }
+
+    m_CRC.reset();
+    for (int slot : {KeyImage, EncryptedImage, PreviewImage})
+        Img.freeSurface(slot);
+    m_cZ = nullptr;
+    m_zip.reset();
+
+    // Only the running instance owns the working folders; a later start never touches them.
+    if (m_ownsWorkingFolders && !uFlag)
+        EmptyWorkingFolders();
+    if (m_services.instance)
+        m_services.instance->ReleaseInstanceMutex();
+
+    if (m_handOverRetry)
+        m_handOverRetry->stop();
+    if (m_closeRetry)
+        m_closeRetry->stop();
+    m_heldHandOvers.clear();
+    m_closePending = false;
+    m_unloaded = true;
+    m_unloading = false;
+    if (m_services.endProgram)
+        m_services.endProgram();
+    return true;
+}
+
+void Frm_Main::CloseRequested(QCloseEvent* e)
+{
+    if (m_unloaded) {
+        e->accept();
+        return;
+    }
+    // Closing now would free the images and buffers an operation works on: ask the operation to
+    // stop and close once it has returned.
+    if (IsBusy()) {
+        if (m_lockHeld)
+            AbortRequest = true;
+        m_closePending = true;
+        m_closeRetry->start();
+        e->ignore();
+        return;
+    }
+    if (!Form_Unload()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void Frm_Main::RetryPendingClose()
+{
+    if (IsBusy())
+        return;
+    m_closeRetry->stop();
+    m_closePending = false;
+    // The request was for the operation that has just returned, not for the next one.
+    AbortRequest = false;
+    close();
+}
+
+bool Frm_Main::CanOpenHandOver() const
+{
+    return m_startupDone && !m_unloading && !m_unloaded && !m_closePending && !IsBusy();
+}
+
+void Frm_Main::OpenHandOver(const QString& CmdLine)
+{
+    m_handOvers->enqueue(CmdLine);
+}
+
+void Frm_Main::HandOverRequested(const QString& CmdLine)
+{
+    if (!CanOpenHandOver()) {
+        // Held in front of everything still in the queue, so the order stays as it arrived.
+        m_heldHandOvers.append(CmdLine);
+        m_handOvers->setReady(false);
+        m_handOverRetry->start();
+        return;
+    }
+    RunHandOver(CmdLine);
+}
+
+void Frm_Main::RetryHeldHandOvers()
+{
+    if (!CanOpenHandOver()) {
+        if (!m_unloaded && !m_handOverRetry->isActive())
+            m_handOverRetry->start();
+        return;
+    }
+    m_handOverRetry->stop();
+    while (!m_heldHandOvers.isEmpty()) {
+        RunHandOver(m_heldHandOvers.takeFirst());
+        if (!CanOpenHandOver()) {
+            if (!m_unloaded)
+                m_handOverRetry->start();
+            return;
+        }
+    }
+    m_handOvers->setReady(true);
+}
+
+void Frm_Main::RunHandOver(const QString& CmdLine)
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    OpenCommandLineFiles(CmdLine, *m_cmdLineFiles);
+}
+
+} // namespace tvl

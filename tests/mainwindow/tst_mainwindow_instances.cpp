@@ -1,0 +1,164 @@
+#include "Frm_Main.h"
+#include "Mdl_Opts.h"
+#include "ScriptedPrompter.h"
+#include "SingleInstance.h"
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tvl;
+
+// The program itself started twice in a temporary runtime folder: the test process plays the
+// running instance where it must see what arrives, the real program where it must be killed.
+class TestInstances : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_program;
+
+    QString runDir() const { return m_root.filePath(QStringLiteral("run/tarvelon")); }
+    QString dataDir() const { return m_root.filePath(QStringLiteral("data/tarvelon")); }
+
+    QProcess* start(const QStringList& args)
+    {
+        auto* p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(m_root.filePath(QStringLiteral("work")));
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(m_program, args);
+        return p;
+    }
+
+    // Lets our event loop run (a first instance in this process answers from it).
+    static int finish(QProcess* p, int ms = 15000)
+    {
+        if (!QTest::qWaitFor([p] { return p->state() == QProcess::NotRunning; }, ms)) {
+            p->kill();
+            p->waitForFinished();
+            return -1;
+        }
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+    }
+
+    void putSentinels()
+    {
+        for (const char* sub : {"/temp/sentinel", "/decrypted/sentinel"}) {
+            QFile f(dataDir() + QLatin1String(sub));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+    }
+    bool sentinelsThere() const
+    {
+        return QFile::exists(dataDir() + QStringLiteral("/temp/sentinel")) &&
+               QFile::exists(dataDir() + QStringLiteral("/decrypted/sentinel"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon");
+        if (!QFileInfo(m_program).isExecutable())
+            QSKIP("the program is not built");
+        for (const char* d : {"run", "work/dotted.dir", "data/tarvelon/temp", "data/tarvelon/decrypted"})
+            QVERIFY(QDir().mkpath(m_root.filePath(QLatin1String(d))));
+        QVERIFY(QFile::setPermissions(m_root.filePath(QStringLiteral("run")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    // The second start hands its files over exactly as named, ends at once, and leaves the
+    // running instance's folders and files alone.
+    void secondStartHandsOverAndTouchesNothing()
+    {
+        SingleInstance first(AppId(), runDir());
+        QVERIFY(first.IsFirstInstance(QString()));
+        QSignalSpy got(&first, &SingleInstance::handOverReceived);
+        putSentinels();
+
+        const QString work = m_root.filePath(QStringLiteral("work"));
+        QCOMPARE(finish(start({QStringLiteral("x y.BMP"), QStringLiteral("/abs/two.tvls"),
+                               QStringLiteral("dotted.dir/file.txt")})),
+                 0);
+        QCOMPARE(got.count(), 1);
+        QCOMPARE(got[0][0].toString(),
+                 QStringLiteral("\"%1/x y.BMP\" \"/abs/two.tvls\" \"%1/dotted.dir/file.txt\"").arg(work));
+        QVERIFY(sentinelsThere());
+        QVERIFY(!QFile::exists(dataDir() + QStringLiteral("/options.dat")));
+        QVERIFY(!QFile::exists(dataDir() + QStringLiteral("/recent files.dat")));
+
+        // Two quick starts both arrive.
+        QProcess* a = start({QStringLiteral("/one.bmp")});
+        QProcess* b = start({QStringLiteral("/two.bmp")});
+        QCOMPARE(finish(a), 0);
+        QCOMPARE(finish(b), 0);
+        QCOMPARE(got.count(), 3);
+        QVERIFY(sentinelsThere());
+    }
+
+    // The running window takes a later start's files once its start-up is done and asks
+    // about them as if they had been named on its own command line.
+    void handOverOpensInTheRunningWindow()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter p;
+        SetDefaultOptions();
+        const QString cfg = m_root.filePath(QStringLiteral("work/handed.tvlc"));
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        p.answer(MsgAnswer::No);
+
+        SingleInstance instance(AppId(), runDir());
+        Frm_Main w;
+        Frm_Main::StartupServices s;
+        s.instance = &instance;
+        s.endProgram = [] {};
+        QVERIFY(w.Form_Load(s));
+        QCOMPARE(instance.role(), SingleInstance::Role::First);
+        QCOMPARE(finish(start({QStringLiteral("handed.tvlc")})), 0);
+        QTRY_COMPARE(p.calls().size(), 1);
+        QVERIFY(p.calls()[0].text.contains(cfg));
+        QVERIFY(w.isVisible());
+        w.close();
+        // The instance is released with the window: the next start is a first one again.
+        SingleInstance next(AppId(), runDir());
+        QVERIFY(next.IsFirstInstance(QString()));
+    }
+
+    // A running program killed outright leaves its lock and socket behind; the next start
+    // takes over and receives the starts after it.
+    void recoversAfterKill()
+    {
+        QProcess* running = start({});
+        const QString socket = SingleInstance(AppId(), runDir()).socketPath();
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 15000));
+        QCOMPARE(finish(start({QStringLiteral("/to/running.txt")})), 0);
+        running->kill();
+        QVERIFY(running->waitForFinished());
+        QVERIFY(QFileInfo::exists(socket));
+
+        SingleInstance next(AppId(), runDir());
+        QVERIFY(next.IsFirstInstance(QString()));
+        QSignalSpy got(&next, &SingleInstance::handOverReceived);
+        QCOMPARE(finish(start({QStringLiteral("/after/kill.tvls")})), 0);
+        QCOMPARE(got.count(), 1);
+        QCOMPARE(got[0][0].toString(), QStringLiteral("\"/after/kill.tvls\""));
+    }
+};
+
+QTEST_MAIN(TestInstances)
+#include "tst_mainwindow_instances.moc"

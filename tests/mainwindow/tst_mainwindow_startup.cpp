@@ -1,0 +1,728 @@
+#include "AppPaths.h"
+#include "Frm_Error.h"
+#include "Frm_Main.h"
+#include "HandOverQueue.h"
+#include "ImageSlots.h"
+#include "MainWindowFixture.h"
+#include "Mdl_Opts.h"
+#include "ScriptedPrompter.h"
+#include "SingleInstance.h"
+#include "TestEnv.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLockFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+using namespace tvl;
+using test::ScriptedPrompter;
+
+namespace {
+
+// Answers every error window with OK and keeps its title.
+struct ErrorWindows {
+    ErrorWindows()
+    {
+        setErrorWindowHandler([this](Frm_Error& w) {
+            titles << w.Lbl_ErrorCaption->text();
+            w.Cmd_Ok->click();
+        });
+    }
+    ~ErrorWindows() { setErrorWindowHandler({}); }
+    QStringList titles;
+};
+
+// The saves that the quit questions offer, with results the test decides.
+class QuitWindow : public Frm_Main {
+public:
+    bool encSaveResult = true;
+    bool sessionSaveResult = true;
+    int encSaves = 0;
+    int sessionSaves = 0;
+    bool Cmd_EncImgSave_Click() override
+    {
+        ++encSaves;
+        return encSaveResult;
+    }
+
+protected:
+    bool SaveSessionBeforeQuit() override
+    {
+        ++sessionSaves;
+        return sessionSaveResult;
+    }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString quoted(const QStringList& paths)
+{
+    QStringList q;
+    for (const QString& p : paths)
+        q << QLatin1Char('"') + p + QLatin1Char('"');
+    return q.join(QLatin1Char(' '));
+}
+
+const QString kStegoQuestion =
+    QStringLiteral("Would you like to Load and set the Steganography Configuration of the file");
+
+} // namespace
+
+class TestMainStartup : public QObject {
+    Q_OBJECT
+
+    int m_ended = 0;
+
+    Frm_Main::StartupServices services(QSize screen = QSize(1280, 1024))
+    {
+        Frm_Main::StartupServices s;
+        s.screenSize = [screen] { return screen; };
+        s.endProgram = [this] { ++m_ended; };
+        return s;
+    }
+
+    static void putSentinels()
+    {
+        test::writeFile(AppPaths::tempDir() + QStringLiteral("/sentinel.dat"), "t");
+        test::writeFile(AppPaths::decryptedDir() + QStringLiteral("/sentinel.txt"), "d");
+    }
+    static bool sentinelsThere()
+    {
+        return QFile::exists(AppPaths::tempDir() + QStringLiteral("/sentinel.dat")) &&
+               QFile::exists(AppPaths::decryptedDir() + QStringLiteral("/sentinel.txt"));
+    }
+    static bool workingFoldersEmpty()
+    {
+        return QDir(AppPaths::tempDir()).isEmpty(QDir::Files | QDir::Hidden) &&
+               QDir(AppPaths::decryptedDir()).isEmpty(QDir::Files | QDir::Hidden);
+    }
+
+private slots:
+    void init()
+    {
+        SetDefaultOptions();
+        m_ended = 0;
+    }
+
+    // The whole sequence with injected services: working folders emptied, recent files read and
+    // written back at the end, the own command line opened after the new session, the menu
+    // pictures in place, hand-overs accepted once it is done, and the clean-up at the end.
+    void startupAndShutdown()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        ErrorWindows errors;
+        putSentinels();
+        const QString recent = AppPaths::userFile(QStringLiteral("recent files.dat"));
+        test::writeFile(recent, "/s/one.tvls\r\n/s/two.tvls\r\n");
+        const QString cfg = env.path(QStringLiteral("own.tvlc"));
+        test::writeFile(cfg, "x");
+        p.answer(MsgAnswer::No);
+
+        Frm_Main w;
+        auto s = services();
+        s.commandLine = quoted({cfg});
+        QVERIFY(w.Form_Load(s));
+        QVERIFY(errors.titles.isEmpty());
+        QVERIFY(!sentinelsThere());
+        QVERIFY(p.saw(kStegoQuestion));
+        QVERIFY(w.StartupDone() && w.HandOvers()->isReady());
+        QVERIFY(w.m_cZ != nullptr && w.m_CRC != nullptr);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tarvelon"));
+        // Pictures by menu position; separators count, items off the table get none.
+        for (QAction* a :
+             {w.mnu_NewSession, w.mnu_SaveSession, w.mnu_LoadKeyImg, w.mnu_LoadEncImg, w.mnu_CalculateSpace,
+              w.mnu_Decrypt, w.mnu_Options, w.mnu_ImgConverter, w.mnu_StepWizard, w.mnu_Contents,
+              w.mnu_Tutorial, w.mnu_WelcomeScreen, w.mnu_UpdateCheck})
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
+        for (QAction* a : {w.mnu_SaveSessionAs, w.mnu_CreateCompArcv, w.mnu_Quit, w.mnu_KeyImgProps,
+                           w.mnu_mStegoSysPreview, w.mnu_FaultCourier, w.mnu_About})
+            QVERIFY2(a->icon().isNull(), qPrintable(a->objectName()));
+
+        // The list is written back at the end, whatever happened to the file meanwhile.
+        test::writeFile(recent, "changed by hand\n");
+        putSentinels();
+        QVERIFY(w.close());
+        QCOMPARE(m_ended, 1);
+        QVERIFY(w.Unloaded());
+        QCOMPARE(readAll(recent), QByteArray("/s/one.tvls\r\n/s/two.tvls\r\n"));
+        QVERIFY(workingFoldersEmpty());
+        QVERIFY(QFile::exists(OptionsFilePath()));
+        QVERIFY(w.m_cZ == nullptr && w.m_CRC == nullptr);
+        QVERIFY(!Img.hasSurface(KeyImage));
+    }
+
+    void screenCheck_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("800x600") << QSize(800, 600) << QString();
+        QTest::newRow("799x600") << QSize(799, 600) << QStringLiteral("Invalid Screen Resolution 799x600");
+        QTest::newRow("800x599") << QSize(800, 599) << QStringLiteral("Invalid Screen Resolution 800x599");
+    }
+
+    void screenCheck()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, report);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        ErrorWindows errors;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services(screen)));
+        QCOMPARE(errors.titles, report.isEmpty() ? QStringList() : QStringList{report});
+        QVERIFY(w.StartupDone());
+        w.close();
+    }
+
+    void startupEndsEarly_data()
+    {
+        QTest::addColumn<bool>("throws");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("no ZIP object") << false << QStringLiteral("Unable to initialize Zip");
+        QTest::newRow("run-time error") << true << QStringLiteral("Error during Load of main");
+    }
+
+    // A start-up that ends before the instance check reports why, ends the program, and leaves
+    // the working folders and the recent files as they were.
+    void startupEndsEarly()
+    {
+        QFETCH(bool, throws);
+        QFETCH(QString, report);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        ErrorWindows errors;
+        putSentinels();
+        const QString recent = AppPaths::userFile(QStringLiteral("recent files.dat"));
+        test::writeFile(recent, "/kept.tvls\n");
+        Frm_Main w;
+        auto s = services();
+        s.makeZip = [throws]() -> clsZip* {
+            if (throws)
+                throw std::runtime_error("out of something");
+            return nullptr;
+        };
+        QVERIFY(!w.Form_Load(s));
+        QCOMPARE(errors.titles, QStringList{report});
+        QCOMPARE(m_ended, 1);
+        QVERIFY(sentinelsThere());
+        QCOMPARE(readAll(recent), QByteArray("/kept.tvls\n"));
+        QVERIFY(!w.StartupDone() && w.Unloaded());
+    }
+
+    // A later instance (here one that finds the lock held and nobody listening) ends at once:
+    // no question, no options, no recent files, the working folders as they were.
+    void laterInstanceTouchesNothing()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        ErrorWindows errors;
+        putSentinels();
+        const QString runDir = env.path(QStringLiteral("instances"));
+        QVERIFY(makePrivateDir(runDir));
+        SingleInstance later(AppId(), runDir);
+        later.setHandOverTimeout(200);
+        QLockFile held(later.lockPath());
+        QVERIFY(held.tryLock(0));
+
+        Frm_Main w;
+        w.SessionModified = true; // would be asked about in a normal shutdown
+        auto s = services();
+        s.instance = &later;
+        s.commandLine = quoted({env.path(QStringLiteral("x.bmp"))});
+        QVERIFY(!w.Form_Load(s));
+        QVERIFY(w.uFlag);
+        QCOMPARE(m_ended, 1);
+        QVERIFY(p.calls().isEmpty());
+        QVERIFY(errors.titles.isEmpty());
+        QVERIFY(sentinelsThere());
+        QVERIFY(!QFile::exists(OptionsFilePath()));
+        QVERIFY(!QFile::exists(AppPaths::userFile(QStringLiteral("recent files.dat"))));
+    }
+
+    void quitQuestions_data()
+    {
+        QTest::addColumn<bool>("aboutImage"); // else about the session
+        QTest::addColumn<int>("answer");      // 0 Yes, 1 No, 2 Cancel
+        QTest::addColumn<bool>("saveWorks");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<bool>("ends");
+        for (bool image : {true, false}) {
+            const char* what = image ? "image" : "session";
+            QTest::addRow("%s cancel", what) << image << 2 << true << false << false;
+            QTest::addRow("%s no", what) << image << 1 << true << false << true;
+            QTest::addRow("%s yes, saved", what) << image << 0 << true << false << true;
+            QTest::addRow("%s yes, save failed", what) << image << 0 << false << false << false;
+            QTest::addRow("%s no, not again", what) << image << 1 << true << true << true;
+            QTest::addRow("%s cancel, not again", what) << image << 2 << true << true << false;
+        }
+    }
+
+    // From the File menu's Quit: Cancel, or a save that did not happen, keeps the program
+    // running as it was; the ticked box switches the question off and is saved at once.
+    void quitQuestions()
+    {
+        QFETCH(bool, aboutImage);
+        QFETCH(int, answer);
+        QFETCH(bool, saveWorks);
+        QFETCH(bool, tick);
+        QFETCH(bool, ends);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        QuitWindow w;
+        QVERIFY(w.Form_Load(services()));
+        w.show();
+        if (aboutImage) {
+            new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("1")});
+            Img.ImgPath[EncryptedImage].clear();
+            w.Encrypted = true;
+            w.SessionModified = false;
+            w.encSaveResult = saveWorks;
+        } else {
+            w.SessionModified = true;
+            w.sessionSaveResult = saveWorks;
+        }
+        p.answerIndex(answer, tick);
+        w.mnu_Quit->trigger();
+
+        QCOMPARE(p.calls().size(), 1);
+        QCOMPARE(p.calls()[0].kind, QStringLiteral("custom"));
+        QCOMPARE(p.calls()[0].buttons,
+                 (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel")}));
+        QCOMPARE(p.calls()[0].icon, MsgIcon::Exclamation);
+        QVERIFY(p.calls()[0].text.startsWith(
+            aboutImage ? QStringLiteral("The Encrypted Image has not been saved.\r\nIf you Quit")
+                       : QStringLiteral("Would you like to Save the changes made")));
+        QCOMPARE(aboutImage ? w.encSaves : w.sessionSaves, answer == 0 ? 1 : 0);
+        QCOMPARE(m_ended, ends ? 1 : 0);
+        QCOMPARE(w.isVisible(), !ends);
+        if (!ends) {
+            QVERIFY(!w.Unloaded() && w.HandOvers()->isReady());
+            QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), aboutImage ? 1 : 0);
+            QVERIFY(aboutImage ? w.Encrypted : w.SessionModified);
+        }
+        bool& option = aboutImage ? Opts.PromptSEIonQuit : Opts.PromptSSonQuit;
+        QCOMPARE(option, !tick);
+        if (tick) {
+            SetDefaultOptions();
+            QVERIFY(LoadOptions());
+            QCOMPARE(aboutImage ? Opts.PromptSEIonQuit : Opts.PromptSSonQuit, false);
+        }
+        if (!ends)
+            w.uFlag = true; // let the fixture go without asking again
+    }
+
+    // The image question only when an encrypted image exists only in memory and has contents.
+    void noImageQuestionWhenNothingIsLost_data()
+    {
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("no contents") << false << QString() << true;
+        QTest::newRow("loaded from a file") << true << QStringLiteral("/x/enc.bmp") << true;
+        QTest::newRow("not encrypted here") << true << QString() << false;
+    }
+
+    void noImageQuestionWhenNothingIsLost()
+    {
+        QFETCH(bool, rows);
+        QFETCH(QString, path);
+        QFETCH(bool, encrypted);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        QuitWindow w;
+        QVERIFY(w.Form_Load(services()));
+        if (rows)
+            new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("1")});
+        Img.ImgPath[EncryptedImage] = path;
+        w.Encrypted = encrypted;
+        w.SessionModified = false;
+        QVERIFY(w.close());
+        QVERIFY(p.calls().isEmpty());
+        QCOMPARE(m_ended, 1);
+        Img.ImgPath[EncryptedImage].clear();
+    }
+
+    // Quit under a running operation asks it to stop and closes once it has returned.
+    void quitDuringAnOperation()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        w.show();
+        putSentinels();
+        w.LockControls(false);
+        w.AbortRequest = false;
+        QVERIFY(!w.close()); // the close box
+        QVERIFY(w.AbortRequest && w.ClosePending());
+        QTest::qWait(120);
+        QCOMPARE(m_ended, 0);
+        QVERIFY(w.isVisible() && sentinelsThere());
+        w.LockControls(true);
+        QTRY_COMPARE(m_ended, 1);
+        QVERIFY(!w.isVisible() && workingFoldersEmpty());
+        QVERIFY(!w.AbortRequest);
+    }
+
+    // Hand-overs before the start-up has finished and under an operation wait, and are then
+    // opened one after the other in the order they came.
+    void handOversWaitAndKeepTheirOrder()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        QStringList files;
+        for (const char* n : {"own", "early", "during1", "during2"}) {
+            files << env.path(QLatin1String(n) + QStringLiteral(".tvlc"));
+            test::writeFile(files.last(), "x");
+        }
+        for (int i = 0; i < 4; ++i)
+            p.answer(MsgAnswer::No);
+        auto asked = [&p] {
+            QStringList order;
+            for (const auto& c : p.calls())
+                order << c.text.section(QStringLiteral("\r\n"), 1, 1);
+            return order;
+        };
+
+        Frm_Main w;
+        w.OpenHandOver(quoted({files[1]}));
+        QTest::qWait(60);
+        QVERIFY(p.calls().isEmpty());
+        auto s = services();
+        s.commandLine = quoted({files[0]});
+        QVERIFY(w.Form_Load(s));
+        QTRY_COMPARE(asked(), files.mid(0, 2));
+
+        w.LockControls(false);
+        w.OpenHandOver(quoted({files[2]}));
+        w.OpenHandOver(quoted({files[3]}));
+        QTest::qWait(150);
+        QCOMPARE(asked(), files.mid(0, 2));
+        w.LockControls(true);
+        QTRY_COMPARE(asked(), files);
+        QVERIFY(w.isVisible()); // brought up to ask
+        QTRY_VERIFY(w.HandOvers()->isReady());
+        w.close();
+    }
+
+    // The files of the own command line reach the window's own loaders, in order.
+    void commandLineFilesReachTheWindow()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        ErrorWindows errors;
+        Opts.ALoadOptEI = false;
+        const QString key = test::writeBmp(env.path(QStringLiteral("key.bmp")), 4, 3);
+        const QString enc = test::writeBmp(env.path(QStringLiteral("enc.BMP")), 4, 3);
+        const QString keyFile = env.path(QStringLiteral("8bit key.tvlk"));
+        QVERIFY(QFile::copy(AppPaths::programFile(QStringLiteral("key files/8bit key.tvlk")), keyFile));
+        const QString cfg = env.path(QStringLiteral("broken.tvlc"));
+        test::writeFile(cfg, "not a configuration");
+        p.answerIndex(0);         // key.bmp as the key image
+        p.answerIndex(1);         // enc.BMP as the encrypted image
+        p.answer(MsgAnswer::Yes); // load the key file
+        p.answer(MsgAnswer::Ok);  // its notice
+        p.answer(MsgAnswer::Yes); // load the configuration
+
+        Frm_Main w;
+        auto s = services();
+        s.commandLine = quoted({key, enc, keyFile, cfg});
+        QVERIFY(w.Form_Load(s));
+        QCOMPARE(Img.ImgPath[KeyImage], key);
+        QCOMPARE(Img.ImgPath[EncryptedImage], enc);
+        QCOMPARE(Opts.KeyFile, keyFile);
+        QVERIFY(p.saw(QStringLiteral("Encryption Key File was loaded successfully!")));
+        QCOMPARE(w.Lbl_pStatus->text(),
+                 QStringLiteral("Steganography Configuration was not Loaded. Error(s) occurred."));
+        QCOMPARE(p.pending(), 0);
+        w.close();
+    }
+
+    void welcomeSpeechCounter()
+    {
+        test::TestEnv env;
+        QSettings store(QStringLiteral("Tarvelon"), QStringLiteral("Tarvelon"));
+        store.remove(QStringLiteral("General/WelcomeSpeech"));
+        store.sync();
+        QStringList said;
+        auto speak = [&said](const QString& text, bool think) {
+            said << (think ? QStringLiteral("think: ") : QString()) + text;
+        };
+
+        // Through the start-up: the first start speaks and counts.
+        {
+            ScriptedPrompter p;
+            Frm_Main w;
+            auto s = services();
+            s.speak = speak;
+            QVERIFY(w.Form_Load(s));
+            w.close();
+        }
+        QCOMPARE(said.size(), 7);
+        QCOMPARE(said.first(), QStringLiteral("Welcome to Tarvelon."));
+        QCOMPARE(said[5], QStringLiteral("Thank you, for choosing our program."));
+        QCOMPARE(said[6],
+                 QStringLiteral(
+                     "think: This welcome speech, will be announced one more time, at the next startup."));
+        store.sync();
+        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 1);
+
+        said.clear();
+        Frm_Main::WelcomeSpeech(speak);
+        QCOMPARE(said.size(), 6);
+        QCOMPARE(said.last(), QStringLiteral("Thank you, for choosing our program, once more."));
+        store.sync();
+        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 2);
+
+        said.clear();
+        Frm_Main::WelcomeSpeech(speak);
+        QVERIFY(said.isEmpty());
+        store.sync();
+        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 2);
+
+        // Without an assistant the step is left out and the counter kept for it.
+        store.setValue(QStringLiteral("General/WelcomeSpeech"), 0);
+        store.sync();
+        {
+            ScriptedPrompter p;
+            Frm_Main w;
+            QVERIFY(w.Form_Load(services()));
+            w.close();
+        }
+        store.sync();
+        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 0);
+    }
+
+    void keyFileRepair_data()
+    {
+        QTest::addColumn<QString>("keyFile");  // relative to the test folder, or "" for none
+        QTest::addColumn<QByteArray>("bytes"); // written when not null
+        QTest::addColumn<bool>("repaired");
+        QTest::newRow("deleted") << QStringLiteral("gone.tvlk") << QByteArray() << true;
+        QTest::newRow("empty file") << QStringLiteral("empty.tvlk") << QByteArray("") << true;
+        QTest::newRow("no name") << QString() << QByteArray() << true;
+        QTest::newRow("a folder") << QStringLiteral("dir.tvlk") << QByteArray() << true;
+        QTest::newRow("usable") << QStringLiteral("mine.tvlk") << QByteArray("anything") << false;
+    }
+
+    void keyFileRepair()
+    {
+        QFETCH(QString, keyFile);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, repaired);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        const QString path = keyFile.isEmpty() ? QString() : env.path(keyFile);
+        if (!bytes.isNull())
+            test::writeFile(path, bytes);
+        if (keyFile.startsWith(QStringLiteral("dir")))
+            QDir().mkpath(path);
+        Opts.KeyFile = path;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        QVERIFY(p.calls().isEmpty()); // repaired without a word
+        const QString shipped = AppPaths::programFile(QStringLiteral("key files/8bit key.tvlk"));
+        QVERIFY(QFile::exists(shipped));
+        QCOMPARE(Opts.KeyFile, repaired ? shipped : path);
+        if (repaired) {
+            // Saved at once, not only at the end.
+            SetDefaultOptions();
+            Opts.KeyFile.clear();
+            QVERIFY(LoadOptions());
+            QCOMPARE(Opts.KeyFile, shipped);
+        }
+        w.close();
+    }
+
+    void shortcuts_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialog"); // the file dialog the handler opens, if any
+        auto row = [](const char* keys, const char* action, const char* dialog = "") {
+            QTest::newRow(keys) << QKeySequence(QString::fromLatin1(keys)) << QString::fromLatin1(action)
+                                << QString::fromLatin1(dialog);
+        };
+        row("Ctrl+N", "mnu_NewSession");
+        row("Ctrl+O", "mnu_LoadSession");
+        row("Ctrl+A", "mnu_SaveSession");
+        row("Ctrl+K", "mnu_LoadKeyImg", "Load Key Image");
+        row("Ctrl+S", "mnu_SaveEncImg");
+        row("Ctrl+L", "mnu_LoadEncImg", "Load Encrypted Image");
+        row("Ctrl+T", "mnu_CalculateSpace");
+        row("Ctrl+E", "mnu_Encrypt");
+        row("Ctrl+D", "mnu_Decrypt");
+        row("Ctrl+P", "mnu_Options");
+        row("Ctrl+R", "mnu_mStegoSysPreview");
+        row("Ctrl+I", "mnu_ImgConverter");
+        row("Ctrl+W", "mnu_StepWizard");
+        row("F1", "mnu_Contents");
+        row("F3", "mnu_Search");
+    }
+
+    // Each shortcut reaches exactly its own item, and through it the item's handler.
+    void shortcuts()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, action);
+        QFETCH(QString, dialog);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        QuitWindow w;
+        QVERIFY(w.Form_Load(services()));
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Cmd_KeyImgLoad->setFocus(); // not a text box, which keeps its own editing keys
+        QList<QAction*> items;
+        for (QMenu* m : {w.mnu_File, w.mnu_Edit, w.mnu_view, w.mnu_Help})
+            for (QAction* a : m->actions())
+                if (!a->isSeparator())
+                    items << a;
+        QAction* target = w.findChild<QAction*>(action);
+        QVERIFY(target);
+        target->setEnabled(true);
+        QList<QSignalSpy*> spies;
+        for (QAction* a : items)
+            spies << new QSignalSpy(a, &QAction::triggered);
+        const bool wasShown = Img.PreviewShown;
+
+        QTest::keySequence(&w, keys);
+
+        for (int i = 0; i < items.size(); ++i)
+            QVERIFY2(spies[i]->count() == (items[i] == target ? 1 : 0), qPrintable(items[i]->objectName()));
+        qDeleteAll(spies);
+        if (!dialog.isEmpty()) {
+            // The file dialog first (what follows a cancelled dialog is the handler's business).
+            QVERIFY(!p.calls().isEmpty());
+            QCOMPARE(p.calls()[0].kind, QStringLiteral("open"));
+            QCOMPARE(p.calls()[0].caption, dialog);
+        }
+        if (action == QLatin1String("mnu_SaveEncImg"))
+            QCOMPARE(w.encSaves, 1);
+        if (action == QLatin1String("mnu_mStegoSysPreview"))
+            QCOMPARE(Img.PreviewShown, !wasShown);
+        Img.PreviewShown = false;
+        w.close();
+    }
+
+    void quitShortcut()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keySequence(&w, QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(m_ended, 1);
+        QVERIFY(!w.isVisible());
+    }
+
+    // Button 13 and the View menu's item switch the same preview with the same captions.
+    void toolbarPreviewButtonIsTheMenuItem()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        QCOMPARE(int(w.LoadKeyImg(test::writeBmp(env.path(QStringLiteral("k.bmp")), 4, 3))), 0);
+        Img.PreviewAvailable = true;
+        Img.PreviewShown = false;
+        w.UpdateCommandStates();
+        QVERIFY(w.TlbrButton[13]->isEnabled() && w.mnu_mStegoSysPreview->isEnabled());
+
+        w.TlbrButton[13]->trigger();
+        QVERIFY(Img.PreviewShown);
+        QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
+        QCOMPARE(w.mnu_StegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
+        QCOMPARE(w.ToolbarImage(13), 12);
+        w.mnu_mStegoSysPreview->trigger();
+        QVERIFY(!Img.PreviewShown);
+        QCOMPARE(w.ToolbarImage(13), 11);
+        w.TlbrButton[13]->trigger();
+        w.TlbrButton[13]->trigger();
+        QVERIFY(!Img.PreviewShown);
+        QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Show Stegosystem Preview"));
+        QVERIFY(p.calls().isEmpty());
+        Img.PreviewAvailable = false;
+        w.close();
+    }
+
+    void toolbarDispatch_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("5 key image") << 5 << QStringLiteral("Load Key Image") << 0 << false;
+        QTest::newRow("6 save image") << 6 << QString() << 1 << false;
+        QTest::newRow("7 encrypted image") << 7 << QStringLiteral("Load Encrypted Image") << 0 << false;
+        QTest::newRow("13 preview") << 13 << QString() << 0 << true;
+        for (int i : {0, 1, 2, 3, 4, 8, 12, 14, 15, 16, 17, 18, 19})
+            QTest::addRow("%d nothing", i) << i << QString() << 0 << false;
+    }
+
+    void toolbarDispatch()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, dialog);
+        QFETCH(int, saves);
+        QFETCH(bool, toggles);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        QuitWindow w;
+        QVERIFY(w.Form_Load(services()));
+        Img.PreviewShown = false;
+        w.Tlbr_ButtonClick(index);
+        QCOMPARE(p.calls().isEmpty(), dialog.isEmpty());
+        if (!dialog.isEmpty()) {
+            QCOMPARE(p.calls()[0].kind, QStringLiteral("open"));
+            QCOMPARE(p.calls()[0].caption, dialog);
+        }
+        QCOMPARE(w.encSaves, saves);
+        QCOMPARE(Img.PreviewShown, toggles);
+        Img.PreviewShown = false;
+        w.close();
+    }
+
+    // Commands whose windows are not part of the program yet stay disabled; those that work
+    // are on.
+    void commandsAvailable()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        for (QAction* a : {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg,
+                           w.mnu_Options})
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        for (QAction* a :
+             {w.mnu_CreateCompArcv, w.mnu_ImgConverter, w.mnu_StepWizard, w.mnu_Tutorial,
+              w.mnu_DailyTip, w.mnu_WelcomeScreen, w.mnu_UpdateCheck, w.mnu_FaultCourier, w.mnu_About,
+              w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession, w.mnu_SaveSessionAs})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        for (int i : {1, 2, 3, 15, 16})
+            QVERIFY(!w.TlbrButton[i]->isEnabled());
+        QVERIFY(w.TlbrButton[18]->isEnabled());
+        w.close();
+    }
+};
+
+QTEST_MAIN(TestMainStartup)
+#include "tst_mainwindow_startup.moc"
