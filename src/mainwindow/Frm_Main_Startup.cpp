@@ -72,9 +72,15 @@ public:
     void LoadKeyImg(const QString& path) override { m.LoadKeyImg(path); }
     // The questions about an unsaved encrypted image and its configuration come with it.
     void LoadEncImg(const QString& path) override { m.OpenEncImgFile(path); }
-    // The contents lists and the sessions are not part of this window yet; their files are
-    // left alone rather than half opened.
-    void AddFilesInListTBE(const QStringList&) override {}
+    // The window's list procedure takes its files from element 1 on, as its dialog gives them.
+    void AddFilesInListTBE(const QStringList& paths) override
+    {
+        QStringList files{QString()};
+        files += paths;
+        m.AddFilesInListTBE(files);
+    }
+    // Sessions are not part of this window yet; their files are left alone rather than half
+    // opened.
     void LoadSession(const QString&) override {}
     bool LoadStegoConfig(const QString& path) override
     {

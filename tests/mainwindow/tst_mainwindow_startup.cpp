@@ -432,6 +432,8 @@ private slots:
         QVERIFY(QFile::copy(AppPaths::programFile(QStringLiteral("key files/8bit key.tvlk")), keyFile));
         const QString cfg = env.path(QStringLiteral("broken.tvlc"));
         test::writeFile(cfg, "not a configuration");
+        const QString plain = env.path(QStringLiteral("notes.txt"));
+        test::writeFile(plain, "to be hidden");
         p.answerIndex(0);         // key.bmp as the key image
         p.answerIndex(1);         // enc.BMP as the encrypted image
         p.answer(MsgAnswer::Yes); // load the key file
@@ -440,8 +442,10 @@ private slots:
 
         Frm_Main w;
         auto s = services();
-        s.commandLine = quoted({key, enc, keyFile, cfg});
+        s.commandLine = quoted({key, enc, keyFile, cfg, plain});
         QVERIFY(w.Form_Load(s));
+        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 1);
+        QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->text(0), QStringLiteral("notes.txt"));
         QCOMPARE(Img.ImgPath[KeyImage], key);
         QCOMPARE(Img.ImgPath[EncryptedImage], enc);
         QCOMPARE(Opts.KeyFile, keyFile);
