@@ -70,11 +70,15 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     PrepareStartup();
     ConnectMenus();
     ConnectOptions();
+    SetupSessionCommands();
     resize(800, 600);
 }
 
 Frm_Main::~Frm_Main()
 {
+    // Hidden while the window is still whole: the deactivation that hiding sends reaches the
+    // window's event filters now, not from the base class's destructor.
+    hide();
     // The key watcher filters the whole application and calls back into this window; it must go
     // before the widget part of the window is torn down and sends its last events.
     if (m_road && m_road->KeyWatcher) {

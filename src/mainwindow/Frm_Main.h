@@ -383,13 +383,57 @@ private:
     QTimer* m_handOverRetry = nullptr;
     QTimer* m_closeRetry = nullptr;
     QStringList m_heldHandOvers;
-    QStringList m_recentFiles;
     bool m_recentLoaded = false;
     bool m_ownsWorkingFolders = false;
     bool m_startupDone = false;
     bool m_unloading = false;
     bool m_unloaded = false;
     // ==== end of start-up, shutdown, menus, toolbar and command-line files ====
+
+public:
+    // ==== Saving the encrypted image, sessions and recent files ====
+    // (Frm_Main_Save.cpp, Frm_Main_Session.cpp, Frm_Main_Recent.cpp)
+    void mnu_SaveEncImg_Click();
+
+    // Loads a session file: with SelectFile the "Load Session" dialog picks it, otherwise
+    // FileName is loaded. True when the whole session was loaded.
+    bool LoadSession(bool SelectFile, QString FileName = QString());
+    void NewSession();
+    void mnu_NewSession_Click();
+    void mnu_LoadSession_Click();
+    void mnu_SaveSession_Click();
+    void mnu_SaveSessionAs_Click();
+
+    // The recent session files, most recent first (the menu's item 1 is entry 0).
+    QStringList RecentFileList;
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+    void AddRecentFile(const QString& Path);
+    void BuildRecentMenu();
+    void mnu_RecentFile_Click(int Index);
+
+    // The archive that goes with an encrypted image saved at imagePath: its base name with
+    // ".zip", never the image's own path.
+    static QString EncImgArchivePath(const QString& imagePath);
+
+private:
+    void SetupSessionCommands();
+    bool CompressEncImg(const QString& EncImgPath);
+    bool WriteStegoConfig(const QString& path);
+    // The "&Yes" / "&Always" / "&No" question with its check box; true when the thing asked
+    // about is to be done (without asking when alwaysOption is on).
+    bool AskYesAlwaysNo(const QString& text, bool& alwaysOption, bool& promptOption);
+    // 0 failed or no path, 1 written, 2 cancelled by the user.
+    quint8 WriteSession(const QString& Path);
+    QString AskSaveFileName(const QString& title);
+    // The unsaved-image and unsaved-changes questions before a new session or a load; false
+    // when the user cancelled.
+    bool AskBeforeSessionChange(bool forLoad);
+    bool LocateSessionFile(const QString& subject, QString& path);
+    void AbortSessionLoad();
+    bool IsEncImgUnsaved() const;
+    std::shared_ptr<clsZip> m_ownZip; // the zip object, when start-up has not provided one
+    // ==== end of saving, sessions and recent files ====
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -302,8 +302,4 @@ int Frm_Main::LoadEncImgImpl(const QString& FileName)
     return 0;
 }
 
-// Writing the encrypted image comes with the save dialog; until then nothing is saved and the
-// callers are told so.
-bool Frm_Main::Cmd_EncImgSave_Click() { return false; }
-
 } // namespace tvl

@@ -81,6 +81,15 @@ void Frm_Main::SetMenuBitmaps()
 void Frm_Main::Tlbr_ButtonClick(int Index)
 {
     switch (Index) {
+    case 1:
+        mnu_NewSession_Click();
+        break;
+    case 2:
+        mnu_LoadSession_Click();
+        break;
+    case 3:
+        mnu_SaveSession_Click();
+        break;
     case 5:
         Cmd_KeyImgLoad_Click();
         break;
@@ -106,8 +115,8 @@ void Frm_Main::Tlbr_ButtonClick(int Index)
         mnu_Options_Click();
         break;
     default:
-        // 1 to 3 (sessions) and 15, 16 (converter, wizard) call windows that are not part of
-        // the program yet; the separators do nothing.
+        // 15 and 16 (converter, wizard) call windows that are not part of the program yet;
+        // the separators do nothing.
         break;
     }
 }

@@ -29,10 +29,6 @@
 
 namespace tvl {
 
-// From RecentFiles.h, whose RecentFilesPath() would clash with the working path of that name.
-QStringList LoadRecentFiles(const QString& path, int maxEntries);
-bool SaveRecentFiles(const QString& path, const QStringList& list);
-
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
@@ -79,9 +75,7 @@ public:
         files += paths;
         m.AddFilesInListTBE(files);
     }
-    // Sessions are not part of this window yet; their files are left alone rather than half
-    // opened.
-    void LoadSession(const QString&) override {}
+    void LoadSession(const QString& path) override { m.LoadSession(false, path); }
     bool LoadStegoConfig(const QString& path) override
     {
         if (m.IsBusy())
@@ -176,12 +170,13 @@ bool Frm_Main::Form_Load(const StartupServices& services)
         }
         m_ownsWorkingFolders = true;
 
-        // What the new session of this start needs: the working folders left by an earlier run
-        // emptied. The rest of the session starts out as the window was built.
+        // The new session of this start: the working folders left by an earlier run emptied,
+        // the key box filled from the options.
         EmptyWorkingFolders();
+        NewSession();
 
-        m_recentFiles = LoadRecentFiles(RecentFilesPath, Opts.RecentFiles);
-        m_recentLoaded = true;
+        LoadRecentFiles();
+        BuildRecentMenu();
 
         // After the new session, so that it does not clear what the command line opens.
         OpenCommandLineFiles(m_services.commandLine, *m_cmdLineFiles);
@@ -210,6 +205,8 @@ bool Frm_Main::Form_Load(const StartupServices& services)
 
 bool Frm_Main::FailStartup()
 {
+    // A start-up that ends early leaves the recent-files list as the last run wrote it.
+    m_recentLoaded = false;
     Form_Unload();
     return false;
 }
@@ -268,8 +265,9 @@ void Frm_Main::EmptyWorkingFolders()
 
 bool Frm_Main::SaveSessionBeforeQuit()
 {
-    // Sessions cannot be saved from this window yet; nothing was saved.
-    return false;
+    // A written session is no longer modified; a cancelled or failed save leaves it so.
+    mnu_SaveSession_Click();
+    return !SessionModified;
 }
 
 bool Frm_Main::AskQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save)
@@ -318,7 +316,7 @@ bool Frm_Main::Form_Unload()
         mw::saveOptions();
         // A start-up that ended before reading the list leaves the file as it was.
         if (m_recentLoaded)
-            SaveRecentFiles(RecentFilesPath, m_recentFiles);
+            SaveRecentFiles();
     }
 
     m_CRC.reset();

@@ -20,7 +20,7 @@ int ClampRecentFiles(int option)
     return qBound(0, option, MenuItems);
 }
 
-QString RecentFilesPath()
+QString DefaultRecentFilesPath()
 {
     return AppPaths::userFile(QStringLiteral("recent files.dat"));
 }

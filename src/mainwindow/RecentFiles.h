@@ -13,7 +13,7 @@ using RecentFileList = QStringList;
 int ClampRecentFiles(int option);
 
 // "recent files.dat" in the per-user folder.
-QString RecentFilesPath();
+QString DefaultRecentFilesPath();
 
 // Reads the list file: one path per line (CR LF, LF alone read too), empty lines skipped, at
 // most ClampRecentFiles(maxEntries) entries. A missing, empty or unreadable file gives an empty

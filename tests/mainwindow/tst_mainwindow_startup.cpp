@@ -613,7 +613,7 @@ private slots:
         if (!dialog.isEmpty()) {
             // The file dialog first (what follows a cancelled dialog is the handler's business).
             QVERIFY(!p.calls().isEmpty());
-            QCOMPARE(p.calls()[0].kind, QStringLiteral("open"));
+            QVERIFY(p.calls()[0].kind == QLatin1String("open") || p.calls()[0].kind == QLatin1String("save"));
             QCOMPARE(p.calls()[0].caption, dialog);
         }
         if (action == QLatin1String("mnu_SaveEncImg"))
@@ -678,7 +678,9 @@ private slots:
         QTest::newRow("6 save image") << 6 << QString() << 1 << false;
         QTest::newRow("7 encrypted image") << 7 << QStringLiteral("Load Encrypted Image") << 0 << false;
         QTest::newRow("13 preview") << 13 << QString() << 0 << true;
-        for (int i : {0, 1, 2, 3, 4, 8, 12, 14, 15, 16, 17, 18, 19})
+        QTest::newRow("2 load session") << 2 << QStringLiteral("Load Session") << 0 << false;
+        QTest::newRow("3 save session") << 3 << QStringLiteral("Save Session") << 0 << false;
+        for (int i : {0, 1, 4, 8, 12, 14, 15, 16, 17, 18, 19})
             QTest::addRow("%d nothing", i) << i << QString() << 0 << false;
     }
 
@@ -696,7 +698,7 @@ private slots:
         w.Tlbr_ButtonClick(index);
         QCOMPARE(p.calls().isEmpty(), dialog.isEmpty());
         if (!dialog.isEmpty()) {
-            QCOMPARE(p.calls()[0].kind, QStringLiteral("open"));
+            QVERIFY(p.calls()[0].kind == QLatin1String("open") || p.calls()[0].kind == QLatin1String("save"));
             QCOMPARE(p.calls()[0].caption, dialog);
         }
         QCOMPARE(w.encSaves, saves);
@@ -714,14 +716,14 @@ private slots:
         Frm_Main w;
         QVERIFY(w.Form_Load(services()));
         for (QAction* a : {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg,
-                           w.mnu_Options})
+                           w.mnu_Options, w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession,
+                           w.mnu_SaveSessionAs})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         for (QAction* a :
              {w.mnu_CreateCompArcv, w.mnu_ImgConverter, w.mnu_StepWizard, w.mnu_Tutorial,
-              w.mnu_DailyTip, w.mnu_WelcomeScreen, w.mnu_UpdateCheck, w.mnu_FaultCourier, w.mnu_About,
-              w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession, w.mnu_SaveSessionAs})
+              w.mnu_DailyTip, w.mnu_WelcomeScreen, w.mnu_UpdateCheck, w.mnu_FaultCourier, w.mnu_About})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-        for (int i : {1, 2, 3, 15, 16})
+        for (int i : {15, 16})
             QVERIFY(!w.TlbrButton[i]->isEnabled());
         QVERIFY(w.TlbrButton[18]->isEnabled());
         w.close();

@@ -108,7 +108,7 @@ private slots:
     void fileRoundTrip()
     {
         test::TestEnv env;
-        const QString path = RecentFilesPath();
+        const QString path = DefaultRecentFilesPath();
         QCOMPARE(path, AppPaths::userDir() + QStringLiteral("/recent files.dat"));
 
         const RecentFileList list{QStringLiteral("/a,b/x.tvls"), QStringLiteral("/home/\u00e9/y.tvls")};
@@ -147,14 +147,14 @@ private slots:
         QFETCH(int, option);
         QFETCH(QStringList, list);
         test::TestEnv env;
-        writeBytes(RecentFilesPath(), bytes);
-        QCOMPARE(LoadRecentFiles(RecentFilesPath(), option), list);
+        writeBytes(DefaultRecentFilesPath(), bytes);
+        QCOMPARE(LoadRecentFiles(DefaultRecentFilesPath(), option), list);
     }
 
     void missingOrFolderGivesEmptyList()
     {
         test::TestEnv env;
-        QCOMPARE(LoadRecentFiles(RecentFilesPath(), 4), RecentFileList());
+        QCOMPARE(LoadRecentFiles(DefaultRecentFilesPath(), 4), RecentFileList());
         QCOMPARE(LoadRecentFiles(AppPaths::tempDir(), 4), RecentFileList());
     }
 };

@@ -242,6 +242,12 @@ quint8 SaveBmp(const QString& path, const BmpHeader& header, const std::vector<q
         f.write(reinterpret_cast<const char*>(pixels.data()), qint64(pixels.size())) !=
             qint64(pixels.size()))
         return 1;
+    // A full disk can leave the file short without a failed write; a short bitmap must never
+    // take the place of the old file.
+    if (!f.flush() || f.size() != kBmpHeaderSize + qint64(pixels.size())) {
+        f.cancelWriting();
+        return 1;
+    }
     return f.commit() ? 0 : 1;
 }
 

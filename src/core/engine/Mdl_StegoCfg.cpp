@@ -62,7 +62,7 @@ bool SaveStegoConfig(const QString& path, const QString& stringKey, QString* err
     const QByteArray bytes = StegoConfigBytes(stringKey);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        f.write(bytes) != bytes.size() || !f.commit()) {
+        f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size() || !f.commit()) {
         if (errorDescription)
             *errorDescription = f.errorString();
         f.cancelWriting();

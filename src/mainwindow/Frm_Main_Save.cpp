@@ -1,0 +1,277 @@
+#include "Frm_Main.h"
+
+#include "Frm_Error.h"
+#include "ImageSlots.h"
+#include "MainServices.h"
+#include "Mdl_Bmp.h"
+#include "Mdl_Opts.h"
+#include "Mdl_StegoCfg.h"
+#include "Prompter.h"
+#include "clsZip.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+namespace tvl {
+
+namespace {
+
+const QString kBitmapFilter = QStringLiteral("Bitmap Files (*.bmp)");
+
+// True when both paths lead to one existing file (links and "." / ".." parts resolved).
+bool sameExistingFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+void Frm_Main::mnu_SaveEncImg_Click()
+{
+    Cmd_EncImgSave_Click();
+}
+
+QString Frm_Main::EncImgArchivePath(const QString& imagePath)
+{
+    const QFileInfo fi(imagePath);
+    const QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    // A name without an extension keeps all of it; a leading dot is part of the name.
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString folder = imagePath.left(imagePath.size() - name.size());
+    QString archive = folder + base + QStringLiteral(".zip");
+    // An image saved as "x.zip" would otherwise be its own archive and be replaced by it.
+    if (archive == imagePath || sameExistingFile(archive, imagePath))
+        archive = imagePath + QStringLiteral(".zip");
+    return archive;
+}
+
+bool Frm_Main::AskYesAlwaysNo(const QString& text, bool& alwaysOption, bool& promptOption)
+{
+    if (alwaysOption)
+        return true;
+    if (!promptOption)
+        return false;
+    bool doNotShow = false;
+    const int choice = prompter().customBox(
+        ProductTitle, text,
+        {{1, QStringLiteral("&Yes")}, {0, QStringLiteral("&Always")}, {2, QStringLiteral("&No")}},
+        MsgIcon::Question, &doNotShow, false);
+    bool changed = false;
+    if (doNotShow) {
+        promptOption = false;
+        changed = true;
+    }
+    if (choice == 1) {
+        alwaysOption = true;
+        changed = true;
+    }
+    if (changed)
+        mw::saveOptions();
+    return choice == 0 || choice == 1;
+}
+
+bool Frm_Main::WriteStegoConfig(const QString& path)
+{
+    QString error;
+    if (SaveStegoConfig(path, Txt_Key->text(), &error))
+        return true;
+    if (!error.isEmpty())
+        ReportError(QString(kStegoCfgSaveErrorTitle), QString(kStegoCfgSaveErrorMsg), error, 0);
+    return false;
+}
+
+bool Frm_Main::Cmd_EncImgSave_Click()
+{
+    if (IsBusy())
+        return false;
+    // Only an image made in memory by an encryption has anything to write.
+    if (Img.EncPixels().empty())
+        return false;
+    const QString keyPath = Img.ImgPath[KeyImage];
+
+    QString name;
+    for (;;) {
+        {
+            BusyScope busy(this);
+            name = prompter().saveFile(QStringLiteral("Save Encrypted Image"), Opts.EncImgDirSave,
+                                       kBitmapFilter, QString());
+        }
+        // Decryption needs the key image as it is: it must never be written over.
+        if (sameExistingFile(name, keyPath)) {
+            prompter().message(
+                QStringLiteral(
+                    "The Encrypted Image cannot be saved over its own Key Image.\n"
+                    "The Key Image is needed to Decrypt the Encrypted Image, please select another file."),
+                MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+            continue;
+        }
+        if (!name.isEmpty() && mw::getFileName(name) == mw::getFileName(keyPath)) {
+            const int choice = prompter().customBox(
+                ProductTitle,
+                QStringLiteral(
+                    "The Key Image has the same name. This, is not recommended.\n"
+                    "Two files with the same name, cannot coexist in the same compressed archive.\n"
+                    "What would you like to do?"),
+                {{1, QStringLiteral("&Continue")},
+                 {0, QStringLiteral("&Reselect")},
+                 {2, QStringLiteral("&Cancel")}},
+                MsgIcon::Question, nullptr, false);
+            if (choice == 1)
+                continue;
+            if (choice != 0)
+                return false;
+        }
+        qint16 check = mw::checkFile(name, false);
+        if (check != 100 && QFileInfo(name).isDir())
+            check = 400;
+        if (check == 100) {
+            if (prompter().message(
+                    QStringLiteral("No file name was selected, would you like to select a file name?"),
+                    MsgIcon::Question, MsgButtons::YesNo, ProductTitle) == MsgAnswer::Yes)
+                continue;
+            return false;
+        }
+        if (check == 400)
+            continue;
+        if (check == 0 || check == 300) {
+            const QString prompt =
+                check == 0
+                    ? QStringLiteral(
+                          "A file with the same name already exists...\nWhat would you like to do?")
+                    : QStringLiteral("A file with the same name already exists but appears to be empty...\n"
+                                     "What would you like to do?");
+            const int choice = prompter().customBox(ProductTitle, prompt,
+                                                    {{1, QStringLiteral("&Overwrite")},
+                                                     {0, QStringLiteral("&Reselect")},
+                                                     {2, QStringLiteral("&Cancel")}},
+                                                    MsgIcon::Question, nullptr, false);
+            if (choice == 1)
+                continue;
+            if (choice != 0)
+                return false;
+        }
+        break;
+    }
+
+    {
+        BusyScope busy(this);
+        if (SaveBmp(name, Img.ImgHeader(EncryptedImage), Img.EncPixels()) != 0) {
+            // The image stays unsaved, so every unsaved-image question still protects it.
+            pStat(QStringLiteral("Encrypted Image could not be saved. Error(s) occurred."));
+            prompter().message(
+                QStringLiteral("An error occurred while trying to Save the Encrypted Image.\n") + name,
+                MsgIcon::Critical, MsgButtons::Ok, ProductTitle);
+            return false;
+        }
+    }
+    pStat(QStringLiteral("Encrypted Image was saved successfully."));
+    Txt_ImgFilePath[1]->setText(mw::getFileName(name));
+    Txt_ImgFilePath[1]->setCursorPosition(Txt_ImgFilePath[1]->text().size());
+    Img.ImgPath[EncryptedImage] = name;
+
+    if (AskYesAlwaysNo(QStringLiteral("Would you like to Save the Steganography Configuration file along "
+                                      "with the Encrypted Image?"),
+                       Opts.ASaveOptEI, Opts.PromptAutoSaveCfgEI) &&
+        !WriteStegoConfig(mw::getStegoConfigPath(name)))
+        pStat(QStringLiteral("Steganography Configuration was not Saved. Error(s) occurred."));
+
+    if (AskYesAlwaysNo(QStringLiteral("Would you like to Compress the Encrypted Image into an Archive?"),
+                       Opts.AutoCompEncImg, Opts.PromptCompressEI) &&
+        !CompressEncImg(name))
+        pStat(QStringLiteral("Compressed Archive could not be created. Error(s) occurred."));
+    return true;
+}
+
+bool Frm_Main::CompressEncImg(const QString& EncImgPath)
+{
+    if (mw::checkFile(EncImgPath, false) != 0)
+        return false;
+    const QString archive = EncImgArchivePath(EncImgPath);
+    // The archive takes the place of any file of its name: never the key image or the key file,
+    // which decryption needs.
+    if (sameExistingFile(archive, Img.ImgPath[KeyImage]) || sameExistingFile(archive, Opts.KeyFile)) {
+        prompter().message(QStringLiteral("Failed to create Compressed Archive file."), MsgIcon::Exclamation,
+                           MsgButtons::Ok, ProductTitle);
+        return false;
+    }
+    if (!m_cZ) {
+        m_ownZip = std::make_shared<clsZip>();
+        m_cZ = m_ownZip.get();
+    }
+    clsZip& z = *m_cZ;
+    // The old archive is replaced only once the new one is complete.
+    z.setReplaceArchive(true);
+    z.setEncrypt(false);
+    z.setAddComment(false);
+    z.setZipFile(archive);
+    z.setStoreFolderNames(false);
+    z.setRecurseSubDirs(false);
+    z.ClearFileSpecs();
+
+    auto addIfPresent = [&z](const QString& path) {
+        if (mw::checkFile(path, false) == 0)
+            z.AddFileSpec(path);
+    };
+    addIfPresent(EncImgPath);
+    QString madeForArchive;
+    if (Opts.IncludeStegCfgInArchv) {
+        const QString cfg = mw::getStegoConfigPath(EncImgPath);
+        if (!cfg.isEmpty() && mw::checkFile(cfg, false) == 200 && WriteStegoConfig(cfg))
+            madeForArchive = cfg;
+        if (!cfg.isEmpty())
+            addIfPresent(cfg);
+    }
+    if (Opts.IncludeKeyImgInArchv) {
+        const QString keyPath = Img.ImgPath[KeyImage];
+        if (mw::getFileName(keyPath) == mw::getFileName(EncImgPath))
+            prompter().message(
+                QStringLiteral("The Key Image, could not be included in the Compressed Archive,\n"
+                               "since it has the same file name with the Encrypted Image."),
+                MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+        else
+            addIfPresent(keyPath);
+    }
+    if (Opts.IncludeKeyFileInArchv)
+        addIfPresent(Opts.KeyFile);
+
+    // The writer lets window events through while it works: nothing may start meanwhile.
+    const QString status = Lbl_pStatus->text();
+    const int oldMax = PgBar->maximum();
+    LockControls(false);
+    bool ok = false;
+    {
+        BusyScope busy(this);
+        pStat(QStringLiteral("Please Wait, Compressing the Encrypted Image into an Archive..."));
+        PgBar->setMaximum(100);
+        PgBar->setValue(0);
+        static const QRegularExpression percentDone(QStringLiteral("(\\d+)% done"));
+        z.Progress = [this](qint32, const QString& msg) {
+            const QRegularExpressionMatch m = percentDone.match(msg);
+            if (m.hasMatch())
+                PgBar->setValue(qBound(0, m.captured(1).toInt(), 100));
+        };
+        z.Zip();
+        z.Progress = nullptr;
+        ok = z.Success();
+        PgBar->setValue(0);
+        PgBar->setMaximum(oldMax);
+    }
+    LockControls(true);
+    pStat(status);
+    if (!madeForArchive.isEmpty())
+        QFile::remove(madeForArchive);
+    if (!ok)
+        prompter().message(QStringLiteral("Failed to create Compressed Archive file."), MsgIcon::Exclamation,
+                           MsgButtons::Ok, ProductTitle);
+    return ok;
+}
+
+} // namespace tvl

@@ -1,0 +1,554 @@
+#include "Frm_Main.h"
+
+#include "Frm_Error.h"
+#include "ImageSlots.h"
+#include "MainServices.h"
+#include "Mdl_Key.h"
+#include "Mdl_Opts.h"
+#include "Prompter.h"
+#include "SessionFile.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+namespace tvl {
+
+namespace {
+
+const QString kSessionFilter = QStringLiteral("Tarvelon Session Files (*.tvls)");
+const QString kLoadFailed = QStringLiteral("There was an error while trying to Load a Session.");
+
+// The Yes / No / Cancel question with its check box; 0 yes, 1 no, anything else cancel.
+int askYesNoCancel(const QString& text, bool& promptOption)
+{
+    bool doNotShow = false;
+    const int choice = prompter().customBox(
+        ProductTitle, text,
+        {{1, QStringLiteral("&Yes")}, {0, QStringLiteral("&No")}, {2, QStringLiteral("&Cancel")}},
+        MsgIcon::Exclamation, &doNotShow, false);
+    if (doNotShow) {
+        promptOption = false;
+        mw::saveOptions();
+    }
+    return choice;
+}
+
+void emptyFolder(const QString& folder)
+{
+    // An unset folder would be the current one: never empty that.
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+    for (const QString& name :
+         dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        QFile::remove(dir.filePath(name));
+}
+
+// A file name the container can store, made from one it cannot.
+QString suggestedRowName(const QString& name)
+{
+    QString s = name;
+    for (QChar& c : s)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.isNull())
+            c = QLatin1Char('_');
+    s = s.trimmed();
+    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
+        s = QStringLiteral("file");
+    while (!SessionFile::IsValidRowName(s) && s.size() > 1)
+        s.chop(1);
+    return s;
+}
+
+// Spaces and wildcard characters would split or widen the dialog's pattern; "?" still matches
+// exactly one character in their place.
+QString exactNamePattern(const QString& name)
+{
+    QString p = name;
+    for (QChar& c : p)
+        if (c.isSpace() || c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('(') ||
+            c == QLatin1Char(')') || c == QLatin1Char(';'))
+            c = QLatin1Char('?');
+    return p;
+}
+
+} // namespace
+
+void Frm_Main::SetupSessionCommands()
+{
+    // Toolbar buttons 1 to 3 reach these through Tlbr_ButtonClick.
+    connect(mnu_NewSession, &QAction::triggered, this, &Frm_Main::mnu_NewSession_Click);
+    connect(mnu_LoadSession, &QAction::triggered, this, &Frm_Main::mnu_LoadSession_Click);
+    connect(mnu_SaveSession, &QAction::triggered, this, &Frm_Main::mnu_SaveSession_Click);
+    connect(mnu_SaveSessionAs, &QAction::triggered, this, &Frm_Main::mnu_SaveSessionAs_Click);
+    for (int i = 0; i < int(mnu_RecentFile.size()); ++i)
+        connect(mnu_RecentFile[i], &QAction::triggered, this, [this, i] { mnu_RecentFile_Click(i); });
+    for (QAction* a : {mnu_NewSession, mnu_LoadSession, mnu_SaveSession, mnu_SaveSessionAs, TlbrButton[1],
+                       TlbrButton[2], TlbrButton[3]})
+        a->setEnabled(true);
+    LoadRecentFiles();
+    BuildRecentMenu();
+}
+
+bool Frm_Main::IsEncImgUnsaved() const
+{
+    return LstView_Contents[1]->topLevelItemCount() > 0 && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted;
+}
+
+bool Frm_Main::AskBeforeSessionChange(bool forLoad)
+{
+    bool& imageOption = forLoad ? Opts.PromptSEILoadSession : Opts.PromptSEINewSession;
+    if (IsEncImgUnsaved() && imageOption) {
+        const QString lose = forLoad ? QStringLiteral("If you Load another Session, you will lose it.")
+                                     : QStringLiteral("If you create a New Session, you will lose it.");
+        const int choice = askYesNoCancel(
+            QStringLiteral("The Encrypted Image has not been saved.\n") + lose +
+                QStringLiteral("\nWould you like to Save the Encrypted Image, before proceeding?"),
+            imageOption);
+        if (choice != 0 && choice != 1)
+            return false;
+        // Going on after a cancelled or failed save would throw the image away.
+        if (choice == 0 && !Cmd_EncImgSave_Click())
+            return false;
+    }
+    bool& changesOption = forLoad ? Opts.PromptSSLoadSession : Opts.PromptSSNewSession;
+    if (SessionModified && changesOption) {
+        const int choice =
+            askYesNoCancel(QStringLiteral("Would you like to Save the changes made, to the current Session?"),
+                           changesOption);
+        if (choice != 0 && choice != 1)
+            return false;
+        if (choice == 0) {
+            mnu_SaveSession_Click();
+            // The changes the user wanted kept are still unsaved: stay.
+            if (SessionModified)
+                return false;
+        }
+    }
+    return true;
+}
+
+void Frm_Main::mnu_NewSession_Click()
+{
+    if (IsBusy() || !AskBeforeSessionChange(false))
+        return;
+    NewSession();
+}
+
+void Frm_Main::mnu_LoadSession_Click()
+{
+    LoadSession(true);
+}
+
+void Frm_Main::NewSession()
+{
+    if (IsBusy())
+        return;
+    for (int i = 0; i < 2; ++i) {
+        Img.freeSurface(i);
+        Img.Bmp[i] = BmpImage();
+        Img.ImgPath[i].clear();
+        Pic_Img[i]->setToolTip(QString());
+        Txt_ImgFilePath[i]->clear();
+        for (QScrollBar* s : {HScrl_Img[i], VScrl_Img[i]}) {
+            s->setValue(0);
+            s->setMaximum(0);
+        }
+        SetPaneControlsEnabled(i, false);
+        ZoomLevel[i] = 10;
+        UpdateZoomLabel(i);
+        RedrawImage(i);
+        LstView_Contents[i]->clear();
+        LstView_Contents_Click(i);
+    }
+    emptyFolder(TempDir);
+    emptyFolder(DecryptedDir);
+    Img.freeSurface(PreviewImage);
+    Img.PreviewShown = false;
+    Img.PreviewAvailable = false;
+
+    Txt_Key->clear();
+    PgBar->setValue(0);
+    StatPanel1->clear();
+    pStat(QStringLiteral("Status Information"));
+
+    SelSpace = AvailSpace = UsedSpace = UseableSpace = 0;
+    Calculated = Decrypted = Encrypted = false;
+    UpdateSpaceLabels();
+    Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Not Calculated Yet..."));
+    RefitLabel(Lbl_UseableSpace);
+
+    for (QPushButton* b :
+         {Cmd_EncImgLoad, Cmd_EncImgSave, Cmd_CalcSpace, Cmd_Decrypt, Cmd_Encrypt, Cmd_SaveContents})
+        b->setEnabled(false);
+    for (int i = 0; i < 2; ++i)
+        for (QPushButton* b : {Cmd_RemoveSelected[i], Cmd_SelectAll[i], Cmd_DeselectAll[i]})
+            b->setEnabled(false);
+    for (QAction* a : {mnu_LoadEncImg, mnu_SaveEncImg, mnu_CalculateSpace, mnu_Decrypt, mnu_Encrypt})
+        a->setEnabled(false);
+    for (int i : {6, 7, 9, 10, 11, 13})
+        TlbrButton[i]->setEnabled(false);
+    Pic_Img[1]->setAcceptDrops(false);
+    Cmd_KeyImgLoad->setEnabled(true);
+    mnu_LoadKeyImg->setEnabled(true);
+
+    Txt_Key->setEchoMode(Opts.MaskStringKeys ? QLineEdit::Password : QLineEdit::Normal);
+    Txt_Key->setText(Opts.StringKey);
+    UpdateCommandStates();
+    SessionfPath.clear();
+    // After the key box: setting it marks the session modified.
+    SessionModified = false;
+    setWindowTitle(ProductTitle);
+}
+
+QString Frm_Main::AskSaveFileName(const QString& title)
+{
+    for (;;) {
+        QString name;
+        {
+            // Nothing that arrives while the dialog is open may start another command.
+            BusyScope busy(this);
+            name = prompter().saveFile(title, Opts.SaveSessionDir, kSessionFilter, QString());
+        }
+        qint16 check = mw::checkFile(name, false);
+        if (check != 100 && QFileInfo(name).isDir())
+            check = 400;
+        switch (check) {
+        case 100:
+            if (prompter().message(
+                    QStringLiteral("No file name was selected, would you like to select a file name?"),
+                    MsgIcon::Question, MsgButtons::YesNo, ProductTitle) == MsgAnswer::Yes)
+                continue;
+            return QString();
+        case 200:
+            return name;
+        case 0:
+        case 300: {
+            const QString prompt =
+                check == 0
+                    ? QStringLiteral(
+                          "A file with the same name already exists...\nWhat would you like to do?")
+                    : QStringLiteral("A file with the same name already exists but appears to be empty...\n"
+                                     "What would you like to do?");
+            const int choice = prompter().customBox(ProductTitle, prompt,
+                                                    {{1, QStringLiteral("&Overwrite")},
+                                                     {0, QStringLiteral("&Reselect")},
+                                                     {2, QStringLiteral("&Cancel")}},
+                                                    MsgIcon::Question, nullptr, false);
+            if (choice == 0)
+                return name;
+            if (choice == 1)
+                continue;
+            return QString();
+        }
+        default:
+            continue;
+        }
+    }
+}
+
+void Frm_Main::mnu_SaveSession_Click()
+{
+    if (IsBusy())
+        return;
+    const QString previous = SessionfPath;
+    if (SessionfPath.isEmpty()) {
+        const QString name = AskSaveFileName(QStringLiteral("Save Session"));
+        if (name.isEmpty())
+            return;
+        SessionfPath = name;
+    }
+    const quint8 result = WriteSession(SessionfPath);
+    if (result == 2)
+        SessionfPath = previous;
+    else if (result == 0)
+        prompter().message(QStringLiteral("An error occurred while trying to Save Session."),
+                           MsgIcon::Critical, MsgButtons::Ok, ProductTitle);
+}
+
+void Frm_Main::mnu_SaveSessionAs_Click()
+{
+    if (IsBusy())
+        return;
+    const QString name = AskSaveFileName(QStringLiteral("Save Session As..."));
+    if (name.isEmpty())
+        return;
+    const QString previous = SessionfPath;
+    SessionfPath = name;
+    const quint8 result = WriteSession(SessionfPath);
+    // A cancelled write keeps the session under the name it had, caption included.
+    if (result == 2)
+        SessionfPath = previous;
+    else if (result == 0)
+        prompter().message(QStringLiteral("An error occurred while trying to Save Session."),
+                           MsgIcon::Critical, MsgButtons::Ok, ProductTitle);
+}
+
+quint8 Frm_Main::WriteSession(const QString& Path)
+{
+    const QString path = Path; // the caller's text may be SessionfPath itself
+    if (path.isEmpty())
+        return 0;
+    if (IsEncImgUnsaved() && Opts.PromptSaveEISaveSession) {
+        const int choice = askYesNoCancel(
+            QStringLiteral(
+                "The Encrypted Image has not been saved.\n"
+                "If you Save the Session, without first saving the Encrypted Image, you will lose the "
+                "Encrypted Image and it's Contents.\n"
+                "Would you like to Save the Encrypted Image, before proceeding?"),
+            Opts.PromptSaveEISaveSession);
+        if (choice != 0 && choice != 1)
+            return 2;
+        if (choice == 0)
+            Cmd_EncImgSave_Click();
+    }
+
+    SessionData d;
+    d.KeyImagePath = Img.ImgPath[KeyImage];
+    d.EncImagePath = Img.ImgPath[EncryptedImage];
+    d.KeyFilePath = Opts.KeyFile;
+    d.Calculated = Calculated;
+    d.Encrypted = Encrypted;
+    d.Decrypted = Decrypted;
+    d.UseableSpace = qint32(std::clamp<qint64>(UseableSpace, 0, std::numeric_limits<qint32>::max()));
+    d.StringKey = Txt_Key->text();
+    QTreeWidget* list = LstView_Contents[0];
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = list->topLevelItem(i);
+        d.Rows.append({row->checkState(0) == Qt::Checked, row->text(0), row->text(2), false});
+    }
+    QString error;
+    if (!SessionFile::WriteFile(path, d, &error)) {
+        // No half-remembered path: the next save asks for a name again.
+        SessionfPath.clear();
+        setWindowTitle(ProductTitle);
+        return 0;
+    }
+    if (AskYesAlwaysNo(
+            QStringLiteral(
+                "Would you like to Save the Steganography Configuration file along with the Session?"),
+            Opts.ASaveOptSession, Opts.PromptAutoSaveCfgSession) &&
+        !WriteStegoConfig(mw::getStegoConfigPath(path)))
+        pStat(QStringLiteral("Steganography Configuration was not Saved. Error(s) occurred."));
+
+    SessionModified = false;
+    AddRecentFile(path);
+    setWindowTitle(mw::getFileName(path) + QStringLiteral(" - ") + ProductTitle);
+    pStat(QStringLiteral("Session was Saved Successfully."));
+    return 1;
+}
+
+bool Frm_Main::LocateSessionFile(const QString& subject, QString& path)
+{
+    const int choice = prompter().customBox(
+        ProductTitle,
+        subject + QLatin1Char('\n') + path +
+            QStringLiteral("\nCould not be located in the specified location.\nWhat would you like to do?"),
+        {{1, QStringLiteral("&Locate file")}, {2, QStringLiteral("&Abort load")}}, MsgIcon::Question, nullptr,
+        false);
+    if (choice != 0)
+        return false;
+    const QString name = mw::getFileName(path);
+    BusyScope busy(this);
+    const QStringList chosen =
+        prompter().openFiles(QStringLiteral("Locate file ") + name, QString(),
+                             name + QStringLiteral(" (") + exactNamePattern(name) + QLatin1Char(')'), false);
+    const QString found = chosen.isEmpty() ? QString() : chosen.first();
+    path = mw::checkFile(found, false) == 0 ? found : QString();
+    return true;
+}
+
+void Frm_Main::AbortSessionLoad()
+{
+    NewSession();
+    pStat(kLoadFailed);
+    LoadingSession = false;
+}
+
+bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
+{
+    if (IsBusy() || !AskBeforeSessionChange(true))
+        return false;
+    if (SelectFile) {
+        QStringList chosen;
+        {
+            BusyScope busy(this);
+            chosen = prompter().openFiles(QStringLiteral("Load Session"), Opts.LoadSessionDir, kSessionFilter,
+                                          false);
+        }
+        FileName = chosen.isEmpty() ? QString() : chosen.first();
+    }
+    if (mw::checkFile(FileName, true) != 0)
+        return false;
+    SessionfPath.clear();
+
+    const QString cfg = mw::getStegoConfigPath(FileName);
+    const bool loadCfg =
+        Opts.ALoadOptSession ||
+        (mw::checkFile(cfg, false) == 0 &&
+         AskYesAlwaysNo(
+             QStringLiteral(
+                 "Would you like to Load the Steganography Configuration file along with the session?"),
+             Opts.ALoadOptSession, Opts.PromptAutoLoadCfgSession));
+    if (loadCfg) {
+        // The key it carries is replaced by the session's own key below.
+        QString key;
+        mw::loadStegoConfig(cfg, key);
+    }
+
+    NewSession();
+    LoadingSession = true;
+    try {
+        const SessionReadResult read = SessionFile::ReadFile(FileName);
+        if (read.Status != SessionReadStatus::Ok) {
+            prompter().message(SessionFile::ReadMessage(read, FileName), MsgIcon::Information, MsgButtons::Ok,
+                               ProductTitle);
+            AbortSessionLoad();
+            return false;
+        }
+        const SessionData& d = read.Data;
+
+        // Each element: locate it when its file has gone, then load it when it is there.
+        auto present = [this](const QString& subject, QString path, QString& out) {
+            if (mw::checkFile(path, false) == 200 && !LocateSessionFile(subject, path))
+                return false;
+            out = path;
+            return true;
+        };
+        QString keyImage, encImage, keyFile;
+        if (!present(QStringLiteral("The Key Image with the path:"), d.KeyImagePath, keyImage) ||
+            (mw::checkFile(keyImage, false) == 0 && LoadKeyImg(keyImage) != 0)) {
+            AbortSessionLoad();
+            return false;
+        }
+        if (!d.EncImagePath.isEmpty() &&
+            (!present(QStringLiteral("The Encrypted Image with the path:"), d.EncImagePath, encImage) ||
+             (mw::checkFile(encImage, false) == 0 && LoadEncImg(encImage) != 0))) {
+            AbortSessionLoad();
+            return false;
+        }
+        if (!present(QStringLiteral("The Key File with the path:"), d.KeyFilePath, keyFile)) {
+            AbortSessionLoad();
+            return false;
+        }
+        if (mw::checkFile(keyFile, false) == 0) {
+            KeyFileInfo info;
+            const qint16 status = LoadKeyFile(info, keyFile, true);
+            if (status != KeyFileLoaded && status != StrengthChanged) {
+                AbortSessionLoad();
+                return false;
+            }
+        }
+
+        Calculated = d.Calculated;
+        Encrypted = d.Encrypted;
+        Decrypted = d.Decrypted;
+        UseableSpace = d.UseableSpace;
+        if (Calculated) {
+            NoteCalculatedSettings();
+            Cmd_CalcSpace_Click();
+        }
+        Txt_Key->setText(d.StringKey);
+        if (mw::checkFile(Img.ImgPath[EncryptedImage], false) == 0 && (Encrypted || Decrypted))
+            Cmd_Decrypt_Click();
+
+        QTreeWidget* list = LstView_Contents[0];
+        list->setSortingEnabled(false);
+        for (const SessionRow& stored : d.Rows) {
+            SessionRow row = stored;
+            // A name the container cannot store must never reach an embedding.
+            if (!SessionFile::IsValidRowName(row.Text) || !IsUsableContentName(row.Text, false)) {
+                const int choice = prompter().customBox(
+                    ProductTitle,
+                    QStringLiteral("The file in the Contents To Be Encrypted with the name:\n") + row.Text +
+                        QStringLiteral(
+                            "\nCannot be stored in an Encrypted Image.\nWhat would you like to do?"),
+                    {{1, QStringLiteral("&Rename file")},
+                     {0, QStringLiteral("&Skip file")},
+                     {2, QStringLiteral("&Abort load")}},
+                    MsgIcon::Question, nullptr, false);
+                if (choice != 0 && choice != 1) {
+                    AbortSessionLoad();
+                    return false;
+                }
+                if (choice == 1)
+                    continue;
+                QString suggestion = suggestedRowName(row.Text);
+                row.Text.clear();
+                for (;;) {
+                    const std::optional<QString> typed = prompter().input(
+                        QStringLiteral("Rename file"),
+                        QStringLiteral("Type a name that can be stored for the file:"), suggestion, false);
+                    if (!typed)
+                        break;
+                    if (SessionFile::IsValidRowName(*typed) && IsUsableContentName(*typed, false)) {
+                        row.Text = *typed;
+                        break;
+                    }
+                    suggestion = suggestedRowName(*typed);
+                }
+                if (row.Text.isEmpty())
+                    continue;
+            }
+            if (!QFileInfo(row.Path).isFile()) {
+                const int choice = prompter().customBox(
+                    ProductTitle,
+                    QStringLiteral("The file in the Contents To Be Encrypted with the path:\n") + row.Path +
+                        QStringLiteral(
+                            "\nCould not be located in the specified location.\nWhat would you like to do?"),
+                    {{1, QStringLiteral("&Locate file")},
+                     {0, QStringLiteral("&Skip file")},
+                     {2, QStringLiteral("&Abort load")}},
+                    MsgIcon::Question, nullptr, false);
+                if (choice != 0 && choice != 1) {
+                    AbortSessionLoad();
+                    return false;
+                }
+                if (choice == 1)
+                    continue;
+                const QString name = mw::getFileName(row.Path);
+                QStringList chosen;
+                {
+                    BusyScope busy(this);
+                    chosen = prompter().openFiles(
+                        QStringLiteral("Locate file ") + name, QString(),
+                        name + QStringLiteral(" (") + exactNamePattern(name) + QLatin1Char(')'), false);
+                }
+                if (chosen.isEmpty() || !QFileInfo(chosen.first()).isFile())
+                    continue;
+                row.Path = chosen.first();
+            }
+            QTreeWidgetItem* item = AppendContentRow(row.Text, row.Path, QFileInfo(row.Path).size());
+            item->setCheckState(0, row.Checked ? Qt::Checked : Qt::Unchecked);
+        }
+        list->setSortingEnabled(Opts.SortConLists);
+        LstView_Contents_Click(0);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Error on Load of Session"), kLoadFailed, QString::fromLocal8Bit(e.what()),
+                    0);
+        AbortSessionLoad();
+        return false;
+    }
+
+    SessionfPath = FileName;
+    SessionModified = false;
+    AddRecentFile(SessionfPath);
+    setWindowTitle(mw::getFileName(FileName) + QStringLiteral(" - ") + ProductTitle);
+    pStat(QStringLiteral("Session was Loaded Successfully."));
+    LoadingSession = false;
+    return true;
+}
+
+} // namespace tvl
