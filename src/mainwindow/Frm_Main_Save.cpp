@@ -142,17 +142,7 @@ bool Frm_Main::Cmd_EncImgSave_Click()
         if (check == 400)
             continue;
         if (check == 0 || check == 300) {
-            const QString prompt =
-                check == 0
-                    ? QStringLiteral(
-                          "A file with the same name already exists...\nWhat would you like to do?")
-                    : QStringLiteral("A file with the same name already exists but appears to be empty...\n"
-                                     "What would you like to do?");
-            const int choice = prompter().customBox(ProductTitle, prompt,
-                                                    {{1, QStringLiteral("&Overwrite")},
-                                                     {0, QStringLiteral("&Reselect")},
-                                                     {2, QStringLiteral("&Cancel")}},
-                                                    MsgIcon::Question, nullptr, false);
+            const int choice = mw::askOverwriteExisting(check == 300);
             if (choice == 1)
                 continue;
             if (choice != 0)

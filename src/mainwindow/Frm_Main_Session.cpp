@@ -236,17 +236,7 @@ QString Frm_Main::AskSaveFileName(const QString& title)
             return name;
         case 0:
         case 300: {
-            const QString prompt =
-                check == 0
-                    ? QStringLiteral(
-                          "A file with the same name already exists...\nWhat would you like to do?")
-                    : QStringLiteral("A file with the same name already exists but appears to be empty...\n"
-                                     "What would you like to do?");
-            const int choice = prompter().customBox(ProductTitle, prompt,
-                                                    {{1, QStringLiteral("&Overwrite")},
-                                                     {0, QStringLiteral("&Reselect")},
-                                                     {2, QStringLiteral("&Cancel")}},
-                                                    MsgIcon::Question, nullptr, false);
+            const int choice = mw::askOverwriteExisting(check == 300);
             if (choice == 0)
                 return name;
             if (choice == 1)

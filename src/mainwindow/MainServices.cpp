@@ -5,6 +5,7 @@
 #include "Mdl_Main.h"
 #include "Mdl_StegoCfg.h"
 #include "Mdl_Opts.h"
+#include "Prompter.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -72,4 +73,21 @@ void setStegoConfigLoader(StegoConfigLoader loader) { g_configLoader = std::move
 
 namespace tvl::mw {
 bool saveOptions() { return SaveOptions(); }
+} // namespace tvl::mw
+
+namespace tvl::mw {
+
+int askOverwriteExisting(bool empty)
+{
+    const QString prompt =
+        empty ? QStringLiteral("A file with the same name already exists but appears to be empty...\n"
+                               "What would you like to do?")
+              : QStringLiteral("A file with the same name already exists...\nWhat would you like to do?");
+    return prompter().customBox(programTitle(), prompt,
+                                {{1, QStringLiteral("&Overwrite")},
+                                 {0, QStringLiteral("&Reselect")},
+                                 {2, QStringLiteral("&Cancel")}},
+                                MsgIcon::Question, nullptr, false);
+}
+
 } // namespace tvl::mw

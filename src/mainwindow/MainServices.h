@@ -44,4 +44,7 @@ void setStegoConfigLoader(StegoConfigLoader loader);
 namespace tvl::mw {
 // Saves the options file; false when it could not be written.
 bool saveOptions();
+// The question before a save over an existing file (empty: the file has length 0). Returns
+// the button: 0 "&Overwrite", 1 "&Reselect", 2 "&Cancel" (or no button).
+int askOverwriteExisting(bool empty);
 } // namespace tvl::mw
