@@ -8,6 +8,7 @@
 #include "MainServices.h"
 #include "Mdl_Key.h"
 #include "Mdl_Opts.h"
+#include "mZip.h"
 #include "Prompter.h"
 #include "SingleInstance.h"
 #include "clsCRC.h"
@@ -142,6 +143,9 @@ bool Frm_Main::Form_Load(const StartupServices& services)
                                "Control Panel and on the 'Settings' Tab."),
                 QString(), 0, false, true, this);
 
+        // The archive reader's unexpected errors go to the error log and window, as every other.
+        setZipErrorReporter([this](const QString& title, const QString& message, const QString& description,
+                                   qint32 number) { ReportError(title, message, description, number, false, true, this); });
         m_zip.reset(m_services.makeZip());
         m_cZ = m_zip.get();
         if (!m_cZ) {
@@ -324,6 +328,7 @@ bool Frm_Main::Form_Unload()
         Img.freeSurface(slot);
     m_cZ = nullptr;
     m_zip.reset();
+    setZipErrorReporter({});
 
     // Only the running instance owns the working folders; a later start never touches them.
     if (m_ownsWorkingFolders && !uFlag)
