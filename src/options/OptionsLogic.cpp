@@ -1,6 +1,7 @@
 #include "OptionsLogic.h"
 
 #include "Mdl_Main.h"
+#include "Mdl_Scan.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -47,13 +48,8 @@ UserPresetRec StoredCombination(const ProgramOptions& o)
 
 std::array<bool, 4> LegalDirections(int corner)
 {
-    switch (corner) {
-    case 0: return {false, true, false, true};
-    case 1: return {false, true, true, false};
-    case 2: return {true, false, true, false};
-    case 3: return {true, false, false, true};
-    default: return {false, false, false, false};
-    }
+    return {IsLegalScanPair(corner, DirUp), IsLegalScanPair(corner, DirDown), IsLegalScanPair(corner, DirLeft),
+            IsLegalScanPair(corner, DirRight)};
 }
 
 int DefaultDirection(int corner)

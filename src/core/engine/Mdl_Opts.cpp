@@ -1,11 +1,12 @@
 #include "Mdl_Opts.h"
 
 #include "AppPaths.h"
+#include "AtomicFile.h"
 #include "Mdl_Main.h"
+#include "Mdl_Scan.h"
 #include "TextCodec.h"
 
 #include <QFile>
-#include "AtomicFile.h"
 #include <array>
 #include <limits>
 #include <variant>
@@ -207,17 +208,6 @@ struct Reader {
     }
 };
 
-bool legalScan(quint8 start, quint8 dir)
-{
-    // Start corner and direction pairs the scan knows; any other pair has no plan.
-    static constexpr std::array<std::pair<quint8, quint8>, 8> legal = {
-        {{0, 1}, {0, 3}, {1, 1}, {1, 2}, {2, 0}, {2, 2}, {3, 0}, {3, 3}}};
-    for (const auto& p : legal)
-        if (p.first == start && p.second == dir)
-            return true;
-    return false;
-}
-
 template <typename T> void keepInRange(T& field, qint64 lo, qint64 hi, T fallback)
 {
     if (field < lo || field > hi)
@@ -280,7 +270,7 @@ void validateOptions(ProgramOptions& o)
     const ProgramOptions d; // constant defaults of the header
     keepInRange(o.StegoStrength, 0, 10, d.StegoStrength);
     keepInRange(o.StegoMethod, 0, 30, d.StegoMethod);
-    if (!legalScan(o.StartPt, o.Dir)) {
+    if (!IsLegalScanPair(o.StartPt, o.Dir)) {
         o.StartPt = d.StartPt;
         o.Dir = d.Dir;
     }
