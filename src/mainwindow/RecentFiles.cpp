@@ -1,11 +1,11 @@
 #include "RecentFiles.h"
 
 #include "AppPaths.h"
+#include "AtomicFile.h"
 #include "TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include "AtomicFile.h"
 
 namespace tvl {
 

@@ -1,10 +1,10 @@
 #include "SessionFile.h"
 
+#include "AtomicFile.h"
 #include "TextCodec.h"
 
 #include <QBuffer>
 #include <QFile>
-#include "AtomicFile.h"
 #include <QtEndian>
 
 #include <optional>
