@@ -1,9 +1,10 @@
 #include "Mdl_Bmp.h"
 
+#include "AtomicFile.h"
+
 #include "Mdl_Main.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cstring>
 #include <stdexcept>
 
@@ -11,8 +12,7 @@ namespace tvl {
 
 namespace {
 
-template <typename T>
-void putLE(quint8*& p, T v)
+template <typename T> void putLE(quint8*& p, T v)
 {
     using U = std::make_unsigned_t<T>;
     U u = static_cast<U>(v);
@@ -22,8 +22,7 @@ void putLE(quint8*& p, T v)
     }
 }
 
-template <typename T>
-T getLE(const quint8*& p)
+template <typename T> T getLE(const quint8*& p)
 {
     using U = std::make_unsigned_t<T>;
     U u = 0;
@@ -139,12 +138,11 @@ qint16 ReadBmpHeader(const QString& path, BmpHeader& header)
     return 0;
 }
 
-qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<quint8>& pixels,
-               bool show)
+qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<quint8>& pixels, bool show)
 {
     const qint16 check = CheckFile(path, show, QStringLiteral("No file was selected."),
-                                         QStringLiteral("The file _ does not to exist."),
-                                         QStringLiteral("The file _ appears to be empty."));
+                                   QStringLiteral("The file _ does not to exist."),
+                                   QStringLiteral("The file _ appears to be empty."));
     if (check != 0)
         return check;
 
@@ -232,23 +230,14 @@ quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad)
 
 quint8 SaveBmp(const QString& path, const BmpHeader& header, const std::vector<quint8>& pixels)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return 1;
     const auto raw = BmpHeaderToBytes(header);
-    if (f.write(reinterpret_cast<const char*>(raw.data()), kBmpHeaderSize) != kBmpHeaderSize)
-        return 1;
-    if (!pixels.empty() &&
-        f.write(reinterpret_cast<const char*>(pixels.data()), qint64(pixels.size())) !=
-            qint64(pixels.size()))
-        return 1;
-    // A full disk can leave the file short without a failed write; a short bitmap must never
-    // take the place of the old file.
-    if (!f.flush() || f.size() != kBmpHeaderSize + qint64(pixels.size())) {
-        f.cancelWriting();
-        return 1;
-    }
-    return f.commit() ? 0 : 1;
+    return WriteFileAtomically(
+               path,
+               {QByteArrayView(reinterpret_cast<const char*>(raw.data()), kBmpHeaderSize),
+                QByteArrayView(reinterpret_cast<const char*>(pixels.data()), qsizetype(pixels.size()))},
+               false)
+               ? 0
+               : 1;
 }
 
 qint64 GetPixelIndex(const BitmapInfoHeader& info, qint32 pad, qint32 x, qint32 y)
@@ -267,8 +256,7 @@ void GetPixelRGB(const std::vector<quint8>& pixels, qint64 index, RGB& rgb)
     rgb[2] = pixels[size_t(index)];
 }
 
-void SetPixelRGB(std::vector<quint8>& pixels, qint64 index, const RGB& rgb, quint16 bitCount,
-                 quint8 alpha)
+void SetPixelRGB(std::vector<quint8>& pixels, qint64 index, const RGB& rgb, quint16 bitCount, quint8 alpha)
 {
     const qint64 last = index + (bitCount == 32 ? 3 : 2);
     if (index < 0 || last >= qint64(pixels.size()))

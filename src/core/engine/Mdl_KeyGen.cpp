@@ -1,7 +1,8 @@
 #include "Mdl_KeyGen.h"
 
+#include "AtomicFile.h"
+
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSet>
 
 namespace tvl {
@@ -28,8 +29,7 @@ QByteArray DrawCode(int bits, QRandomGenerator& rng)
 
 } // namespace
 
-bool GenerateKeyCodes(int bits, std::vector<QByteArray>& codes, const KeyGenPoll& poll,
-                      QRandomGenerator* rng)
+bool GenerateKeyCodes(int bits, std::vector<QByteArray>& codes, const KeyGenPoll& poll, QRandomGenerator* rng)
 {
     codes.clear();
     if (bits < 1)
@@ -85,28 +85,10 @@ QByteArray KeyFileText(const std::vector<QByteArray>& codes, const QString& crea
     return out;
 }
 
-bool WriteKeyFile(const QString& path, const std::vector<QByteArray>& codes,
-                  const QString& creatorUser, QString* error)
+bool WriteKeyFile(const QString& path, const std::vector<QByteArray>& codes, const QString& creatorUser,
+                  QString* error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray text = KeyFileText(codes, creatorUser);
-    if (f.write(text) != text.size()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, KeyFileText(codes, creatorUser), false, error);
 }
 
 } // namespace tvl

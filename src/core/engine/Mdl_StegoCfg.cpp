@@ -1,5 +1,7 @@
 #include "Mdl_StegoCfg.h"
 
+#include "AtomicFile.h"
+
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Mdl_Scan.h"
@@ -8,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tvl {
 
@@ -22,7 +23,10 @@ constexpr int kFieldsOffset = 46;
 constexpr int kKeyLengthOffset = 53;
 constexpr int kKeyOffset = 57;
 
-void say(const QString& text) { prompter().message(text, MsgIcon::Exclamation); }
+void say(const QString& text)
+{
+    prompter().message(text, MsgIcon::Exclamation);
+}
 
 } // namespace
 
@@ -59,16 +63,8 @@ bool SaveStegoConfig(const QString& path, const QString& stringKey, QString* err
 {
     if (path.isEmpty())
         return false;
-    const QByteArray bytes = StegoConfigBytes(stringKey);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size() || !f.commit()) {
-        if (errorDescription)
-            *errorDescription = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    // Owner only: the file can carry the string key.
+    return WriteFileAtomically(path, StegoConfigBytes(stringKey), true, errorDescription);
 }
 
 bool LoadStegoConfig(const QString& path, QString& keyText, QString* errorDescription)
@@ -110,8 +106,9 @@ bool LoadStegoConfig(const QString& path, QString& keyText, QString* errorDescri
     const quint8 startPt = u[kFieldsOffset + 4];
     const quint8 method = u[kFieldsOffset + 5];
     const quint8 strength = u[kFieldsOffset + 6];
-    const qint32 n = qint32(quint32(u[kKeyLengthOffset]) | (quint32(u[kKeyLengthOffset + 1]) << 8) |
-                            (quint32(u[kKeyLengthOffset + 2]) << 16) | (quint32(u[kKeyLengthOffset + 3]) << 24));
+    const qint32 n =
+        qint32(quint32(u[kKeyLengthOffset]) | (quint32(u[kKeyLengthOffset + 1]) << 8) |
+               (quint32(u[kKeyLengthOffset + 2]) << 16) | (quint32(u[kKeyLengthOffset + 3]) << 24));
 
     // The length is checked against what the file holds before anything is read by it.
     const bool lengthOk = n >= 0 && n <= kMaxStoredKeyBytes && qint64(kStegoCfgFixedSize) + n <= size;

@@ -1,5 +1,7 @@
 #include "Frm_Error.h"
 
+#include "AtomicFile.h"
+
 #include "AppPaths.h"
 #include "Frm_Help.h"
 #include "Frm_cMsgBox.h"
@@ -18,7 +20,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,11 +34,17 @@ const QString kCrLf = QStringLiteral("\r\n");
 std::function<QDateTime()> g_now;
 std::function<void(Frm_Error&)> g_windowHandler;
 
-QDateTime now() { return g_now ? g_now() : QDateTime::currentDateTime(); }
+QDateTime now()
+{
+    return g_now ? g_now() : QDateTime::currentDateTime();
+}
 
 // Lengths and beginnings count characters (code points), not UTF-16 units, so a beginning
 // never ends inside a character.
-qsizetype charCount(const QString& s) { return s.toUcs4().size(); }
+qsizetype charCount(const QString& s)
+{
+    return s.toUcs4().size();
+}
 
 // A line break among the first three characters would split the record's line; both the
 // writer and the matcher see it as a blank, so such texts still match themselves.
@@ -85,11 +92,23 @@ QLabel* plainLabel(const QString& name, const QString& text, QWidget* parent)
 
 } // namespace
 
-QString ErrorLogPath() { return AppPaths::userFile(QStringLiteral("error log.txt")); }
-QString ErrorSuppressionListPath() { return AppPaths::userFile(QStringLiteral("error_settings.dat")); }
+QString ErrorLogPath()
+{
+    return AppPaths::userFile(QStringLiteral("error log.txt"));
+}
+QString ErrorSuppressionListPath()
+{
+    return AppPaths::userFile(QStringLiteral("error_settings.dat"));
+}
 
-void setErrorLogTime(std::function<QDateTime()> f) { g_now = std::move(f); }
-void setErrorWindowHandler(std::function<void(Frm_Error&)> handler) { g_windowHandler = std::move(handler); }
+void setErrorLogTime(std::function<QDateTime()> f)
+{
+    g_now = std::move(f);
+}
+void setErrorWindowHandler(std::function<void(Frm_Error&)> handler)
+{
+    g_windowHandler = std::move(handler);
+}
 
 QString ErrorLine(const QString& errDescription, qint32 errNumber)
 {
@@ -101,9 +120,9 @@ QString ErrorLine(const QString& errDescription, qint32 errNumber)
 QString ErrorLogEntry(const QDateTime& when, const QString& title, const QString& message,
                       const QString& errDescription, qint32 errNumber)
 {
-    const QString stamp = QLocale().toString(when, QLocale::ShortFormat) + QStringLiteral(" - ")
-        + when.toString(QStringLiteral("MM-dd-yyyy")) + QStringLiteral(" - ")
-        + when.toString(QStringLiteral("HH:mm:ss"));
+    const QString stamp = QLocale().toString(when, QLocale::ShortFormat) + QStringLiteral(" - ") +
+                          when.toString(QStringLiteral("MM-dd-yyyy")) + QStringLiteral(" - ") +
+                          when.toString(QStringLiteral("HH:mm:ss"));
     QString e;
     e += stamp + kCrLf;
     e += title + kCrLf;
@@ -174,15 +193,18 @@ Frm_Error::Frm_Error(QWidget* parent) : QDialog(parent)
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     Image1->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    Lbl_ErrorCaption = plainLabel(QStringLiteral("Lbl_ErrorCaption"), QStringLiteral("Error caption goes here..."), this);
+    Lbl_ErrorCaption =
+        plainLabel(QStringLiteral("Lbl_ErrorCaption"), QStringLiteral("Error caption goes here..."), this);
     QFont bold = Lbl_ErrorCaption->font();
     bold.setBold(true);
     Lbl_ErrorCaption->setFont(bold);
     Lbl_ErrorDesc = plainLabel(QStringLiteral("Lbl_ErrorDesc"), QStringLiteral("Error description: "), this);
-    Lbl_ErrorText = plainLabel(QStringLiteral("Lbl_ErrorText"), QStringLiteral("There seems to be an error..."), this);
+    Lbl_ErrorText =
+        plainLabel(QStringLiteral("Lbl_ErrorText"), QStringLiteral("There seems to be an error..."), this);
     Lbl_LogProblem = plainLabel(QStringLiteral("Lbl_LogProblem"), QString(), this);
     Lbl_LogProblem->hide();
-    Label1 = plainLabel(QStringLiteral("Label1"), QStringLiteral("Refer to help documents for details and solution."), this);
+    Label1 = plainLabel(QStringLiteral("Label1"),
+                        QStringLiteral("Refer to help documents for details and solution."), this);
 
     Chk_NotAgain = new QCheckBox(QStringLiteral("&Do not show again"), this);
     Chk_NotAgain->setObjectName(QStringLiteral("Chk_NotAgain"));
@@ -190,7 +212,8 @@ Frm_Error::Frm_Error(QWidget* parent) : QDialog(parent)
 
     Cmd_Copy = new QPushButton(this);
     Cmd_Copy->setObjectName(QStringLiteral("Cmd_Copy"));
-    Cmd_Copy->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), style()->standardIcon(QStyle::SP_FileIcon)));
+    Cmd_Copy->setIcon(
+        QIcon::fromTheme(QStringLiteral("edit-copy"), style()->standardIcon(QStyle::SP_FileIcon)));
     Cmd_Copy->setToolTip(QStringLiteral("Copies the above message to the clipboard for text paste."));
     Cmd_Copy->setAutoDefault(false);
     connect(Cmd_Copy, &QPushButton::clicked, this, &Frm_Error::Cmd_Copy_Click);
@@ -253,9 +276,10 @@ void Frm_Error::fill(const QString& title, const QString& errorLine, const QStri
     Lbl_ErrorDesc->setText(plainLines(errorLine));
     Lbl_ErrorText->setText(plainLines(message));
     Chk_NotAgain->setEnabled(allowDontShow);
-    Lbl_LogProblem->setText(logProblem.isEmpty() ? QString()
-                                                 : QStringLiteral("This error could not be written to the error log (%1): %2")
-                                                       .arg(ErrorLogPath(), logProblem));
+    Lbl_LogProblem->setText(logProblem.isEmpty()
+                                ? QString()
+                                : QStringLiteral("This error could not be written to the error log (%1): %2")
+                                      .arg(ErrorLogPath(), logProblem));
     Lbl_LogProblem->setVisible(!logProblem.isEmpty());
     adjustSize();
 }
@@ -271,11 +295,20 @@ void Frm_Error::Cmd_Copy_Click()
         cb->setText(clipboardText());
 }
 
-void Frm_Error::Cmd_OpenHelp_Click() { ShowHelpTopic(nullptr, QStringLiteral("htmls/techsupport")); }
+void Frm_Error::Cmd_OpenHelp_Click()
+{
+    ShowHelpTopic(nullptr, QStringLiteral("htmls/techsupport"));
+}
 
-void Frm_Error::Cmd_Ok_Click() { close(); }
+void Frm_Error::Cmd_Ok_Click()
+{
+    close();
+}
 
-void Frm_Error::reject() { close(); }
+void Frm_Error::reject()
+{
+    close();
+}
 
 void Frm_Error::showEvent(QShowEvent* event)
 {
@@ -307,18 +340,16 @@ void Frm_Error::Form_Unload()
                 old = in.readAll();
             in.close();
         }
-        QSaveFile out(path);
-        if (ok && out.open(QIODevice::WriteOnly)) {
-            out.write(old);
-            out.write(ErrorSuppressionRecord(m_title, m_errorLine, m_message).toUtf8());
-            ok = out.commit();
-        } else {
-            ok = false;
-        }
+        ok = ok && WriteFileAtomically(
+                       path,
+                       {QByteArrayView(old),
+                        QByteArrayView(ErrorSuppressionRecord(m_title, m_errorLine, m_message).toUtf8())},
+                       false);
         if (!ok)
-            prompter().message(QStringLiteral("Your choice not to show this error again could not be saved in %1.")
-                                   .arg(path),
-                               MsgIcon::Exclamation);
+            prompter().message(
+                QStringLiteral("Your choice not to show this error again could not be saved in %1.")
+                    .arg(path),
+                MsgIcon::Exclamation);
     }
     emit closed();
 }

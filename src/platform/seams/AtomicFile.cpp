@@ -6,6 +6,12 @@ namespace tvl {
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly, QString* error)
 {
+    return WriteFileAtomically(path, {QByteArrayView(bytes)}, ownerOnly, error);
+}
+
+bool WriteFileAtomically(const QString& path, std::initializer_list<QByteArrayView> pieces, bool ownerOnly,
+                         QString* error)
+{
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
@@ -21,7 +27,13 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool owne
         f.cancelWriting();
         return fail(why);
     }
-    if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
+    qint64 total = 0;
+    bool written = true;
+    for (QByteArrayView piece : pieces) {
+        written = written && f.write(piece.data(), piece.size()) == piece.size();
+        total += piece.size();
+    }
+    if (!written || !f.flush() || f.size() != total) {
         const QString why = f.error() != QFileDevice::NoError
                                 ? f.errorString()
                                 : QStringLiteral("The file could not be written whole (is the disk full?).");

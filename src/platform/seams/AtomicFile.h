@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <initializer_list>
 
 namespace tvl {
 
@@ -11,6 +13,9 @@ namespace tvl {
 // checked before the new file takes the old one's place. False with a reason on failure; the
 // old file then stays whole.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly,
+                         QString* error = nullptr);
+// The same for a file made of several pieces written one after the other (no copy is made).
+bool WriteFileAtomically(const QString& path, std::initializer_list<QByteArrayView> pieces, bool ownerOnly,
                          QString* error = nullptr);
 
 } // namespace tvl
