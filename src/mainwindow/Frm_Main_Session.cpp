@@ -456,19 +456,24 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
 
         QTreeWidget* list = LstView_Contents[0];
         list->setSortingEnabled(false);
+        // A row that cannot be taken as it is: fix it (button 0), skip it (1) or abort (2).
+        auto askRow = [](const QString& what, const QString& value, const QString& problem,
+                         const QString& fixCaption) {
+            return prompter().customBox(
+                ProductTitle,
+                QStringLiteral("The file in the Contents To Be Encrypted with the ") + what +
+                    QStringLiteral(":\n") + value + QStringLiteral("\n") + problem +
+                    QStringLiteral("\nWhat would you like to do?"),
+                {{1, fixCaption}, {0, QStringLiteral("&Skip file")}, {2, QStringLiteral("&Abort load")}},
+                MsgIcon::Question, nullptr, false);
+        };
         for (const SessionRow& stored : d.Rows) {
             SessionRow row = stored;
             // A name the container cannot store must never reach an embedding.
             if (!SessionFile::IsValidRowName(row.Text) || !IsUsableContentName(row.Text, false)) {
-                const int choice = prompter().customBox(
-                    ProductTitle,
-                    QStringLiteral("The file in the Contents To Be Encrypted with the name:\n") + row.Text +
-                        QStringLiteral(
-                            "\nCannot be stored in an Encrypted Image.\nWhat would you like to do?"),
-                    {{1, QStringLiteral("&Rename file")},
-                     {0, QStringLiteral("&Skip file")},
-                     {2, QStringLiteral("&Abort load")}},
-                    MsgIcon::Question, nullptr, false);
+                const int choice = askRow(QStringLiteral("name"), row.Text,
+                                          QStringLiteral("Cannot be stored in an Encrypted Image."),
+                                          QStringLiteral("&Rename file"));
                 if (choice != 0 && choice != 1) {
                     AbortSessionLoad();
                     return false;
@@ -493,15 +498,9 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                     continue;
             }
             if (!QFileInfo(row.Path).isFile()) {
-                const int choice = prompter().customBox(
-                    ProductTitle,
-                    QStringLiteral("The file in the Contents To Be Encrypted with the path:\n") + row.Path +
-                        QStringLiteral(
-                            "\nCould not be located in the specified location.\nWhat would you like to do?"),
-                    {{1, QStringLiteral("&Locate file")},
-                     {0, QStringLiteral("&Skip file")},
-                     {2, QStringLiteral("&Abort load")}},
-                    MsgIcon::Question, nullptr, false);
+                const int choice = askRow(QStringLiteral("path"), row.Path,
+                                          QStringLiteral("Could not be located in the specified location."),
+                                          QStringLiteral("&Locate file"));
                 if (choice != 0 && choice != 1) {
                     AbortSessionLoad();
                     return false;
