@@ -7,20 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "KeyFixture.h"
+
 using namespace tvl;
+using tvl::test::identityTable;
 
 namespace {
-
-// Codes in byte order: the code of b is b in binary, most significant bit first.
-KeyTable identityTable(int L = 8)
-{
-    std::vector<QByteArray> codes;
-    for (int b = 0; b < 256; ++b)
-        codes.push_back(QByteArray::number(b, 2).rightJustified(L, '0'));
-    KeyTable t;
-    t.setCodes(codes);
-    return t;
-}
 
 QByteArray le32(qint32 v)
 {

@@ -12,19 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "KeyFixture.h"
+
 using namespace tvl;
+using tvl::test::identityTable;
 
 namespace {
-
-KeyTable identityTable(int L = 8)
-{
-    std::vector<QByteArray> codes;
-    for (int b = 0; b < 256; ++b)
-        codes.push_back(QByteArray::number(b, 2).rightJustified(L, '0'));
-    KeyTable t;
-    t.setCodes(codes);
-    return t;
-}
 
 // Codes of L bits drawn from a seeded generator: another key file of the same length.
 KeyTable randomTable(quint32 seed, int L = 8)

@@ -15,6 +15,7 @@
 #include <functional>
 
 using namespace tvl;
+using tvl::test::whenBusy;
 using test::ScriptedPrompter;
 
 namespace {
@@ -28,18 +29,6 @@ int paintedPixels(const QImage& preview, QRgb colour)
         for (int x = 0; x < preview.width(); ++x)
             n += preview.pixel(x, y) == colour;
     return n;
-}
-
-// Runs action as soon as the operation has started (the window holds its lock), from the
-// events the operation lets through.
-void whenBusy(Frm_Main& w, std::function<void()> action)
-{
-    QTimer::singleShot(0, &w, [&w, action] {
-        if (w.IsBusy())
-            action();
-        else
-            whenBusy(w, action);
-    });
 }
 
 void pressEscapeWhenBusy(Frm_Main& w)

@@ -16,6 +16,7 @@
 #include <functional>
 
 using namespace tvl;
+using tvl::test::whenBusy;
 using test::ScriptedPrompter;
 
 namespace {
@@ -48,16 +49,6 @@ QTreeWidgetItem* listOneRow(Frm_Main& w, const QString& name, const QByteArray& 
     if (tag)
         row->setText(2, QStringLiteral("To be removed"));
     return row;
-}
-
-void whenBusy(Frm_Main& w, std::function<void()> action)
-{
-    QTimer::singleShot(0, &w, [&w, action] {
-        if (w.IsBusy())
-            action();
-        else
-            whenBusy(w, action);
-    });
 }
 
 void pressEscapeWhenBusy(Frm_Main& w)

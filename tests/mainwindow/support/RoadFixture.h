@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frm_Error.h"
+#include "Frm_Main.h"
 #include "MainServices.h"
 #include "MainWindowFixture.h"
 #include "Prompter.h"
@@ -12,9 +13,22 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 
 namespace tvl::test {
+
+// Runs action as soon as the operation has started (the window holds its lock), from the
+// events the operation lets through.
+inline void whenBusy(Frm_Main& w, std::function<void()> action)
+{
+    QTimer::singleShot(0, &w, [&w, action] {
+        if (w.IsBusy())
+            action();
+        else
+            whenBusy(w, action);
+    });
+}
 
 // Answers every error window with OK and keeps its title.
 struct ErrorCatcher {
