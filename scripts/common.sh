@@ -33,9 +33,10 @@ tvl_install_packages() {
   fi
 }
 
+# TVL_JOBS caps the parallel jobs (several builds sharing one machine).
 tvl_jobs() {
   local n
-  n=$(nproc 2>/dev/null || echo 2)
+  n=${TVL_JOBS:-$(nproc 2>/dev/null || echo 2)}
   echo "$n"
 }
 
