@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
+#include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "TestEnv.h"
 
@@ -16,7 +17,6 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -459,9 +459,7 @@ private slots:
     void welcomeSpeechCounter()
     {
         test::TestEnv env;
-        QSettings store(QStringLiteral("Tarvelon"), QStringLiteral("Tarvelon"));
-        store.remove(QStringLiteral("General/WelcomeSpeech"));
-        store.sync();
+        SettingsStore::resetAll();
         QStringList said;
         auto speak = [&said](const QString& text, bool think) {
             said << (think ? QStringLiteral("think: ") : QString()) + text;
@@ -482,33 +480,28 @@ private slots:
         QCOMPARE(said[6],
                  QStringLiteral(
                      "think: This welcome speech, will be announced one more time, at the next startup."));
-        store.sync();
-        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 1);
+        QCOMPARE(SettingsStore::value(Setting::WelcomeSpeech).toInt(), 1);
 
         said.clear();
         Frm_Main::WelcomeSpeech(speak);
         QCOMPARE(said.size(), 6);
         QCOMPARE(said.last(), QStringLiteral("Thank you, for choosing our program, once more."));
-        store.sync();
-        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 2);
+        QCOMPARE(SettingsStore::value(Setting::WelcomeSpeech).toInt(), 2);
 
         said.clear();
         Frm_Main::WelcomeSpeech(speak);
         QVERIFY(said.isEmpty());
-        store.sync();
-        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 2);
+        QCOMPARE(SettingsStore::value(Setting::WelcomeSpeech).toInt(), 2);
 
         // Without an assistant the step is left out and the counter kept for it.
-        store.setValue(QStringLiteral("General/WelcomeSpeech"), 0);
-        store.sync();
+        SettingsStore::setValue(Setting::WelcomeSpeech, 0);
         {
             ScriptedPrompter p;
             Frm_Main w;
             QVERIFY(w.Form_Load(services()));
             w.close();
         }
-        store.sync();
-        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 0);
+        QCOMPARE(SettingsStore::value(Setting::WelcomeSpeech).toInt(), 0);
     }
 
     void keyFileRepair_data()
