@@ -53,10 +53,6 @@ struct Step {
         cpu0 = cpuMs();
         wall.start();
     }
-    void report(const char* name)
-    {
-        std::printf("%-26s %8.1f ms wall %8.1f ms cpu\n", name, double(wall.nsecsElapsed()) / 1e6, cpuMs() - cpu0);
-    }
 };
 
 } // namespace
@@ -82,32 +78,59 @@ int main(int argc, char** argv)
     }
     std::printf("picture %d x %d, JPEG %lld bytes\n", w, h, qlonglong(QFile(jpeg).size()));
 
-    Step total, step;
-    total.start();
-    step.start();
-    QImage picture;
-    if (DecodeImage(jpeg, picture) != DecodeStatus::Ok) {
-        std::fprintf(stderr, "could not decode the test picture\n");
-        return 2;
+    // Each step runs three times; the best run counts, as the machine may be busy with
+    // other work.
+    const QString bmp = tmp.filePath(QStringLiteral("picture.bmp"));
+    double best[4] = {1e18, 1e18, 1e18, 1e18};
+    double bestCpu[4] = {1e18, 1e18, 1e18, 1e18};
+    for (int run = 0; run < 3; ++run) {
+        Step step, total;
+        double wall[4], cpu[4];
+        auto lap = [&](int i) {
+            wall[i] = double(step.wall.nsecsElapsed()) / 1e6;
+            cpu[i] = cpuMs() - step.cpu0;
+            step.start();
+        };
+        total.start();
+        step.start();
+        QImage picture;
+        if (DecodeImage(jpeg, picture) != DecodeStatus::Ok) {
+            std::fprintf(stderr, "could not decode the test picture\n");
+            return 2;
+        }
+        lap(0);
+        BmpHeader header;
+        header.info.biWidth = picture.width();
+        header.info.biHeight = picture.height();
+        std::vector<quint8> pixels;
+        qint32 pad = 0;
+        if (NewBmpHeader(header, pixels, pad) != 0) {
+            std::fprintf(stderr, "could not make the bitmap header\n");
+            return 2;
+        }
+        lap(1);
+        if (CopyImageToBmp(picture, header, pixels, pad) != 0) {
+            std::fprintf(stderr, "could not build the rows\n");
+            return 2;
+        }
+        lap(2);
+        if (SaveBmp(bmp, header, pixels) != 0) {
+            std::fprintf(stderr, "could not write the bitmap\n");
+            return 2;
+        }
+        lap(3);
+        for (int i = 0; i < 4; ++i) {
+            best[i] = qMin(best[i], wall[i]);
+            bestCpu[i] = qMin(bestCpu[i], cpu[i]);
+        }
     }
-    step.report("decode");
-    step.start();
-    BmpHeader header;
-    header.info.biWidth = picture.width();
-    header.info.biHeight = picture.height();
-    std::vector<quint8> pixels;
-    qint32 pad = 0;
-    if (NewBmpHeader(header, pixels, pad) != 0 || CopyImageToBmp(picture, header, pixels, pad) != 0) {
-        std::fprintf(stderr, "could not build the bitmap\n");
-        return 2;
+    const char* names[4] = {"decode", "header", "rows", "write bitmap"};
+    double sum = 0, sumCpu = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::printf("%-14s %8.1f ms wall %8.1f ms cpu\n", names[i], best[i], bestCpu[i]);
+        sum += best[i];
+        sumCpu += bestCpu[i];
     }
-    step.report("header and rows");
-    step.start();
-    if (SaveBmp(tmp.filePath(QStringLiteral("picture.bmp")), header, pixels) != 0) {
-        std::fprintf(stderr, "could not write the bitmap\n");
-        return 2;
-    }
-    step.report("write bitmap");
-    total.report("conversion");
+    std::printf("%-14s %8.1f ms wall %8.1f ms cpu\n", "conversion", sum, sumCpu);
     return 0;
 }
