@@ -62,7 +62,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int w = 4000, h = 3000;
     if (argc > 1) {
-        const auto m = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(QString::fromLocal8Bit(argv[1]));
+        const auto m =
+            QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(QString::fromLocal8Bit(argv[1]));
         if (!m.hasMatch()) {
             std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT]\n", argv[0]);
             return 2;

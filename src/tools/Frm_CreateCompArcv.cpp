@@ -23,14 +23,15 @@ Frm_CreateCompArcv::Frm_CreateCompArcv(ToolsHost* host, QWidget* owner) : QDialo
 {
     setObjectName(QStringLiteral("Frm_CreateCompArcv"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Create Compressed Archive"));
     setSizeGripEnabled(false);
 
     auto* layout = new QVBoxLayout(this);
     Label1 = new QLabel(
-        QStringLiteral("Please select from below which items you want to be included in the archive to be created."),
+        QStringLiteral(
+            "Please select from below which items you want to be included in the archive to be created."),
         this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
@@ -42,11 +43,14 @@ Frm_CreateCompArcv::Frm_CreateCompArcv(ToolsHost* host, QWidget* owner) : QDialo
         layout->addWidget(c);
         return c;
     };
-    Chk_IncludeEncImgInArcv = check("Chk_IncludeEncImgInArcv", QStringLiteral("Include &Encrypted Image in Archive"));
+    Chk_IncludeEncImgInArcv =
+        check("Chk_IncludeEncImgInArcv", QStringLiteral("Include &Encrypted Image in Archive"));
     Chk_IncludeStegCfgInArchv = check("Chk_IncludeStegCfgInArchv",
                                       QStringLiteral("Include Steganography &Configuration File in Archive"));
-    Chk_IncludeKeyImgInArchv = check("Chk_IncludeKeyImgInArchv", QStringLiteral("Include Key &Image in Archive"));
-    Chk_IncludeKeyFileInArchv = check("Chk_IncludeKeyFileInArchv", QStringLiteral("Include Key &File in Archive"));
+    Chk_IncludeKeyImgInArchv =
+        check("Chk_IncludeKeyImgInArchv", QStringLiteral("Include Key &Image in Archive"));
+    Chk_IncludeKeyFileInArchv =
+        check("Chk_IncludeKeyFileInArchv", QStringLiteral("Include Key &File in Archive"));
     Label2 = new QLabel(QStringLiteral("*Compression may decrease a bitmap image file by 70%"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(QFont(QStringLiteral("Arial"), Label2->font().pointSize()));
@@ -106,9 +110,9 @@ Frm_CreateCompArcv::NameChoice Frm_CreateCompArcv::ChooseArchiveName(QString& na
             check = FileIsFolder;
         switch (check) {
         case NoFileName:
-            if (prompter().message(QStringLiteral("No file name was selected, would you like to select a file name?"),
-                                   MsgIcon::Information, MsgButtons::YesNo)
-                == MsgAnswer::Yes)
+            if (prompter().message(
+                    QStringLiteral("No file name was selected, would you like to select a file name?"),
+                    MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes)
                 continue;
             return NameChoice::Cancel;
         case FileMissing:
@@ -117,13 +121,16 @@ Frm_CreateCompArcv::NameChoice Frm_CreateCompArcv::ChooseArchiveName(QString& na
         case FileEmpty: {
             const QString text =
                 check == FileOk
-                    ? QStringLiteral("A file with the same name already exists...\r\nWhat would you like to do?")
-                    : QStringLiteral("A file with the same name already exists but appears to be empty...\r\nWhat "
-                                     "would you like to do?");
-            const int choice = prompter().customBox(
-                programTitle(), text,
-                {{1, QStringLiteral("&Overwrite")}, {0, QStringLiteral("&Reselect")}, {2, QStringLiteral("&Cancel")}},
-                MsgIcon::Question, nullptr, false);
+                    ? QStringLiteral(
+                          "A file with the same name already exists...\r\nWhat would you like to do?")
+                    : QStringLiteral(
+                          "A file with the same name already exists but appears to be empty...\r\nWhat "
+                          "would you like to do?");
+            const int choice = prompter().customBox(programTitle(), text,
+                                                    {{1, QStringLiteral("&Overwrite")},
+                                                     {0, QStringLiteral("&Reselect")},
+                                                     {2, QStringLiteral("&Cancel")}},
+                                                    MsgIcon::Question, nullptr, false);
             if (choice == 0)
                 return NameChoice::Proceed;
             if (choice == 1)
@@ -170,9 +177,10 @@ bool Frm_CreateCompArcv::WriteArchive(const QString& archive)
         const QString keyImg = m_host->keyImagePath();
         if (!keyImg.isEmpty() && CheckFile(keyImg) == FileOk) {
             if (GetFileName(keyImg) == GetFileName(encImg))
-                prompter().message(QStringLiteral("The Key Image, could not be included in the Compressed Archive,"
-                                                  "\r\nsince it has the same file name with the Encrypted Image."),
-                                   MsgIcon::Exclamation, MsgButtons::Ok);
+                prompter().message(
+                    QStringLiteral("The Key Image, could not be included in the Compressed Archive,"
+                                   "\r\nsince it has the same file name with the Encrypted Image."),
+                    MsgIcon::Exclamation, MsgButtons::Ok);
             else
                 z.AddFileSpec(keyImg);
         }

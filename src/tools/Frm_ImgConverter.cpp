@@ -11,8 +11,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDropEvent>
 #include <QDateTime>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -70,8 +70,8 @@ private:
 QString fileStamp(const QString& path)
 {
     const QFileInfo fi(path);
-    return QString::number(fi.size()) + QLatin1Char('/')
-           + QString::number(fi.lastModified().toMSecsSinceEpoch());
+    return QString::number(fi.size()) + QLatin1Char('/') +
+           QString::number(fi.lastModified().toMSecsSinceEpoch());
 }
 
 const QString kConvertHint = QStringLiteral(
@@ -84,8 +84,8 @@ Frm_ImgConverter::Frm_ImgConverter(ToolsHost* host, QWidget* owner) : QWidget(nu
 {
     setObjectName(QStringLiteral("Frm_ImgConverter"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Image Converter"));
     buildUi();
     attachToOwner(this, owner);
@@ -176,7 +176,8 @@ void Frm_ImgConverter::buildUi()
     Lbl_Status = new QLabel(this);
     Lbl_Status->setObjectName(QStringLiteral("Lbl_Status"));
     Lbl_Status->setTextFormat(Qt::PlainText);
-    Lbl_Status->setGeometry(kPreviewLeft, kPreviewTop + kPreviewSize + kBar + 8, kWidth - 2 * kPreviewLeft, 20);
+    Lbl_Status->setGeometry(kPreviewLeft, kPreviewTop + kPreviewSize + kBar + 8, kWidth - 2 * kPreviewLeft,
+                            20);
 
     StatBar = new QStatusBar(this);
     StatBar->setObjectName(QStringLiteral("StatBar"));
@@ -257,9 +258,10 @@ bool Frm_ImgConverter::eventFilter(QObject* watched, QEvent* e)
 {
     switch (e->type()) {
     case QEvent::MouseMove: {
-        static const QString listHint = QStringLiteral(
-            "The Images in this list will be Converted into Bitmap (.bmp) Image files. You may view an Image file "
-            "from the list, by clicking on it.");
+        static const QString listHint =
+            QStringLiteral("The Images in this list will be Converted into Bitmap (.bmp) Image files. You "
+                           "may view an Image file "
+                           "from the list, by clicking on it.");
         if (watched == Cmd_Add)
             SetStatusHint(QStringLiteral("Click to Add Image Files into the List."));
         else if (watched == Cmd_Convert)
@@ -267,12 +269,14 @@ bool Frm_ImgConverter::eventFilter(QObject* watched, QEvent* e)
         else if (watched == Cmd_RemoveSelected)
             SetStatusHint(QStringLiteral("Click to Remove any Selected Image File(s) from the List."));
         else if (watched == Cmd_ImgRPos)
-            SetStatusHint(QStringLiteral("This button resets the Image's Position to the Upper Left corner."));
+            SetStatusHint(
+                QStringLiteral("This button resets the Image's Position to the Upper Left corner."));
         else if (watched == LstView_Contents || watched == LstView_Contents->viewport())
             SetStatusHint(listHint);
         else if (watched == Pic_Source)
-            SetStatusHint(QStringLiteral("This is the Preview of the Selected Image in the List. You may view an "
-                                         "Image file from the list on the right, by clicking on it."));
+            SetStatusHint(
+                QStringLiteral("This is the Preview of the Selected Image in the List. You may view an "
+                               "Image file from the list on the right, by clicking on it."));
         break;
     }
     case QEvent::FocusIn:
@@ -290,7 +294,8 @@ bool Frm_ImgConverter::eventFilter(QObject* watched, QEvent* e)
         }
         break;
     case QEvent::KeyRelease:
-        if (watched == LstView_Contents && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete && !m_converting) {
+        if (watched == LstView_Contents && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete &&
+            !m_converting) {
             Cmd_RemoveSelected_Click();
             return true;
         }
@@ -370,8 +375,9 @@ void Frm_ImgConverter::AddImages(const QStringList& paths)
             continue;
         const QSize size = MeasureImage(path);
         if (!size.isValid()) {
-            prompter().message(QStringLiteral("The file %1 could not be read as an image.").arg(GetFileName(path)),
-                               MsgIcon::Exclamation, MsgButtons::Ok);
+            prompter().message(
+                QStringLiteral("The file %1 could not be read as an image.").arg(GetFileName(path)),
+                MsgIcon::Exclamation, MsgButtons::Ok);
             continue;
         }
         LstView_Contents->setSortingEnabled(false);
@@ -404,7 +410,8 @@ void Frm_ImgConverter::Cmd_RemoveSelected_Click()
 {
     if (m_converting)
         return;
-    const QString shown = LstView_Contents->currentItem() ? LstView_Contents->currentItem()->text(ColPath) : QString();
+    const QString shown =
+        LstView_Contents->currentItem() ? LstView_Contents->currentItem()->text(ColPath) : QString();
     for (int i = LstView_Contents->topLevelItemCount() - 1; i >= 0; --i)
         if (LstView_Contents->topLevelItem(i)->isSelected())
             delete LstView_Contents->takeTopLevelItem(i);
@@ -504,7 +511,8 @@ bool Frm_ImgConverter::ResolveConflict(const QString& folder, QString& name, QSt
     enum { AutoRenameButton, RenameButton, OverwriteButton, SkipButton };
     const int choice = prompter().customBox(
         programTitle(),
-        QStringLiteral("A file with the same name %1 already exists...\r\nWhat would you like to do?").arg(name),
+        QStringLiteral("A file with the same name %1 already exists...\r\nWhat would you like to do?")
+            .arg(name),
         {{1, QStringLiteral("A&uto Rename")},
          {0, QStringLiteral("&Rename")},
          {0, QStringLiteral("&Overwrite")},
@@ -524,8 +532,8 @@ bool Frm_ImgConverter::ResolveConflict(const QString& folder, QString& name, QSt
             if (!answer || answer->isEmpty())
                 return false;
             // A name, not a path: the bitmap lands in the chosen folder.
-            const bool plainName = !answer->contains(QLatin1Char('/')) && *answer != QLatin1String(".")
-                                   && *answer != QLatin1String("..");
+            const bool plainName = !answer->contains(QLatin1Char('/')) && *answer != QLatin1String(".") &&
+                                   *answer != QLatin1String("..");
             if (!plainName)
                 continue;
             name = *answer;
@@ -553,7 +561,8 @@ bool Frm_ImgConverter::ConvertOne(const QString& source, const QString& target, 
     QImage picture;
     QString why;
     // The previewed picture is not decoded a second time while its file is unchanged.
-    const bool previewed = !m_picture.isNull() && source == m_picturePath && fileStamp(source) == m_pictureStamp;
+    const bool previewed =
+        !m_picture.isNull() && source == m_picturePath && fileStamp(source) == m_pictureStamp;
     switch (previewed ? (picture = m_picture, DecodeStatus::Ok) : DecodeImage(source, picture, &why)) {
     case DecodeStatus::Ok:
         break;
@@ -561,8 +570,8 @@ bool Frm_ImgConverter::ConvertOne(const QString& source, const QString& target, 
         SetConvStatus(QStringLiteral("Unable to Convert the Image due to it's Size."));
         return fail(QStringLiteral("The Image you are trying to Convert is too big for this process."));
     case DecodeStatus::Unreadable:
-        return fail(QStringLiteral("There was an error while Loading the file ") + firstName
-                    + (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
+        return fail(QStringLiteral("There was an error while Loading the file ") + firstName +
+                    (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
     }
 
     SetConvStatus(QStringLiteral("Creating Bmp for the file ") + firstName);
@@ -576,7 +585,8 @@ bool Frm_ImgConverter::ConvertOne(const QString& source, const QString& target, 
 
     SetConvStatus(QStringLiteral("Saving to Bmp the file ") + firstName);
     if (CopyImageToBmp(picture, header, pixels, pad) != 0)
-        return fail(QStringLiteral("There was an error while Copying From DC to BMP for the file ") + firstName);
+        return fail(QStringLiteral("There was an error while Copying From DC to BMP for the file ") +
+                    firstName);
     picture = QImage();
 
     SetConvStatus(QStringLiteral("Saving in Bmp the file ") + firstName);
@@ -602,9 +612,8 @@ void Frm_ImgConverter::Cmd_Convert_Click()
         UpdateListButtons();
     });
 
-    const QString folder =
-        prompter().selectFolder(QStringLiteral("Please select a Folder to Place the Converted Images"),
-                                Opts.ImgConvdDir, true);
+    const QString folder = prompter().selectFolder(
+        QStringLiteral("Please select a Folder to Place the Converted Images"), Opts.ImgConvdDir, true);
     if (folder.isEmpty())
         return;
 
@@ -622,19 +631,20 @@ void Frm_ImgConverter::Cmd_Convert_Click()
                 const bool write = !QFileInfo::exists(target) || ResolveConflict(folder, name, target);
                 if (write) {
                     if (ConvertOne(source, target, firstName)) {
-                        SetConvStatus(QStringLiteral("File ") + firstName
-                                      + QStringLiteral(" was converted and saved successfully."));
+                        SetConvStatus(QStringLiteral("File ") + firstName +
+                                      QStringLiteral(" was converted and saved successfully."));
                         delete rowOfPath(source);
                     } else {
-                        SetConvStatus(QStringLiteral("Unable to convert and (or) save the file ") + firstName);
+                        SetConvStatus(QStringLiteral("Unable to convert and (or) save the file ") +
+                                      firstName);
                     }
                 }
             }
             if (m_abortRequest) {
                 m_abortRequest = false;
-                if (prompter().message(QStringLiteral("You are about to Abort the current Operation, Are you Sure?"),
-                                       MsgIcon::Question, MsgButtons::YesNo)
-                    == MsgAnswer::Yes) {
+                if (prompter().message(
+                        QStringLiteral("You are about to Abort the current Operation, Are you Sure?"),
+                        MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes) {
                     Lbl_Status->setText(QStringLiteral("Conversion was Aborted by the User."));
                     return;
                 }
@@ -644,7 +654,8 @@ void Frm_ImgConverter::Cmd_Convert_Click()
     } catch (const std::exception& e) {
         const QString what = QString::fromLocal8Bit(e.what());
         Lbl_Status->setText(QStringLiteral("Unable to Convert the Image(s). Error (0) ") + what);
-        ReportError(QStringLiteral("Error while Converting Image to Bmp"), QString(), what, 0, false, false, this);
+        ReportError(QStringLiteral("Error while Converting Image to Bmp"), QString(), what, 0, false, false,
+                    this);
     }
 }
 
@@ -682,9 +693,10 @@ void Frm_ImgConverter::closeEvent(QCloseEvent* e)
     if (LstView_Contents->topLevelItemCount() > 0) {
         m_closeAsked = true;
         const MsgAnswer answer = prompter().message(
-            QStringLiteral("The List is not empty, this means that one or more Image file(s), have not been "
-                           "Converted yet.\r\nClosing the Image Converter, will result in loosing the list. Would "
-                           "you still like to Proceed?"),
+            QStringLiteral(
+                "The List is not empty, this means that one or more Image file(s), have not been "
+                "Converted yet.\r\nClosing the Image Converter, will result in loosing the list. Would "
+                "you still like to Proceed?"),
             MsgIcon::Question, MsgButtons::YesNo);
         m_closeAsked = false;
         if (answer != MsgAnswer::Yes) {

@@ -20,7 +20,8 @@ constexpr int kDecodeLimitMiB = int((kMaxBmpPixelBytes / 3 * 4) >> 20) + 1;
 
 bool tooLarge(const QSize& size)
 {
-    return size.isValid() && ConvertedBmpSize(size.width(), size.height()) - kBmpHeaderSize > kMaxBmpPixelBytes;
+    return size.isValid() &&
+           ConvertedBmpSize(size.width(), size.height()) - kBmpHeaderSize > kMaxBmpPixelBytes;
 }
 
 } // namespace
@@ -28,8 +29,8 @@ bool tooLarge(const QSize& size)
 bool IsConvertibleImage(const QString& path)
 {
     const QString name = QFileInfo(path).fileName().toLower();
-    return name.endsWith(QLatin1String(".bmp")) || name.endsWith(QLatin1String(".jpg"))
-           || name.endsWith(QLatin1String(".gif"));
+    return name.endsWith(QLatin1String(".bmp")) || name.endsWith(QLatin1String(".jpg")) ||
+           name.endsWith(QLatin1String(".gif"));
 }
 
 QString ImageTypeText(const QString& path)
@@ -102,7 +103,8 @@ quint8 CopyImageToBmp(const QImage& image, const BmpHeader& header, std::vector<
 {
     const qint64 w = header.info.biWidth;
     const qint64 h = header.info.biHeight;
-    if (image.isNull() || header.info.biBitCount != 24 || w != image.width() || h != image.height() || pad < 0)
+    if (image.isNull() || header.info.biBitCount != 24 || w != image.width() || h != image.height() ||
+        pad < 0)
         return 1;
     const qint64 stride = w * 3 + pad;
     if (qint64(pixels.size()) < stride * h)

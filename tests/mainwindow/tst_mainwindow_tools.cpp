@@ -23,8 +23,7 @@ using test::ScriptedPrompter;
 
 namespace {
 
-template <typename T>
-T* topLevel(const char* name)
+template <typename T> T* topLevel(const char* name)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(name))
@@ -94,7 +93,8 @@ private slots:
         QTemporaryDir out;
         clsUnZip unzip;
         QCOMPARE(unzip.Unzip(tmp.filePath("pack.zip"), out.path()), 0);
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"photo.bmp", "secret.bmp", "secret.tvlc"}));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{"photo.bmp", "secret.bmp", "secret.tvlc"}));
         QFile cfg(out.filePath("secret.tvlc"));
         QVERIFY(cfg.open(QIODevice::ReadOnly));
         QCOMPARE(cfg.readAll(), cfgBytes);

@@ -18,14 +18,15 @@ using namespace tvl::test;
 namespace {
 
 const QString kNoName = QStringLiteral("No file name was selected, would you like to select a file name?");
-const QString kExists = QStringLiteral("A file with the same name already exists...\r\nWhat would you like to do?");
-const QString kExistsEmpty =
-    QStringLiteral("A file with the same name already exists but appears to be empty...\r\nWhat would you like to do?");
+const QString kExists =
+    QStringLiteral("A file with the same name already exists...\r\nWhat would you like to do?");
+const QString kExistsEmpty = QStringLiteral(
+    "A file with the same name already exists but appears to be empty...\r\nWhat would you like to do?");
 const QString kSuccess = QStringLiteral("The Compressed Archive, has been created Successfully!");
 const QString kFailed = QStringLiteral("Failed to create Compressed Archive file.");
-const QString kSameName = QStringLiteral(
-    "The Key Image, could not be included in the Compressed Archive,\r\nsince it has the same file name with the "
-    "Encrypted Image.");
+const QString kSameName = QStringLiteral("The Key Image, could not be included in the Compressed "
+                                         "Archive,\r\nsince it has the same file name with the "
+                                         "Encrypted Image.");
 
 } // namespace
 
@@ -121,27 +122,30 @@ private slots:
     void saveNameLoop_data()
     {
         QTest::addColumn<QStringList>("answers");
-        QTest::addColumn<QString>("archive"); // written archive, "" none
+        QTest::addColumn<QString>("archive");   // written archive, "" none
         QTest::addColumn<QStringList>("asked"); // texts of the boxes, in order
-        QTest::newRow("new name") << QStringList{"save:out/pack.zip"} << "out/pack.zip" << QStringList{kSuccess};
+        QTest::newRow("new name") << QStringList{"save:out/pack.zip"} << "out/pack.zip"
+                                  << QStringList{kSuccess};
         QTest::newRow("cancelled, No") << QStringList{"save:", "no"} << "" << QStringList{kNoName};
-        QTest::newRow("cancelled, Yes, name") << QStringList{"save:", "yes", "save:out/pack.zip"} << "out/pack.zip"
-                                              << QStringList{kNoName, kSuccess};
+        QTest::newRow("cancelled, Yes, name") << QStringList{"save:", "yes", "save:out/pack.zip"}
+                                              << "out/pack.zip" << QStringList{kNoName, kSuccess};
         QTest::newRow("existing archive, Overwrite")
             << QStringList{"save:out/old.zip", "box:0"} << "out/old.zip" << QStringList{kExists, kSuccess};
         QTest::newRow("existing archive, Reselect")
             << QStringList{"save:out/old.zip", "box:1", "save:out/pack.zip"} << "out/pack.zip"
             << QStringList{kExists, kSuccess};
-        QTest::newRow("existing archive, Cancel") << QStringList{"save:out/old.zip", "box:2"} << ""
-                                                  << QStringList{kExists};
+        QTest::newRow("existing archive, Cancel")
+            << QStringList{"save:out/old.zip", "box:2"} << "" << QStringList{kExists};
         QTest::newRow("existing empty file, Overwrite")
-            << QStringList{"save:out/empty.zip", "box:0"} << "out/empty.zip" << QStringList{kExistsEmpty, kSuccess};
-        QTest::newRow("a folder asks again") << QStringList{"save:out", "save:out/pack.zip"} << "out/pack.zip"
-                                             << QStringList{kSuccess};
+            << QStringList{"save:out/empty.zip", "box:0"} << "out/empty.zip"
+            << QStringList{kExistsEmpty, kSuccess};
+        QTest::newRow("a folder asks again")
+            << QStringList{"save:out", "save:out/pack.zip"} << "out/pack.zip" << QStringList{kSuccess};
         // The file named like the chosen one with "zip" for its last three characters is
         // someone else's: only the confirmed file is replaced.
         QTest::newRow("only the confirmed file is replaced")
-            << QStringList{"save:out/backup.dat", "box:0"} << "out/backup.dat" << QStringList{kExists, kSuccess};
+            << QStringList{"save:out/backup.dat", "box:0"} << "out/backup.dat"
+            << QStringList{kExists, kSuccess};
     }
     void saveNameLoop()
     {
@@ -197,26 +201,35 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         const QList<bool> all{true, true, true, true};
         QTest::newRow("configuration made for the archive")
-            << "enc/secret.bmp" << "key/photo.bmp" << QByteArray() << all
-            << QStringList{"photo.bmp", "secret.bmp", "secret.tvlc", "strong.tvlk"} << true << QStringList{kSuccess};
+            << "enc/secret.bmp"
+            << "key/photo.bmp" << QByteArray() << all
+            << QStringList{"photo.bmp", "secret.bmp", "secret.tvlc", "strong.tvlk"} << true
+            << QStringList{kSuccess};
         QTest::newRow("existing configuration packed, left untouched")
-            << "enc/secret.bmp" << "key/photo.bmp" << QByteArray("user's own configuration") << all
-            << QStringList{"photo.bmp", "secret.bmp", "secret.tvlc", "strong.tvlk"} << false << QStringList{kSuccess};
-        QTest::newRow("configuration unchecked") << "enc/secret.bmp" << "key/photo.bmp"
-                                                 << QByteArray("user's own configuration")
-                                                 << QList<bool>{true, false, true, true}
-                                                 << QStringList{"photo.bmp", "secret.bmp", "strong.tvlk"} << false
-                                                 << QStringList{kSuccess};
+            << "enc/secret.bmp"
+            << "key/photo.bmp" << QByteArray("user's own configuration") << all
+            << QStringList{"photo.bmp", "secret.bmp", "secret.tvlc", "strong.tvlk"} << false
+            << QStringList{kSuccess};
+        QTest::newRow("configuration unchecked")
+            << "enc/secret.bmp"
+            << "key/photo.bmp" << QByteArray("user's own configuration")
+            << QList<bool>{true, false, true, true} << QStringList{"photo.bmp", "secret.bmp", "strong.tvlk"}
+            << false << QStringList{kSuccess};
         QTest::newRow("key image of the same name left out")
-            << "enc/secret.bmp" << "key/secret.bmp" << QByteArray() << all
-            << QStringList{"secret.bmp", "secret.tvlc", "strong.tvlk"} << true << QStringList{kSameName, kSuccess};
-        QTest::newRow("no encrypted image loaded") << "" << "key/photo.bmp" << QByteArray() << all
-                                                   << QStringList{"photo.bmp", "strong.tvlk"} << false
-                                                   << QStringList{kSuccess};
-        QTest::newRow("only the key file") << "enc/secret.bmp" << "key/photo.bmp" << QByteArray()
-                                           << QList<bool>{false, false, false, true} << QStringList{"strong.tvlk"}
-                                           << false << QStringList{kSuccess};
-        QTest::newRow("nothing to pack") << "" << "" << QByteArray() << QList<bool>{true, true, true, false}
+            << "enc/secret.bmp"
+            << "key/secret.bmp" << QByteArray() << all
+            << QStringList{"secret.bmp", "secret.tvlc", "strong.tvlk"} << true
+            << QStringList{kSameName, kSuccess};
+        QTest::newRow("no encrypted image loaded")
+            << ""
+            << "key/photo.bmp" << QByteArray() << all << QStringList{"photo.bmp", "strong.tvlk"} << false
+            << QStringList{kSuccess};
+        QTest::newRow("only the key file")
+            << "enc/secret.bmp"
+            << "key/photo.bmp" << QByteArray() << QList<bool>{false, false, false, true}
+            << QStringList{"strong.tvlk"} << false << QStringList{kSuccess};
+        QTest::newRow("nothing to pack") << ""
+                                         << "" << QByteArray() << QList<bool>{true, true, true, false}
                                          << QStringList{} << false << QStringList{kFailed};
     }
     void members()
@@ -251,7 +264,8 @@ private slots:
         const auto packed = readBack(path("out/pack.zip"));
         QCOMPARE(packed.keys(), members);
         if (packed.contains("secret.tvlc"))
-            QCOMPARE(packed.value("secret.tvlc"), cfgBefore.isEmpty() ? StegoConfigBytes(m_host->stringKey) : cfgBefore);
+            QCOMPARE(packed.value("secret.tvlc"),
+                     cfgBefore.isEmpty() ? StegoConfigBytes(m_host->stringKey) : cfgBefore);
         if (packed.contains("secret.bmp"))
             QCOMPARE(packed.value("secret.bmp"), QByteArray("BM encrypted image"));
     }

@@ -1,5 +1,6 @@
 #include "FakeToolsHost.h"
 #include "Frm_ImgConverter.h"
+#include "HookedPrompter.h"
 #include "ImageFixtures.h"
 #include "ImgConvert.h"
 #include "Mdl_Bmp.h"
@@ -73,60 +74,12 @@ Grid overWhite(const Grid& in)
     return out;
 }
 
-// The prompter of the abort tests: the abort question is answered from its own list, and an
-// answer can press Escape again, as a user would during the next row.
-class AbortPrompter final : public Prompter {
-public:
-    struct Reply {
-        MsgAnswer answer;
-        bool escapeAgain;
-    };
-    AbortPrompter(ScriptedPrompter& inner, QWidget* window) : m_inner(inner), m_window(window) { setPrompter(this); }
-    ~AbortPrompter() override { setPrompter(&m_inner); }
-    QList<Reply> replies;
-    int asked = 0;
-
-    MsgAnswer message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption,
-                      int defaultButton) override
-    {
-        if (text != kAbortQuestion)
-            return m_inner.message(text, icon, buttons, caption, defaultButton);
-        ++asked;
-        const Reply r = replies.value(asked - 1, {MsgAnswer::No, false});
-        if (r.escapeAgain)
-            pressEscape(m_window);
-        return r.answer;
-    }
-    int customBox(const QString& c, const QString& t, const QList<MsgBoxButton>& b, MsgIcon i, bool* d,
-                  bool n) override
-    {
-        return m_inner.customBox(c, t, b, i, d, n);
-    }
-    std::optional<QString> input(const QString& c, const QString& p, const QString& d, bool m) override
-    {
-        return m_inner.input(c, p, d, m);
-    }
-    QStringList openFiles(const QString& c, const QString& s, const QString& f, bool m) override
-    {
-        return m_inner.openFiles(c, s, f, m);
-    }
-    QString saveFile(const QString& c, const QString& s, const QString& f, const QString& d) override
-    {
-        return m_inner.saveFile(c, s, f, d);
-    }
-    QString selectFolder(const QString& i, const QString& s, bool o) override { return m_inner.selectFolder(i, s, o); }
-    std::optional<quint32> chooseColor(const QString& c, quint32 i) override { return m_inner.chooseColor(c, i); }
-
-    // Reaches the window with the next events that the conversion lets through.
-    static void pressEscape(QWidget* w)
-    {
-        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    }
-
-private:
-    ScriptedPrompter& m_inner;
-    QWidget* m_window;
-};
+// Reaches the window with the next events that the conversion lets through, as a key pressed
+// while it works.
+void pressEscape(QWidget* w)
+{
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+}
 
 } // namespace
 
@@ -214,12 +167,18 @@ private slots:
         QTest::addColumn<bool>("convertible");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("bitmap");
-        QTest::newRow("jpeg") << "photo.jpg" << true << "Jpeg" << "photo.bmp";
-        QTest::newRow("upper case") << "IMG_001.JPG" << true << "Jpeg" << "IMG_001.bmp";
-        QTest::newRow("gif") << "a.gif" << true << "Gif" << "a.bmp";
-        QTest::newRow("bitmap") << "my.photo.bmp" << true << "Bitmap" << "my.photo.bmp";
-        QTest::newRow("png") << "x.png" << false << "" << "x.bmp";
-        QTest::newRow("no dot") << "xjpg" << false << "Jpeg" << "xbmp";
+        QTest::newRow("jpeg") << "photo.jpg" << true << "Jpeg"
+                              << "photo.bmp";
+        QTest::newRow("upper case") << "IMG_001.JPG" << true << "Jpeg"
+                                    << "IMG_001.bmp";
+        QTest::newRow("gif") << "a.gif" << true << "Gif"
+                             << "a.bmp";
+        QTest::newRow("bitmap") << "my.photo.bmp" << true << "Bitmap"
+                                << "my.photo.bmp";
+        QTest::newRow("png") << "x.png" << false << ""
+                             << "x.bmp";
+        QTest::newRow("no dot") << "xjpg" << false << "Jpeg"
+                                << "xbmp";
     }
     void names()
     {
@@ -255,7 +214,8 @@ private slots:
         pic.setDotsPerMeterY(7000);
         QVERIFY(pic.save(src(QStringLiteral("p.jpg")), "JPG"));
         m_win->AddImages({src(QStringLiteral("p.jpg"))});
-        QCOMPARE(m_win->LstView_Contents->topLevelItem(0)->text(Frm_ImgConverter::ColConvSize), GroupedNumber(size));
+        QCOMPARE(m_win->LstView_Contents->topLevelItem(0)->text(Frm_ImgConverter::ColConvSize),
+                 GroupedNumber(size));
         convertTo(out(QString()));
         QCOMPARE(QFileInfo(out(QStringLiteral("p.bmp"))).size(), size);
     }
@@ -297,7 +257,8 @@ private slots:
         QTest::newRow("gif") << "pic.gif" << makeGif(pal, {idx}) << gifOpaque << 0;
         QTest::newRow("gif, transparent over white") << "pic.gif" << makeGif(pal, {idx}, 3) << gifClear << 0;
         const QList<QList<int>> second{{3, 3, 3, 3, 3}, {3, 3, 3, 3, 3}, {3, 3, 3, 3, 3}};
-        QTest::newRow("animated gif, first frame") << "pic.gif" << makeGif(pal, {idx, second}) << gifOpaque << 0;
+        QTest::newRow("animated gif, first frame")
+            << "pic.gif" << makeGif(pal, {idx, second}) << gifOpaque << 0;
 
         QByteArray jpeg;
         {
@@ -317,7 +278,8 @@ private slots:
         m_win->AddImages({src(file)});
         QCOMPARE(m_win->rowPaths(), QStringList{src(file)});
         const qint64 size = ConvertedBmpSize(expected.first().size(), expected.size());
-        QCOMPARE(m_win->LstView_Contents->topLevelItem(0)->text(Frm_ImgConverter::ColConvSize), GroupedNumber(size));
+        QCOMPARE(m_win->LstView_Contents->topLevelItem(0)->text(Frm_ImgConverter::ColConvSize),
+                 GroupedNumber(size));
         convertTo(out(QString()));
         QVERIFY(m_prompter->calls().size() == 1); // the folder picker, no message
         verifyBitmap(out(ConvertedBmpName(file)), expected, tolerance);
@@ -335,12 +297,13 @@ private slots:
         QVERIFY(saveBytes(src("notes.bmp"), "these are notes, not a picture"));
         QVERIFY(saveBytes(src("pic.png"), plainBmp(2, 2)));
         QVERIFY(saveBytes(src("small.bmp"), plainBmp(3, 2)));
-        m_win->AddImages({src("small.bmp"), src("wide.jpg"), src("wide.jpg"), src("pic.png"), src("missing.jpg"),
-                          src("empty.gif"), src("notes.bmp")});
+        m_win->AddImages({src("small.bmp"), src("wide.jpg"), src("wide.jpg"), src("pic.png"),
+                          src("missing.jpg"), src("empty.gif"), src("notes.bmp")});
         QCOMPARE(m_win->rowPaths(), (QStringList{src("small.bmp"), src("wide.jpg")}));
-        QCOMPARE(m_prompter->texts(), (QStringList{QStringLiteral("The file missing.jpg does not to exist."),
-                                                   QStringLiteral("The file empty.gif appears to be empty."),
-                                                   QStringLiteral("The file notes.bmp could not be read as an image.")}));
+        QCOMPARE(m_prompter->texts(),
+                 (QStringList{QStringLiteral("The file missing.jpg does not to exist."),
+                              QStringLiteral("The file empty.gif appears to be empty."),
+                              QStringLiteral("The file notes.bmp could not be read as an image.")}));
         const QTreeWidgetItem* row = m_win->LstView_Contents->topLevelItem(1);
         QCOMPARE(row->text(Frm_ImgConverter::ColFile), QStringLiteral("wide.jpg"));
         QCOMPARE(row->text(Frm_ImgConverter::ColSize), GroupedNumber(QFileInfo(src("wide.jpg")).size()));
@@ -372,27 +335,27 @@ private slots:
         QTest::addColumn<QStringList>("answers"); // box:N, text:T, cancel
         QTest::addColumn<QString>("written");     // "" nothing
         QTest::addColumn<int>("inputs");
-        QTest::newRow("auto rename") << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"box:0"} << "photo_0.bmp"
-                                     << 0;
-        QTest::newRow("auto rename, next free")
-            << "photo.jpg" << QStringList{"photo.bmp", "photo_0.bmp"} << QStringList{"box:0"} << "photo_1.bmp" << 0;
+        QTest::newRow("auto rename") << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"box:0"}
+                                     << "photo_0.bmp" << 0;
+        QTest::newRow("auto rename, next free") << "photo.jpg" << QStringList{"photo.bmp", "photo_0.bmp"}
+                                                << QStringList{"box:0"} << "photo_1.bmp" << 0;
         QTest::newRow("auto rename keeps every suffix")
             << "my.photo.jpg" << QStringList{"my.photo.bmp"} << QStringList{"box:0"} << "my_0.photo.bmp" << 0;
-        QTest::newRow("rename") << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"box:1", "text:other.bmp"}
-                                << "other.bmp" << 1;
+        QTest::newRow("rename") << "photo.jpg" << QStringList{"photo.bmp"}
+                                << QStringList{"box:1", "text:other.bmp"} << "other.bmp" << 1;
         QTest::newRow("rename to a taken name asks again")
             << "photo.jpg" << QStringList{"photo.bmp", "taken.bmp"}
             << QStringList{"box:1", "text:taken.bmp", "text:fresh.bmp"} << "fresh.bmp" << 2;
         QTest::newRow("rename to a path asks again")
-            << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"box:1", "text:../up.bmp", "text:fine.bmp"}
-            << "fine.bmp" << 2;
-        QTest::newRow("rename, empty answer skips") << "photo.jpg" << QStringList{"photo.bmp"}
-                                                    << QStringList{"box:1", "text:"} << "" << 1;
+            << "photo.jpg" << QStringList{"photo.bmp"}
+            << QStringList{"box:1", "text:../up.bmp", "text:fine.bmp"} << "fine.bmp" << 2;
+        QTest::newRow("rename, empty answer skips")
+            << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"box:1", "text:"} << "" << 1;
         QTest::newRow("skip") << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"box:3"} << "" << 0;
-        QTest::newRow("box closed skips") << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"cancel"} << ""
-                                          << 0;
-        QTest::newRow("overwrite") << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"box:2"} << "photo.bmp"
-                                   << 0;
+        QTest::newRow("box closed skips")
+            << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"cancel"} << "" << 0;
+        QTest::newRow("overwrite") << "photo.jpg" << QStringList{"photo.bmp"} << QStringList{"box:2"}
+                                   << "photo.bmp" << 0;
     }
     void conflicts()
     {
@@ -421,10 +384,11 @@ private slots:
         const QString first = ConvertedBmpName(source);
         const auto& calls = m_prompter->calls();
         QCOMPARE(calls[1].kind, QStringLiteral("custom"));
-        QCOMPARE(calls[1].text,
-                 QStringLiteral("A file with the same name %1 already exists...\r\nWhat would you like to do?").arg(first));
-        QCOMPARE(calls[1].buttons,
-                 (QStringList{"A&uto Rename", "&Rename", "&Overwrite", "&Skip"}));
+        QCOMPARE(
+            calls[1].text,
+            QStringLiteral("A file with the same name %1 already exists...\r\nWhat would you like to do?")
+                .arg(first));
+        QCOMPARE(calls[1].buttons, (QStringList{"A&uto Rename", "&Rename", "&Overwrite", "&Skip"}));
         int asked = 0;
         for (const auto& c : calls)
             if (c.kind == QLatin1String("input")) {
@@ -441,7 +405,8 @@ private slots:
         if (!written.isEmpty() && !expectedFiles.contains(written))
             expectedFiles << written;
         expectedFiles.sort();
-        QCOMPARE(QDir(out(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expectedFiles);
+        QCOMPARE(QDir(out(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 expectedFiles);
         QVERIFY(!QFileInfo::exists(m_tmp->filePath("up.bmp")));
         if (written.isEmpty()) {
             QCOMPARE(m_win->rowPaths(), QStringList{src(source)});
@@ -476,11 +441,12 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("yes") << QList<int>{2} << QStringList{"a.bmp", "b.bmp"} << 1
                              << "Conversion was Aborted by the User.";
-        QTest::newRow("no") << QList<int>{0} << QStringList{} << 1 << "Conversion of the Image files is complete.";
-        QTest::newRow("no, escape again, yes") << QList<int>{1, 2} << QStringList{"a.bmp"} << 2
-                                               << "Conversion was Aborted by the User.";
-        QTest::newRow("no, escape again, no") << QList<int>{1, 0} << QStringList{} << 2
-                                              << "Conversion of the Image files is complete.";
+        QTest::newRow("no") << QList<int>{0} << QStringList{} << 1
+                            << "Conversion of the Image files is complete.";
+        QTest::newRow("no, escape again, yes")
+            << QList<int>{1, 2} << QStringList{"a.bmp"} << 2 << "Conversion was Aborted by the User.";
+        QTest::newRow("no, escape again, no")
+            << QList<int>{1, 0} << QStringList{} << 2 << "Conversion of the Image files is complete.";
     }
     void escape()
     {
@@ -494,12 +460,18 @@ private slots:
             paths << src(n);
         }
         m_win->AddImages(paths);
-        AbortPrompter p(*m_prompter, m_win);
+        HookedPrompter p(*m_prompter);
+        int asks = 0;
+        p.onMessage = [&](const QString& text) {
+            if (text == kAbortQuestion && replies.value(asks++) == 1)
+                pressEscape(m_win);
+        };
+        m_prompter->answerText(out(QString()));
         for (int r : replies)
-            p.replies << AbortPrompter::Reply{r == 2 ? MsgAnswer::Yes : MsgAnswer::No, r == 1};
-        AbortPrompter::pressEscape(m_win);
-        convertTo(out(QString()));
-        QCOMPARE(p.asked, asked);
+            m_prompter->answer(r == 2 ? MsgAnswer::Yes : MsgAnswer::No);
+        pressEscape(m_win);
+        m_win->Cmd_Convert_Click();
+        QCOMPARE(asks, asked);
         QStringList expectedLeft;
         for (const QString& n : left)
             expectedLeft << src(n);
@@ -521,7 +493,8 @@ private slots:
         m_prompter->cancel();
         m_win->Cmd_Convert_Click();
         QCOMPARE(m_prompter->calls().last().kind, QStringLiteral("folder"));
-        QCOMPARE(m_prompter->calls().last().text, QStringLiteral("Please select a Folder to Place the Converted Images"));
+        QCOMPARE(m_prompter->calls().last().text,
+                 QStringLiteral("Please select a Folder to Place the Converted Images"));
         QVERIFY(!m_win->converting());
         for (QPushButton* b : {m_win->Cmd_Add, m_win->Cmd_Convert, m_win->Cmd_RemoveSelected})
             QVERIFY(b->isEnabled());
@@ -539,8 +512,10 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("message");
-        QTest::newRow("source changed into garbage") << "garbage" << "There was an error while Loading the file bad.bmp";
-        QTest::newRow("target is a folder") << "folder" << "There was an error while Saving the BMP for the file bad.bmp";
+        QTest::newRow("source changed into garbage") << "garbage"
+                                                     << "There was an error while Loading the file bad.bmp";
+        QTest::newRow("target is a folder") << "folder"
+                                            << "There was an error while Saving the BMP for the file bad.bmp";
     }
     void failedRowStays()
     {
@@ -615,12 +590,12 @@ private slots:
             paths << src(n);
         }
         m_win->AddImages(paths);
-        AbortPrompter p(*m_prompter, m_win);
-        p.replies << AbortPrompter::Reply{MsgAnswer::Yes, false};
+        m_prompter->answerText(out(QString()));
+        m_prompter->answer(MsgAnswer::Yes);
         QCoreApplication::postEvent(m_win, new QCloseEvent);
-        convertTo(out(QString()));
+        m_win->Cmd_Convert_Click();
         QVERIFY(!m_win.isNull());
-        QCOMPARE(p.asked, 1);
+        QCOMPARE(m_prompter->texts().last(), kAbortQuestion);
         QCOMPARE(m_win->rowPaths(), QStringList{src("a.bmp")});
         QVERIFY(m_host->calls.isEmpty());
     }
@@ -629,8 +604,8 @@ private slots:
     {
         m_win->show();
         auto move = [](QWidget* w) {
-            QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), QPointF(w->mapToGlobal(QPoint(2, 2))), Qt::NoButton,
-                          Qt::NoButton, Qt::NoModifier);
+            QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), QPointF(w->mapToGlobal(QPoint(2, 2))),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(w, &e);
         };
         move(m_win->Cmd_Add);

@@ -53,11 +53,18 @@ inline QByteArray makeBmp(const Grid& grid, BmpKind kind)
     const int w = int(grid.first().size());
     int bits = 24;
     switch (kind) {
-    case BmpKind::Palette8: bits = 8; break;
-    case BmpKind::Rgb555: bits = 16; break;
+    case BmpKind::Palette8:
+        bits = 8;
+        break;
+    case BmpKind::Rgb555:
+        bits = 16;
+        break;
     case BmpKind::Rgb32:
-    case BmpKind::Argb32: bits = 32; break;
-    default: break;
+    case BmpKind::Argb32:
+        bits = 32;
+        break;
+    default:
+        break;
     }
     QList<QRgb> palette;
     if (kind == BmpKind::Palette8)
@@ -101,7 +108,9 @@ inline QByteArray makeBmp(const Grid& grid, BmpKind kind)
         QByteArray line;
         for (QRgb c : row) {
             switch (kind) {
-            case BmpKind::Palette8: line.append(char(palette.indexOf(c))); break;
+            case BmpKind::Palette8:
+                line.append(char(palette.indexOf(c)));
+                break;
             case BmpKind::Rgb555:
                 putLE16(line, quint16(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3)));
                 break;
@@ -109,9 +118,14 @@ inline QByteArray makeBmp(const Grid& grid, BmpKind kind)
                 line.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
                 break;
             case BmpKind::Argb32:
-                line.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append(char(qAlpha(c)));
+                line.append(char(qBlue(c)))
+                    .append(char(qGreen(c)))
+                    .append(char(qRed(c)))
+                    .append(char(qAlpha(c)));
                 break;
-            default: line.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))); break;
+            default:
+                line.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+                break;
             }
         }
         line.append(QByteArray(stride - line.size(), '\0'));
