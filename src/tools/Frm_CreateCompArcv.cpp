@@ -147,13 +147,7 @@ bool Frm_CreateCompArcv::WriteArchive(const QString& archive)
 {
     clsZip& z = m_host->zipObject();
     // Exactly the confirmed file is replaced, and only once the new archive is complete.
-    z.setReplaceArchive(true);
-    z.setEncrypt(false);
-    z.setAddComment(false);
-    z.setZipFile(archive);
-    z.setStoreFolderNames(false);
-    z.setRecurseSubDirs(false);
-    z.ClearFileSpecs();
+    z.StartFreshArchive(archive);
 
     auto addIfPresent = [&z](const QString& path) {
         if (!path.isEmpty() && CheckFile(path) == FileOk)
