@@ -146,6 +146,8 @@ void Frm_ImgConverter::buildUi()
     LstView_Contents->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LstView_Contents->setAllColumnsShowFocus(true);
     LstView_Contents->header()->setStretchLastSection(true);
+    // Sorting, when the options ask for it, starts by file name, A to Z.
+    LstView_Contents->header()->setSortIndicator(ColFile, Qt::AscendingOrder);
     LstView_Contents->setColumnWidth(ColFile, 130);
     LstView_Contents->setColumnWidth(ColSize, 70);
     LstView_Contents->setColumnWidth(ColType, 50);

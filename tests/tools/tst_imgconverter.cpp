@@ -316,6 +316,15 @@ private slots:
         QCOMPARE(m_win->HScrl_Img->maximum(), 400 - m_win->Pic_Source->width() + 15);
         QVERIFY(m_win->Cmd_Convert->isEnabled());
 
+        // With sorting on, the rows are in name order.
+        Opts.SortConLists = true;
+        QVERIFY(saveBytes(src("another.bmp"), plainBmp(3, 2)));
+        m_win->AddImages({src("another.bmp")});
+        QCOMPARE(m_win->rowPaths(), (QStringList{src("another.bmp"), src("small.bmp"), src("wide.jpg")}));
+        delete m_win->LstView_Contents->takeTopLevelItem(0);
+        m_win->LstView_Contents->topLevelItem(1)->setSelected(true);
+        Opts.SortConLists = false;
+
         // The Delete key removes the selected row; the preview goes with it.
         QTest::keyRelease(m_win->LstView_Contents, Qt::Key_Delete);
         QCOMPARE(m_win->rowPaths(), QStringList{src("small.bmp")});
