@@ -232,7 +232,9 @@ private slots:
         w.AddFilesInListTBE(files);
         const qint64 ms = t.elapsed();
         qInfo() << "5,000 files added in" << ms << "ms";
-        QVERIFY2(ms < 700, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        // About 120 ms on an idle machine; the bound only catches a return to quadratic work,
+        // so that a busy machine does not fail it.
+        QVERIFY2(ms < 5000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 5003);
         const QStringList all = names(w.LstView_Contents[0]);
         QCOMPARE(all.first(), QStringLiteral("f0000.txt"));
