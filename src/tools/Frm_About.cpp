@@ -16,18 +16,11 @@
 
 namespace tvl {
 
-void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
 namespace {
 
-LinkLabel* linkLabel(const QString& name, QWidget* parent)
+QLabel* linkLabel(const QString& name, QWidget* parent)
 {
-    auto* l = new LinkLabel(parent);
+    auto* l = new QLabel(parent);
     l->setObjectName(name);
     l->setCursor(Qt::PointingHandCursor);
     QFont f = l->font();
@@ -50,7 +43,7 @@ Frm_About::Frm_About(QWidget* owner, AboutServices services) : QDialog(owner), m
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
 
-    Img_Logo = new LinkLabel(this);
+    Img_Logo = new QLabel(this);
     Img_Logo->setObjectName(QStringLiteral("Img_Logo"));
     const QPixmap logo(AppPaths::programFile(QStringLiteral("icons/256/tarvelon.png")));
     if (!logo.isNull())
@@ -100,14 +93,30 @@ Frm_About::Frm_About(QWidget* owner, AboutServices services) : QDialog(owner), m
     top->addLayout(buttons);
 
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_About::Cmd_OK_Click);
-    connect(Img_Logo, &LinkLabel::clicked, this, &Frm_About::Cmd_OK_Click);
     connect(Cmd_SysInfo, &QPushButton::clicked, this, &Frm_About::Cmd_SysInfo_Click);
     connect(Cmd_TechSupport, &QPushButton::clicked, this, &Frm_About::Cmd_TechSupport_Click);
-    for (LinkLabel* l : Lbl_OtherTechs)
-        connect(l, &LinkLabel::clicked, this, &Frm_About::Lbl_OtherTechs_Click);
-    connect(Lbl_URL, &LinkLabel::clicked, this, &Frm_About::Lbl_URL_Click);
+    for (QLabel* l : {Img_Logo, Lbl_OtherTechs[0], Lbl_OtherTechs[1], Lbl_URL})
+        l->installEventFilter(this);
 
     Form_Load();
+}
+
+bool Frm_About::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (label && e->button() == Qt::LeftButton && label->rect().contains(e->position().toPoint())) {
+            if (label == Img_Logo)
+                Cmd_OK_Click();
+            else if (label == Lbl_URL)
+                Lbl_URL_Click();
+            else
+                Lbl_OtherTechs_Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Frm_About::Form_Load()

@@ -8,18 +8,6 @@ class QPushButton;
 
 namespace tvl {
 
-// A label that reacts to a click (the logo and the links of the About box).
-class LinkLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
-
 // What the About box starts; tests record instead.
 struct AboutServices {
     // Default: the help window at the topic.
@@ -38,9 +26,9 @@ public:
 
     QLabel* Lbl_Title = nullptr;
     QLabel* Lbl_Build = nullptr;
-    LinkLabel* Lbl_OtherTechs[2] = {nullptr, nullptr};
-    LinkLabel* Lbl_URL = nullptr;
-    LinkLabel* Img_Logo = nullptr;
+    QLabel* Lbl_OtherTechs[2] = {nullptr, nullptr};
+    QLabel* Lbl_URL = nullptr;
+    QLabel* Img_Logo = nullptr;
     QPushButton* Cmd_SysInfo = nullptr;
     QPushButton* Cmd_TechSupport = nullptr;
     QPushButton* Cmd_OK = nullptr;
@@ -51,6 +39,10 @@ public:
     void Cmd_TechSupport_Click();
     void Lbl_OtherTechs_Click();
     void Lbl_URL_Click();
+
+protected:
+    // A click on the logo or on a link label.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     AboutServices m_services;

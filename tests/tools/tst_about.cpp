@@ -1,4 +1,5 @@
 #include "Frm_About.h"
+#include "RecordingShell.h"
 #include "Shell.h"
 #include "WebAddresses.h"
 
@@ -9,34 +10,10 @@
 
 using namespace tvl;
 
-namespace {
-
-class RecordingShell final : public Shell {
-public:
-    QStringList urls;
-    bool openDocument(const QString& path) override
-    {
-        urls << path;
-        return true;
-    }
-    bool openUrl(const QString& url) override
-    {
-        urls << url;
-        return true;
-    }
-    bool startProgram(const QString& program, const QStringList&) override
-    {
-        urls << program;
-        return true;
-    }
-};
-
-} // namespace
-
 class tst_About : public QObject {
     Q_OBJECT
 
-    RecordingShell m_shell;
+    test::RecordingShell m_shell;
     QStringList m_started; // help topics and system reports the box asked for
     QWidget* m_owner = nullptr;
 
@@ -55,7 +32,7 @@ class tst_About : public QObject {
 private slots:
     void init()
     {
-        m_shell.urls.clear();
+        m_shell.opened.clear();
         m_started.clear();
         setShell(&m_shell);
         m_owner = new QWidget;
@@ -116,7 +93,7 @@ private slots:
         QTest::mouseClick(box->Lbl_OtherTechs[1], Qt::LeftButton);
         QTest::mouseClick(box->Lbl_OtherTechs[0], Qt::LeftButton);
         QTest::mouseClick(box->Lbl_URL, Qt::LeftButton);
-        QCOMPARE(m_shell.urls,
+        QCOMPARE(m_shell.opened,
                  (QStringList{DefaultSpeechEngineAddress, DefaultSpeechEngineAddress, DefaultMakerAddress}));
     }
 

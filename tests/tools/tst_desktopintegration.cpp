@@ -3,6 +3,7 @@
 #include "Mdl_AssocFile.h"
 #include "Mdl_Shortcut.h"
 #include "TestEnv.h"
+#include "ZipFixtures.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,22 +17,9 @@
 #include <sys/stat.h>
 
 using namespace tvl;
+using test::readFile;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // A written file is replaced by a new one (atomic write), so its inode tells whether it was
 // touched.
@@ -163,7 +151,7 @@ private slots:
         AssociateFiles(r.place(ProgramA));
         QByteArray list = readFile(r.mimeApps());
         list = iniWithValue(list, "Default Applications", "application/x-tarvelon-keyfile", "other.desktop;");
-        writeFile(r.mimeApps(), list);
+        QVERIFY(test::writeFile(r.mimeApps(), list));
 
         r.calls.clear();
         QVERIFY(!AssociateFiles(r.place(ProgramA)).written);
@@ -188,7 +176,7 @@ private slots:
             "# my associations\r\n[Added Associations]\r\ntext/plain=gedit.desktop;\r\n\r\n"
             "[Default Applications]\r\nimage/png=eog.desktop;\r\n";
         const QByteArray tail = "\r\n[Removed Associations]\r\napplication/pdf=evince.desktop;\r\n";
-        writeFile(r.mimeApps(), head + tail);
+        QVERIFY(test::writeFile(r.mimeApps(), head + tail));
 
         AssociateFiles(r.place(ProgramA));
         QCOMPARE(readFile(r.mimeApps()), head +
@@ -259,7 +247,7 @@ private slots:
     void unwritableConfigIsReportedNotFatal()
     {
         Roots r;
-        writeFile(r.config(), "a file where the folder should be");
+        QVERIFY(test::writeFile(r.config(), "a file where the folder should be"));
         const AssociationResult res = AssociateFiles(r.place(ProgramA));
         QVERIFY(res.written); // the data files still went in
         QCOMPARE(res.problems.size(), 1);
@@ -302,7 +290,7 @@ private slots:
         // A file of that name that someone else made stays, whatever the option says.
         const QByteArray foreign =
             "[Desktop Entry]\nType=Application\nName=Tarvelon\nExec=/usr/bin/other %F\n";
-        writeFile(link, foreign);
+        QVERIFY(test::writeFile(link, foreign));
         UpdateSendToShortcut(false, ProgramA);
         UpdateSendToShortcut(true, ProgramA);
         QCOMPARE(readFile(link), foreign);
@@ -313,7 +301,7 @@ private slots:
         test::TestEnv env;
         Roots r;
         QDir().mkpath(r.data() + "/Thunar");
-        writeFile(r.data() + "/Thunar/sendto", "a file where the folder should be");
+        QVERIFY(test::writeFile(r.data() + "/Thunar/sendto", "a file where the folder should be"));
         QStringList reports;
         setErrorWindowHandler([&reports](Frm_Error& w) { reports << w.Lbl_ErrorCaption->text(); });
         UpdateSendToShortcut(true, ProgramA);

@@ -1,4 +1,5 @@
 #include "Frm_UpdateCheck.h"
+#include "RecordingShell.h"
 #include "Shell.h"
 #include "SingleInstance.h"
 #include "WebAddresses.h"
@@ -14,26 +15,6 @@
 using namespace tvl;
 
 namespace {
-
-class RecordingShell final : public Shell {
-public:
-    QStringList urls;
-    bool openDocument(const QString& path) override
-    {
-        urls << QStringLiteral("document:") + path;
-        return true;
-    }
-    bool openUrl(const QString& url) override
-    {
-        urls << url;
-        return true;
-    }
-    bool startProgram(const QString& program, const QStringList&) override
-    {
-        urls << QStringLiteral("program:") + program;
-        return true;
-    }
-};
 
 // A web server on this computer that answers every request with one fixed reply and keeps the
 // request lines it saw.
@@ -104,12 +85,12 @@ bool waitForCheck(Frm_UpdateCheck& w, int checks = 1)
 class tst_UpdateCheck : public QObject {
     Q_OBJECT
 
-    RecordingShell m_shell;
+    test::RecordingShell m_shell;
 
 private slots:
     void init()
     {
-        m_shell.urls.clear();
+        m_shell.opened.clear();
         setShell(&m_shell);
     }
     void cleanup() { setShell(nullptr); }
@@ -176,7 +157,7 @@ private slots:
             QCOMPARE(server.requestLines,
                      QStringList{QStringLiteral("GET /?site=4_3&checktype=1&program=7&version=2005&build=") +
                                  BuildVersionText() + QStringLiteral(" HTTP/1.1")});
-        QCOMPARE(m_shell.urls, handedToBrowser ? QStringList{address} : QStringList());
+        QCOMPARE(m_shell.opened, handedToBrowser ? QStringList{address} : QStringList());
         if (!pageText.isEmpty())
             QVERIFY2(w->WebBrowser->toPlainText().contains(pageText),
                      qPrintable(w->WebBrowser->toPlainText()));
@@ -210,7 +191,7 @@ private slots:
         emit w.WebBrowser->anchorClicked(QUrl(QStringLiteral("/download/new.html")));
         emit w.WebBrowser->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
         emit w.WebBrowser->anchorClicked(QUrl(QStringLiteral("javascript:alert(1)")));
-        QCOMPARE(m_shell.urls, QStringList{server.base() + QStringLiteral("/download/new.html")});
+        QCOMPARE(m_shell.opened, QStringList{server.base() + QStringLiteral("/download/new.html")});
         QVERIFY(w.WebBrowser
                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname")))
                     .isNull());
