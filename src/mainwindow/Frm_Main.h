@@ -353,6 +353,8 @@ public:
     void mnu_Contents_Click();
     void mnu_Search_Click();
     void mnu_OpenCompArcv_Click();
+    void mnu_UpdateCheck_Click();
+    void mnu_About_Click();
     // Pictures beside the menu items, by menu and position.
     QList<QIcon> ImgLst_MnuIcons;
     std::shared_ptr<clsCRC> m_CRC;

@@ -6,8 +6,10 @@
 #include "HandOverQueue.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_AssocFile.h"
 #include "Mdl_Key.h"
 #include "Mdl_Opts.h"
+#include "Mdl_Shortcut.h"
 #include "mZip.h"
 #include "Prompter.h"
 #include "SettingsStore.h"
@@ -185,8 +187,12 @@ bool Frm_Main::Form_Load(const StartupServices& services)
         // After the new session, so that it does not clear what the command line opens.
         OpenCommandLineFiles(m_services.commandLine, *m_cmdLineFiles);
 
+        AssociateFiles();
+
         SetMenuBitmaps();
         InitCommonCtrls();
+
+        UpdateSendToShortcut(Opts.AddSendTo, QCoreApplication::applicationFilePath());
 
         if (m_services.speak)
             WelcomeSpeech(m_services.speak);
