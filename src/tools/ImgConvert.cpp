@@ -67,10 +67,13 @@ QString GroupedNumber(qint64 value)
 QSize MeasureImage(const QString& path)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(false);
+    reader.setAutoTransform(true);
     if (!reader.canRead())
         return QSize();
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    // A photo taken upright with the camera turned is decoded turned back.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
     if (size.isValid())
         return size;
     // A format that cannot tell its size without decoding.
@@ -82,7 +85,7 @@ QSize MeasureImage(const QString& path)
 DecodeStatus DecodeImage(const QString& path, QImage& image, QString* why)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(false);
+    reader.setAutoTransform(true);
     if (tooLarge(reader.size()))
         return DecodeStatus::TooLarge;
     reader.setAllocationLimit(kDecodeLimitMiB);
