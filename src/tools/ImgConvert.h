@@ -43,6 +43,10 @@ QSize MeasureImage(const QString& path);
 // first frame. why gets the reader's reason on failure.
 DecodeStatus DecodeImage(const QString& path, QImage& image, QString* why = nullptr);
 
+// Makes room in pixels for the bitmap of a width x height picture before NewBmpHeader sizes it,
+// in memory that is quick to fill for the first time. Does nothing when there is none.
+void ReserveBmpPixels(std::vector<quint8>& pixels, qint64 width, qint64 height);
+
 // Fills pixels (sized by NewBmpHeader for header) from the picture, bottom-up, blue-green-red,
 // whole rows at a time. Transparent and half-transparent pixels are composed over white, so a
 // picture converts to the same bitmap whatever its background was meant to be. 0 ok, 1 when

@@ -222,6 +222,19 @@ private slots:
         QCOMPARE(QFileInfo(out(QStringLiteral("p.bmp"))).size(), size);
     }
 
+    // A large JPEG is decoded into a buffer of the converter's own: the pixels are the reader's.
+    void largeJpeg()
+    {
+        QVERIFY(blockPicture(1100, 700).save(src("large.jpg"), "JPG", 90));
+        QImage decoded;
+        QCOMPARE(DecodeImage(src("large.jpg"), decoded), DecodeStatus::Ok);
+        QCOMPARE(decoded.size(), QSize(1100, 700));
+        // The reader kept the buffer it was handed (aligned to a large page).
+        QCOMPARE(quintptr(decoded.constBits()) % (quintptr(2) << 20), quintptr(0));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32),
+                 QImage(src("large.jpg")).convertToFormat(QImage::Format_RGB32));
+    }
+
     // A photo whose orientation tag says it was taken with the camera turned is converted
     // upright, and its size column says so.
     void orientationTag()
