@@ -1,9 +1,11 @@
+#include "AgentControl.h"
 #include "AppPaths.h"
 #include "CommandLine.h"
 #include "DesktopServices.h"
 #include "Frm_Main.h"
 #include "Frm_Splash.h"
 #include "Mdl_Forms.h"
+#include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 #include "SingleInstance.h"
@@ -53,6 +55,7 @@ int main(int argc, char* argv[])
         tvl::Frm_Main::StartupServices services;
         services.instance = &instance;
         services.commandLine = commandLine;
+        services.makeAgent = [] { return new tvl::AgentControl(tvl::AgentCharsFolder(), tvl::makeDesktopSpeech()); };
         if (window->Form_Load(services))
             window->show();
     });

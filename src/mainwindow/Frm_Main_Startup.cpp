@@ -188,6 +188,9 @@ bool Frm_Main::Form_Load(const StartupServices& services)
         SetMenuBitmaps();
         InitCommonCtrls();
 
+        if (!StartAssistantSteps())
+            return FailStartup();
+
         if (m_services.speak)
             WelcomeSpeech(m_services.speak);
 
@@ -317,10 +320,12 @@ bool Frm_Main::Form_Unload()
             !AskQuitQuestion(modifiedSessionPrompt(), Opts.PromptSSonQuit,
                              [this] { return SaveSessionBeforeQuit(); }))
             return keepRunning();
+        AssistantExitWait();
         mw::saveOptions();
         // A start-up that ended before reading the list leaves the file as it was.
         if (m_recentLoaded)
             SaveRecentFiles();
+        AssistantUnload();
     }
 
     m_CRC.reset();

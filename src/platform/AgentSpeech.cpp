@@ -174,6 +174,8 @@ private:
     void playWav(const QByteArray& wav, quint32 id, std::unique_ptr<QTemporaryFile>& file)
     {
 #ifdef TVL_HAVE_CANBERRA
+        if (m_noDevice)
+            return;
         if (!m_ctx && ca_context_create(&m_ctx) != CA_SUCCESS) {
             m_ctx = nullptr;
             return;
@@ -187,9 +189,12 @@ private:
             return;
         }
         const QByteArray path = QFile::encodeName(file->fileName());
-        // Without a sound device the call fails; the sentence is timed all the same.
-        ca_context_play(m_ctx, id, CA_PROP_MEDIA_FILENAME, path.constData(), CA_PROP_CANBERRA_CACHE_CONTROL,
-                        "never", CA_PROP_MEDIA_ROLE, "event", nullptr);
+        // Without a sound device the call fails; the sentence is timed all the same, and the
+        // sound layer is not asked again (each attempt would complain on the terminal).
+        const int rc = ca_context_play(m_ctx, id, CA_PROP_MEDIA_FILENAME, path.constData(),
+                                       CA_PROP_CANBERRA_CACHE_CONTROL, "never", CA_PROP_MEDIA_ROLE, "event", nullptr);
+        if (rc != CA_SUCCESS)
+            m_noDevice = true;
 #else
         Q_UNUSED(wav);
         Q_UNUSED(id);
@@ -202,6 +207,7 @@ private:
     int m_rate = 0;
     std::unique_ptr<QTemporaryFile> m_file;
     std::unique_ptr<QTemporaryFile> m_effectFile;
+    bool m_noDevice = false;
 #ifdef TVL_HAVE_CANBERRA
     ca_context* m_ctx = nullptr;
 #endif
