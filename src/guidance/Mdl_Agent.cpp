@@ -39,8 +39,14 @@ QDeadlineTimer g_speechDeadline;
 constexpr int kHideWaitMs = 5000;
 constexpr int kShowWaitMs = 3000;
 
-bool stopRequested() { return g_host && g_host->isStopRequested(); }
-bool fastForwarding() { return g_host && g_host->fastForward(); }
+bool stopRequested()
+{
+    return g_host && g_host->isStopRequested();
+}
+bool fastForwarding()
+{
+    return g_host && g_host->fastForward();
+}
 
 QSize screen()
 {
@@ -56,7 +62,10 @@ void fillAnimations(const AgentCharacter* c)
 
 } // namespace
 
-QSize AssistantHost::screenSize() const { return screenSizeOfPrimary(); }
+QSize AssistantHost::screenSize() const
+{
+    return screenSizeOfPrimary();
+}
 
 QSize AssistantHost::screenSizeOfPrimary()
 {
@@ -76,12 +85,22 @@ void setAgentControl(AgentControl* control)
                   << QObject::connect(control, &AgentControl::Show, control, &Agent_Show)
                   << QObject::connect(control, &AgentControl::Hide, control, &Agent_Hide)
                   << QObject::connect(control, &AgentControl::Move, control, &Agent_Move)
-                  << QObject::connect(control, &AgentControl::RequestComplete, control, &Agent_RequestComplete);
+                  << QObject::connect(control, &AgentControl::RequestComplete, control,
+                                      &Agent_RequestComplete);
 }
 
-AgentControl* Agent() { return g_agent; }
-void setAssistantHost(AssistantHost* host) { g_host = host; }
-AssistantHost* assistantHost() { return g_host; }
+AgentControl* Agent()
+{
+    return g_agent;
+}
+void setAssistantHost(AssistantHost* host)
+{
+    g_host = host;
+}
+AssistantHost* assistantHost()
+{
+    return g_host;
+}
 
 void ResetAgentState()
 {
@@ -90,11 +109,15 @@ void ResetAgentState()
     AgentAnimations = QStringList{QString()};
     aRequest.clear();
     LastThought = 0;
+    g_speechDeadline = QDeadlineTimer();
 }
 
 // ---- Character list and loading ----
 
-QString AgentCharsFolder() { return AppPaths::programFile(QStringLiteral("characters")); }
+QString AgentCharsFolder()
+{
+    return AppPaths::programFile(QStringLiteral("characters"));
+}
 
 void FillAgentCharList(const QString& folder)
 {
@@ -127,9 +150,9 @@ namespace {
 void addPopupCommands(AgentCharacter* c)
 {
     static const char* const commands[][2] = {
-        {"makemove", "Make a &Move!"},      {"stopall", "Stop Current Action"},
-        {"openhelpc", "Help &Contents"},    {"openhelps", "Help &Search"},
-        {"openoptions", "&Options"},        {"openaoptions", "&Assistant Options"}};
+        {"makemove", "Make a &Move!"},   {"stopall", "Stop Current Action"},
+        {"openhelpc", "Help &Contents"}, {"openhelps", "Help &Search"},
+        {"openoptions", "&Options"},     {"openaoptions", "&Assistant Options"}};
     for (const auto& cmd : commands)
         c->Commands.Add(QString::fromLatin1(cmd[0]), QString::fromLatin1(cmd[1]));
 }
@@ -214,21 +237,21 @@ bool StartAssistant(QWidget* owner)
     g_agent->setConnected(true);
     if (!g_agent->Connected())
         ReportError(QStringLiteral("Unable to Connect to the Ms Agent Server"),
-                    QStringLiteral("Ms Agent was unable to connect to the Ms Agent Server."), QString(), 0, false,
-                    true, owner);
+                    QStringLiteral("Ms Agent was unable to connect to the Ms Agent Server."), QString(), 0,
+                    false, true, owner);
     FillAgentCharList(AgentCharsFolder());
     if (AgentCharList.isEmpty()) {
         ReportError(QStringLiteral("No Ms Agent was found."),
-                    QStringLiteral("Unable to find an Ms Agent. Install one and try again."), QString(), 0, false,
-                    true, owner);
+                    QStringLiteral("Unable to find an Ms Agent. Install one and try again."), QString(), 0,
+                    false, true, owner);
         return false;
     }
     g_lastLoadError.clear();
     if (LoadAgentChar(false) != 0) {
         // The reason (a damaged file, a missing animation) goes with the report.
         ReportError(QStringLiteral("Unable to load Ms Agent."),
-                    QStringLiteral("Could not load the Ms Agent. Install one and try again."), g_lastLoadError,
-                    g_lastLoadError.isEmpty() ? 0 : 1, false, true, owner);
+                    QStringLiteral("Could not load the Ms Agent. Install one and try again."),
+                    g_lastLoadError, g_lastLoadError.isEmpty() ? 0 : 1, false, true, owner);
         return false;
     }
     return true;
@@ -323,14 +346,21 @@ void Agent_RequestComplete(AgentRequest*)
 
 // ---- Speech ----
 
-qint32 CalcAgentVolume(qint32 level) { return level < 1 ? 1 : qint32(std::min<qint64>(qint64(level) * 6553, 65530)); }
+qint32 CalcAgentVolume(qint32 level)
+{
+    return level < 1 ? 1 : qint32(std::min<qint64>(qint64(level) * 6553, 65530));
+}
 
-qint32 CalcAgentSpeed(qint32 level) { return level < 1 ? 0 : qint32(std::min<qint64>(qint64(level) * 10 + 100, 200)); }
+qint32 CalcAgentSpeed(qint32 level)
+{
+    return level < 1 ? 0 : qint32(std::min<qint64>(qint64(level) * 10 + 100, 200));
+}
 
 QString SpeechTags()
 {
-    return QStringLiteral("\\Vol=") + QString::number(CalcAgentVolume(Opts.aVolume)) + QStringLiteral("\\\\Spd=") +
-           QString::number(CalcAgentSpeed(Opts.aSpeechSpeed)) + QStringLiteral("\\");
+    return QStringLiteral("\\Vol=") + QString::number(CalcAgentVolume(Opts.aVolume)) +
+           QStringLiteral("\\\\Spd=") + QString::number(CalcAgentSpeed(Opts.aSpeechSpeed)) +
+           QStringLiteral("\\");
 }
 
 void SpeakText(const QString& Text, bool WaitEnd, bool NoTags)
@@ -343,7 +373,7 @@ void SpeakText(const QString& Text, bool WaitEnd, bool NoTags)
     if (g_host)
         g_host->setRequestDone(false);
     // What is queued ahead and the sentence itself at a slow pace, with room to spare.
-    const qint64 bound = 10000 + qint64(Text.size()) * 150 + qint64(AgentChar->pendingRequests()) * 4000;
+    const qint64 bound = 5000 + qint64(Text.size()) * 150 + qint64(AgentChar->pendingRequests()) * 4000;
     const qint64 left = g_speechDeadline.hasExpired() ? 0 : g_speechDeadline.remainingTime();
     g_speechDeadline.setRemainingTime(std::max(bound, left + qint64(Text.size()) * 150 + 2000));
     aRequest = AgentChar->Speak(prefix + Text);
@@ -354,13 +384,14 @@ void SpeakText(const QString& Text, bool WaitEnd, bool NoTags)
 bool WaitWithEvents(const std::function<bool()>& done, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    // Each pass sleeps until an event arrives; this timer is one, so the deadline is seen in
+    // time. No core is spun meanwhile.
+    QTimer wake;
+    wake.start(50);
     while (!done()) {
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0)
+        if (deadline.hasExpired())
             return false;
-        // Sleeps until an event arrives (at most 50 ms): no core is spun meanwhile.
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        int(std::min<qint64>(left, 50)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -370,7 +401,8 @@ void WaitSpeechEnd()
     if (stopRequested() || fastForwarding() || !g_host)
         return;
     const qint64 left = g_speechDeadline.hasExpired() ? 0 : g_speechDeadline.remainingTime();
-    WaitWithEvents([] { return !g_host || g_host->requestDone() || stopRequested(); }, int(std::max<qint64>(left, 1)));
+    WaitWithEvents([] { return !g_host || g_host->requestDone() || stopRequested(); },
+                   int(std::max<qint64>(left, 1)));
 }
 
 void PlayIdleAnimation()
@@ -432,7 +464,10 @@ namespace {
 std::function<QWidget*()> g_tutorialOpener;
 } // namespace
 
-void setTutorialOpener(std::function<QWidget*()> opener) { g_tutorialOpener = std::move(opener); }
+void setTutorialOpener(std::function<QWidget*()> opener)
+{
+    g_tutorialOpener = std::move(opener);
+}
 
 void StartTutorial()
 {
@@ -444,18 +479,21 @@ void StartTutorial()
         const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
         const FileCheckResult r = CheckFile(helper, false);
         if (r == FileEmpty)
-            ReportError(QStringLiteral("Mentorvox Helper is empty!"),
-                        QStringLiteral("The file 'mentorvox helper.exe' appears to be empty! Repair/Reinstall the "
-                                       "application to fix the problem and retry."),
-                        QString(), 0, false, false, nullptr);
+            ReportError(
+                QStringLiteral("Mentorvox Helper is empty!"),
+                QStringLiteral("The file 'mentorvox helper.exe' appears to be empty! Repair/Reinstall the "
+                               "application to fix the problem and retry."),
+                QString(), 0, false, false, nullptr);
         else if (r == FileMissing)
-            ReportError(QStringLiteral("Mentorvox Helper does not exist!"),
-                        QStringLiteral("The file 'mentorvox helper.exe' appears not to exist! Repair/Reinstall the "
-                                       "application to fix the problem and retry."),
-                        QString(), 0, false, false, nullptr);
+            ReportError(
+                QStringLiteral("Mentorvox Helper does not exist!"),
+                QStringLiteral("The file 'mentorvox helper.exe' appears not to exist! Repair/Reinstall the "
+                               "application to fix the problem and retry."),
+                QString(), 0, false, false, nullptr);
         else
-            prompter().message(QStringLiteral("The Tutorial Lessons are not available in this version of Tarvelon."),
-                               MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+            prompter().message(
+                QStringLiteral("The Tutorial Lessons are not available in this version of Tarvelon."),
+                MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Tarvelon"));
         return;
     }
     if (!AgentChar)
@@ -474,10 +512,12 @@ void StartTutorial()
         return;
     for (const char* line :
          {"Welcome to the Tutorial Lessons, of Tarvelon.",
-          "In these Tutorial Lessons, you will view and learn, the basic steps required, to Encrypt, Decrypt or Edit, "
+          "In these Tutorial Lessons, you will view and learn, the basic steps required, to Encrypt, Decrypt "
+          "or Edit, "
           "Encrypted Contents in Images.",
           "Each Tutorial Lesson, has a duration of about 10 or 5 minutes accordingly.",
-          "In the case you want to change the Speed, Volume or any other option related to my behaviour and speech, "
+          "In the case you want to change the Speed, Volume or any other option related to my behaviour and "
+          "speech, "
           "you can perform it from the Assistant Options.",
           "You may select a Lesson and click on the Play button, whenever you are ready to begin."})
         SpeakText(QString::fromLatin1(line));

@@ -14,16 +14,46 @@
 
 namespace tvl {
 
-bool MainAssistantHost::inTutorial() const { return m_window->InTutorial; }
-bool MainAssistantHost::loadingSession() const { return m_window->LoadingSession; }
-bool MainAssistantHost::requestDone() const { return m_window->aRequestDone; }
-void MainAssistantHost::setRequestDone(bool done) { m_window->aRequestDone = done; }
-void MainAssistantHost::openHelpContents() { m_window->mnu_Contents_Click(); }
-void MainAssistantHost::openHelpSearch() { m_window->mnu_Search_Click(); }
-void MainAssistantHost::showOptions(const QString& page) { m_window->ShowOptions(page); }
-QTimer* MainAssistantHost::thinkTimer() const { return m_window->Tmr_AgentThink; }
-QWidget* MainAssistantHost::ownerWindow() const { return m_window; }
-QSize MainAssistantHost::screenSize() const { return m_screen ? m_screen() : AssistantHost::screenSize(); }
+bool MainAssistantHost::inTutorial() const
+{
+    return m_window->InTutorial;
+}
+bool MainAssistantHost::loadingSession() const
+{
+    return m_window->LoadingSession;
+}
+bool MainAssistantHost::requestDone() const
+{
+    return m_window->aRequestDone;
+}
+void MainAssistantHost::setRequestDone(bool done)
+{
+    m_window->aRequestDone = done;
+}
+void MainAssistantHost::openHelpContents()
+{
+    m_window->mnu_Contents_Click();
+}
+void MainAssistantHost::openHelpSearch()
+{
+    m_window->mnu_Search_Click();
+}
+void MainAssistantHost::showOptions(const QString& page)
+{
+    m_window->ShowOptions(page);
+}
+QTimer* MainAssistantHost::thinkTimer() const
+{
+    return m_window->Tmr_AgentThink;
+}
+QWidget* MainAssistantHost::ownerWindow() const
+{
+    return m_window;
+}
+QSize MainAssistantHost::screenSize() const
+{
+    return m_screen ? m_screen() : AssistantHost::screenSize();
+}
 
 QStringList MainAssistantHost::dailyTips() const
 {

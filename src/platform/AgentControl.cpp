@@ -161,7 +161,9 @@ AgentRequest* AgentCharacter::Play(const QString& animation)
 {
     Pending p;
     p.text = animation;
-    return enqueue(AgentRequest::Kind::Play, p);
+    AgentRequest* r = enqueue(AgentRequest::Kind::Play, p);
+    r->animation = animation;
+    return r;
 }
 
 AgentRequest* AgentCharacter::Speak(const QString& text)

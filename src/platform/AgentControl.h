@@ -36,6 +36,7 @@ public:
     const Kind kind;
     const QString characterId;
     const int id;
+    QString animation; // what a Play request plays
     Status status = Status::Pending;
 };
 

@@ -191,8 +191,9 @@ private:
         const QByteArray path = QFile::encodeName(file->fileName());
         // Without a sound device the call fails; the sentence is timed all the same, and the
         // sound layer is not asked again (each attempt would complain on the terminal).
-        const int rc = ca_context_play(m_ctx, id, CA_PROP_MEDIA_FILENAME, path.constData(),
-                                       CA_PROP_CANBERRA_CACHE_CONTROL, "never", CA_PROP_MEDIA_ROLE, "event", nullptr);
+        const int rc =
+            ca_context_play(m_ctx, id, CA_PROP_MEDIA_FILENAME, path.constData(),
+                            CA_PROP_CANBERRA_CACHE_CONTROL, "never", CA_PROP_MEDIA_ROLE, "event", nullptr);
         if (rc != CA_SUCCESS)
             m_noDevice = true;
 #else

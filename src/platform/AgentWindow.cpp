@@ -33,7 +33,8 @@ AgentWindow::AgentWindow(AgentCharacter* owner) : QWidget(nullptr, kFloatFlags),
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    m_shaped = !AgentControl::compositing();
+    // Only a real display has window shapes.
+    m_shaped = QGuiApplication::platformName() == QLatin1String("xcb") && !AgentControl::compositing();
 }
 
 void AgentWindow::setFrame(const QImage& image)
@@ -130,7 +131,7 @@ void AgentBalloon::placeNear(const QRect& character)
     m_tailX = std::clamp(character.center().x() - x, 20, w - 20);
     setFixedSize(w, h + kTail);
     move(x, y);
-    if (!AgentControl::compositing())
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !AgentControl::compositing())
         setMask(QRegion(shape().toFillPolygon().toPolygon()));
     update();
 }
