@@ -1,6 +1,7 @@
 #include "AgentControl.h"
 #include "CharacterFixture.h"
 #include "Clock.h"
+#include "ErrorWindows.h"
 #include "Frm_Error.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
@@ -82,18 +83,6 @@ class FixedRandom final : public RandomSource {
 public:
     double value = 0.5;
     double next() override { return value; }
-};
-
-struct ErrorTitles {
-    ErrorTitles()
-    {
-        setErrorWindowHandler([this](Frm_Error& w) {
-            titles << w.Lbl_ErrorCaption->text();
-            w.Cmd_Ok->click();
-        });
-    }
-    ~ErrorTitles() { setErrorWindowHandler({}); }
-    QStringList titles;
 };
 
 class AgentTest : public QObject {
@@ -530,7 +519,7 @@ private slots:
 
     void startUpFailures()
     {
-        ErrorTitles errors;
+        test::ErrorWindows errors;
         // No character at all.
         m_control = std::make_unique<AgentControl>(m_env->path(QStringLiteral("none")), nullptr);
         setAgentControl(m_control.get());
@@ -541,7 +530,7 @@ private slots:
 
     void startUpRefusesADamagedCharacter()
     {
-        ErrorTitles errors;
+        test::ErrorWindows errors;
         const QString program = m_env->path(QStringLiteral("program"));
         test::TestEnv env(program);
         QDir().mkpath(program + QStringLiteral("/characters"));

@@ -1,5 +1,6 @@
 #include "AgentControl.h"
 #include "AppPaths.h"
+#include "ErrorWindows.h"
 #include "Frm_Error.h"
 #include "Frm_Main.h"
 #include "Mdl_Agent.h"
@@ -17,18 +18,6 @@ using namespace tvl;
 using test::ScriptedPrompter;
 
 namespace {
-
-struct ErrorWindows {
-    ErrorWindows()
-    {
-        setErrorWindowHandler([this](Frm_Error& w) {
-            titles << w.Lbl_ErrorCaption->text();
-            w.Cmd_Ok->click();
-        });
-    }
-    ~ErrorWindows() { setErrorWindowHandler({}); }
-    QStringList titles;
-};
 
 } // namespace
 
@@ -61,7 +50,7 @@ private slots:
     {
         test::TestEnv env;
         ScriptedPrompter p;
-        ErrorWindows errors;
+        test::ErrorWindows errors;
         Opts.AgentLeft = 1000;
         Opts.AgentTop = 800;
         auto w = std::make_unique<Frm_Main>();
@@ -95,7 +84,7 @@ private slots:
         QTemporaryDir program;
         test::TestEnv env(program.path());
         ScriptedPrompter p;
-        ErrorWindows errors;
+        test::ErrorWindows errors;
         Frm_Main w;
         QVERIFY(!w.Form_Load(services()));
         QCOMPARE(errors.titles, QStringList{QStringLiteral("No Ms Agent was found.")});

@@ -2,6 +2,8 @@
 // manifest into a folder (assets/characters/Finch). Run by hand after a change to the drawing;
 // the build packs the folder into Finch.tva.
 
+#include "AgentSpeech.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -302,30 +304,10 @@ QByteArray chirp()
         qToLittleEndian(v, b);
         pcm.append(b, 2);
     }
-    QByteArray wav = "RIFF";
-    auto u32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    auto u16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    u32(36 + quint32(pcm.size()));
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(quint32(pcm.size()));
-    wav.append(pcm);
-    return wav;
+    tvl::SpeechClip clip;
+    clip.pcm = pcm;
+    clip.sampleRate = rate;
+    return tvl::speechClipToWav(clip);
 }
 
 struct Writer {
