@@ -362,6 +362,7 @@ private slots:
         c->Speak(QStringLiteral("Welcome to Tarvelon."));
         QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
         const qint64 took = t.elapsed();
+        qInfo("speech of %d ms of sound completed after %lld ms", probe.durationMs, took);
         QVERIFY2(took >= probe.durationMs - 50 && took <= probe.durationMs + 1500,
                  qPrintable(QStringLiteral("took %1 ms for %2 ms of sound").arg(took).arg(probe.durationMs)));
     }
