@@ -19,6 +19,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The program ends through the main window's shutdown. A start-up question answered before
+    // the main window shows would otherwise be the "last window" and end the program at once.
+    QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvelon"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvelon"));
 
