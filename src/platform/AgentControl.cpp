@@ -325,12 +325,29 @@ void AgentCharacter::finish(AgentRequest::Status status)
 
 void AgentCharacter::Stop()
 {
-    if (m_running) {
-        finish(AgentRequest::Status::Interrupted);
-        return;
+    // Animations still waiting go with the running request: a reaction stopped at the end of a
+    // quick operation must not start afterwards. What is to be said or done stays queued.
+    QList<Pending> dropped;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        const bool animation = it->req && (it->req->kind == AgentRequest::Kind::Play ||
+                                           it->req->kind == AgentRequest::Kind::Gesture);
+        if (animation) {
+            dropped.append(*it);
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
     }
-    if (m_mode == Mode::Internal)
+    QPointer<AgentCharacter> self(this);
+    if (m_running)
+        finish(AgentRequest::Status::Interrupted);
+    else if (m_mode == Mode::Internal)
         rest();
+    for (Pending& p : dropped) {
+        if (!self)
+            return;
+        complete(p, AgentRequest::Status::Interrupted);
+    }
 }
 
 void AgentCharacter::StopAll()

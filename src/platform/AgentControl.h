@@ -103,7 +103,8 @@ public:
     AgentRequest* Think(const QString& text);
     // Whether the animation can be played (every animation of a character is held in memory).
     bool Get(const QString& type, const QString& name, bool queue = false) const;
-    // Ends the request now running; those behind it go on.
+    // Ends the request now running and the animations queued behind it; speech, thoughts,
+    // moves, shows and hides still queued go on.
     void Stop();
     // Ends every request, the running one first.
     void StopAll();

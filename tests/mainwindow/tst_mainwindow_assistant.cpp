@@ -8,6 +8,7 @@
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -77,6 +78,36 @@ private slots:
         QVERIFY(!w->Tmr_AgentThink->isActive());
         w.reset();
         QVERIFY(!Agent());
+    }
+
+    // The space calculation plays its reaction and stops it at its end, also when it is over
+    // before the reaction could start.
+    void calculationReaction()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::ErrorWindows errors;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        QVERIFY(QTest::qWaitFor([] { return AgentChar && AgentChar->Visible(); }));
+        AgentChar->StopAll();
+        QStringList played;
+        connect(Agent(), &AgentControl::RequestComplete, this, [&](AgentRequest* r) {
+            if (r->kind == AgentRequest::Kind::Play)
+                played << r->animation;
+        });
+        QImage key(40, 30, QImage::Format_RGB888);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                key.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) % 256));
+        const QString path = env.path(QStringLiteral("k.bmp"));
+        QVERIFY(key.save(path, "BMP"));
+        QCOMPARE(int(w.LoadKeyImg(path)), 0);
+        w.Cmd_CalcSpace_Click();
+        QVERIFY(w.Calculated);
+        QCOMPARE(played, QStringList{QStringLiteral("Processing")});
+        QCOMPARE(AgentChar->pendingRequests(), 0);
+        w.close();
     }
 
     void noCharacterEndsTheProgram()

@@ -118,6 +118,18 @@ private slots:
         QCOMPARE(done.ids.last(), loop);
         QCOMPARE(done.statuses.last(), AgentRequest::Status::Interrupted);
 
+        // Stop takes the queued animations along, not what is still to be said.
+        const int speech = m_char->Speak(QStringLiteral("Two words"))->id;
+        const int wave = m_char->Play(QStringLiteral("Wave"))->id;
+        const int thought = m_char->Think(QStringLiteral("Stays"))->id;
+        QVERIFY(QTest::qWaitFor([this] { return m_char->balloonShown(); }));
+        const int before = int(done.ids.size());
+        m_char->Stop();
+        QCOMPARE(done.ids.mid(before), (QList<int>{speech, wave}));
+        QVERIFY(waitIdle());
+        QCOMPARE(done.ids.last(), thought);
+        QCOMPARE(done.statuses.last(), AgentRequest::Status::Complete);
+
         // Behind a loop, a request ends the loop at the end of its pass and then runs.
         m_char->Play(QStringLiteral("Looping"));
         const int after = m_char->Play(QStringLiteral("Wave"))->id;
