@@ -1,9 +1,11 @@
+#include "AgentControl.h"
 #include "AppPaths.h"
 #include "CommandLine.h"
 #include "DesktopServices.h"
 #include "Frm_Main.h"
 #include "Frm_Splash.h"
 #include "Mdl_Forms.h"
+#include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 #include "SingleInstance.h"
@@ -17,6 +19,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The program ends through the main window's shutdown. A start-up question answered before
+    // the main window shows would otherwise be the "last window" and end the program at once.
+    QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvelon"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvelon"));
 
@@ -53,6 +58,7 @@ int main(int argc, char* argv[])
         tvl::Frm_Main::StartupServices services;
         services.instance = &instance;
         services.commandLine = commandLine;
+        services.makeAgent = [] { return new tvl::AgentControl(tvl::AgentCharsFolder(), tvl::makeDesktopSpeech()); };
         if (window->Form_Load(services))
             window->show();
     });

@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "Mdl_Agent.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
 #include "MainRoad.h"
@@ -142,6 +143,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
     ResetPanesForOperation();
 
     LockControls(false);
+    PlayAssistantReaction({QStringLiteral("Processing")}, true);
     Txt_Key->setReadOnly(true);
     if (Opts.PreviewStego && Img.ImgPath[EncryptedImage].isEmpty())
         Txt_ImgFilePath[1]->setText(QStringLiteral("Stegosystem Preview"));
@@ -195,6 +197,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
             ReportError(QStringLiteral("Error during Space Calculation"), QString(), r.Error, 0);
     }
     RedrawImage(EncryptedImage);
+    PlayAssistantReaction({}, true);
     FinishOperation();
 }
 

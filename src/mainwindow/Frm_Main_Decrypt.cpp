@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "Mdl_Agent.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
 #include "MainRoad.h"
@@ -85,6 +86,7 @@ void Frm_Main::Cmd_Decrypt_Click()
     Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Decrypting..."));
     ResetPanesForOperation();
     LockControls(false);
+    PlayAssistantReaction({QStringLiteral("Thinking")}, true);
     Txt_Key->setReadOnly(true);
     UsedSpace = 0;
     AbortRequest = false;
@@ -145,22 +147,26 @@ void Frm_Main::Cmd_Decrypt_Click()
         Decrypted = true;
         LstView_Contents_Click(1);
         RefreshContentIcons();
+        PlayAssistantReaction({QStringLiteral("Pleased")}, true);
         FinishOperation();
         return;
     }
 
     switch (outcome) {
     case Outcome::Aborted:
+        PlayAssistantReaction({}, true);
         pStat(QStringLiteral("Decryption was Aborted by the user."));
         break;
     case Outcome::Unreadable:
         pStat(QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image..."));
+        PlayAssistantReaction({QStringLiteral("Confused")}, true);
         prompter().message(
             QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image!\n"
                            "Please check the Encryption Keys, Stegosystem Options and try again."),
             MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
         break;
     case Outcome::WriteError:
+        PlayAssistantReaction({}, true);
         pStat(QStringLiteral("Decryption has failed."));
         prompter().message(
             QStringLiteral("The Decrypted Contents could not be written to the working folder:\n") + why +
@@ -169,6 +175,7 @@ void Frm_Main::Cmd_Decrypt_Click()
             MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
         break;
     default:
+        PlayAssistantReaction({}, true);
         pStat(QStringLiteral("Decryption has failed."));
         ReportError(QStringLiteral("Error during Decryption"), QString(), why, 0, true, false, nullptr);
         break;

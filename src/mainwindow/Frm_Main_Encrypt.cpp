@@ -1,4 +1,5 @@
 #include "AutoRename.h"
+#include "Mdl_Agent.h"
 #include "Clock.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
@@ -275,6 +276,7 @@ void Frm_Main::Cmd_Encrypt_Click()
     Lbl_UsedSpace->setText(QStringLiteral("Used Space: Encrypting..."));
     ResetPanesForOperation();
     LockControls(false);
+    PlayAssistantReaction({QStringLiteral("Thinking")}, true);
     Txt_Key->setReadOnly(true);
     Img.ImgPath[EncryptedImage].clear();
     Txt_ImgFilePath[1]->setText(QStringLiteral("Encrypted Image"));
@@ -332,6 +334,7 @@ void Frm_Main::Cmd_Encrypt_Click()
               mw::formatDuration(qint64(ticksSince(start)) - PausedTime));
         Encrypted = true;
         RefreshContentIcons();
+        PlayAssistantReaction({}, true);
         FinishOperation();
         return;
     }
@@ -357,6 +360,7 @@ void Frm_Main::Cmd_Encrypt_Click()
     work.deleteAll();
     if (r.Status == EngineStatus::Failed)
         ReportError(QStringLiteral("Error during Encryption"), QString(), r.Error, 0);
+    PlayAssistantReaction({}, true);
     FinishOperation();
 }
 

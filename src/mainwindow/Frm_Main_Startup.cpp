@@ -192,6 +192,9 @@ bool Frm_Main::Form_Load(const StartupServices& services)
         SetMenuBitmaps();
         InitCommonCtrls();
 
+        if (!StartAssistantSteps())
+            return FailStartup();
+
         UpdateSendToShortcut(Opts.AddSendTo, QCoreApplication::applicationFilePath());
 
         if (m_services.speak)
@@ -319,10 +322,12 @@ bool Frm_Main::Form_Unload()
             !AskQuitQuestion(modifiedSessionPrompt(), Opts.PromptSSonQuit,
                              [this] { return SaveSessionBeforeQuit(); }))
             return keepRunning();
+        AssistantExitWait();
         mw::saveOptions();
         // A start-up that ended before reading the list leaves the file as it was.
         if (m_recentLoaded)
             SaveRecentFiles();
+        AssistantUnload();
     }
 
     m_CRC.reset();
