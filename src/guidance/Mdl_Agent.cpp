@@ -122,8 +122,9 @@ QString AgentCharsFolder()
 void FillAgentCharList(const QString& folder)
 {
     AgentCharList.clear();
-    // Sorted by name, so that entry 0 (the fallback character) is the same on every run.
-    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    // Sorted by name, so that entry 0 (the fallback character) is the same on every run; hidden
+    // files are a file manager's leftovers, not characters (the options' list leaves them out too).
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     for (const QString& f : files)
         AgentCharList.append({f.left(std::max<qsizetype>(0, f.size() - 4)), f, false});
 }
