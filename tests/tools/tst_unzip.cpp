@@ -1,3 +1,4 @@
+#include "BombFixtures.h"
 #include "Mdl_Opts.h"
 #include "OpenCompressedArchive.h"
 #include "ScriptedPrompter.h"
@@ -6,6 +7,7 @@
 #include "clsZip.h"
 #include "mZip.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -128,6 +130,91 @@ private slots:
         QCOMPARE(readFile(tmp.filePath("outside/keep.txt")), QByteArray("keep"));
         if (result != 0)
             QVERIFY(!u.GetLastMessage().isEmpty());
+    }
+
+    // Archives that claim far more than the disk holds are refused before a byte is written,
+    // whatever their size on disk.
+    void bombsRefusedBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("10 GB member in 10 MB") << "member";
+        QTest::newRow("one block listed 64 times") << "block";
+    }
+    void bombsRefusedBeforeWriting()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir tmp;
+        const QString archive = tmp.filePath("bomb.zip");
+        if (kind == QLatin1String("member")) {
+            const DeflatedZeros ten = deflatedZeros(1 << 20, 10240);
+            QCOMPARE(ten.size, quint64(10) << 30);
+            QVERIFY(writeBlockArchive(archive, ten, {"zeros.bin"}));
+        } else {
+            const DeflatedZeros block = deflatedZeros(1 << 20, 100);
+            QList<QByteArray> names;
+            for (int i = 0; i < 64; ++i)
+                names << QByteArray("copy") + QByteArray::number(i) + ".bin";
+            QVERIFY(writeBlockArchive(archive, block, names));
+        }
+        QVERIFY(QFileInfo(archive).size() < (qint64(11) << 20));
+        const QString target = tmp.filePath("target");
+        QVERIFY(QDir().mkpath(target));
+        setFreeSpaceProbe([](const QString&) { return qint64(1) << 30; });
+        clsUnZip u;
+        QElapsedTimer timer;
+        timer.start();
+        const qint32 result = u.Unzip(archive, target);
+        const qint64 ms = timer.elapsed();
+        setFreeSpaceProbe({});
+        qInfo("%s refused in %lld ms", qPrintable(kind), ms);
+        QCOMPARE(result, qint32(UnzipDisk));
+        QVERIFY2(u.GetLastMessage().contains(QStringLiteral("Nothing was extracted")),
+                 qPrintable(u.GetLastMessage()));
+        QVERIFY(u.GetLastMessage().contains(QStringLiteral("1.0 GB")));
+        QVERIFY(treeOf(target).isEmpty());
+        QVERIFY2(ms < 5000, "the refusal should come before any data is read");
+    }
+
+    // A member's data may not outgrow the size its directory entry states: the space check
+    // went by that size.
+    void memberLargerThanStatedIsStopped()
+    {
+        QTemporaryDir tmp;
+        DeflatedZeros lying = deflatedZeros(1 << 20, 8);
+        lying.size = 1000;
+        QVERIFY(writeBlockArchive(tmp.filePath("liar.zip"), lying, {"small.bin"}));
+        QVERIFY(makeArchive(tmp.filePath("honest.zip"), {{"fine.txt", "fine"}}));
+        clsUnZip u;
+        const QString target = tmp.filePath("target");
+        QCOMPARE(u.Unzip(tmp.filePath("liar.zip"), target), qint32(UnzipError));
+        QVERIFY2(u.GetLastMessage().contains(QStringLiteral("larger than the archive states")),
+                 qPrintable(u.GetLastMessage()));
+        QVERIFY(treeOf(target).isEmpty());
+    }
+
+    void progressByBytesAndCancel()
+    {
+        QTemporaryDir tmp;
+        const QString archive = tmp.filePath("three.zip");
+        QVERIFY(
+            makeArchive(archive, {{"a.bin", noise(300000, 1)}, {"b.bin", noise(300000, 2)}, {"c.bin", "c"}}));
+        QList<QPair<qint64, qint64>> seen;
+        clsUnZip u;
+        u.setProgress([&](qint64 done, qint64 total) {
+            seen.append({done, total});
+            return true;
+        });
+        QCOMPARE(u.Unzip(archive, tmp.filePath("all")), 0);
+        QVERIFY(seen.size() > 3);
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            QVERIFY(seen[i].first >= seen[i - 1].first);
+        QCOMPARE(seen.last(), qMakePair(qint64(600001), qint64(600001)));
+
+        int calls = 0;
+        u.setProgress([&](qint64, qint64) { return ++calls < 2; }); // Cancel inside a.bin
+        QCOMPARE(u.Unzip(archive, tmp.filePath("cancelled")), qint32(UnzipCancelled));
+        QVERIFY(u.GetLastMessage().contains(QStringLiteral("cancelled")));
+        QVERIFY(treeOf(tmp.filePath("cancelled")).isEmpty());
     }
 
     // Links already in the target folder are never followed out of it.
