@@ -1,5 +1,6 @@
 #include "mZip.h"
 
+#include "AutoRename.h"
 #include "Clock.h"
 #include "Prompter.h"
 #include "clsZip.h"
@@ -698,6 +699,8 @@ private:
     qint64 bytesTotal = 0;
     qint64 bytesDone = 0;
     int extracted = 0;
+    // The names given in this run when the archive's folders are left out.
+    AutoRenamer flatNames;
     const mode_t umask = currentUmask();
     QString root;
     QByteArray password;
@@ -997,7 +1000,17 @@ private:
         }
 
         QStringList parts = rel.split(QLatin1Char('/'));
-        const QString fileName = parts.takeLast();
+        QString fileName = parts.takeLast();
+        if (!flags.ndflag) {
+            // a/report.txt and b/report.txt both land in the one folder; the later one takes
+            // a name that neither an earlier member nor a file already there has.
+            const QString given = fileName;
+            fileName = flatNames.claim(fileName, [&](const QString& candidate) {
+                return lstatPath(root + QLatin1Char('/') + candidate).exists;
+            });
+            if (fileName != given)
+                rel = fileName;
+        }
         QString why;
         if (!makeFolders(parts, why)) {
             memberError(why);

@@ -52,6 +52,8 @@ using UnzipProgress = std::function<bool(qint64 done, qint64 total)>;
 // print; the last one explains a failure. Before anything is written, the sizes the archive
 // states are added up and compared with the free space of ExtractDir; no member is written past
 // its stated size, so the extraction never takes more than the space it was checked against.
+// With the archive's folders left out, members of one name never replace each other: the later
+// ones take their AutoRename name.
 qint32 RunUnzip(const QString& ZipFile, const QString& ExtractDir, const UnzipFlags& flags,
                 const std::function<void(const QString&)>& print, const UnzipProgress& progress = {});
 

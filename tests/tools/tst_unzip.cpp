@@ -94,7 +94,7 @@ private slots:
         QTest::newRow("nested folders flat") << Members{{"d1/", ""}, {"d1/d2/f.txt", "F"}, {"top.txt", "T"}}
                                              << false << Files{{"f.txt", "F"}, {"top.txt", "T"}} << 0;
         QTest::newRow("duplicate names flat") << Members{{"a/x.txt", "first"}, {"b/x.txt", "second"}} << false
-                                              << Files{{"x.txt", "second"}} << 0;
+                                              << Files{{"x.txt", "first"}, {"x_0.txt", "second"}} << 0;
         // libzip will not write two equal names; "x.tx!" is patched into "x.txt" afterwards.
         QTest::newRow("duplicate names") << Members{{"x.txt", "first"}, {"x.tx!", "second"}} << true
                                          << Files{{"x.txt", "second"}} << 0;
@@ -130,6 +130,43 @@ private slots:
         QCOMPARE(readFile(tmp.filePath("outside/keep.txt")), QByteArray("keep"));
         if (result != 0)
             QVERIFY(!u.GetLastMessage().isEmpty());
+    }
+
+    // With folder names off, members of one name all arrive: the later ones take the
+    // auto-rename name, stepping over names of the archive and files already in the folder.
+    void flatSameNamesAllArrive_data()
+    {
+        QTest::addColumn<Members>("members");
+        QTest::addColumn<Files>("before");
+        QTest::addColumn<Files>("expected");
+        QTest::newRow("two folders, one name")
+            << Members{{"a/report.txt", "A"}, {"b/report.txt", "B"}} << Files{}
+            << Files{{"report.txt", "A"}, {"report_0.txt", "B"}};
+        QTest::newRow("renamed name also in the archive")
+            << Members{{"a/r.txt", "A"}, {"b/r.txt", "B"}, {"r_0.txt", "C"}, {"c/r.txt", "D"}} << Files{}
+            << Files{{"r.txt", "A"}, {"r_0.txt", "B"}, {"r_0_0.txt", "C"}, {"r_1.txt", "D"}};
+        // The user agreed to replace files of a member's own name, not others.
+        QTest::newRow("files already in the folder")
+            << Members{{"a/r.txt", "A"}, {"b/r.txt", "B"}} << Files{{"r.txt", "old"}, {"r_0.txt", "keep"}}
+            << Files{{"r.txt", "A"}, {"r_0.txt", "keep"}, {"r_1.txt", "B"}};
+    }
+    void flatSameNamesAllArrive()
+    {
+        QFETCH(Members, members);
+        QFETCH(Files, before);
+        QFETCH(Files, expected);
+        QTemporaryDir tmp;
+        const QString target = tmp.filePath("target");
+        QVERIFY(QDir().mkpath(target));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY(writeFile(target + QLatin1Char('/') + it.key(), it.value()));
+        QVERIFY(makeArchive(tmp.filePath("same.zip"), members));
+        clsUnZip u;
+        u.setHonorDirectories(false);
+        QCOMPARE(u.Unzip(tmp.filePath("same.zip"), target), 0);
+        QCOMPARE(treeOf(target), QStringList(expected.keys()));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(readFile(target + QLatin1Char('/') + it.key()), it.value());
     }
 
     // Archives that claim far more than the disk holds are refused before a byte is written,
