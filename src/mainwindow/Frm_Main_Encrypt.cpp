@@ -235,14 +235,14 @@ void Frm_Main::Cmd_Encrypt_Click()
     if (BuildFeedData(work, src0, src1, &why) != 0) {
         work.deleteAll();
         pStat(QStringLiteral("Encryption could not be started."));
-        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0);
+        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0, true, false, nullptr);
         return;
     }
     // The stream must fit the image under the present settings, whatever the space figure
     // says: a figure restored or kept from elsewhere must never cut the contents short.
     if (!m_road->Map.ensure(key, settings, nullptr, &why)) {
         work.deleteAll();
-        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0);
+        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0, true, false, nullptr);
         return;
     }
     if (work.feedSize() > m_road->Map.map().totalBits()) {
@@ -353,7 +353,7 @@ void Frm_Main::Cmd_Encrypt_Click()
     RefitLabel(Lbl_UsedSpace);
     work.deleteAll();
     if (r.Status == EngineStatus::Failed)
-        ReportError(QStringLiteral("Error during Encryption"), QString(), r.Error, 0);
+        ReportError(QStringLiteral("Error during Encryption"), QString(), r.Error, 0, true, false, nullptr);
     FinishOperation();
 }
 
