@@ -115,15 +115,24 @@ void Frm_Main::Cmd_Decrypt_Click()
         }
         // Wrong keys or settings show only here; a container that is sound but cannot be
         // written out is another matter and is reported as such.
-        if (!ValidateContainer(work.PlaceData2, nullptr, &why))
+        std::vector<ContainerRecord> records;
+        if (!ValidateContainer(work.PlaceData2, &records, &why)) {
             outcome = Outcome::Unreadable;
-        else if (!UnpackContainer(work, DecryptedDir, entries, &why))
-            outcome = Outcome::WriteError;
+        } else {
+            PgBar->setValue(0);
+            PgBar->setMaximum(kUnpackProgressSteps);
+            const UnpackStatus u =
+                WriteContainerFiles(work.PlaceData2, records, DecryptedDir, entries, &why, &host);
+            if (u != UnpackStatus::Done)
+                outcome = u == UnpackStatus::Aborted ? Outcome::Aborted : Outcome::WriteError;
+        }
     }
     LockControls(true);
 
     if (outcome == Outcome::Done) {
         list1->setSortingEnabled(false);
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(qsizetype(entries.size()));
         for (const ContentsEntry& e : entries) {
             auto* row = new QTreeWidgetItem;
             row->setText(kColName, e.Name);
@@ -131,8 +140,9 @@ void Frm_Main::Cmd_Decrypt_Click()
             row->setData(kColSize, kSizeRole, e.Size);
             row->setData(kColName, kTagRole, 0);
             row->setData(kColName, kRowIdRole, m_road->NextRowId++);
-            list1->addTopLevelItem(row);
+            rows.append(row);
         }
+        list1->addTopLevelItems(rows);
         list1->setSortingEnabled(Opts.SortConLists);
         Cmd_Encrypt->setEnabled(true);
         mnu_Encrypt->setEnabled(true);
