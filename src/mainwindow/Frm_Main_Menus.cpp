@@ -1,5 +1,6 @@
 #include "Frm_Main.h"
 
+#include "FaultCourier.h"
 #include "OpenCompressedArchive.h"
 
 #include <QAction>
@@ -28,6 +29,8 @@ void Frm_Main::ConnectMenus()
     connect(mnu_OpenCompArcv, &QAction::triggered, this, &Frm_Main::mnu_OpenCompArcv_Click);
     for (QAction* a : {mnu_Contents, mnu_Search, mnu_OpenCompArcv})
         a->setEnabled(true);
+    connect(mnu_FaultCourier, &QAction::triggered, this, [] { StartFaultCourier(); });
+    mnu_FaultCourier->setEnabled(true);
 
     // The pictures of the menu items (design artwork), numbered from 1 as SetMenuBitmaps uses them.
     static const QStyle::StandardPixmap pictures[18] = {
