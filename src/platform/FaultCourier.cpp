@@ -12,12 +12,12 @@ QString FaultCourierPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/fault-courier");
 }
 
-bool StartFaultCourier()
+bool StartFaultCourier(const QString& program)
 {
-    const QFileInfo program(FaultCourierPath());
-    if (!program.isFile() || !program.isExecutable())
+    const QFileInfo file(program);
+    if (!file.isFile() || !file.isExecutable())
         return false;
-    return shell().startProgram(program.absoluteFilePath(), {});
+    return shell().startProgram(file.absoluteFilePath(), {});
 }
 
 } // namespace tvl

@@ -8,6 +8,6 @@ namespace tvl {
 QString FaultCourierPath();
 // Starts it without arguments through the Shell seam. A reporter that is not there is not
 // reported (false, nothing shown).
-bool StartFaultCourier();
+bool StartFaultCourier(const QString& program = FaultCourierPath());
 
 } // namespace tvl
