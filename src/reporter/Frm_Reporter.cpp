@@ -270,9 +270,19 @@ void Frm_Main::Cmd_ViewSysInfo_Click()
                 "There are no System Information Gathered yet.\r\nWould you like to Gather the "
                 "System Information now?")) == MsgAnswer::Yes)
             Cmd_GetSysInfo_Click();
-        // The gathering runs on its own; the report is shown by a later click.
+        // The gathering runs in its own window; the report is shown once it is written.
+        if (m_sysInfo)
+            connect(m_sysInfo, &Frm_SysInfo::finished, this, [this](bool written) {
+                if (written && !m_ended)
+                    viewReport();
+            });
         return;
     }
+    viewReport();
+}
+
+void Frm_Main::viewReport()
+{
     QFile f(SysInfoPath());
     if (!f.open(QIODevice::ReadOnly)) {
         prompter().message(QStringLiteral("The System Information could not be read.\r\n") + f.errorString(),

@@ -34,7 +34,6 @@ inline constexpr char NotSentText[] = "Could not Send the Email!\r\nPlease check
                                       "State.\r\nAlso check your Firewall or Internet Security options.";
 inline constexpr char ArchiveFailedText[] = "Failed to create Compressed Archive file.";
 
-
 class Frm_Main : public QMainWindow {
     Q_OBJECT
 public:
@@ -94,6 +93,7 @@ protected:
 private:
     void buildControls();
     void showSysInfoWindow();
+    void viewReport();
     void onSendFinished(bool sent);
     void EndProgram();
 

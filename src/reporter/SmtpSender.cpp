@@ -115,10 +115,18 @@ void SmtpSender::onReadyRead()
     if (!m_socket)
         return;
     const QByteArray bytes = m_socket->readAll();
+    // Every command is sent after the reply before it was read, so its own reply cannot be in
+    // the same bytes: a second reply there answers nothing we said.
+    bool answered = false;
     for (const SmtpReply& r : m_parser.feed(bytes)) {
         if (!isRunning())
             return;
+        if (answered && r.Code >= 0) {
+            finish(false, QStringLiteral("The relay sent a reply that nothing asked for: ") + shownReply(r));
+            return;
+        }
         onReply(r);
+        answered = true;
     }
 }
 

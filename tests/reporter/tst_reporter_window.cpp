@@ -18,8 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace tvl;
 using namespace tvl::test;
@@ -146,6 +146,17 @@ private slots:
             QStringLiteral("There are no System Information Gathered yet.")));
         QVERIFY(!w.sysInfoWindow());
         QVERIFY(!w.findChild<QPlainTextEdit*>(QStringLiteral("SystemReportText")));
+
+        // Yes to gathering, Yes to its warning: the new report is shown once it is written.
+        p.answer(MsgAnswer::Yes);
+        p.answer(MsgAnswer::Yes);
+        w.Cmd_ViewSysInfo_Click();
+        QVERIFY(w.sysInfoWindow());
+        QTRY_VERIFY(w.findChild<QPlainTextEdit*>(QStringLiteral("SystemReportText")));
+        auto* gathered = w.findChild<QPlainTextEdit*>(QStringLiteral("SystemReportText"));
+        QVERIFY(gathered->toPlainText().startsWith(QStringLiteral("System Information")));
+        gathered->window()->close();
+        QTRY_VERIFY(!w.findChild<QPlainTextEdit*>(QStringLiteral("SystemReportText")));
 
         QVERIFY(writeBytes(SysInfoPath(), "Kernel\n-----\nRelease 6.1\n"));
         w.Cmd_ViewSysInfo_Click();
@@ -351,6 +362,10 @@ private slots:
         QTest::newRow("close after DATA")
             << int(Mode::CloseAfterData) << false << QStringLiteral("The relay closed the connection.")
             << all.mid(0, 4);
+        QTest::newRow("two replies to one command")
+            << int(Mode::DoubleReply) << false
+            << QStringLiteral("The relay sent a reply that nothing asked for: 250 hello again")
+            << all.mid(0, 1);
         QTest::newRow("refused port")
             << -1 << false << QStringLiteral("Could not connect to the relay: ") << QStringList{};
     }

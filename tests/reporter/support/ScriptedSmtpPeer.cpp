@@ -75,7 +75,9 @@ void ScriptedSmtpPeer::onData()
         m_buffer.remove(0, nl + 2);
         m_commands << QString::fromLatin1(line);
         const QByteArray verb = line.left(4).toUpper();
-        if (verb == "HELO")
+        if (verb == "HELO" && m_mode == Mode::DoubleReply)
+            reply("250 hello\r\n250 hello again\r\n");
+        else if (verb == "HELO")
             reply("250-relay.test\r\n250 pleased to meet you\r\n");
         else if (verb == "MAIL")
             reply("250 sender ok\r\n");

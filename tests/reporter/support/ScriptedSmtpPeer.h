@@ -22,6 +22,7 @@ public:
         RejectRecipient, // "550" to RCPT TO
         Silent,          // accepts the connection and never says a word
         CloseAfterData,  // hangs up once the message starts to arrive
+        DoubleReply,     // answers HELO twice
     };
 
     explicit ScriptedSmtpPeer(Mode mode, QObject* parent = nullptr);
