@@ -227,7 +227,8 @@ Frm_Error::Frm_Error(QWidget* parent) : QDialog(parent)
 
     Cmd_FaultCourier = new QPushButton(QStringLiteral("&Fault Courier"), this);
     Cmd_FaultCourier->setObjectName(QStringLiteral("Cmd_FaultCourier"));
-    Cmd_FaultCourier->setToolTip(QStringLiteral("Starts Fault Courier, to mail the error log to technical support."));
+    Cmd_FaultCourier->setToolTip(
+        QStringLiteral("Starts Fault Courier, to mail the error log to technical support."));
     Cmd_FaultCourier->setAutoDefault(false);
     connect(Cmd_FaultCourier, &QPushButton::clicked, this, &Frm_Error::Cmd_FaultCourier_Click);
 
