@@ -70,6 +70,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     PrepareStartup();
     ConnectMenus();
     ConnectOptions();
+    ConnectTools();
     SetupSessionCommands();
     resize(800, 600);
 }

@@ -38,9 +38,6 @@ inline constexpr qint64 kMaxContentSize = (qint64(1) << 31) - 1;
 qint64 rowSize(const QTreeWidgetItem* row);
 int rowTag(const QTreeWidgetItem* row);
 
-// "Various"/"RemoveFlagMsg" and the other values of the per-user settings store.
-QString readSetting(const QString& section, const QString& key, const QString& fallback);
-void writeSetting(const QString& section, const QString& key, const QString& value);
 // Copies source over target: the new file is written beside the target and renamed over it,
 // so an existing file of that name (or a link there) is replaced whole or not at all.
 bool replaceFileCopy(const QString& source, const QString& target);
