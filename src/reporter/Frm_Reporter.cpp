@@ -6,6 +6,7 @@
 #include "Mdl_Main.h"
 #include "Prompter.h"
 #include "ReportFiles.h"
+#include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "SystemReport.h"
 #include "clsZip.h"
@@ -234,10 +235,10 @@ bool Frm_Main::Form_Load()
     QString why;
     AppPaths::ensureUserDirs(&why);
     QStringList refused;
-    MailSettings = ReportMailSettings::load(ReportSettingsPath(), &refused);
+    MailSettings = ReportMailSettings::load(&refused);
     if (!refused.isEmpty())
         SetStatusHint(QStringLiteral("Settings ignored in %1: %2")
-                          .arg(GetFileName(ReportSettingsPath()), refused.join(QStringLiteral(", "))));
+                          .arg(SettingsStore::filePath(), refused.join(QStringLiteral(", "))));
     if (CheckFile(SysInfoPath()) != FileOk)
         showSysInfoWindow();
     return true;

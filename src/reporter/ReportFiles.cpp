@@ -22,11 +22,6 @@ QString ReportArchivePath()
     return AppPaths::userFile(QStringLiteral("e_report.zip"));
 }
 
-QString ReportSettingsPath()
-{
-    return AppPaths::userFile(QStringLiteral("fault courier.ini"));
-}
-
 QByteArray OptionsWithoutStringKey(const QByteArray& optionsFile)
 {
     const QByteArray bytes = optionsFile.left(MaxOptionsFileSize);

@@ -13,8 +13,6 @@ class clsZip;
 QString SysInfoPath();
 // "e_report.zip": the archive that the mail carries.
 QString ReportArchivePath();
-// Optional relay settings of the reporter.
-QString ReportSettingsPath();
 
 // options.dat as it may leave the machine: the same bytes with the string key's text removed
 // (its length field set to 0). A record cut short before the key is returned as it is; a key cut

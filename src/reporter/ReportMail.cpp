@@ -1,40 +1,33 @@
 #include "ReportMail.h"
 
-#include <QSettings>
+#include "SettingsStore.h"
 
 namespace tvl {
 
-ReportMailSettings ReportMailSettings::load(const QString& iniPath, QStringList* problems)
+ReportMailSettings ReportMailSettings::load(QStringList* problems)
 {
-    ReportMailSettings s;
-    QSettings ini(iniPath, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("mail"));
-    auto refuse = [&](const QString& why) {
+    auto refuse = [&](Setting id) {
         if (problems)
-            problems->append(why);
+            problems->append(QString::fromLatin1(SettingsStore::spec(id).key));
     };
-    const QString host = ini.value(QStringLiteral("relay_host")).toString().trimmed();
-    if (!host.isEmpty()) {
-        if (HeaderSafe(host) == host && !host.contains(QLatin1Char(' ')))
-            s.RelayHost = host;
-        else
-            refuse(QStringLiteral("relay_host"));
-    }
-    if (ini.contains(QStringLiteral("relay_port"))) {
-        bool ok = false;
-        const uint port = ini.value(QStringLiteral("relay_port")).toString().toUInt(&ok);
-        if (ok && port >= 1 && port <= 65535)
-            s.RelayPort = quint16(port);
-        else
-            refuse(QStringLiteral("relay_port"));
-    }
-    const QString to = ini.value(QStringLiteral("recipient")).toString().trimmed();
-    if (!to.isEmpty()) {
-        if (IsValidEmail(to))
-            s.Recipient = to;
-        else
-            refuse(QStringLiteral("recipient"));
-    }
+    ReportMailSettings s;
+
+    const QString host = SettingsStore::text(Setting::ReportRelayHost).trimmed();
+    if (!host.isEmpty() && HeaderSafe(host) == host && !host.contains(QLatin1Char(' ')))
+        s.RelayHost = host;
+    else
+        refuse(Setting::ReportRelayHost);
+    bool ok = false;
+    const uint port = SettingsStore::text(Setting::ReportRelayPort).toUInt(&ok);
+    if (ok && port >= 1 && port <= 65535)
+        s.RelayPort = quint16(port);
+    else
+        refuse(Setting::ReportRelayPort);
+    const QString to = SettingsStore::text(Setting::ReportRecipient).trimmed();
+    if (IsValidEmail(to))
+        s.Recipient = to;
+    else
+        refuse(Setting::ReportRecipient);
     return s;
 }
 

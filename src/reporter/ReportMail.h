@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsStore.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,15 +11,15 @@
 
 namespace tvl {
 
-// The relay and the support mailbox. Read from "fault courier.ini" in the per-user data folder
-// when it is there ([mail] relay_host, relay_port, recipient); the defaults otherwise.
+// The relay and the support mailbox, kept in the settings store ([FaultCourier] RelayHost,
+// RelayPort, Recipient).
 struct ReportMailSettings {
-    QString RelayHost = QStringLiteral("mail.belvaine-corvantry.example");
-    quint16 RelayPort = 25;
-    QString Recipient = QStringLiteral("support@belvaine-corvantry.example");
+    QString RelayHost = SettingsStore::spec(Setting::ReportRelayHost).fallback.toString();
+    quint16 RelayPort = quint16(SettingsStore::spec(Setting::ReportRelayPort).fallback.toUInt());
+    QString Recipient = SettingsStore::spec(Setting::ReportRecipient).fallback.toString();
 
-    // A missing or unusable value keeps its default; *problems lists what was refused.
-    static ReportMailSettings load(const QString& iniPath, QStringList* problems = nullptr);
+    // A value that cannot be used keeps its default; *problems names the keys refused.
+    static ReportMailSettings load(QStringList* problems = nullptr);
 };
 
 inline constexpr char RecipientDisplayName[] = "Belvaine Corvantry - Technical Support";

@@ -1,5 +1,6 @@
 #include "Mdl_AttachEmail.h"
 #include "ReportMail.h"
+#include "SettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -209,31 +210,33 @@ private slots:
         }
     }
 
-    void settingsFile()
+    void settings()
     {
-        QTemporaryDir dir;
-        const QString ini = dir.filePath(QStringLiteral("fault courier.ini"));
-        QFile f(ini);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[mail]\nrelay_host=smtp.example.net\nrelay_port=2525\nrecipient=\"bugs@example.net\"\n");
-        f.close();
-        ReportMailSettings s = ReportMailSettings::load(ini);
+        QVERIFY(SettingsStore::resetAll());
+        ReportMailSettings s = ReportMailSettings::load();
+        QCOMPARE(s.RelayHost, QStringLiteral("mail.belvaine-corvantry.example"));
+        QCOMPARE(s.RelayPort, quint16(25));
+        QVERIFY(IsValidEmail(s.Recipient));
+
+        SettingsStore::setValue(Setting::ReportRelayHost, QStringLiteral("smtp.example.net"));
+        SettingsStore::setValue(Setting::ReportRelayPort, 2525);
+        SettingsStore::setValue(Setting::ReportRecipient, QStringLiteral("bugs@example.net"));
+        s = ReportMailSettings::load();
         QCOMPARE(s.RelayHost, QStringLiteral("smtp.example.net"));
         QCOMPARE(s.RelayPort, quint16(2525));
         QCOMPARE(s.Recipient, QStringLiteral("bugs@example.net"));
 
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[mail]\nrelay_host=a b\nrelay_port=70000\nrecipient=x@y.z>\n");
-        f.close();
+        // Values that could break a command fall back to the defaults, and are named.
+        SettingsStore::setValue(Setting::ReportRelayHost, QStringLiteral("a b"));
+        SettingsStore::setValue(Setting::ReportRelayPort, 70000);
+        SettingsStore::setValue(Setting::ReportRecipient, QStringLiteral("x@y.z>\r\nDATA"));
         QStringList refused;
-        s = ReportMailSettings::load(ini, &refused);
-        QCOMPARE(s.RelayHost, ReportMailSettings{}.RelayHost);
+        s = ReportMailSettings::load(&refused);
+        QCOMPARE(s.RelayHost, QStringLiteral("mail.belvaine-corvantry.example"));
         QCOMPARE(s.RelayPort, quint16(25));
-        QCOMPARE(s.Recipient, ReportMailSettings{}.Recipient);
-        QCOMPARE(refused.size(), 3);
-
-        s = ReportMailSettings::load(dir.filePath(QStringLiteral("missing.ini")));
-        QCOMPARE(s.RelayPort, quint16(25));
+        QVERIFY(IsValidEmail(s.Recipient));
+        QCOMPARE(refused, (QStringList{"RelayHost", "RelayPort", "Recipient"}));
+        QVERIFY(SettingsStore::resetAll());
     }
 };
 

@@ -8,12 +8,15 @@ namespace tvl {
 
 namespace {
 
-const std::array<SettingSpec, 5> kSettings{{
+const std::array<SettingSpec, 8> kSettings{{
     {Setting::RemoveFlagMsg, "Various", "RemoveFlagMsg", QStringLiteral("yes")},
     {Setting::WelcomeSpeech, "General", "WelcomeSpeech", 0},
     {Setting::FirstRun, "Various", "FirstRun", QString()},
     {Setting::PlayerStatus, "Mentorvox", "pStatus", QStringLiteral("0")},
     {Setting::HelperStatus, "Mentorvox", "hStatus", QStringLiteral("0")},
+    {Setting::ReportRelayHost, "FaultCourier", "RelayHost", QStringLiteral("mail.belvaine-corvantry.example")},
+    {Setting::ReportRelayPort, "FaultCourier", "RelayPort", 25},
+    {Setting::ReportRecipient, "FaultCourier", "Recipient", QStringLiteral("support@belvaine-corvantry.example")},
 }};
 
 // A fresh object per call: QSettings shares the parsed file between objects of one process and

@@ -14,6 +14,9 @@ enum class Setting {
     FirstRun,      // "yes" once the tip of the day has been opened
     PlayerStatus,  // tutorial -> helper: "0" playing, "1" stop requested
     HelperStatus,  // helper -> tutorial: "1" running, "2" finished
+    ReportRelayHost, // Fault Courier: the SMTP relay that takes the report mail
+    ReportRelayPort, // Fault Courier: its port
+    ReportRecipient, // Fault Courier: the support mailbox
 };
 
 struct SettingSpec {
