@@ -346,6 +346,13 @@ int runSynthetic(const QStringList& words)
     std::vector<quint8> enc(cover.Pixels.size(), 0);
     const int rounds = int(a.number("--repeat", 1, 1, 1000));
     for (int round = 0; round < rounds; ++round) {
+        // The memcpy pass again, right before this round and on its buffers, so that a busy
+        // machine weighs on the pass and the operations alike; the ratios use the lower figure.
+        t.restart();
+        std::memcpy(enc.data(), cover.Pixels.data(), enc.size());
+        const double pass = t.took().ms;
+        std::printf("op=memcpy-round width=%d height=%d bytes=%zu ms=%.2f\n", w, h, enc.size(), pass);
+        g_memcpyMs = std::min(limit.memcpyMs, pass);
         WorkFiles work;
         QString why;
         t.restart();
@@ -408,6 +415,26 @@ RealSetup loadReal(const Args& a)
     if (const QString e = CheckScanInput(r.cover, r.s); !e.isEmpty())
         bad(e);
     return r;
+}
+
+// Writes the synthetic cover as a file, for comparisons with other programs.
+int runCover(const QStringList& words)
+{
+    const Args a = Args::parse(words, {"--width", "--height", "--bits", "--out"});
+    if (!a.rest.isEmpty())
+        bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
+    const int w = int(a.number("--width", -1, 1, 65535));
+    const int h = int(a.number("--height", -1, 1, 65535));
+    const int bits = int(a.number("--bits", 24, 24, 32));
+    if (w < 0 || h < 0 || (bits != 24 && bits != 32))
+        bad(QStringLiteral("--width and --height are required; --bits is 24 or 32"));
+    if (qint64(w) * h * (bits / 8) > (qint64(1) << 30))
+        bad(QStringLiteral("the image would exceed 1 GiB of pixels"));
+    const BmpImage cover = syntheticCover(w, h, bits);
+    const QString out = a.need("--out");
+    if (SaveBmp(out, cover.Header, cover.Pixels) != 0)
+        bad(QStringLiteral("cannot write %1").arg(out));
+    return 0;
 }
 
 int runSpace(const QStringList& words)
@@ -515,6 +542,8 @@ const char kHelp[] =
     "  space --cover BMP --key-file TVLK --string-key KEY [settings]\n"
     "      The useable space of a cover under a key file and settings, as the window shows it:\n"
     "      usable_bits=... useable_bytes=...\n"
+    "  cover --width W --height H [--bits 24|32] --out BMP\n"
+    "      Writes the synthetic cover to a file (for comparisons with other programs).\n"
     "  embed --cover BMP --key-file TVLK --string-key KEY --out BMP [settings] FILE...\n"
     "      Hides the files in the cover and writes the encrypted image.\n"
     "  extract --cover BMP --key-file TVLK --string-key KEY --in BMP --to FOLDER [settings]\n"
@@ -535,7 +564,7 @@ int main(int argc, char** argv)
     QStringList words = app.arguments().mid(1);
     try {
         if (words.isEmpty())
-            bad(QStringLiteral("usage: tarvelon-bench synthetic|limit|space|embed|extract [options] (--help)"));
+            bad(QStringLiteral("usage: tarvelon-bench synthetic|limit|space|cover|embed|extract [options] (--help)"));
         const QString cmd = words.takeFirst();
         int rc = 0;
         if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
@@ -548,12 +577,14 @@ int main(int argc, char** argv)
             rc = runLimit(words);
         else if (cmd == QLatin1String("space"))
             rc = runSpace(words);
+        else if (cmd == QLatin1String("cover"))
+            rc = runCover(words);
         else if (cmd == QLatin1String("embed"))
             rc = runEmbed(words);
         else if (cmd == QLatin1String("extract"))
             rc = runExtract(words);
         else
-            bad(QStringLiteral("unknown command %1 (synthetic, limit, space, embed or extract; --help)").arg(cmd));
+            bad(QStringLiteral("unknown command %1 (synthetic, limit, space, cover, embed or extract; --help)").arg(cmd));
         struct rusage ru {};
         if (getrusage(RUSAGE_SELF, &ru) == 0)
             std::fprintf(stderr, "max_rss_mb=%ld\n", ru.ru_maxrss / 1024);

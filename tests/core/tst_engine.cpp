@@ -555,6 +555,9 @@ private slots:
             WorkFiles work;
             QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
             resetRandom(); // the noise draws the same bits on both paths
+            // A kept buffer of the right size, holding another picture: the block path copies
+            // the key into it as it goes, and must leave nothing of the old content.
+            enc[block].assign(key.Pixels.size(), 0xAA);
             const EngineResult r = EmbedCore(key, s, cache, work, enc[block]);
             QVERIFY2(r.Status == EngineStatus::Ok, qPrintable(r.Error));
 

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 
 #include "Mdl_Main.h"
+#include "MemoryAdvice.h"
 
 #include <QFile>
 #include <atomic>
@@ -310,7 +311,12 @@ qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<
         return BmpBadGeometry;
     const qint64 size = own ? std::min(stated, inFile) : needed;
 
-    std::vector<quint8> data(static_cast<size_t>(size));
+    // Fresh memory for a large picture is asked for in huge pages before it is first touched:
+    // filling it page by page costs more than reading the file.
+    std::vector<quint8> data;
+    data.reserve(static_cast<size_t>(size));
+    AdviseHugePages(data.data(), static_cast<size_t>(size));
+    data.resize(static_cast<size_t>(size));
     if (!f.seek(from) || f.read(reinterpret_cast<char*>(data.data()), size) != size)
         return BmpUnreadable;
 

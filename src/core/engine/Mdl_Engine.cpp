@@ -384,7 +384,7 @@ inline Bytes16 encode16(Bytes16 v, Bytes16 sel)
 // stream bit (red, green, blue), as the per-pixel embedding does with every channel usable.
 // Returns the pixels done; stops before a block the stream cannot fill.
 template <int Bpp>
-int embedBlocks(quint8* row, int pixels, FeedBits& bits)
+int embedBlocks(const quint8* from, quint8* row, int pixels, FeedBits& bits)
 {
     const BitBytes& bb = bitBytes();
     int done = 0;
@@ -405,9 +405,10 @@ int embedBlocks(quint8* row, int pixels, FeedBits& bits)
             }
         }
         quint8* px = row + Bpp * done;
+        const quint8* in = from + Bpp * done;
         for (int i = 0; i < Bpp; ++i) {
             Bytes16 v, sv;
-            std::memcpy(&v, px + 16 * i, 16);
+            std::memcpy(&v, in + 16 * i, 16);
             std::memcpy(&sv, sel + 16 * i, 16);
             Bytes16 out = encode16(v, sv);
             if constexpr (Bpp == 4) {
@@ -465,8 +466,8 @@ bool embedChecks(const BmpImage& key, const StegoSettings& s, UsableMapCache& ca
     return true;
 }
 
-EngineResult embedScan(quint8* base, const BmpImage& key, const StegoSettings& s, const UsableMap& map,
-                       WorkFiles& work, OperationHost* host);
+EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, const StegoSettings& s,
+                       const UsableMap& map, WorkFiles& work, OperationHost* host);
 
 } // namespace
 
@@ -482,9 +483,15 @@ EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCac
         return r;
     // The encrypted image is made in the caller's buffer, which keeps its memory from one
     // embedding to the next, and changed there in place.
-    ReserveLarge(encPixels, key.Pixels.size());
-    encPixels.assign(key.Pixels.begin(), key.Pixels.end());
-    r = embedScan(encPixels.data(), key, s, cache.map(), work, host);
+    // A buffer of the right size already takes the key pixels as the block scan passes them,
+    // which saves a whole pass over the image.
+    const bool copyAsWeGo = encPixels.size() == key.Pixels.size() && blockPlan(cache.map(), work.Codes.length());
+    if (!copyAsWeGo) {
+        ReserveLarge(encPixels, key.Pixels.size());
+        encPixels.assign(key.Pixels.begin(), key.Pixels.end());
+    }
+    r = embedScan(encPixels.data(), copyAsWeGo ? key.Pixels.data() : encPixels.data(), key, s, cache.map(), work,
+                  host);
     if (r.Status != EngineStatus::Ok)
         encPixels.assign(key.Pixels.begin(), key.Pixels.end()); // it holds nothing then
     return r;
@@ -501,15 +508,17 @@ EngineResult EmbedInPlace(BmpImage& image, const StegoSettings& s, UsableMapCach
     if (!embedChecks(image, s, cache, work, host, r))
         return r;
     // The map was taken from the pixels as they were; each channel is read before it is written.
-    r = embedScan(image.Pixels.data(), image, s, cache.map(), work, host);
+    r = embedScan(image.Pixels.data(), image.Pixels.data(), image, s, cache.map(), work, host);
     image.Stamp = NewBmpStamp();
     return r;
 }
 
 namespace {
 
-EngineResult embedScan(quint8* base, const BmpImage& key, const StegoSettings& s, const UsableMap& map,
-                       WorkFiles& work, OperationHost* host)
+// base: the pixels to change. from: where the block path reads them, the key pixels when base
+// does not hold a copy of them yet (then each row is copied as the scan passes it), else base.
+EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, const StegoSettings& s,
+                       const UsableMap& map, WorkFiles& work, OperationHost* host)
 {
     EngineResult r;
     const int L = work.Codes.length();
@@ -575,8 +584,11 @@ EngineResult embedScan(quint8* base, const BmpImage& key, const StegoSettings& s
         if (blocks) {
             // Storage row `line`: whole blocks while the stream fills them, then pixel by pixel.
             quint8* row = base + stride * line;
-            const int done = alpha ? embedBlocks<4>(row, width, bits) : embedBlocks<3>(row, width, bits);
+            const quint8* in = from + stride * line;
+            const int done = alpha ? embedBlocks<4>(in, row, width, bits) : embedBlocks<3>(in, row, width, bits);
             const int bpp = alpha ? 4 : 3;
+            if (in != row)
+                std::memcpy(row + bpp * done, in + bpp * done, size_t(stride - bpp * done));
             for (int x = done; x < width; ++x)
                 embedPixel(qint64(row - base) + qint64(bpp) * x, 7);
         } else {
@@ -586,6 +598,11 @@ EngineResult embedScan(quint8* base, const BmpImage& key, const StegoSettings& s
             finish();
             return aborted();
         }
+    }
+    if (from != base) {
+        // The rows the scan did not reach, and any bytes after the picture.
+        const qint64 doneBytes = stride * line;
+        std::memcpy(base + doneBytes, from + doneBytes, key.Pixels.size() - size_t(doneBytes));
     }
     if (line < map.lineCount()) {
         if (alpha) {
