@@ -463,7 +463,9 @@ int runEmbed(const QStringList& words)
     const QString outPath = a.need("--out");
     if (a.rest.isEmpty())
         bad(QStringLiteral("no file to embed"));
+    Stopwatch whole;
     RealSetup r = loadReal(a);
+    std::fprintf(stderr, "# embed: cover, key file and string key ready after %.2f ms\n", whole.took().ms);
     std::vector<ContentsSource> rows;
     qint64 payload = 0;
     for (const QString& f : a.rest) {
@@ -483,8 +485,10 @@ int runEmbed(const QStringList& words)
     const EngineResult embed = EmbedInPlace(r.cover, r.s, cache, work);
     const Stopwatch::Took took = t.took();
     check(embed, "embedding");
+    const Stopwatch saving;
     if (SaveBmp(outPath, r.cover.Header, r.cover.Pixels) != 0)
         bad(QStringLiteral("cannot write %1").arg(outPath));
+    std::fprintf(stderr, "# embed: saved (written and synced) in %.2f ms\n", saving.took().ms);
     report("embed", r.cover.width(), r.cover.height(), r.s, payload, took);
     return 0;
 }
