@@ -242,6 +242,28 @@ void reportLimit(int w, int h, std::size_t bytes, const Limit& l)
     std::fflush(stdout);
 }
 
+// --width, --height and --bits of the commands that make an image, checked.
+struct ImageSize {
+    int w = 0;
+    int h = 0;
+    int bits = 24;
+};
+
+ImageSize imageSize(const Args& a)
+{
+    ImageSize z;
+    z.w = int(a.number("--width", -1, 1, 65535));
+    z.h = int(a.number("--height", -1, 1, 65535));
+    if (z.w < 0 || z.h < 0)
+        bad(QStringLiteral("--width and --height are required"));
+    z.bits = int(a.number("--bits", 24, 24, 32));
+    if (z.bits != 24 && z.bits != 32)
+        bad(QStringLiteral("--bits must be 24 or 32"));
+    if (qint64(z.w) * z.h * (z.bits / 8) > (qint64(1) << 30))
+        bad(QStringLiteral("the image would exceed 1 GiB of pixels"));
+    return z;
+}
+
 int imageBytes(int w, int bits)
 {
     return w * (bits / 8) + BmpRowPad(quint16(bits), w);
@@ -252,16 +274,8 @@ int runLimit(const QStringList& words)
     const Args a = Args::parse(words, {"--width", "--height", "--bits"});
     if (!a.rest.isEmpty())
         bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
-    const int w = int(a.number("--width", -1, 1, 65535));
-    const int h = int(a.number("--height", -1, 1, 65535));
-    if (w < 0 || h < 0)
-        bad(QStringLiteral("--width and --height are required"));
-    const int bits = int(a.number("--bits", 24, 24, 32));
-    if (bits != 24 && bits != 32)
-        bad(QStringLiteral("--bits must be 24 or 32"));
+    const auto [w, h, bits] = imageSize(a);
     const std::size_t bytes = std::size_t(imageBytes(w, bits)) * std::size_t(h);
-    if (bytes > (std::size_t(1) << 30))
-        bad(QStringLiteral("the image would exceed 1 GiB of pixels"));
     reportLimit(w, h, bytes, measureLimit(bytes));
     return 0;
 }
@@ -292,16 +306,7 @@ int runSynthetic(const QStringList& words)
     const Args a = Args::parse(words, known);
     if (!a.rest.isEmpty())
         bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
-    const int w = int(a.number("--width", -1, 1, 65535));
-    const int h = int(a.number("--height", -1, 1, 65535));
-    if (w < 0 || h < 0)
-        bad(QStringLiteral("--width and --height are required"));
-    const QString bitsText = a.get("--bits").value_or(QStringLiteral("24"));
-    if (bitsText != QLatin1String("24") && bitsText != QLatin1String("32"))
-        bad(QStringLiteral("--bits must be 24 or 32"));
-    const int bits = bitsText.toInt();
-    if (qint64(w) * h * (bits / 8) > (qint64(1) << 30))
-        bad(QStringLiteral("the image would exceed 1 GiB of pixels"));
+    const auto [w, h, bits] = imageSize(a);
     const StegoSettings s = settingsFrom(a);
 
     const Limit limit = measureLimit(std::size_t(imageBytes(w, bits)) * std::size_t(h));
@@ -423,13 +428,7 @@ int runCover(const QStringList& words)
     const Args a = Args::parse(words, {"--width", "--height", "--bits", "--out"});
     if (!a.rest.isEmpty())
         bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
-    const int w = int(a.number("--width", -1, 1, 65535));
-    const int h = int(a.number("--height", -1, 1, 65535));
-    const int bits = int(a.number("--bits", 24, 24, 32));
-    if (w < 0 || h < 0 || (bits != 24 && bits != 32))
-        bad(QStringLiteral("--width and --height are required; --bits is 24 or 32"));
-    if (qint64(w) * h * (bits / 8) > (qint64(1) << 30))
-        bad(QStringLiteral("the image would exceed 1 GiB of pixels"));
+    const auto [w, h, bits] = imageSize(a);
     const BmpImage cover = syntheticCover(w, h, bits);
     const QString out = a.need("--out");
     if (SaveBmp(out, cover.Header, cover.Pixels) != 0)

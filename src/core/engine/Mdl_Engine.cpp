@@ -656,15 +656,8 @@ struct DecodingWriter {
 
     void push(unsigned bits, unsigned missing, int n)
     {
-        value |= quint64(bits) << pos;
         invalid |= quint64(missing) << pos;
-        pos += n;
-        while (pos >= L) {
-            byte(value & chunkMask, !(invalid & chunkMask));
-            value >>= L;
-            invalid >>= L;
-            pos -= L;
-        }
+        pushWide(bits, n);
     }
     void put(char e) { push(unsigned(e & 1), e ? 0u : 1u, 1); }
     void put3(unsigned b) { push(b, 0, 3); }

@@ -281,8 +281,9 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
             else
                 basePass<4>(row, m, r, g, w, lut, s.SkipPeaks);
         }
-        quint8* const ownSpill = spill.data() + size_t(k) * size_t(spillRows) * uw;
-        std::memset(ownSpill, UsableRed | UsableGreen | UsableBlue, size_t(spillRows) * uw);
+        quint8* const ownSpill = spillRows > 0 ? spill.data() + size_t(k) * size_t(spillRows) * uw : nullptr;
+        if (ownSpill)
+            std::memset(ownSpill, UsableRed | UsableGreen | UsableBlue, size_t(spillRows) * uw);
         for (int d = 1; d <= reach; ++d) {
             // The eight neighbours at distance d are four offsets and their mirrors.
             const int offsets[4][2] = {{d, 0}, {0, d}, {d, d}, {-d, d}};
