@@ -40,6 +40,13 @@ void excludeSimilar(const quint8* ra, const quint8* ga, const quint8* rb, const 
         thr[k] = method;
     for (; i + 32 <= n; i += 32) {
         Bytes32 a, b, c, d, va, vb;
+        // Pixels already out on both sides stay out whatever their distance: at the larger
+        // strengths most of a busy picture is decided after the first few neighbours.
+        quint64 outA[4], outB[4];
+        std::memcpy(outA, ma + i, 32);
+        std::memcpy(outB, mb + i, 32);
+        if (((outA[0] | outA[1] | outA[2] | outA[3]) | (outB[0] | outB[1] | outB[2] | outB[3])) == 0)
+            continue;
         std::memcpy(&a, ra + i, 32);
         std::memcpy(&b, rb + i, 32);
         std::memcpy(&c, ga + i, 32);
@@ -250,7 +257,9 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
     // Threads cost more than they save on a small picture.
     const int threads = qint64(w) * h >= kParallelFrom ? workerCount() : 1;
     const int spillRows = std::min(reach, kChunkRows);
-    std::vector<quint8> spill(size_t(chunks) * size_t(spillRows) * uw);
+    // Each chunk clears its own spill rows, so they are not filled here.
+    const std::unique_ptr<quint8[], FreeDeleter> spill(
+        spillRows > 0 ? allocatePlane(size_t(chunks) * size_t(spillRows) * uw) : nullptr);
     std::atomic<int> rowsDone{0};
 
     const auto chunkWork = [&](int k) {
@@ -281,7 +290,7 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
             else
                 basePass<4>(row, m, r, g, w, lut, s.SkipPeaks);
         }
-        quint8* const ownSpill = spillRows > 0 ? spill.data() + size_t(k) * size_t(spillRows) * uw : nullptr;
+        quint8* const ownSpill = spill ? spill.get() + size_t(k) * size_t(spillRows) * uw : nullptr;
         if (ownSpill)
             std::memset(ownSpill, UsableRed | UsableGreen | UsableBlue, size_t(spillRows) * uw);
         for (int d = 1; d <= reach; ++d) {
@@ -324,7 +333,7 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
         const int y0 = k * kChunkRows;
         const int y1 = std::min(h, y0 + kChunkRows);
         if (k > 0 && spillRows > 0) {
-            const quint8* from = spill.data() + size_t(k - 1) * size_t(spillRows) * uw;
+            const quint8* from = spill.get() + size_t(k - 1) * size_t(spillRows) * uw;
             for (int r = 0; r < spillRows && y0 + r < y1; ++r) {
                 quint8* m = mask + size_t(y0 + r) * uw;
                 const quint8* f = from + size_t(r) * uw;
