@@ -1,0 +1,15 @@
+#include "X11Stacking.h"
+
+#include "X11Display.h"
+
+#include <X11/Xlib.h>
+
+namespace tvl::test {
+void raiseWindow(quint64 id)
+{
+    if (Display* dpy = x11Display()) {
+        XRaiseWindow(dpy, static_cast<Window>(id));
+        XSync(dpy, False);
+    }
+}
+} // namespace tvl::test

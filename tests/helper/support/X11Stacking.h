@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tvl::test {
+// Puts a top-level window on top of its siblings (Qt's raise() needs a window manager for it).
+void raiseWindow(quint64 id);
+} // namespace tvl::test
