@@ -14,6 +14,8 @@ namespace tvl {
 
 namespace {
 
+constexpr quint32 kGiveBackDelayMs = 500;
+
 struct Run {
     const HelperEnvironment& env;
     bool fastForward = false;
@@ -149,6 +151,11 @@ int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
     for (const QString& c : line.Commands) {
         if (!run.play(c))
             break;
+    }
+    if (env.Keyboard && env.Keyboard->borrowed()) {
+        // The program reads the keys when its event loop next runs; then the map goes back.
+        run.pumpFor(kGiveBackDelayMs);
+        env.Keyboard->giveBack();
     }
     EndHelper();
     return 0;

@@ -279,6 +279,29 @@ private slots:
         SetKeyboardHandler(nullptr);
     }
 
+    // Characters the keyboard map lacks are typed through a spare key code, shifted ones with
+    // Shift, and the map is the same afterwards.
+    void typesEveryCharacter()
+    {
+        QLineEdit edit;
+        edit.setWindowTitle(QStringLiteral("Typing test"));
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.activateWindow();
+        QTRY_VERIFY(edit.hasFocus());
+        const QString text = QStringLiteral("aZ:~_{} \u00e9\u20ac\u0416/");
+        HelperCommand keys;
+        keys.Kind = QStringLiteral("k");
+        keys.Target = QStringLiteral("Typing test");
+        keys.Action = EscapeKeyText(text);
+        QString why;
+        QVERIFY2(RunHelper(helperPath(), {EncodeHelperCommand(keys)}, &why), qPrintable(why));
+        QVERIFY(WaitHelperDone(30000));
+        QTRY_COMPARE(edit.text(), text);
+        // The borrowed key codes are free again.
+        QVERIFY(!test::keyboardMapHolds(0x01000416));
+    }
+
     // While a lesson plays, the user's keys stay out of the program and the helper's get in.
     void blockerLetsInjectedKeysThrough()
     {

@@ -21,10 +21,14 @@ public:
     // False when the key could not be typed (no X server, no free key code for a character the
     // keyboard map lacks).
     virtual bool type(const KeyStroke& stroke) = 0;
+    // Gives back what typing borrowed (key codes mapped to missing characters). Call it once the
+    // receiving program has had time to read the keys.
+    virtual bool borrowed() const { return false; }
+    virtual void giveBack() {}
 };
 
 // Injects through XTest into the window that has the keyboard focus. A character that the
-// keyboard map does not hold is typed through a spare key code mapped to it for that one stroke.
+// keyboard map does not hold is typed through a spare key code mapped to it until giveBack().
 KeyboardDevice& x11Keyboard();
 
 } // namespace tvl

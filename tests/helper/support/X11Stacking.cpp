@@ -12,4 +12,9 @@ void raiseWindow(quint64 id)
         XSync(dpy, False);
     }
 }
+bool keyboardMapHolds(quint32 keysym)
+{
+    Display* dpy = x11Display();
+    return dpy && XKeysymToKeycode(dpy, keysym) != 0;
+}
 } // namespace tvl::test
