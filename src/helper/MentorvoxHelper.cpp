@@ -165,7 +165,7 @@ HelperInstance::HelperInstance()
 {
     makePrivateDir(AppPaths::runtimeDir());
     auto* lock = new QLockFile(AppPaths::runtimeDir() + QStringLiteral("/mentorvox-helper.lock"));
-    lock->setStaleLockTime(0);
+    // A lock left by a helper that died is taken over (its process no longer exists).
     m_first = lock->tryLock(0);
     m_lock = lock;
 }

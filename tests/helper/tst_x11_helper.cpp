@@ -303,7 +303,7 @@ private slots:
     }
 
     // While a lesson plays, the user's keys stay out of the program and the helper's get in.
-    void blockerLetsInjectedKeysThrough()
+    void blockerLetsInjectedInputThrough()
     {
         HookKeyboard();
         InputBlocker blocker(InputBlocker::fromKeyboardWatcher());
@@ -320,6 +320,20 @@ private slots:
         // XTest) is dropped.
         QTest::keyClick(&edit, Qt::Key_B);
         QCOMPARE(edit.text(), QStringLiteral("a"));
+
+        // The same for clicks: the tutorial's click through the server reaches the button, one
+        // that did not come through it does not.
+        QPushButton button(QStringLiteral("Blocked?"));
+        button.setGeometry(400, 300, 120, 40);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QSignalSpy clicked(&button, &QPushButton::clicked);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 0);
+        const QPoint centre = button.mapToGlobal(button.rect().center());
+        QVERIFY(MoveMouse(centre.x(), centre.y(), 0, 1000, realMouse()));
+        MouseClick(quint8(MouseButton::Left), realMouse());
+        QTRY_COMPARE(clicked.count(), 1);
         blocker.setActive(false);
         UnhookKeyboard();
     }
