@@ -1,0 +1,51 @@
+#pragma once
+
+#include "X11WindowFinder.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tvl {
+
+// One command of the tutorial helper's command line: fields joined by "_".
+struct HelperCommand {
+    QString Kind;          // "m" mouse, "k" keys; anything else only finds the window and waits
+    bool ByCaption = true; // Target is a caption (else a window id as a decimal number)
+    QString Target;
+    double X = 0;   // > 0 from the left edge, else added to the right edge
+    double Y = 0;   // > 0 from the top edge, else added to the bottom edge
+    QString Action; // "lc" "mc" "rc" "mm" "ld" for "m"; the keys for "k"
+    qint32 MoveDelay = 1;
+    qint32 MoveStep = 5;
+    double Wait = 0;  // ms after the window is found
+    double DragX = 0; // "ld" only
+    double DragY = 0;
+    bool HasDrag = false;
+};
+
+// "m_1_Caption_..." for one command. Refuses (empty result and a reason) a field holding one of
+// the line's separators "_" or "~": they cannot be sent, and would split the command elsewhere.
+QString EncodeHelperCommand(const HelperCommand& c, QString* error = nullptr);
+
+// The flag "True" or "False", then "~" and every command followed by "~".
+QString HelperCommandLine(bool fastForward, const QStringList& commands);
+
+struct ParsedHelperLine {
+    bool FastForward = false;
+    QStringList Commands; // elements 1 to n-1 of the split; the last element is never a command
+};
+ParsedHelperLine ParseHelperCommandLine(const QString& line);
+
+// Nothing, with the reason, for a command whose fields are missing or not numbers.
+std::optional<HelperCommand> ParseHelperCommand(const QString& text, QString* error = nullptr);
+
+// The point a command's offsets name on a window's outer rectangle.
+QPoint HelperPoint(const ScreenWindow& w, double x, double y);
+
+// A number as the helper's fields write it (plain decimal, "." for a fraction).
+QString HelperNumber(double v);
+
+} // namespace tvl

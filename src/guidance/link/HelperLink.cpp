@@ -1,0 +1,140 @@
+#include "HelperLink.h"
+
+#include "Clock.h"
+#include "HelperCommandLine.h"
+#include "SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+
+namespace tvl {
+
+bool FastForward = false;
+
+namespace {
+
+struct CachedValue {
+    qint32 value = 0;
+    quint32 time = 0;
+    bool valid = false;
+};
+
+CachedValue g_pStatus;
+CachedValue g_hStatus;
+qint64 g_helperPid = 0;
+
+// A value that is not a number reads as 0, like a missing one.
+qint32 readCached(CachedValue& c, Setting s)
+{
+    if (c.valid && ticksSince(c.time) < kLinkCacheMs)
+        return c.value;
+    bool ok = false;
+    const qint32 v = SettingsStore::text(s).trimmed().toInt(&ok);
+    c.value = ok ? v : 0;
+    c.time = clock().tickCount();
+    c.valid = true;
+    return c.value;
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+quint8 ReadPStatus()
+{
+    return static_cast<quint8>(readCached(g_pStatus, Setting::PlayerStatus));
+}
+qint32 ReadHStatus()
+{
+    return readCached(g_hStatus, Setting::HelperStatus);
+}
+bool IsStopRequested()
+{
+    return ReadPStatus() == quint8(PlayerStatus::StopRequested);
+}
+
+bool WritePStatus(PlayerStatus s)
+{
+    g_pStatus.valid = false;
+    return SettingsStore::setValue(Setting::PlayerStatus, QString::number(int(s)));
+}
+
+void ResetLinkCache()
+{
+    g_pStatus.valid = false;
+    g_hStatus.valid = false;
+}
+
+void TutorialWait(qint32 Ms)
+{
+    if (IsStopRequested() || FastForward || Ms <= 0)
+        return;
+    QThread::msleep(static_cast<unsigned long>(Ms));
+}
+
+void PumpEventsBriefly()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::msleep(1);
+}
+
+bool RunHelper(const QString& helperPath, const QStringList& commands, QString* error)
+{
+    if (IsStopRequested()) {
+        if (error)
+            *error = QStringLiteral("A stop was requested.");
+        return false;
+    }
+    const QFileInfo exe(helperPath);
+    if (!exe.isFile() || !exe.isExecutable()) {
+        if (error)
+            *error = QStringLiteral("The tutorial helper program \"%1\" cannot be started.").arg(helperPath);
+        return false;
+    }
+    SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::NotStarted)));
+    g_hStatus.valid = false;
+    qint64 pid = 0;
+    if (!QProcess::startDetached(exe.absoluteFilePath(), {HelperCommandLine(FastForward, commands)},
+                                 QString(), &pid)) {
+        if (error)
+            *error =
+                QStringLiteral("The tutorial helper program \"%1\" could not be started.").arg(helperPath);
+        g_helperPid = 0;
+        return false;
+    }
+    g_helperPid = pid;
+    return true;
+}
+
+bool WaitHelperDone(qint32 timeoutMs, qint32 startTimeoutMs)
+{
+    const quint32 t0 = clock().tickCount();
+    for (;;) {
+        const qint32 h = ReadHStatus();
+        if (h == qint32(HelperStatus::Finished))
+            return true;
+        const quint32 waited = ticksSince(t0);
+        if (waited >= quint32(timeoutMs))
+            return false;
+        if (h == qint32(HelperStatus::NotStarted) && waited >= quint32(startTimeoutMs))
+            return false;
+        if (g_helperPid > 0 && !processAlive(g_helperPid)) {
+            // It may have written "2" just before it ended: read past the cache once more.
+            g_hStatus.valid = false;
+            return ReadHStatus() == qint32(HelperStatus::Finished);
+        }
+        PumpEventsBriefly();
+    }
+}
+
+} // namespace tvl

@@ -1,0 +1,178 @@
+#include "MentorvoxHelper.h"
+
+#include "AppPaths.h"
+#include "Clock.h"
+#include "HelperCommandLine.h"
+#include "HelperLink.h"
+#include "KeyNotation.h"
+#include "Mdl_Mouse.h"
+#include "SettingsStore.h"
+
+#include <QLockFile>
+
+namespace tvl {
+
+namespace {
+
+constexpr quint32 kGiveBackDelayMs = 500;
+
+struct Run {
+    const HelperEnvironment& env;
+    bool fastForward = false;
+    MouseHost host;
+
+    // Returns false when the run must end here (the reason is set).
+    bool fail(const QString& why)
+    {
+        if (env.Reason)
+            *env.Reason = why;
+        return false;
+    }
+
+    void pumpFor(quint32 ms)
+    {
+        const quint32 t0 = clock().tickCount();
+        while (ticksSince(t0) < ms)
+            pump();
+    }
+    void pump()
+    {
+        if (env.Pump)
+            env.Pump();
+    }
+
+    std::optional<ScreenWindow> find(const HelperCommand& c)
+    {
+        const quint32 t0 = clock().tickCount();
+        quint64 id = 0;
+        if (!c.ByCaption) {
+            bool ok = false;
+            id = c.Target.trimmed().toULongLong(&ok);
+            if (!ok)
+                return std::nullopt;
+        }
+        for (;;) {
+            auto w = c.ByCaption ? env.FindByCaption(c.Target) : env.FindById(id);
+            if (w || ticksSince(t0) >= quint32(env.FindTimeoutMs))
+                return w;
+            pump();
+        }
+    }
+
+    bool stop() { return IsStopRequested() ? fail(QStringLiteral("a stop was requested")) : true; }
+
+    bool play(const QString& text)
+    {
+        QString why;
+        const std::optional<HelperCommand> parsed = ParseHelperCommand(text, &why);
+        if (!parsed)
+            return fail(QStringLiteral("command \"%1\": %2").arg(text, why));
+        const HelperCommand& c = *parsed;
+        const std::optional<ScreenWindow> w = find(c);
+        if (!w)
+            return fail(QStringLiteral("no window \"%1\"").arg(c.Target));
+        const double wait = fastForward ? 200.0 : c.Wait;
+        if (wait > 0)
+            pumpFor(quint32(std::min(wait, 3600000.0)));
+        const QPoint at = HelperPoint(*w, c.X, c.Y);
+        if (c.Kind == QLatin1String("m"))
+            return mouse(c, *w, at);
+        if (c.Kind == QLatin1String("k"))
+            return keys(c);
+        return true;
+    }
+
+    bool mouse(const HelperCommand& c, const ScreenWindow& w, QPoint at)
+    {
+        const QString a = c.Action.toLower();
+        const int button = a == QLatin1String("lc")   ? 0
+                           : a == QLatin1String("mc") ? 1
+                           : a == QLatin1String("rc") ? 2
+                                                      : -1;
+        if (button >= 0) {
+            if (!stop())
+                return false;
+            env.Pointer->moveTo(at.x(), at.y());
+            MouseClick(quint8(button), host);
+            return true;
+        }
+        if (a == QLatin1String("mm")) {
+            if (fastForward) {
+                env.Pointer->moveTo(at.x(), at.y());
+                return true;
+            }
+            return MoveMouse(at.x(), at.y(), c.MoveDelay, c.MoveStep, host) || stop();
+        }
+        if (a == QLatin1String("ld")) {
+            const QPoint to = HelperPoint(w, c.DragX, c.DragY);
+            const qint32 delay = fastForward ? 1 : c.MoveDelay;
+            const qint32 step = fastForward ? 10 : c.MoveStep;
+            if (!MoveMouse(at.x(), at.y(), delay, step, host))
+                return stop();
+            MouseButtonDown(quint8(MouseButton::Left), host);
+            const bool moved = MoveMouse(to.x(), to.y(), delay, step, host);
+            MouseButtonUp(quint8(MouseButton::Left), host);
+            return moved || stop();
+        }
+        return true;
+    }
+
+    bool keys(const HelperCommand& c)
+    {
+        QString why;
+        const auto strokes = ParseKeyNotation(c.Action, &why);
+        if (!strokes)
+            return fail(QStringLiteral("keys \"%1\": %2").arg(c.Action, why));
+        for (const KeyStroke& s : *strokes) {
+            if (!stop())
+                return false;
+            if (!env.Keyboard->type(s))
+                return fail(QStringLiteral("a key of \"%1\" cannot be typed").arg(c.Action));
+            pump();
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+void EndHelper()
+{
+    SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::Finished)));
+}
+
+int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
+{
+    SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::Running)));
+    if (commandLine.trimmed().isEmpty())
+        return 0;
+    const ParsedHelperLine line = ParseHelperCommandLine(commandLine);
+    Run run{env, line.FastForward, MouseHost{env.Pointer, [] { return IsStopRequested(); }, env.Pump}};
+    for (const QString& c : line.Commands) {
+        if (!run.play(c))
+            break;
+    }
+    if (env.Keyboard && env.Keyboard->borrowed()) {
+        // The program reads the keys when its event loop next runs; then the map goes back.
+        run.pumpFor(kGiveBackDelayMs);
+        env.Keyboard->giveBack();
+    }
+    EndHelper();
+    return 0;
+}
+
+HelperInstance::HelperInstance()
+{
+    makePrivateDir(AppPaths::runtimeDir());
+    auto* lock = new QLockFile(AppPaths::runtimeDir() + QStringLiteral("/mentorvox-helper.lock"));
+    // A lock left by a helper that died is taken over (its process no longer exists).
+    m_first = lock->tryLock(0);
+    m_lock = lock;
+}
+
+HelperInstance::~HelperInstance()
+{
+    delete static_cast<QLockFile*>(m_lock);
+}
+
+} // namespace tvl

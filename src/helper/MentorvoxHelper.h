@@ -1,0 +1,49 @@
+#pragma once
+
+#include "KeyboardDevice.h"
+#include "PointerDevice.h"
+#include "X11WindowFinder.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tvl {
+
+// What the helper program acts on; tests put recorders in place of the X server.
+struct HelperEnvironment {
+    std::function<std::optional<ScreenWindow>(const QString& caption)> FindByCaption = findWindowByTitle;
+    std::function<std::optional<ScreenWindow>(quint64 id)> FindById = windowById;
+    PointerDevice* Pointer = &x11Pointer();
+    KeyboardDevice* Keyboard = &x11Keyboard();
+    // Lets pending events through once, briefly.
+    std::function<void()> Pump;
+    qint32 FindTimeoutMs = 5000;
+    // Why the run ended early, for the log; empty after a normal end.
+    QString* Reason = nullptr;
+};
+
+// Plays a helper command line (the whole text after the program name): writes "hStatus" = "1",
+// finds each command's window by caption or id, waits, moves, clicks, drags or types, and
+// writes "2" at the end, also when a window is not found, a command cannot be read or a stop
+// is requested. An empty command line leaves "1". Returns the program's exit code.
+int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env);
+
+// "hStatus" = "2": the main program's wait for this run ends.
+void EndHelper();
+
+// Holds the helper's one-instance lock while it lives; false when another helper of this user
+// runs already.
+class HelperInstance {
+public:
+    HelperInstance();
+    ~HelperInstance();
+    bool isFirst() const { return m_first; }
+
+private:
+    bool m_first = false;
+    void* m_lock = nullptr;
+};
+
+} // namespace tvl

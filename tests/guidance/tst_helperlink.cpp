@@ -1,0 +1,359 @@
+#include "Clock.h"
+#include "HelperCommandLine.h"
+#include "HelperLink.h"
+#include "Mdl_Mouse.h"
+#include "SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tvl;
+
+namespace {
+
+class FakeClock final : public Clock {
+public:
+    quint32 now = 0xFFFFFF00u; // close to the wrap-around
+    quint32 tickCount() override { return now; }
+};
+
+// Records every placement and button; the position starts where the test puts it.
+class FakePointer final : public PointerDevice {
+public:
+    QPoint at;
+    QList<QPoint> moves;
+    QStringList buttons;
+    bool position(QPoint* p) override
+    {
+        *p = at;
+        return true;
+    }
+    void moveTo(int x, int y) override
+    {
+        at = QPoint(x, y);
+        moves << at;
+    }
+    void button(int b, bool down) override { buttons << QStringLiteral("%1%2").arg(b).arg(down ? "d" : "u"); }
+};
+
+using Points = QList<QPoint>;
+
+} // namespace
+
+class TestHelperLink : public QObject {
+    Q_OBJECT
+
+    FakeClock m_clock;
+
+private slots:
+    void init()
+    {
+        SettingsStore::resetAll();
+        ResetLinkCache();
+        FastForward = false;
+        m_clock.now = 0xFFFFFF00u;
+        setClock(&m_clock);
+    }
+    void cleanup() { setClock(nullptr); }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<bool>("fastForward");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no commands") << false << QStringList{} << "False~";
+        QTest::newRow("one") << true << QStringList{"k_1_Load Session_0_0_{enter}_1_5_500"}
+                             << "True~k_1_Load Session_0_0_{enter}_1_5_500~";
+        QTest::newRow("two") << false << QStringList{"m_1_A_10_-20_lc_1_4_0", "k_1_A_0_0_x_1_5_0"}
+                             << "False~m_1_A_10_-20_lc_1_4_0~k_1_A_0_0_x_1_5_0~";
+    }
+    void commandLine()
+    {
+        QFETCH(bool, fastForward);
+        QFETCH(QStringList, commands);
+        QFETCH(QString, line);
+        QCOMPARE(HelperCommandLine(fastForward, commands), line);
+        const ParsedHelperLine back = ParseHelperCommandLine(line);
+        QCOMPARE(back.FastForward, fastForward);
+        QCOMPARE(back.Commands, commands);
+    }
+
+    void parseFlagAndIgnoredTail()
+    {
+        // The element after the last "~" is never played, and the flag reads like a Boolean.
+        QCOMPARE(ParseHelperCommandLine(QStringLiteral("true~a_1~b_2")).Commands, QStringList{"a_1"});
+        QVERIFY(ParseHelperCommandLine(QStringLiteral("TRUE~")).FastForward);
+        QVERIFY(ParseHelperCommandLine(QStringLiteral("-1~")).FastForward);
+        QVERIFY(!ParseHelperCommandLine(QStringLiteral("False~")).FastForward);
+        QVERIFY(!ParseHelperCommandLine(QStringLiteral("yes~")).FastForward);
+        QVERIFY(ParseHelperCommandLine(QString()).Commands.isEmpty());
+    }
+
+    void command_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("byCaption");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<double>("wait");
+        QTest::newRow("keys") << "k_1_Load Session_0_0_{enter}_1_5_500" << true << "k" << true << 0.0 << 0.0
+                              << 1 << 5 << 500.0;
+        QTest::newRow("upper-case kind, handle, fractions")
+            << "M_0_12345_-40.5_7.25_LC_2_3_0" << true << "m" << false << -40.5 << 7.25 << 2 << 3 << 0.0;
+        QTest::newRow("drag") << "m_1_T_10_10_ld_1_4_0_-5_-5" << true << "m" << true << 10.0 << 10.0 << 1 << 4
+                              << 0.0;
+        QTest::newRow("drag without end")
+            << "m_1_T_10_10_ld_1_4_0" << false << "" << false << 0.0 << 0.0 << 0 << 0 << 0.0;
+        QTest::newRow("too few fields")
+            << "k_1_T_0_0_x" << false << "" << false << 0.0 << 0.0 << 0 << 0 << 0.0;
+        QTest::newRow("offset not a number")
+            << "m_1_T_ten_0_lc_1_5_0" << false << "" << false << 0.0 << 0.0 << 0 << 0 << 0.0;
+        QTest::newRow("step beyond 32 bits")
+            << "m_1_T_0_0_mm_1_99999999999_0" << false << "" << false << 0.0 << 0.0 << 0 << 0 << 0.0;
+    }
+    void command()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QString why;
+        const auto c = ParseHelperCommand(text, &why);
+        QCOMPARE(c.has_value(), valid);
+        if (!valid) {
+            QVERIFY(!why.isEmpty());
+            return;
+        }
+        QTEST(c->Kind, "kind");
+        QTEST(c->ByCaption, "byCaption");
+        QTEST(c->X, "x");
+        QTEST(c->Y, "y");
+        QTEST(int(c->MoveDelay), "delay");
+        QTEST(int(c->MoveStep), "step");
+        QTEST(c->Wait, "wait");
+    }
+
+    void encodeRoundTripsAndRefusesSeparators()
+    {
+        HelperCommand c;
+        c.Kind = QStringLiteral("m");
+        c.Target = QStringLiteral("Browse For Folder");
+        c.X = -40;
+        c.Y = 12.5;
+        c.Action = QStringLiteral("ld");
+        c.MoveDelay = 1;
+        c.MoveStep = 4;
+        c.Wait = 300;
+        c.HasDrag = true;
+        c.DragX = 20;
+        c.DragY = -30;
+        const QString text = EncodeHelperCommand(c);
+        QCOMPARE(text, QStringLiteral("m_1_Browse For Folder_-40_12.5_ld_1_4_300_20_-30"));
+        const auto back = ParseHelperCommand(text);
+        QVERIFY(back);
+        QCOMPARE(back->DragY, -30.0);
+
+        for (const char* bad : {"my_file", "a~b"}) {
+            c.Target = QString::fromLatin1(bad);
+            QString why;
+            QVERIFY(EncodeHelperCommand(c, &why).isEmpty());
+            QVERIFY(why.contains(QLatin1String(bad)));
+        }
+    }
+
+    void pointRule_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QPoint>("point");
+        QTest::newRow("from the far edges") << -40.0 << -50.0 << QPoint(460, 350);
+        QTest::newRow("zero is the far edge itself") << 0.0 << 0.0 << QPoint(500, 400);
+        QTest::newRow("from the near edges") << 10.0 << 20.0 << QPoint(110, 120);
+        QTest::newRow("rounded half to even") << 10.5 << 11.5 << QPoint(110, 112);
+        QTest::newRow("huge offsets stay in range") << 1e300 << -1e300 << QPoint(1000000000, -1000000000);
+    }
+    void pointRule()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(QPoint, point);
+        QCOMPARE(HelperPoint(ScreenWindow{1, 100, 100, 500, 400}, x, y), point);
+    }
+
+    void moveMouse_data()
+    {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<Points>("moves");
+        QTest::newRow("down then right, landing on the target")
+            << QPoint(10, 10) << QPoint(20, 19) << 4
+            << Points{{10, 10}, {10, 14}, {10, 18}, {10, 19}, {14, 19}, {18, 19}, {20, 19}};
+        QTest::newRow("up then left") << QPoint(20, 20) << QPoint(12, 13) << 5
+                                      << Points{{20, 20}, {20, 15}, {20, 13}, {15, 13}, {12, 13}};
+        QTest::newRow("already there") << QPoint(5, 5) << QPoint(5, 5) << 4 << Points{{5, 5}, {5, 5}, {5, 5}};
+        QTest::newRow("a step below 1 is 1")
+            << QPoint(0, 0) << QPoint(2, 0) << 0 << Points{{0, 0}, {0, 0}, {1, 0}, {2, 0}, {2, 0}};
+        QTest::newRow("fast-forward step")
+            << QPoint(10, 10) << QPoint(700, 500) << 1000 << Points{{10, 10}, {10, 500}, {700, 500}};
+    }
+    void moveMouse()
+    {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(int, step);
+        FakePointer p;
+        p.at = from;
+        int pumps = 0;
+        const MouseHost host{&p, [] { return false; }, [&] { ++pumps; }};
+        QVERIFY(MoveMouse(to.x(), to.y(), 0, step, host));
+        QTEST(p.moves, "moves");
+        QCOMPARE(pumps, 0); // no pause at all without a delay
+    }
+
+    // A delay of 1 ms holds each position until the coarse tick moves on, and the steps near
+    // the top of the 32-bit range do not wrap.
+    void moveMousePacesOnTheCoarseTick()
+    {
+        FakePointer p;
+        p.at = QPoint(0, 0);
+        int pumps = 0;
+        const MouseHost host{&p, [] { return false; },
+                             [&] {
+                                 ++pumps;
+                                 ++m_clock.now;
+                             }};
+        m_clock.now = 0xFFFFFFF0u - 16; // on a step boundary
+        QVERIFY(MoveMouse(0, 0, 1, 4, host));
+        // Two placements before the last, each held for a whole coarse step of 16 ms.
+        QCOMPARE(pumps, 32);
+
+        p.moves.clear();
+        p.at = QPoint(0, 0);
+        QVERIFY(MoveMouse(INT_MAX, 0, 0, INT_MAX - 1, host));
+        QCOMPARE(p.moves.last(), QPoint(INT_MAX, 0));
+        QVERIFY(p.moves.size() <= 5);
+    }
+
+    void stopDuringAMove()
+    {
+        FakePointer p;
+        p.at = QPoint(0, 0);
+        int checks = 0;
+        const MouseHost host{&p, [&] { return ++checks >= 3; }, {}};
+        QVERIFY(!MoveMouse(0, 100, 0, 10, host));
+        QCOMPARE(p.moves, (Points{{0, 0}, {0, 10}, {0, 20}})); // stays on the last step
+        // Once stopped, no click and no button goes down; a release still goes through so a
+        // stopped drag never leaves the button held.
+        MouseClick(quint8(MouseButton::Left), host);
+        MouseButtonDown(quint8(MouseButton::Right), host);
+        MouseButtonUp(quint8(MouseButton::Left), host);
+        QCOMPARE(p.buttons, QStringList{"1u"});
+    }
+
+    void buttons()
+    {
+        FakePointer p;
+        const MouseHost host{&p, [] { return false; }, {}};
+        MouseClick(quint8(MouseButton::Left), host);
+        MouseClick(quint8(MouseButton::Middle), host);
+        MouseButtonDown(quint8(MouseButton::Right), host);
+        MouseButtonUp(quint8(MouseButton::Right), host);
+        MouseClick(3, host);
+        MouseButtonDown(200, host);
+        QCOMPARE(p.buttons, (QStringList{"1d", "1u", "2d", "2u", "3d", "3u"}));
+        QVERIFY(p.moves.isEmpty());
+    }
+
+    void statusReadsThroughTheCache()
+    {
+        QVERIFY(!IsStopRequested()); // nothing stored yet
+        QVERIFY(SettingsStore::setValue(Setting::PlayerStatus, QStringLiteral("1")));
+        QVERIFY(!IsStopRequested()); // within 100 ms of the last read
+        m_clock.now += 99;
+        QVERIFY(!IsStopRequested());
+        m_clock.now += 1;
+        QVERIFY(IsStopRequested());
+        // Our own write is seen at once.
+        QVERIFY(WritePStatus(PlayerStatus::Playing));
+        QVERIFY(!IsStopRequested());
+        QVERIFY(SettingsStore::setValue(Setting::HelperStatus, QStringLiteral("junk")));
+        QCOMPARE(ReadHStatus(), 0);
+    }
+
+    void tutorialWait()
+    {
+        setClock(nullptr);
+        QElapsedTimer t;
+        t.start();
+        FastForward = true;
+        TutorialWait(3000);
+        QVERIFY(t.elapsed() < 500);
+        FastForward = false;
+        WritePStatus(PlayerStatus::StopRequested);
+        TutorialWait(3000);
+        QVERIFY(t.elapsed() < 500);
+        WritePStatus(PlayerStatus::Playing);
+        TutorialWait(150);
+        QVERIFY(t.elapsed() >= 150);
+    }
+
+    // A helper that never starts or never reports cannot hang the lesson, and the "2" an earlier
+    // run left does not end the wait for the next one.
+    void waitHelperDoneIsBounded()
+    {
+        setClock(nullptr);
+        QTemporaryDir dir;
+        QString script;
+        int scripts = 0;
+        // A new file each time: a shell still running an earlier script reads on in its file.
+        auto writeScript = [&](const QByteArray& body) {
+            script = dir.filePath(QStringLiteral("helper%1.sh").arg(++scripts));
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            // Closes the test's output at once, so the runner does not wait for a lingering script.
+            f.write("#!/bin/sh\nexec >/dev/null 2>&1\n" + body);
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        QVERIFY(SettingsStore::setValue(Setting::HelperStatus, QStringLiteral("2"))); // stale
+        writeScript("exit 0\n");                                                      // ends without a word
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(RunHelper(script, {QStringLiteral("k_1_X_0_0_a_1_5_0")}));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("0"));
+        QVERIFY(!WaitHelperDone(20000, 20000));
+        QVERIFY(t.elapsed() < 5000);
+
+        // Hangs without reporting: the overall bound ends the wait.
+        writeScript("sleep 5\n");
+        QVERIFY(RunHelper(script, {}));
+        t.restart();
+        QVERIFY(!WaitHelperDone(800, 20000));
+        QVERIFY2(t.elapsed() >= 750 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+
+        // Reports "2" through the store: the wait ends on it.
+        writeScript(
+            "sleep 0.3\nmkdir -p \"$XDG_CONFIG_HOME/Tarvelon\"\n"
+            "printf '[Mentorvox]\\nhStatus=2\\n' > \"$XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini\"\nsleep 5\n");
+        QVERIFY(RunHelper(script, {}));
+        t.restart();
+        QVERIFY(WaitHelperDone(20000, 20000));
+        QVERIFY(t.elapsed() < 5000);
+
+        // Nothing is started once a stop is requested; a missing program is refused with a reason.
+        WritePStatus(PlayerStatus::StopRequested);
+        QString why;
+        QVERIFY(!RunHelper(script, {}, &why));
+        WritePStatus(PlayerStatus::Playing);
+        QVERIFY(!RunHelper(dir.filePath(QStringLiteral("missing")), {}, &why));
+        QVERIFY(why.contains(QLatin1String("missing")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHelperLink)
+#include "tst_helperlink.moc"

@@ -1,0 +1,211 @@
+#include "Clock.h"
+#include "HelperLink.h"
+#include "MentorvoxHelper.h"
+#include "SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <X11/keysym.h>
+
+using namespace tvl;
+
+namespace {
+
+class FakeClock final : public Clock {
+public:
+    quint32 now = 5000;
+    quint32 tickCount() override { return now; }
+};
+
+// The screen as the helper sees it: a log of what it did, in order.
+struct Screen final : PointerDevice, KeyboardDevice {
+    QPoint at{0, 0};
+    QStringList log;
+    QHash<QString, ScreenWindow> windows;
+    std::function<void()> onMove;
+    bool position(QPoint* p) override
+    {
+        *p = at;
+        return true;
+    }
+    void moveTo(int x, int y) override
+    {
+        at = QPoint(x, y);
+        if (onMove)
+            onMove();
+    }
+    void button(int b, bool down) override
+    {
+        log << QStringLiteral("button %1 %2 at %3,%4")
+                   .arg(b)
+                   .arg(down ? "down" : "up")
+                   .arg(at.x())
+                   .arg(at.y());
+    }
+    bool type(const KeyStroke& s) override
+    {
+        log << QStringLiteral("key %1%2%3%4")
+                   .arg(s.control ? "^" : "", s.alt ? "%" : "", s.shift ? "+" : "")
+                   .arg(s.keysym, 0, 16);
+        return true;
+    }
+};
+
+} // namespace
+
+class TestHelperProgram : public QObject {
+    Q_OBJECT
+
+    FakeClock m_clock;
+    Screen m_screen;
+    HelperEnvironment m_env;
+    QString m_reason;
+    quint32 m_waited = 0;
+    int m_finds = 0;
+
+private slots:
+    void init()
+    {
+        SettingsStore::resetAll();
+        ResetLinkCache();
+        setClock(&m_clock);
+        m_screen = Screen();
+        m_screen.windows.insert(QStringLiteral("Load Key Image"), ScreenWindow{77, 100, 100, 500, 400});
+        m_reason.clear();
+        m_waited = 0;
+        m_finds = 0;
+        m_env = HelperEnvironment();
+        m_env.FindByCaption = [this](const QString& c) -> std::optional<ScreenWindow> {
+            ++m_finds;
+            if (m_screen.windows.contains(c))
+                return m_screen.windows.value(c);
+            return std::nullopt;
+        };
+        m_env.FindById = [this](quint64 id) -> std::optional<ScreenWindow> {
+            for (const ScreenWindow& w : std::as_const(m_screen.windows))
+                if (w.id == id)
+                    return w;
+            return std::nullopt;
+        };
+        m_env.Pointer = &m_screen;
+        m_env.Keyboard = &m_screen;
+        m_env.Pump = [this] {
+            ++m_clock.now;
+            ++m_waited;
+        };
+        m_env.Reason = &m_reason;
+    }
+    void cleanup() { setClock(nullptr); }
+
+    void playsClicksAndKeysInOrder()
+    {
+        RunMentorvoxHelper(QStringLiteral("False~m_1_Load Key Image_-40_-50_lc_1_5_0~"
+                                          "k_0_77_0_0_%C{enter}_1_5_0~m_1_Load Key Image_10_20_rc_1_5_0~"),
+                           m_env);
+        QCOMPARE(m_screen.log,
+                 (QStringList{"button 1 down at 460,350", "button 1 up at 460,350", "key %63", "key ff0d",
+                              "button 3 down at 110,120", "button 3 up at 110,120"}));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+        QVERIFY(m_reason.isEmpty());
+    }
+
+    void flagOnlyPlaysNothing()
+    {
+        RunMentorvoxHelper(QStringLiteral("False~"), m_env);
+        QVERIFY(m_screen.log.isEmpty());
+        QCOMPARE(m_finds, 0);
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+    }
+
+    void emptyCommandLineLeavesRunning()
+    {
+        RunMentorvoxHelper(QString(), m_env);
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
+    }
+
+    // A caption no window has: about 5000 ms of searching, then "2" and nothing after it.
+    void missingWindowEndsTheRun()
+    {
+        RunMentorvoxHelper(QStringLiteral("False~m_1_Nowhere_1_1_lc_1_5_0~m_1_Load Key Image_1_1_lc_1_5_0~"),
+                           m_env);
+        QVERIFY(m_screen.log.isEmpty());
+        QVERIFY(m_waited >= 5000 && m_waited < 5100);
+        QVERIFY(m_reason.contains(QLatin1String("Nowhere")));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+    }
+
+    void malformedCommandEndsTheRun()
+    {
+        RunMentorvoxHelper(
+            QStringLiteral("False~m_1_Load Key Image_x_1_lc_1_5_0~k_1_Load Key Image_0_0_a_1_5_0~"), m_env);
+        QVERIFY(m_screen.log.isEmpty());
+        QVERIFY(!m_reason.isEmpty());
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+    }
+
+    void waits_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<int>("wait");
+        QTest::addColumn<quint32>("expected");
+        QTest::newRow("normal") << "False" << 700 << 700u;
+        QTest::newRow("no wait") << "False" << 0 << 0u;
+        QTest::newRow("fast-forward") << "True" << 700 << 200u;
+    }
+    void waits()
+    {
+        QFETCH(QString, flag);
+        QFETCH(int, wait);
+        RunMentorvoxHelper(QStringLiteral("%1~x_1_Load Key Image_0_0_none_1_5_%2~").arg(flag).arg(wait),
+                           m_env);
+        QTEST(m_waited, "expected");
+    }
+
+    void dragsMoveStepByStepWithTheButtonDown()
+    {
+        QList<QPoint> path;
+        m_screen.onMove = [&] { path << m_screen.at; };
+        RunMentorvoxHelper(QStringLiteral("True~m_1_Load Key Image_20_20_ld_50_1_0_40_20~"), m_env);
+        // Fast-forward: 10 px steps, whatever the command says.
+        QCOMPARE(path.first(), QPoint(0, 0));
+        QVERIFY(path.contains(QPoint(0, 10)));
+        QVERIFY(path.contains(QPoint(130, 120)));
+        QCOMPARE(path.last(), QPoint(140, 120));
+        QCOMPARE(m_screen.log, (QStringList{"button 1 down at 120,120", "button 1 up at 140,120"}));
+    }
+
+    // A stop during a move ends the run: no click after it, no key after it, "2" reported.
+    void stopEndsTheRunWithoutFurtherInput()
+    {
+        int moves = 0;
+        m_screen.onMove = [&] {
+            if (++moves == 3)
+                SettingsStore::setValue(Setting::PlayerStatus, QStringLiteral("1"));
+        };
+        RunMentorvoxHelper(
+            QStringLiteral("False~m_1_Load Key Image_300_200_mm_1_5_0~"
+                           "m_1_Load Key Image_1_1_lc_1_5_0~k_1_Load Key Image_0_0_abc_1_5_0~"),
+            m_env);
+        QVERIFY(m_screen.log.isEmpty());
+        QCOMPARE(m_reason, QStringLiteral("a stop was requested"));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+
+        // Already stopped when the keys come: none is typed.
+        init();
+        SettingsStore::setValue(Setting::PlayerStatus, QStringLiteral("1"));
+        RunMentorvoxHelper(QStringLiteral("False~k_1_Load Key Image_0_0_abc_1_5_0~"), m_env);
+        QVERIFY(m_screen.log.isEmpty());
+    }
+
+    void secondInstanceDoesNothing()
+    {
+        HelperInstance first;
+        QVERIFY(first.isFirst());
+        HelperInstance second;
+        QVERIFY(!second.isFirst());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHelperProgram)
+#include "tst_helperprogram.moc"

@@ -1,0 +1,343 @@
+#include "Frm_Main.h"
+#include "HelperCommandLine.h"
+#include "HelperLink.h"
+#include "ImageSlots.h"
+#include "InputBlocker.h"
+#include "KeyNotation.h"
+#include "Keyboardhandler.h"
+#include "Mdl_Mouse.h"
+#include "Mdl_Opts.h"
+#include "ScriptedPrompter.h"
+#include "SettingsStore.h"
+#include "TestEnv.h"
+#include "WidgetPrompter.h"
+#include "X11Stacking.h"
+#include "X11WindowFinder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <X11/keysym.h>
+
+using namespace tvl;
+using test::ScriptedPrompter;
+
+// On a real X server: the pointer clicks, the window lookup, the helper program answering the
+// program's own dialogs, and the stop key.
+namespace {
+
+// Real file dialogs and the real custom message box, scripted answers for everything else.
+class DialogPrompter final : public Prompter {
+public:
+    explicit DialogPrompter(ScriptedPrompter& inner) : m_inner(inner) { setPrompter(this); }
+    ~DialogPrompter() override { setPrompter(&m_inner); }
+    MsgAnswer message(const QString& t, MsgIcon i, MsgButtons b, const QString& c, int d) override
+    {
+        return m_inner.message(t, i, b, c, d);
+    }
+    int customBox(const QString& c, const QString& t, const QList<MsgBoxButton>& b, MsgIcon i, bool* d,
+                  bool n) override
+    {
+        return m_real.customBox(c, t, b, i, d, n);
+    }
+    std::optional<QString> input(const QString& c, const QString& p, const QString& d, bool m) override
+    {
+        return m_inner.input(c, p, d, m);
+    }
+    QStringList openFiles(const QString& c, const QString& s, const QString& f, bool m) override
+    {
+        return m_real.openFiles(c, s, f, m);
+    }
+    QString saveFile(const QString& c, const QString& s, const QString& f, const QString& d) override
+    {
+        return m_inner.saveFile(c, s, f, d);
+    }
+    QString selectFolder(const QString& i, const QString& s, bool o) override
+    {
+        return m_inner.selectFolder(i, s, o);
+    }
+    std::optional<quint32> chooseColor(const QString& c, quint32 i) override
+    {
+        return m_inner.chooseColor(c, i);
+    }
+
+private:
+    ScriptedPrompter& m_inner;
+    WidgetPrompter m_real;
+};
+
+// A 24-bit bitmap of w x h pixels in one colour.
+QByteArray smallBmp(int w, int h)
+{
+    const int row = (w * 3 + 3) & ~3;
+    QByteArray b(54 + row * h, '\0');
+    auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, b.data() + at); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, quint32(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(w));
+    put32(22, quint32(h));
+    qToLittleEndian<quint16>(1, b.data() + 26);
+    qToLittleEndian<quint16>(24, b.data() + 28);
+    put32(34, quint32(row * h));
+    for (int i = 54; i < b.size(); ++i)
+        b[i] = char(i * 7);
+    return b;
+}
+
+QString helperPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+}
+
+MouseHost realMouse()
+{
+    return MouseHost{&x11Pointer(), [] { return false; }, [] { QCoreApplication::processEvents(); }};
+}
+
+class StopClient final : public KeyboardHook {
+public:
+    int escapes = 0;
+    bool CaughtEscape() override
+    {
+        ++escapes;
+        WritePStatus(PlayerStatus::StopRequested);
+        return false;
+    }
+};
+
+} // namespace
+
+class TestX11Helper : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server (run under xvfb-run)");
+    }
+    void init()
+    {
+        SettingsStore::resetAll();
+        ResetLinkCache();
+        FastForward = false;
+        SetDefaultOptions();
+    }
+
+    void moveMouseClicksARealButton()
+    {
+        QWidget w;
+        w.setWindowTitle(QStringLiteral("Pointer test"));
+        w.setGeometry(200, 150, 300, 200);
+        auto* button = new QPushButton(QStringLiteral("Press"), &w);
+        button->setGeometry(180, 120, 100, 40);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy clicked(button, &QPushButton::clicked);
+
+        const QPoint target = button->mapToGlobal(button->rect().center());
+        QVERIFY(MoveMouse(target.x(), target.y(), 1, 40, realMouse()));
+        QPoint at;
+        QVERIFY(x11Pointer().position(&at));
+        QCOMPARE(at, target);
+        MouseClick(quint8(MouseButton::Left), realMouse());
+        QTRY_COMPARE(clicked.count(), 1);
+        // The right button does not click a push button.
+        MouseClick(quint8(MouseButton::Right), realMouse());
+        QTest::qWait(100);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void finderPicksTheTopmostWindowOfThatTitle()
+    {
+        QWidget below, above, other, hidden;
+        below.setWindowTitle(QStringLiteral("Tarvelon"));
+        below.setGeometry(50, 60, 200, 100);
+        above.setWindowTitle(QStringLiteral("Tarvelon"));
+        above.setGeometry(300, 200, 150, 120);
+        other.setWindowTitle(QStringLiteral("Tarvelon 2"));
+        other.setGeometry(10, 10, 50, 50);
+        hidden.setWindowTitle(QStringLiteral("Tarvelon"));
+        for (QWidget* w : {&hidden, &below, &above, &other}) {
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+        }
+        hidden.hide();
+        QTest::qWait(100);
+
+        auto found = findWindowByTitle(QStringLiteral("Tarvelon"));
+        QVERIFY(found);
+        QCOMPARE(found->id, quint64(above.winId()));
+        QCOMPARE(QRect(found->left, found->top, found->right - found->left, found->bottom - found->top),
+                 above.frameGeometry());
+
+        test::raiseWindow(below.winId());
+        QTRY_VERIFY(findWindowByTitle(QStringLiteral("Tarvelon")) &&
+                    findWindowByTitle(QStringLiteral("Tarvelon"))->id == quint64(below.winId()));
+        QVERIFY(!findWindowByTitle(QStringLiteral("tarvelon")));
+        QVERIFY(!findWindowByTitle(QStringLiteral("No such window")));
+
+        // By id: the window's rectangle, and nothing for an id that is no window.
+        auto byId = windowById(above.winId());
+        QVERIFY(byId);
+        QCOMPARE(byId->left, above.frameGeometry().left());
+        QVERIFY(!windowById(0x7ffffff0));
+    }
+
+    // The real helper program answers the program's "Load Key Image" dialog with a path that holds
+    // the key notation's special characters, and then presses Alt+C in a "Tarvelon" question.
+    void helperAnswersTheProgramsDialogs()
+    {
+        QVERIFY2(QFile::exists(helperPath()), qPrintable(helperPath()));
+        test::TestEnv env;
+        ScriptedPrompter scripted;
+        std::optional<DialogPrompter> prompter(std::in_place, scripted);
+        Frm_Main w;
+        WidgetPrompter::setOwner(&w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        const QString key = env.path(QStringLiteral("my_key (1)+{x}~%.bmp"));
+        QFile f(key);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(smallBmp(40, 30));
+        f.close();
+
+        SettingsStore::setValue(Setting::HelperStatus, QStringLiteral("2")); // left by an earlier run
+        HelperCommand move;
+        move.Kind = QStringLiteral("m");
+        move.Target = QStringLiteral("Load Key Image");
+        move.X = 40;
+        move.Y = -40;
+        move.Action = QStringLiteral("mm");
+        move.MoveDelay = 1;
+        move.MoveStep = 20;
+        move.Wait = 300;
+        HelperCommand type = move;
+        type.Kind = QStringLiteral("k");
+        type.Action = EscapeKeyText(key) + QStringLiteral("{enter}");
+        type.Wait = 100;
+        QString why;
+        const QStringList commands{EncodeHelperCommand(move, &why), EncodeHelperCommand(type, &why)};
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(RunHelper(helperPath(), commands, &why), qPrintable(why));
+        QTimer::singleShot(0, &w, [&w] { w.Cmd_KeyImgLoad_Click(); });
+        QVERIFY(WaitHelperDone(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(Img.ImgPath[KeyImage], key, 10000);
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+
+        // The options dialog's calculation question: "&Calculate Now" is the second button.
+        HelperCommand alt = type;
+        alt.Target = QStringLiteral("Tarvelon");
+        alt.Action = QStringLiteral("%C");
+        alt.Wait = 300;
+        QVERIFY(RunHelper(helperPath(), {EncodeHelperCommand(alt)}, &why));
+        bool doNotShow = false;
+        const int answer = prompter->customBox(
+            QStringLiteral("Tarvelon"),
+            QStringLiteral("In order to Encrypt, you must Calculate the Useable Space first."),
+            {{1, QStringLiteral("&OK")}, {0, QStringLiteral("&Calculate Now")}}, MsgIcon::Information,
+            &doNotShow, false);
+        QCOMPARE(answer, 1);
+        QVERIFY(WaitHelperDone(30000));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+        WidgetPrompter::setOwner(nullptr);
+        prompter.reset();
+    }
+
+    // Keys the tutorial sends itself (XTest) never stop it; the same Escape from any other
+    // device does. Xvfb has no keyboard but XTest's, so the second half counts XTest as a user's
+    // device to carry one Escape through the whole path: raw event, key map, filter, client.
+    void escapeStopsOnlyWhenItIsTheUsers()
+    {
+        StopClient client;
+        SetKeyboardHandler(&client);
+        HookKeyboard();
+        QVERIFY(IsKeyboardHooked());
+        QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape}));
+        QVERIFY(x11Keyboard().type(KeyStroke{'c', false, false, true}));
+        QTest::qWait(300);
+        QCOMPARE(client.escapes, 0);
+        QVERIFY(!IsStopRequested());
+        UnhookKeyboard();
+        QVERIFY(!IsKeyboardHooked());
+
+        HookKeyboard([](const QString&) { return false; });
+        QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape}));
+        QTRY_COMPARE(client.escapes, 2); // down and up
+        ResetLinkCache();
+        QVERIFY(IsStopRequested());
+        UnhookKeyboard();
+        SetKeyboardHandler(nullptr);
+    }
+
+    // Characters the keyboard map lacks are typed through a spare key code, shifted ones with
+    // Shift, and the map is the same afterwards.
+    void typesEveryCharacter()
+    {
+        QLineEdit edit;
+        edit.setWindowTitle(QStringLiteral("Typing test"));
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.activateWindow();
+        QTRY_VERIFY(edit.hasFocus());
+        const QString text = QStringLiteral("aZ:~_{} \u00e9\u20ac\u0416/");
+        HelperCommand keys;
+        keys.Kind = QStringLiteral("k");
+        keys.Target = QStringLiteral("Typing test");
+        keys.Action = EscapeKeyText(text);
+        QString why;
+        QVERIFY2(RunHelper(helperPath(), {EncodeHelperCommand(keys)}, &why), qPrintable(why));
+        QVERIFY(WaitHelperDone(30000));
+        QTRY_COMPARE(edit.text(), text);
+        // The borrowed key codes are free again.
+        QVERIFY(!test::keyboardMapHolds(0x01000416));
+    }
+
+    // While a lesson plays, the user's keys stay out of the program and the helper's get in.
+    void blockerLetsInjectedInputThrough()
+    {
+        HookKeyboard();
+        InputBlocker blocker(InputBlocker::fromKeyboardWatcher());
+        QLineEdit edit;
+        edit.setWindowTitle(QStringLiteral("Blocker test"));
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.activateWindow();
+        QTRY_VERIFY(edit.hasFocus());
+        blocker.setActive(true);
+        QVERIFY(x11Keyboard().type(KeyStroke{'a'}));
+        QTRY_COMPARE(edit.text(), QStringLiteral("a"));
+        // A key event that did not come through the server (as a user's would not come from
+        // XTest) is dropped.
+        QTest::keyClick(&edit, Qt::Key_B);
+        QCOMPARE(edit.text(), QStringLiteral("a"));
+
+        // The same for clicks: the tutorial's click through the server reaches the button, one
+        // that did not come through it does not.
+        QPushButton button(QStringLiteral("Blocked?"));
+        button.setGeometry(400, 300, 120, 40);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QSignalSpy clicked(&button, &QPushButton::clicked);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 0);
+        const QPoint centre = button.mapToGlobal(button.rect().center());
+        QVERIFY(MoveMouse(centre.x(), centre.y(), 0, 1000, realMouse()));
+        MouseClick(quint8(MouseButton::Left), realMouse());
+        QTRY_COMPARE(clicked.count(), 1);
+        blocker.setActive(false);
+        UnhookKeyboard();
+    }
+};
+
+QTEST_MAIN(TestX11Helper)
+#include "tst_x11_helper.moc"
