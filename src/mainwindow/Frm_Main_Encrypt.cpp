@@ -39,7 +39,9 @@ struct SnapRow {
     QString SizeText;
 };
 
-quint64 rowId(QTreeWidgetItem* row, quint64& next)
+} // namespace
+
+quint64 road::rowId(QTreeWidgetItem* row, quint64& next)
 {
     QVariant v = row->data(kColName, kRowIdRole);
     if (!v.isValid()) {
@@ -49,7 +51,7 @@ quint64 rowId(QTreeWidgetItem* row, quint64& next)
     return v.toULongLong();
 }
 
-QHash<quint64, QTreeWidgetItem*> rowsById(QTreeWidget* list)
+QHash<quint64, QTreeWidgetItem*> road::rowsById(QTreeWidget* list)
 {
     QHash<quint64, QTreeWidgetItem*> out;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -59,7 +61,16 @@ QHash<quint64, QTreeWidgetItem*> rowsById(QTreeWidget* list)
     return out;
 }
 
-} // namespace
+QTreeWidgetItem* road::rowById(QTreeWidget* list, quint64 id)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        const QVariant v = row->data(kColName, kRowIdRole);
+        if (v.isValid() && v.toULongLong() == id)
+            return row;
+    }
+    return nullptr;
+}
 
 bool road::replaceFileCopy(const QString& source, const QString& target)
 {

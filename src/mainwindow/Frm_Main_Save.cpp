@@ -95,6 +95,9 @@ bool Frm_Main::Cmd_EncImgSave_Click()
     // Only an image made in memory by an encryption has anything to write.
     if (Img.EncPixels().empty())
         return false;
+    // The questions below let events through; the image they are about must stay the one
+    // that is written, so nothing may replace it until it is saved.
+    BusyScope busyUntilSaved(this);
     const QString keyPath = Img.ImgPath[KeyImage];
 
     QString name;

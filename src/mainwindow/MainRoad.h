@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTreeWidgetItem>
 
+class QTreeWidget;
+
 namespace tvl {
 
 // Columns and item roles of the two contents lists.
@@ -36,6 +38,13 @@ inline constexpr char kAbortQuestion[] = "You are about to Abort the current Ope
 inline constexpr qint64 kMaxContentSize = (qint64(1) << 31) - 1;
 
 qint64 rowSize(const QTreeWidgetItem* row);
+// A row's identity, given one from next when it has none yet. Boxes and dialogs let events
+// through, and those can remove or replace rows: whoever waits on one keeps identities, never
+// row pointers, and looks the rows up again afterwards.
+quint64 rowId(QTreeWidgetItem* row, quint64& next);
+QHash<quint64, QTreeWidgetItem*> rowsById(QTreeWidget* list);
+// The row of that identity, nullptr when it has gone.
+QTreeWidgetItem* rowById(QTreeWidget* list, quint64 id);
 int rowTag(const QTreeWidgetItem* row);
 
 // "Various"/"RemoveFlagMsg" and the other values of the per-user settings store.
