@@ -318,6 +318,9 @@ public:
     struct StartupServices {
         // The instance check, done before the splash; null when this run takes no hand-overs.
         SingleInstance* instance = nullptr;
+        // Where later starts' files have waited since the instance began to listen (before the
+        // splash); the window opens them once its start-up is done. Null: the window's own queue.
+        HandOverQueue* handOvers = nullptr;
         // This program's own command line as a hand-over text (quoted paths, one blank apart).
         QString commandLine;
         // Default: the primary screen.

@@ -119,6 +119,12 @@ void Frm_Main::PrepareStartup()
 bool Frm_Main::Form_Load(const StartupServices& services)
 {
     m_services = services;
+    if (m_services.handOvers && m_services.handOvers != m_handOvers) {
+        delete m_handOvers;
+        m_handOvers = m_services.handOvers;
+        connect(m_handOvers, &HandOverQueue::openRequested, this, &Frm_Main::HandOverRequested,
+                Qt::UniqueConnection);
+    }
     if (!m_services.screenSize)
         m_services.screenSize = [] {
             const QScreen* s = QGuiApplication::primaryScreen();
