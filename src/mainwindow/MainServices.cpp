@@ -72,7 +72,15 @@ void setStegoConfigLoader(StegoConfigLoader loader) { g_configLoader = std::move
 } // namespace tvl::mw
 
 namespace tvl::mw {
-bool saveOptions() { return SaveOptions(); }
+bool saveOptions()
+{
+    if (SaveOptions())
+        return true;
+    prompter().message(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath() +
+                           QStringLiteral("."),
+                       MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
+    return false;
+}
 } // namespace tvl::mw
 
 namespace tvl::mw {

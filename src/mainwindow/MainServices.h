@@ -42,8 +42,11 @@ void setStegoConfigLoader(StegoConfigLoader loader);
 } // namespace tvl::mw
 
 namespace tvl::mw {
-// Saves the options file; false when it could not be written.
+// Saves the options file; false when it could not be written, which the user is told.
 bool saveOptions();
+// A name typed in a save dialog without an extension gets the type's (extension without the
+// dot): the load dialogs and the command line know files only by their extensions.
+QString withTypeExtension(const QString& name, const QString& extension);
 // The question before a save over an existing file (empty: the file has length 0). Returns
 // the button: 0 "&Overwrite", 1 "&Reselect", 2 "&Cancel" (or no button).
 int askOverwriteExisting(bool empty);

@@ -165,6 +165,20 @@ private slots:
         QVERIFY(!Img.hasSurface(KeyImage));
     }
 
+    // The options saved at the end (and after a "do not show again") cannot be lost in silence.
+    void failedOptionsSaveIsReported()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        ErrorWindows errors;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        QVERIFY(QDir().mkpath(OptionsFilePath())); // nothing can be written there
+        QVERIFY(w.close());
+        QVERIFY(w.Unloaded());
+        QVERIFY(p.saw(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath()));
+    }
+
     void screenCheck_data()
     {
         QTest::addColumn<QSize>("screen");
