@@ -1,5 +1,6 @@
 #include "Frm_Main.h"
 #include "MainRoad.h"
+#include "MenuShortcutGuard.h"
 
 #include "AppPaths.h"
 #include "ImageSlots.h"
@@ -71,6 +72,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     ConnectMenus();
     ConnectOptions();
     SetupSessionCommands();
+    KeepMenuShortcuts(this);
     resize(800, 600);
 }
 
