@@ -68,8 +68,10 @@ MainLayout ComputeMainLayout(double W, double H);
 // The same layout in the coordinates of the area between the real toolbar and status bar.
 MainLayout LayoutForCentralArea(int width, int height);
 
-// The progress text drawn on the bar: "P%    ETL <duration>".
-QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tickInterval);
+// The progress text drawn on the bar: "P%    ETL <duration>". tickInterval is the time that
+// intervalUnits units of progress took.
+QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tickInterval,
+                     qint32 intervalUnits = 1);
 
 class Frm_Main : public QMainWindow {
     Q_OBJECT
@@ -105,6 +107,8 @@ public:
         qint64 LastTick = 0; // tick count of the previous update (32-bit counter value)
         qint64 TickInterval = 0;
         qint32 CallCount = 0;
+        qint32 LastCount = 0;     // the count of the previous update
+        qint32 IntervalUnits = 1; // units of progress the measured interval covered
     } ProgressState;
     std::array<bool, 20> SavedCtlStates{};
     bool InLayout = false;

@@ -167,7 +167,7 @@ void Frm_Main::NewSession()
             s->setMaximum(0);
         }
         SetPaneControlsEnabled(i, false);
-        ZoomLevel[i] = 10;
+        // The panes keep the user's zoom; the next image load puts it back to actual size.
         UpdateZoomLabel(i);
         RedrawImage(i);
         LstView_Contents[i]->clear();
