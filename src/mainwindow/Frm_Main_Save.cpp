@@ -107,6 +107,7 @@ bool Frm_Main::Cmd_EncImgSave_Click()
             name = prompter().saveFile(QStringLiteral("Save Encrypted Image"), Opts.EncImgDirSave,
                                        kBitmapFilter, QString());
         }
+        name = mw::withTypeExtension(name, QStringLiteral("bmp"));
         // Decryption needs the key image as it is: it must never be written over.
         if (sameExistingFile(name, keyPath)) {
             prompter().message(

@@ -222,6 +222,7 @@ QString Frm_Main::AskSaveFileName(const QString& title)
             BusyScope busy(this);
             name = prompter().saveFile(title, Opts.SaveSessionDir, kSessionFilter, QString());
         }
+        name = mw::withTypeExtension(name, QStringLiteral("tvls"));
         qint16 check = mw::checkFile(name, false);
         if (check != 100 && QFileInfo(name).isDir())
             check = 400;

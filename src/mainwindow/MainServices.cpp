@@ -7,6 +7,7 @@
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <limits>
@@ -84,6 +85,14 @@ bool saveOptions()
 } // namespace tvl::mw
 
 namespace tvl::mw {
+
+QString withTypeExtension(const QString& name, const QString& extension)
+{
+    const QFileInfo fi(name);
+    if (name.isEmpty() || fi.isDir() || !fi.suffix().isEmpty())
+        return name;
+    return name.endsWith(QLatin1Char('.')) ? name + extension : name + QLatin1Char('.') + extension;
+}
 
 int askOverwriteExisting(bool empty)
 {
