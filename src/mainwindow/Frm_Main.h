@@ -451,6 +451,7 @@ protected:
 private:
     void PlaceControl(QWidget* w, const QRectF& designRect);
     void RefitLabel(QLabel* label);
+    int LabelRoom(const QString& name, const QRect& designRect, bool toLeft) const;
     void BuildControls();
     void BuildMenus();
     void BuildToolbar();
