@@ -41,11 +41,12 @@ tvl_jobs() {
 }
 
 # tvl_build DIR [cmake options...]
+# TVL_BUILD_TARGET names the one target to build (default: everything).
 tvl_build() {
   local dir=$1
   shift
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$TVL_ROOT" -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir" --parallel "$(tvl_jobs)"
+  cmake --build "$dir" --parallel "$(tvl_jobs)" ${TVL_BUILD_TARGET:+--target "$TVL_BUILD_TARGET"}
 }
