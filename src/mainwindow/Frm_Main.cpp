@@ -71,6 +71,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     PrepareStartup();
     ConnectMenus();
     ConnectOptions();
+    ConnectTools();
     SetupSessionCommands();
     KeepMenuShortcuts(this);
     resize(800, 600);

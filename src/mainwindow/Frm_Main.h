@@ -31,6 +31,7 @@ namespace tvl {
 
 class clsZip;
 class MainOptionsHost;
+class MainToolsHost;
 class clsCRC;
 class HandOverQueue;
 class SingleInstance;
@@ -499,6 +500,17 @@ private:
     void ConnectOptions();
     MainOptionsHost* m_optionsHost = nullptr;
     // ---- end of the options window's block ----
+
+    // ---- Tools windows: image converter, archive dialog (MainToolsHost.cpp) ----
+public:
+    void mnu_ImgConverter_Click();
+    void mnu_CreateCompArcv_Click();
+
+private:
+    friend class MainToolsHost;
+    void ConnectTools();
+    MainToolsHost* m_toolsHost = nullptr;
+    // ---- end of the tools windows' block ----
 };
 
 } // namespace tvl

@@ -5,6 +5,7 @@
 #include "Mdl_Container.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
+#include "SettingsStore.h"
 #include "TextCodec.h"
 
 #include <QAction>
@@ -19,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSet>
-#include <QSettings>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -38,21 +38,6 @@ qint64 rowSize(const QTreeWidgetItem* row)
 int rowTag(const QTreeWidgetItem* row)
 {
     return row->data(kColName, kTagRole).toInt();
-}
-
-QString readSetting(const QString& section, const QString& key, const QString& fallback)
-{
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarvelon"),
-                QStringLiteral("Tarvelon"));
-    return s.value(section + QLatin1Char('/') + key, fallback).toString();
-}
-
-void writeSetting(const QString& section, const QString& key, const QString& value)
-{
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarvelon"),
-                QStringLiteral("Tarvelon"));
-    s.setValue(section + QLatin1Char('/') + key, value);
-    s.sync();
 }
 
 } // namespace road
@@ -490,8 +475,7 @@ void Frm_Main::Cmd_RemoveSelected_Click(int Index)
         }
     }
     if (flag && !InTutorial &&
-        readSetting(QStringLiteral("Various"), QStringLiteral("RemoveFlagMsg"), QStringLiteral("yes")) ==
-            QLatin1String("yes")) {
+        SettingsStore::text(Setting::RemoveFlagMsg) == QLatin1String("yes")) {
         bool doNotShow = false;
         prompter().customBox(
             ProductTitle,
@@ -501,7 +485,7 @@ void Frm_Main::Cmd_RemoveSelected_Click(int Index)
                 "to Remain..."),
             {{1, QStringLiteral("OK")}}, MsgIcon::Information, &doNotShow, false);
         if (doNotShow)
-            writeSetting(QStringLiteral("Various"), QStringLiteral("RemoveFlagMsg"), QStringLiteral("no"));
+            SettingsStore::setValue(Setting::RemoveFlagMsg, QStringLiteral("no"));
     }
     FromPopupMenu = false;
     LstView_Contents_Click(Index);

@@ -111,12 +111,15 @@ void Frm_Main::Tlbr_ButtonClick(int Index)
     case 13:
         mnu_StegoSysPreview_Click();
         break;
+    case 15:
+        mnu_ImgConverter_Click();
+        break;
     case 18:
         mnu_Options_Click();
         break;
     default:
-        // 15 and 16 (converter, wizard) call windows that are not part of the program yet;
-        // the separators do nothing.
+        // 16 (the wizard) calls a window that is not part of the program yet; the separators
+        // do nothing.
         break;
     }
 }

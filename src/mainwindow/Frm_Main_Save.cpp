@@ -202,13 +202,7 @@ bool Frm_Main::CompressEncImg(const QString& EncImgPath)
     }
     clsZip& z = *m_cZ;
     // The old archive is replaced only once the new one is complete.
-    z.setReplaceArchive(true);
-    z.setEncrypt(false);
-    z.setAddComment(false);
-    z.setZipFile(archive);
-    z.setStoreFolderNames(false);
-    z.setRecurseSubDirs(false);
-    z.ClearFileSpecs();
+    z.StartFreshArchive(archive);
 
     auto addIfPresent = [&z](const QString& path) {
         if (mw::checkFile(path, false) == 0)

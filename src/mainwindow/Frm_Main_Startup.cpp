@@ -10,6 +10,7 @@
 #include "Mdl_Opts.h"
 #include "mZip.h"
 #include "Prompter.h"
+#include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "clsCRC.h"
 #include "clsZip.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
-#include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -229,10 +229,7 @@ bool Frm_Main::InitCommonCtrls()
 
 void Frm_Main::WelcomeSpeech(const std::function<void(const QString& text, bool think)>& speak)
 {
-    QSettings store(QStringLiteral("Tarvelon"), QStringLiteral("Tarvelon"));
-    const QString key = QStringLiteral("General/WelcomeSpeech");
-    store.sync();
-    const int n = store.value(key, 0).toInt();
+    const int n = SettingsStore::value(Setting::WelcomeSpeech).toInt();
     if (n < 0 || n >= 2)
         return;
     for (const char* line :
@@ -255,8 +252,7 @@ void Frm_Main::WelcomeSpeech(const std::function<void(const QString& text, bool 
     } else {
         speak(QStringLiteral("Thank you, for choosing our program, once more."), false);
     }
-    store.setValue(key, n + 1);
-    store.sync();
+    SettingsStore::setValue(Setting::WelcomeSpeech, n + 1);
 }
 
 void Frm_Main::RepairKeyFileOption()

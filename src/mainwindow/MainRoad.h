@@ -47,9 +47,6 @@ QHash<quint64, QTreeWidgetItem*> rowsById(QTreeWidget* list);
 QTreeWidgetItem* rowById(QTreeWidget* list, quint64 id);
 int rowTag(const QTreeWidgetItem* row);
 
-// "Various"/"RemoveFlagMsg" and the other values of the per-user settings store.
-QString readSetting(const QString& section, const QString& key, const QString& fallback);
-void writeSetting(const QString& section, const QString& key, const QString& value);
 // Copies source over target: the new file is written beside the target and renamed over it,
 // so an existing file of that name (or a link there) is replaced whole or not at all.
 bool replaceFileCopy(const QString& source, const QString& target);

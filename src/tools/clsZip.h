@@ -124,6 +124,20 @@ public:
     bool ReplaceArchive() const { return m_replace; }
     void setReplaceArchive(bool bState) { m_replace = bState; }
 
+    // The settings of every archive the program packs its work into: written afresh at path
+    // (an existing file is replaced only once the new archive is complete), members without
+    // folder names, no encryption, comment or recursion, and no file specs yet.
+    void StartFreshArchive(const QString& path)
+    {
+        setReplaceArchive(true);
+        setEncrypt(false);
+        setAddComment(false);
+        setZipFile(path);
+        setStoreFolderNames(false);
+        setRecurseSubDirs(false);
+        ClearFileSpecs();
+    }
+
     void Zip();
     bool Success() const { return m_lastResult == ZipOk; }
     // Removes the members matching the file specs (names or wildcards of member names) from

@@ -187,10 +187,13 @@ private slots:
         QCOMPARE(seen, 3);
     }
 
-    // Prints the build times on a 4000 x 3000 photo-like image; the limits are loose so that
-    // slow or instrumented builds pass, the printed figures are what counts.
+    // Prints the build times on a 4000 x 3000 photo-like image. Speed is judged from these
+    // figures and the benchmark, not asserted: a loaded machine would fail any fixed limit.
     void speed()
     {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("timings of an instrumented build say nothing");
+#endif
         const int w = 4000, h = 3000;
         BmpImage img;
         img.Header.info.biWidth = w;
@@ -224,7 +227,6 @@ private slots:
             const qint64 ms = t.elapsed();
             qInfo("usable map 4000x3000 strength %d method %d peaks %d plan %d/%d: %lld ms, %lld bits",
                   c.strength, c.method, int(c.peaks), c.startPt, c.dir, ms, map.totalBits());
-            QVERIFY(ms < 20000);
         }
     }
 };

@@ -2,6 +2,7 @@
 #include "ImageSlots.h"
 #include "Mdl_Opts.h"
 #include "RoadFixture.h"
+#include "SettingsStore.h"
 #include "TestEnv.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
@@ -44,12 +44,6 @@ void key(QWidget* target, QEvent::Type type, int k, Qt::KeyboardModifiers mods)
     QCoreApplication::sendEvent(target, &e);
 }
 
-QSettings store()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarvelon"),
-                     QStringLiteral("Tarvelon"));
-}
-
 } // namespace
 
 class TestMainRoadContents : public QObject {
@@ -58,9 +52,7 @@ private slots:
     void init()
     {
         SetDefaultOptions();
-        QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tarvelon"),
-                    QStringLiteral("Tarvelon"));
-        s.remove(QStringLiteral("Various/RemoveFlagMsg"));
+        SettingsStore::resetAll();
     }
 
     void autoRename_data()
@@ -240,7 +232,9 @@ private slots:
         w.AddFilesInListTBE(files);
         const qint64 ms = t.elapsed();
         qInfo() << "5,000 files added in" << ms << "ms";
-        QVERIFY2(ms < 700, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        // About 120 ms on an idle machine; the bound only catches a return to quadratic work,
+        // so that a busy machine does not fail it.
+        QVERIFY2(ms < 5000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 5003);
         const QStringList all = names(w.LstView_Contents[0]);
         QCOMPARE(all.first(), QStringLiteral("f0000.txt"));
@@ -328,7 +322,7 @@ private slots:
         QCOMPARE(c->data(0, Qt::UserRole).toInt(), 1);
         QCOMPARE(p.calls().size(), 1);
         QVERIFY(p.calls().first().text.startsWith(QLatin1String("This only Flags the selected contents")));
-        QCOMPARE(store().value(QStringLiteral("Various/RemoveFlagMsg")).toString(), QStringLiteral("no"));
+        QCOMPARE(SettingsStore::text(Setting::RemoveFlagMsg), QStringLiteral("no"));
         w.Cmd_RemoveSelected_Click(1);
         QCOMPARE(p.calls().size(), 1);
 

@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
+#include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "TestEnv.h"
 
@@ -17,7 +18,6 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -474,9 +474,7 @@ private slots:
     void welcomeSpeechCounter()
     {
         test::TestEnv env;
-        QSettings store(QStringLiteral("Tarvelon"), QStringLiteral("Tarvelon"));
-        store.remove(QStringLiteral("General/WelcomeSpeech"));
-        store.sync();
+        SettingsStore::resetAll();
         QStringList said;
         auto speak = [&said](const QString& text, bool think) {
             said << (think ? QStringLiteral("think: ") : QString()) + text;
@@ -497,33 +495,28 @@ private slots:
         QCOMPARE(said[6],
                  QStringLiteral(
                      "think: This welcome speech, will be announced one more time, at the next startup."));
-        store.sync();
-        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 1);
+        QCOMPARE(SettingsStore::value(Setting::WelcomeSpeech).toInt(), 1);
 
         said.clear();
         Frm_Main::WelcomeSpeech(speak);
         QCOMPARE(said.size(), 6);
         QCOMPARE(said.last(), QStringLiteral("Thank you, for choosing our program, once more."));
-        store.sync();
-        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 2);
+        QCOMPARE(SettingsStore::value(Setting::WelcomeSpeech).toInt(), 2);
 
         said.clear();
         Frm_Main::WelcomeSpeech(speak);
         QVERIFY(said.isEmpty());
-        store.sync();
-        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 2);
+        QCOMPARE(SettingsStore::value(Setting::WelcomeSpeech).toInt(), 2);
 
         // Without an assistant the step is left out and the counter kept for it.
-        store.setValue(QStringLiteral("General/WelcomeSpeech"), 0);
-        store.sync();
+        SettingsStore::setValue(Setting::WelcomeSpeech, 0);
         {
             ScriptedPrompter p;
             Frm_Main w;
             QVERIFY(w.Form_Load(services()));
             w.close();
         }
-        store.sync();
-        QCOMPARE(store.value(QStringLiteral("General/WelcomeSpeech")).toInt(), 0);
+        QCOMPARE(SettingsStore::value(Setting::WelcomeSpeech).toInt(), 0);
     }
 
     void keyFileRepair_data()
@@ -739,7 +732,7 @@ private slots:
         QTest::newRow("13 preview") << 13 << QString() << 0 << true;
         QTest::newRow("2 load session") << 2 << QStringLiteral("Load Session") << 0 << false;
         QTest::newRow("3 save session") << 3 << QStringLiteral("Save Session") << 0 << false;
-        for (int i : {0, 1, 4, 8, 12, 14, 15, 16, 17, 18, 19})
+        for (int i : {0, 1, 4, 8, 12, 14, 16, 17, 18, 19})
             QTest::addRow("%d nothing", i) << i << QString() << 0 << false;
     }
 
@@ -776,15 +769,14 @@ private slots:
         QVERIFY(w.Form_Load(services()));
         for (QAction* a : {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg,
                            w.mnu_Options, w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession,
-                           w.mnu_SaveSessionAs})
+                           w.mnu_SaveSessionAs, w.mnu_CreateCompArcv, w.mnu_ImgConverter})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        for (QAction* a :
-             {w.mnu_CreateCompArcv, w.mnu_ImgConverter, w.mnu_StepWizard, w.mnu_Tutorial,
-              w.mnu_DailyTip, w.mnu_WelcomeScreen, w.mnu_UpdateCheck, w.mnu_FaultCourier, w.mnu_About})
+        for (QAction* a : {w.mnu_StepWizard, w.mnu_Tutorial, w.mnu_DailyTip, w.mnu_WelcomeScreen,
+                           w.mnu_UpdateCheck, w.mnu_FaultCourier, w.mnu_About})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-        for (int i : {15, 16})
-            QVERIFY(!w.TlbrButton[i]->isEnabled());
-        QVERIFY(w.TlbrButton[18]->isEnabled());
+        QVERIFY(!w.TlbrButton[16]->isEnabled());
+        for (int i : {15, 18})
+            QVERIFY(w.TlbrButton[i]->isEnabled());
         w.close();
     }
 };
