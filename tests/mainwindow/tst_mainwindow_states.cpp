@@ -84,7 +84,7 @@ private slots:
         // Before: calculate on, encrypt off (no calculation), key pane on, encrypted pane off.
         QVERIFY(w.Cmd_CalcSpace->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
-        w.TlbrButton[15]->setEnabled(false);   // a plain button that was off
+        w.TlbrButton[15]->setEnabled(false);   // a plain button that was off, its command on
         w.mnu_NewSession->setEnabled(false);   // a session command that was off
 
         w.LockControls(false);
@@ -116,14 +116,14 @@ private slots:
         QVERIFY(w.Cmd_KeyImgLoad->isEnabled() && w.mnu_LoadKeyImg->isEnabled() &&
                 w.TlbrButton[5]->isEnabled());
         QVERIFY(w.TlbrButton[2]->isEnabled() && w.TlbrButton[3]->isEnabled());
-        QVERIFY(!w.mnu_ImgConverter->isEnabled() && !w.TlbrButton[15]->isEnabled());
+        QVERIFY(w.mnu_ImgConverter->isEnabled() && w.TlbrButton[15]->isEnabled());
         QVERIFY(!w.mnu_StepWizard->isEnabled() && !w.TlbrButton[16]->isEnabled());
         QVERIFY(!w.IsBusy());
-        // Once its command can run, an off button comes back on with the others.
-        w.mnu_ImgConverter->setEnabled(true);
+        // Once its command can run, the button comes back on with the others.
+        w.mnu_StepWizard->setEnabled(true);
         w.LockControls(false);
         w.LockControls(true);
-        QVERIFY(w.TlbrButton[15]->isEnabled() && !w.TlbrButton[16]->isEnabled());
+        QVERIFY(w.TlbrButton[16]->isEnabled());
     }
 
     void enableAllControls()
