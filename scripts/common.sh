@@ -13,6 +13,7 @@ TVL_PACKAGES=(
   libcanberra-dev libespeak-ng-dev
   libx11-dev libxtst-dev libxi-dev
   xvfb xauth fonts-dejavu-core
+  clang-format
 )
 
 tvl_as_root() {
