@@ -1,5 +1,5 @@
 #include "Frm_Main.h"
-#include "MainRoad.h"
+#include "ContentsAndOperations.h"
 #include "MenuShortcutGuard.h"
 
 #include "AppPaths.h"

@@ -82,7 +82,7 @@ public:
 
     static Frm_Main* instance();
 
-    // ---- Shared state, read and written directly by the other windows and the engine ----
+    // ---- State the window's parts share; other windows reach it through host interfaces ----
     qint64 SelSpace = 0;
     qint64 AvailSpace = 0;
     qint64 UsedSpace = 0;

@@ -1,7 +1,7 @@
 #include "Clock.h"
+#include "ContentsAndOperations.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
-#include "MainRoad.h"
 #include "MainServices.h"
 #include "Mdl_Key.h"
 #include "Mdl_Opts.h"

@@ -1,10 +1,11 @@
 #include "AutoRename.h"
 #include "Clock.h"
+#include "ContentsAndOperations.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
-#include "MainRoad.h"
 #include "MainServices.h"
 #include "Mdl_Key.h"
+#include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 
@@ -119,7 +120,7 @@ void Frm_Main::Cmd_Encrypt_Click()
         const bool checked = row->checkState(kColName) == Qt::Checked;
         if (!fi.isFile()) {
             if (checked) {
-                mw::checkFile(row->text(kColPath), true);
+                CheckFile(row->text(kColPath), true);
                 pStat(QStringLiteral("Encryption was not started: a file to Encrypt is missing."));
                 return;
             }

@@ -1,6 +1,6 @@
 #include "AutoRename.h"
+#include "ContentsAndOperations.h"
 #include "Frm_BrowseFolder.h"
-#include "MainRoad.h"
 #include "MainServices.h"
 #include "Mdl_Container.h"
 #include "Mdl_Opts.h"

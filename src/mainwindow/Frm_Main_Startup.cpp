@@ -7,13 +7,14 @@
 #include "ImageSlots.h"
 #include "MainServices.h"
 #include "Mdl_Key.h"
+#include "Mdl_Main.h"
 #include "Mdl_Opts.h"
-#include "mZip.h"
 #include "Prompter.h"
 #include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "clsCRC.h"
 #include "clsZip.h"
+#include "mZip.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ void deleteFilesIn(const QString& folder)
 class Frm_Main::CommandLineFiles final : public CommandLineTarget {
 public:
     explicit CommandLineFiles(Frm_Main& w) : m(w) {}
-    int CheckFile(const QString& path) override { return mw::checkFile(path, true); }
+    FileCheckResult CheckFile(const QString& path) override { return tvl::CheckFile(path, true); }
     void LoadKeyImg(const QString& path) override { m.LoadKeyImg(path); }
     // The questions about an unsaved encrypted image and its configuration come with it.
     void LoadEncImg(const QString& path) override { m.OpenEncImgFile(path); }
@@ -257,7 +258,7 @@ void Frm_Main::WelcomeSpeech(const std::function<void(const QString& text, bool 
 
 void Frm_Main::RepairKeyFileOption()
 {
-    if (mw::checkFile(Opts.KeyFile, false) == 0)
+    if (CheckFile(Opts.KeyFile, false) == FileOk)
         return;
     Opts.KeyFile = AppPaths::programFile(QStringLiteral("key files/8bit key.tvlk"));
     mw::saveOptions();

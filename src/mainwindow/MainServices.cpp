@@ -3,8 +3,9 @@
 #include "Frm_Error.h"
 #include "Mdl_BmpDC.h"
 #include "Mdl_Main.h"
-#include "Mdl_StegoCfg.h"
 #include "Mdl_Opts.h"
+#include "Mdl_StegoCfg.h"
+#include "OptionsLogic.h"
 #include "Prompter.h"
 
 #include <QFileInfo>
@@ -19,8 +20,6 @@ namespace {
 StegoConfigLoader g_configLoader;
 
 } // namespace
-
-qint16 checkFile(const QString& path, bool show) { return CheckFile(path, show); }
 
 qint64 roundHalfEven(double x) { return tvl::roundHalfEven(x); }
 
@@ -75,12 +74,7 @@ void setStegoConfigLoader(StegoConfigLoader loader) { g_configLoader = std::move
 namespace tvl::mw {
 bool saveOptions()
 {
-    if (SaveOptions())
-        return true;
-    prompter().message(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath() +
-                           QStringLiteral("."),
-                       MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
-    return false;
+    return SaveOptionsOrSay();
 }
 } // namespace tvl::mw
 

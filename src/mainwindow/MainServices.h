@@ -11,8 +11,6 @@
 // when each of them is provided.
 namespace tvl::mw {
 
-// Result codes of the file check: 0 ok, 100 no name, 200 missing, 300 empty, 400 folder.
-qint16 checkFile(const QString& path, bool show);
 QString formatDuration(qint64 milliseconds);
 QString formatThousands(qint64 value);
 QString getFileName(const QString& path);

@@ -232,11 +232,11 @@ void UsableMapCache::clear()
 
 bool UsableMapCache::matches(const BmpImage& key, const StegoSettings& s) const
 {
-    const StegoSettings& m = m_map.settings();
+    // The scan settings of the space inputs, compared whole; Noise does not move a channel.
+    const ScanSettings& built = m_map.settings();
     return m_map.isValid() && m_map.width() == key.width() && m_map.height() == key.height() &&
-           m.StartPt == s.StartPt && m.Dir == s.Dir && m.StegoStrength == s.StegoStrength &&
-           m.StegoMethod == s.StegoMethod && m.SkipPeaks == s.SkipPeaks && m.Peak == s.Peak &&
-           m_keySize == key.Pixels.size() && m_keyHash == contentHash(key);
+           built == static_cast<const ScanSettings&>(s) && m_keySize == key.Pixels.size() &&
+           m_keyHash == contentHash(key);
 }
 
 bool UsableMapCache::ensure(const BmpImage& key, const StegoSettings& s, OperationHost* host, QString* error)
