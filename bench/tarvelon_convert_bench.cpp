@@ -105,6 +105,7 @@ int main(int argc, char** argv)
         header.info.biHeight = picture.height();
         std::vector<quint8> pixels;
         qint32 pad = 0;
+        ReserveBmpPixels(pixels, header.info.biWidth, header.info.biHeight);
         if (NewBmpHeader(header, pixels, pad) != 0) {
             std::fprintf(stderr, "could not make the bitmap header\n");
             return 2;

@@ -9,10 +9,11 @@ TVL_PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins
   libqt6help6 libqt6sql6-sqlite libgl-dev
-  libzip-dev zip unzip
+  libzip-dev zlib1g-dev zip unzip
   libcanberra-dev libespeak-ng-dev
   libx11-dev libxtst-dev libxi-dev
   xvfb xauth fonts-dejavu-core
+  desktop-file-utils shared-mime-info
   clang-format
 )
 

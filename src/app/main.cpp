@@ -1,3 +1,4 @@
+#include "AgentControl.h"
 #include "AppPaths.h"
 #include "CommandLine.h"
 #include "DesktopServices.h"
@@ -5,6 +6,7 @@
 #include "Frm_Splash.h"
 #include "HandOverQueue.h"
 #include "Mdl_Forms.h"
+#include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 #include "SingleInstance.h"
@@ -18,6 +20,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The program ends through the main window's shutdown. A start-up question answered before
+    // the main window shows would otherwise be the "last window" and end the program at once.
+    QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvelon"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvelon"));
 
@@ -61,6 +66,7 @@ int main(int argc, char* argv[])
         services.instance = &instance;
         services.handOvers = &handOvers;
         services.commandLine = commandLine;
+        services.makeAgent = [] { return new tvl::AgentControl(tvl::AgentCharsFolder(), tvl::makeDesktopSpeech()); };
         if (window->Form_Load(services))
             window->show();
     });

@@ -82,6 +82,7 @@ Frm_Main::~Frm_Main()
     // Hidden while the window is still whole: the deactivation that hiding sends reaches the
     // window's event filters now, not from the base class's destructor.
     hide();
+    AssistantRelease();
     // The key watcher filters the whole application and calls back into this window; it must go
     // before the widget part of the window is torn down and sends its last events.
     if (m_road && m_road->KeyWatcher) {

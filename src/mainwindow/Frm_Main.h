@@ -29,6 +29,8 @@ class QTreeWidgetItem;
 
 namespace tvl {
 
+class AgentControl;
+class MainAssistantHost;
 class clsZip;
 class MainOptionsHost;
 class MainToolsHost;
@@ -337,6 +339,8 @@ public:
         std::function<void(const QString& text, bool think)> speak;
         // Ends the program after the shutdown. Default: leave the event loop.
         std::function<void()> endProgram;
+        // The assistant control (the window takes it). Empty: no assistant, as in most tests.
+        std::function<AgentControl*()> makeAgent;
     };
     // The start-up sequence. False when the program is to end (the shutdown has then run).
     bool Form_Load(const StartupServices& services);
@@ -360,6 +364,8 @@ public:
     void mnu_Contents_Click();
     void mnu_Search_Click();
     void mnu_OpenCompArcv_Click();
+    void mnu_UpdateCheck_Click();
+    void mnu_About_Click();
     // Pictures beside the menu items, by menu and position.
     QList<QIcon> ImgLst_MnuIcons;
     std::shared_ptr<clsCRC> m_CRC;
@@ -382,6 +388,13 @@ private:
     void RetryPendingClose();
     void RunHandOver(const QString& CmdLine);
     bool FailStartup();
+    // The assistant (Frm_Main_Assistant.cpp).
+    bool StartAssistantSteps();
+    void AssistantExitWait();
+    void AssistantUnload();
+    void AssistantRelease();
+    AgentControl* m_agentControl = nullptr;
+    std::shared_ptr<MainAssistantHost> m_assistantHost;
 
     StartupServices m_services;
     // Shared so that the window's destructor need not see the adapter's type.

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "ContentsAndOperations.h"
+#include "Mdl_Agent.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
@@ -141,6 +142,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
     ResetPanesForOperation();
 
     LockControls(false);
+    PlayAssistantReaction({QStringLiteral("Processing")}, true);
     Txt_Key->setReadOnly(true);
     if (Opts.PreviewStego && Img.ImgPath[EncryptedImage].isEmpty())
         Txt_ImgFilePath[1]->setText(QStringLiteral("Stegosystem Preview"));
@@ -194,6 +196,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
             ReportError(QStringLiteral("Error during Space Calculation"), QString(), r.Error, 0);
     }
     RedrawImage(EncryptedImage);
+    PlayAssistantReaction({}, true);
     FinishOperation();
 }
 

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "ContentsAndOperations.h"
+#include "Mdl_Agent.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
@@ -85,6 +86,7 @@ void Frm_Main::Cmd_Decrypt_Click()
     Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Decrypting..."));
     ResetPanesForOperation();
     LockControls(false);
+    PlayAssistantReaction({QStringLiteral("Thinking")}, true);
     Txt_Key->setReadOnly(true);
     UsedSpace = 0;
     AbortRequest = false;
@@ -113,15 +115,24 @@ void Frm_Main::Cmd_Decrypt_Click()
         }
         // Wrong keys or settings show only here; a container that is sound but cannot be
         // written out is another matter and is reported as such.
-        if (!ValidateContainer(work.PlaceData2, nullptr, &why))
+        std::vector<ContainerRecord> records;
+        if (!ValidateContainer(work.PlaceData2, &records, &why)) {
             outcome = Outcome::Unreadable;
-        else if (!UnpackContainer(work, DecryptedDir, entries, &why))
-            outcome = Outcome::WriteError;
+        } else {
+            PgBar->setValue(0);
+            PgBar->setMaximum(kUnpackProgressSteps);
+            const UnpackStatus u =
+                WriteContainerFiles(work.PlaceData2, records, DecryptedDir, entries, &why, &host);
+            if (u != UnpackStatus::Done)
+                outcome = u == UnpackStatus::Aborted ? Outcome::Aborted : Outcome::WriteError;
+        }
     }
     LockControls(true);
 
     if (outcome == Outcome::Done) {
         list1->setSortingEnabled(false);
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(qsizetype(entries.size()));
         for (const ContentsEntry& e : entries) {
             auto* row = new QTreeWidgetItem;
             row->setText(kColName, e.Name);
@@ -129,8 +140,9 @@ void Frm_Main::Cmd_Decrypt_Click()
             row->setData(kColSize, kSizeRole, e.Size);
             row->setData(kColName, kTagRole, 0);
             row->setData(kColName, kRowIdRole, m_road->NextRowId++);
-            list1->addTopLevelItem(row);
+            rows.append(row);
         }
+        list1->addTopLevelItems(rows);
         list1->setSortingEnabled(Opts.SortConLists);
         Cmd_Encrypt->setEnabled(true);
         mnu_Encrypt->setEnabled(true);
@@ -145,22 +157,26 @@ void Frm_Main::Cmd_Decrypt_Click()
         Decrypted = true;
         LstView_Contents_Click(1);
         RefreshContentIcons();
+        PlayAssistantReaction({QStringLiteral("Pleased")}, true);
         FinishOperation();
         return;
     }
 
     switch (outcome) {
     case Outcome::Aborted:
+        PlayAssistantReaction({}, true);
         pStat(QStringLiteral("Decryption was Aborted by the user."));
         break;
     case Outcome::Unreadable:
         pStat(QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image..."));
+        PlayAssistantReaction({QStringLiteral("Confused")}, true);
         prompter().message(
             QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image!\n"
                            "Please check the Encryption Keys, Stegosystem Options and try again."),
             MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
         break;
     case Outcome::WriteError:
+        PlayAssistantReaction({}, true);
         pStat(QStringLiteral("Decryption has failed."));
         prompter().message(
             QStringLiteral("The Decrypted Contents could not be written to the working folder:\n") + why +
@@ -169,6 +185,7 @@ void Frm_Main::Cmd_Decrypt_Click()
             MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
         break;
     default:
+        PlayAssistantReaction({}, true);
         pStat(QStringLiteral("Decryption has failed."));
         ReportError(QStringLiteral("Error during Decryption"), QString(), why, 0, true, false, nullptr);
         break;

@@ -1,4 +1,5 @@
 #include "AutoRename.h"
+#include "Mdl_Agent.h"
 #include "Clock.h"
 #include "ContentsAndOperations.h"
 #include "Frm_Error.h"
@@ -218,7 +219,7 @@ void Frm_Main::Cmd_Encrypt_Click()
     std::vector<SnapRow> moved;
     QSet<quint64> dropped;
     std::vector<ContentsSource> src0, src1;
-    QSet<QString> taken;
+    AutoRenamer taken;
     quint64& nextId = m_road->NextRowId;
     for (int i = 0; i < list1->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = list1->topLevelItem(i);
@@ -228,17 +229,14 @@ void Frm_Main::Cmd_Encrypt_Click()
             continue;
         }
         src1.push_back({row->text(kColName), DecryptedDir + row->text(kColName), true});
-        taken.insert(row->text(kColName));
+        taken.take(row->text(kColName));
     }
     for (int i = 0; i < list0->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = list0->topLevelItem(i);
         const quint64 id = rowId(row, nextId);
         if (row->checkState(kColName) != Qt::Checked)
             continue;
-        QString name = row->text(kColName);
-        if (taken.contains(name))
-            name = AutoRename(name, [&taken](const QString& n) { return taken.contains(n); });
-        taken.insert(name);
+        const QString name = taken.claim(row->text(kColName));
         moved.push_back({id, name, row->text(kColPath), row->text(kColSize)});
         src0.push_back({name, row->text(kColPath), true});
     }
@@ -250,14 +248,14 @@ void Frm_Main::Cmd_Encrypt_Click()
     if (BuildFeedData(work, src0, src1, &why) != 0) {
         work.deleteAll();
         pStat(QStringLiteral("Encryption could not be started."));
-        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0);
+        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0, true, false, nullptr);
         return;
     }
     // The stream must fit the image under the present settings, whatever the space figure
     // says: a figure restored or kept from elsewhere must never cut the contents short.
     if (!m_road->Map.ensure(key, settings, nullptr, &why)) {
         work.deleteAll();
-        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0);
+        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0, true, false, nullptr);
         return;
     }
     if (work.feedSize() > m_road->Map.map().totalBits()) {
@@ -287,6 +285,7 @@ void Frm_Main::Cmd_Encrypt_Click()
     Lbl_UsedSpace->setText(QStringLiteral("Used Space: Encrypting..."));
     ResetPanesForOperation();
     LockControls(false);
+    PlayAssistantReaction({QStringLiteral("Thinking")}, true);
     Txt_Key->setReadOnly(true);
     Img.ImgPath[EncryptedImage].clear();
     Txt_ImgFilePath[1]->setText(QStringLiteral("Encrypted Image"));
@@ -344,6 +343,7 @@ void Frm_Main::Cmd_Encrypt_Click()
               mw::formatDuration(qint64(ticksSince(start)) - PausedTime));
         Encrypted = true;
         RefreshContentIcons();
+        PlayAssistantReaction({}, true);
         FinishOperation();
         return;
     }
@@ -368,7 +368,8 @@ void Frm_Main::Cmd_Encrypt_Click()
     RefitLabel(Lbl_UsedSpace);
     work.deleteAll();
     if (r.Status == EngineStatus::Failed)
-        ReportError(QStringLiteral("Error during Encryption"), QString(), r.Error, 0);
+        ReportError(QStringLiteral("Error during Encryption"), QString(), r.Error, 0, true, false, nullptr);
+    PlayAssistantReaction({}, true);
     FinishOperation();
 }
 

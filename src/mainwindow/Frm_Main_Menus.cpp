@@ -1,5 +1,7 @@
 #include "Frm_Main.h"
 
+#include "Frm_About.h"
+#include "Frm_UpdateCheck.h"
 #include "OpenCompressedArchive.h"
 
 #include <QAction>
@@ -26,7 +28,9 @@ void Frm_Main::ConnectMenus()
     connect(mnu_Contents, &QAction::triggered, this, &Frm_Main::mnu_Contents_Click);
     connect(mnu_Search, &QAction::triggered, this, &Frm_Main::mnu_Search_Click);
     connect(mnu_OpenCompArcv, &QAction::triggered, this, &Frm_Main::mnu_OpenCompArcv_Click);
-    for (QAction* a : {mnu_Contents, mnu_Search, mnu_OpenCompArcv})
+    connect(mnu_UpdateCheck, &QAction::triggered, this, &Frm_Main::mnu_UpdateCheck_Click);
+    connect(mnu_About, &QAction::triggered, this, &Frm_Main::mnu_About_Click);
+    for (QAction* a : {mnu_Contents, mnu_Search, mnu_OpenCompArcv, mnu_UpdateCheck, mnu_About})
         a->setEnabled(true);
 
     // The pictures of the menu items (design artwork), numbered from 1 as SetMenuBitmaps uses them.
@@ -147,6 +151,33 @@ void Frm_Main::mnu_OpenCompArcv_Click()
     // The extraction lets events through: nothing may replace the images or close meanwhile.
     BusyScope busy(this);
     OpenCompressedArchive(this);
+}
+
+namespace {
+
+// The window of that type this window owns, made on first use; one that is closing (hidden
+// until it is deleted) is not reused.
+template <class Window>
+void showOwned(QWidget* owner)
+{
+    Window* w = owner->findChild<Window*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!w || !w->isVisible())
+        w = new Window(owner);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
+void Frm_Main::mnu_UpdateCheck_Click()
+{
+    showOwned<Frm_UpdateCheck>(this);
+}
+
+void Frm_Main::mnu_About_Click()
+{
+    showOwned<Frm_About>(this);
 }
 
 } // namespace tvl

@@ -85,7 +85,8 @@ bool Frm_Main::WriteStegoConfig(const QString& path)
     if (SaveStegoConfig(path, Txt_Key->text(), &error))
         return true;
     if (!error.isEmpty())
-        ReportError(QString(kStegoCfgSaveErrorTitle), QString(kStegoCfgSaveErrorMsg), error, 0);
+        ReportError(QString(kStegoCfgSaveErrorTitle), QString(kStegoCfgSaveErrorMsg), error, 0, true, false,
+                    nullptr);
     return false;
 }
 

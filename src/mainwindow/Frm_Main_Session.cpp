@@ -1,5 +1,6 @@
 #include "Frm_Main.h"
 
+#include "Mdl_Agent.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
@@ -322,6 +323,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
         d.Rows.append({row->checkState(0) == Qt::Checked, row->text(0), row->text(2), false});
     }
     QString error;
+    PlayAssistantReaction({QStringLiteral("Write"), QStringLiteral("WriteReturn")}, false);
     if (!SessionFile::WriteFile(path, d, &error)) {
         // No half-remembered path: the next save asks for a name again.
         SessionfPath.clear();
@@ -367,6 +369,7 @@ void Frm_Main::AbortSessionLoad()
     NewSession();
     pStat(kLoadFailed);
     LoadingSession = false;
+    PlayAssistantReaction({}, false);
 }
 
 bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
@@ -402,6 +405,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
 
     NewSession();
     LoadingSession = true;
+    PlayAssistantReaction({QStringLiteral("Reading")}, false);
     try {
         const SessionReadResult read = SessionFile::ReadFile(FileName);
         if (read.Status != SessionReadStatus::Ok) {
@@ -539,6 +543,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
     setWindowTitle(mw::getFileName(FileName) + QStringLiteral(" - ") + ProductTitle);
     pStat(QStringLiteral("Session was Loaded Successfully."));
     LoadingSession = false;
+    PlayAssistantReaction({}, false);
     return true;
 }
 

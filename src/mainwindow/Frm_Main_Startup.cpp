@@ -6,9 +6,11 @@
 #include "HandOverQueue.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_AssocFile.h"
 #include "Mdl_Key.h"
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
+#include "Mdl_Shortcut.h"
 #include "Prompter.h"
 #include "SettingsStore.h"
 #include "SingleInstance.h"
@@ -192,8 +194,15 @@ bool Frm_Main::Form_Load(const StartupServices& services)
         // After the new session, so that it does not clear what the command line opens.
         OpenCommandLineFiles(m_services.commandLine, *m_cmdLineFiles);
 
+        AssociateFiles();
+
         SetMenuBitmaps();
         InitCommonCtrls();
+
+        if (!StartAssistantSteps())
+            return FailStartup();
+
+        UpdateSendToShortcut(Opts.AddSendTo, QCoreApplication::applicationFilePath());
 
         if (m_services.speak)
             WelcomeSpeech(m_services.speak);
@@ -320,10 +329,12 @@ bool Frm_Main::Form_Unload()
             !AskQuitQuestion(modifiedSessionPrompt(), Opts.PromptSSonQuit,
                              [this] { return SaveSessionBeforeQuit(); }))
             return keepRunning();
+        AssistantExitWait();
         mw::saveOptions();
         // A start-up that ended before reading the list leaves the file as it was.
         if (m_recentLoaded)
             SaveRecentFiles();
+        AssistantUnload();
     }
 
     m_CRC.reset();

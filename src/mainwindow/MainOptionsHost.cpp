@@ -1,7 +1,9 @@
 #include "MainOptionsHost.h"
 
+#include "Frm_Error.h"
 #include "Frm_Main.h"
 #include "Frm_Options.h"
+#include "Mdl_Agent.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,6 +122,34 @@ void MainOptionsHost::setThoughtTimerEnabled(bool enabled)
         m_window->Tmr_AgentThink->start();
     else
         m_window->Tmr_AgentThink->stop();
+}
+
+void MainOptionsHost::reloadAssistant()
+{
+    if (!Agent())
+        return;
+    const bool wasVisible = AgentChar && AgentChar->Visible();
+    LoadAgentChar(wasVisible);
+}
+
+void MainOptionsHost::unloadOtherAgentChars() { UnloadOtherAgentChars(); }
+
+bool MainOptionsHost::canPreviewAgent() const { return Agent() != nullptr; }
+
+void MainOptionsHost::previewAgent(const QString& name, const QString& text)
+{
+    if (!Agent())
+        return;
+    QString error;
+    if (!IsAgentCharLoaded(name) && !PreloadAgentChar(name, &error)) {
+        ReportError(QStringLiteral("Unable to load Ms Agent."), error, QString(), 0, false, true, m_dialog);
+        return;
+    }
+    AgentCharacter* c = Agent()->Item(name);
+    if (!c)
+        return;
+    c->Show();
+    c->Speak(text);
 }
 
 void MainOptionsHost::optionsClosed()

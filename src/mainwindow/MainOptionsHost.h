@@ -39,12 +39,11 @@ public:
     void setContentsSorted(bool sorted) override;
     void setThoughtTimerEnabled(bool enabled) override;
 
-    // The assistant is not part of the program yet: these do nothing, and the Assistant page
-    // learns from canPreviewAgent() that nothing can speak.
-    void reloadAssistant() override {}
-    void unloadOtherAgentChars() override {}
-    bool canPreviewAgent() const override { return false; }
-    void previewAgent(const QString&, const QString&) override {}
+    // The assistant's side of the Assistant page (nothing to do when the run has none).
+    void reloadAssistant() override;
+    void unloadOtherAgentChars() override;
+    bool canPreviewAgent() const override;
+    void previewAgent(const QString& name, const QString& text) override;
     bool fastForward() const override { return false; }
 
     void optionsClosed() override;

@@ -63,7 +63,8 @@ bool loadStegoConfig(const QString& path, QString& stringKey)
     QString error;
     const bool ok = LoadStegoConfig(path, stringKey, &error);
     if (!ok && !error.isEmpty())
-        ReportError(QString(kStegoCfgLoadErrorTitle), QString(kStegoCfgLoadErrorMsg), error, 0);
+        ReportError(QString(kStegoCfgLoadErrorTitle), QString(kStegoCfgLoadErrorMsg), error, 0, true, false,
+                    nullptr);
     return ok;
 }
 

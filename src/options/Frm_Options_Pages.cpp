@@ -3,6 +3,7 @@
 #include "Frm_BrowseFolder.h"
 #include "Frm_Options.h"
 
+#include "Frm_Error.h"
 #include "Mdl_Main.h"
 #include "Mdl_StegoCfg.h"
 #include "OptionsHost.h"
@@ -58,8 +59,8 @@ void Frm_Options::Cmd_LoadBoth_Click()
     // The file the user chose is the one loaded (not a companion derived from its name).
     if (!LoadStegoConfig(path, key, &error)) {
         if (!error.isEmpty())
-            prompter().message(QString(kStegoCfgLoadErrorMsg) + QStringLiteral("\r\n") + error,
-                               MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
+            ReportError(QString(kStegoCfgLoadErrorTitle), QString(kStegoCfgLoadErrorMsg), error, 0, true,
+                        false, nullptr);
         return;
     }
     if (m_host && key != keyBefore)
@@ -107,8 +108,8 @@ void Frm_Options::Cmd_SaveBoth_Click()
     }
     QString error;
     if (!SaveStegoConfig(path, m_host ? m_host->stringKeyText() : QString(), &error))
-        prompter().message(QString(kStegoCfgSaveErrorMsg) + QStringLiteral("\r\n") + error,
-                           MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
+        ReportError(QString(kStegoCfgSaveErrorTitle), QString(kStegoCfgSaveErrorMsg), error, 0, true, false,
+                    nullptr);
 }
 
 void Frm_Options::testAgent(int which)

@@ -1,5 +1,6 @@
 #include "DesktopServices.h"
 
+#include "DesktopEntry.h"
 #include "Shell.h"
 #include "SystemSound.h"
 
@@ -76,6 +77,10 @@ void installDesktopServices()
     static CanberraSound soundImpl;
     setShell(&shellImpl);
     setSystemSound(&soundImpl);
+    // The caches are rebuilt in the background: the start-up does not wait for them.
+    setDesktopCommandRunner([](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    });
 }
 
 } // namespace tvl

@@ -32,8 +32,6 @@ public:
     QPushButton* Cmd_Ok = nullptr;
     QPushButton* Cmd_Cancel = nullptr;
 
-    static constexpr const char* kHelpTopic = "htmls/quickstart/windows/createarchive";
-
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;

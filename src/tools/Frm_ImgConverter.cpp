@@ -583,6 +583,7 @@ bool Frm_ImgConverter::ConvertOne(const QString& source, const QString& target, 
     header.info.biHeight = picture.height();
     std::vector<quint8> pixels;
     qint32 pad = 0;
+    ReserveBmpPixels(pixels, header.info.biWidth, header.info.biHeight);
     if (NewBmpHeader(header, pixels, pad) != 0)
         return fail(QStringLiteral("There was an error while Creating the BMP for the file ") + firstName);
 

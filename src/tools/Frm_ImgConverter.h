@@ -66,8 +66,6 @@ public:
     QStatusBar* StatBar = nullptr;
     QTimer* Tmr_Stat = nullptr;
 
-    static constexpr const char* kHelpTopic = "htmls/quickstart/windows/imgconverter";
-
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

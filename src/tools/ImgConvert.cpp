@@ -4,7 +4,11 @@
 #include <QImageReader>
 #include <QLocale>
 
+#include <limits>
+
+#include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace tvl {
 
@@ -17,6 +21,35 @@ QString lastThree(const QString& path)
 
 // Enough for a picture whose bitmap reaches kMaxBmpPixelBytes, decoded at 4 bytes a pixel.
 constexpr int kDecodeLimitMiB = int((kMaxBmpPixelBytes / 3 * 4) >> 20) + 1;
+
+// Large pictures are held in memory with large pages where the system offers them: touching a
+// fresh buffer page by page for the first time costs more than the decoding itself.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+void adviseLargePages(void* data, size_t bytes)
+{
+    const auto begin = (reinterpret_cast<quintptr>(data) + kLargePage - 1) & ~quintptr(kLargePage - 1);
+    const auto end = (reinterpret_cast<quintptr>(data) + bytes) & ~quintptr(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A 32-bit picture of size on a buffer of its own, for the JPEG reader to decode into.
+QImage largePageImage(const QSize& size)
+{
+    const qint64 bytesPerLine = qint64(size.width()) * 4;
+    const qint64 bytes = bytesPerLine * size.height();
+    if (bytes < qint64(kLargePage) || bytesPerLine > std::numeric_limits<int>::max())
+        return QImage();
+    void* data = nullptr;
+    const size_t rounded = (size_t(bytes) + kLargePage - 1) & ~(kLargePage - 1);
+    if (posix_memalign(&data, kLargePage, rounded) != 0)
+        return QImage();
+    adviseLargePages(data, rounded);
+    return QImage(
+        static_cast<uchar*>(data), size.width(), size.height(), qsizetype(bytesPerLine), QImage::Format_RGB32,
+        [](void* p) { std::free(p); }, data);
+}
 
 bool tooLarge(const QSize& size)
 {
@@ -67,10 +100,13 @@ QString GroupedNumber(qint64 value)
 QSize MeasureImage(const QString& path)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(false);
+    reader.setAutoTransform(true);
     if (!reader.canRead())
         return QSize();
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    // A photo taken upright with the camera turned is decoded turned back.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
     if (size.isValid())
         return size;
     // A format that cannot tell its size without decoding.
@@ -82,12 +118,17 @@ QSize MeasureImage(const QString& path)
 DecodeStatus DecodeImage(const QString& path, QImage& image, QString* why)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(false);
+    reader.setAutoTransform(true);
     if (tooLarge(reader.size()))
         return DecodeStatus::TooLarge;
     reader.setAllocationLimit(kDecodeLimitMiB);
+    // The JPEG reader decodes into a picture of the right size and kind that it is handed.
+    QImage decoded;
+    if (reader.format() == "jpeg" && reader.imageFormat() == QImage::Format_RGB32 && reader.size().isValid())
+        decoded = largePageImage(reader.size());
     // The first read of an animation is its first frame.
-    QImage decoded = reader.read();
+    if (!reader.read(&decoded))
+        decoded = QImage();
     if (decoded.isNull()) {
         if (why)
             *why = reader.errorString();
@@ -97,6 +138,19 @@ DecodeStatus DecodeImage(const QString& path, QImage& image, QString* why)
         return DecodeStatus::TooLarge;
     image = std::move(decoded);
     return DecodeStatus::Ok;
+}
+
+void ReserveBmpPixels(std::vector<quint8>& pixels, qint64 width, qint64 height)
+{
+    const qint64 bytes = ConvertedBmpSize(width, height) - kBmpHeaderSize;
+    if (bytes <= 0 || bytes > kMaxBmpPixelBytes)
+        return;
+    try {
+        pixels.reserve(size_t(bytes));
+    } catch (const std::bad_alloc&) {
+        return; // the header's own allocation then reports it
+    }
+    adviseLargePages(pixels.data(), pixels.capacity());
 }
 
 quint8 CopyImageToBmp(const QImage& image, const BmpHeader& header, std::vector<quint8>& pixels, qint32 pad)

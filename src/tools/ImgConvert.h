@@ -35,13 +35,17 @@ enum class DecodeStatus {
     TooLarge,   // its bitmap would exceed what the program takes on (kMaxBmpPixelBytes)
 };
 
-// The pixel size of the picture as it will be decoded (no orientation tag is applied, so a
-// size from the file's header is the decoded size). Invalid when the file cannot be read.
+// The pixel size of the picture as it will be decoded, turned as its orientation tag says.
+// Invalid when the file cannot be read.
 QSize MeasureImage(const QString& path);
 
-// Decodes the picture once; an animated GIF gives its first frame. why gets the reader's
-// reason on failure.
+// Decodes the picture once, upright as its orientation tag says; an animated GIF gives its
+// first frame. why gets the reader's reason on failure.
 DecodeStatus DecodeImage(const QString& path, QImage& image, QString* why = nullptr);
+
+// Makes room in pixels for the bitmap of a width x height picture before NewBmpHeader sizes it,
+// in memory that is quick to fill for the first time. Does nothing when there is none.
+void ReserveBmpPixels(std::vector<quint8>& pixels, qint64 width, qint64 height);
 
 // Fills pixels (sized by NewBmpHeader for header) from the picture, bottom-up, blue-green-red,
 // whole rows at a time. Transparent and half-transparent pixels are composed over white, so a

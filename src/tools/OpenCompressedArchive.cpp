@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QWidget>
+#include <QWindow>
 
 namespace tvl {
 
@@ -20,6 +22,32 @@ namespace {
 bool holdsPlainFile(const QString& folder)
 {
     return !QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+}
+
+// The owner is disabled while the reader lets events through, so the progress is a window of
+// its own over the owner; Cancel (or Escape) stops between two pieces of data. The window ends
+// with the extraction, so that its own show timer cannot bring it back afterwards.
+qint32 unzipWithProgress(clsUnZip& unzip, QWidget* owner)
+{
+    constexpr int kSteps = 1000;
+    QProgressDialog progress;
+    progress.setWindowTitle(programTitle());
+    progress.setLabelText(QStringLiteral("Extracting the Contents of the Compressed Archive..."));
+    progress.setRange(0, kSteps);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    if (owner && owner->window()->windowHandle()) {
+        progress.winId();
+        progress.windowHandle()->setTransientParent(owner->window()->windowHandle());
+    }
+    unzip.setProgress([&progress](qint64 done, qint64 total) {
+        progress.setValue(total > 0 ? int(double(done) / double(total) * kSteps) : 0);
+        return !progress.wasCanceled();
+    });
+    const qint32 result = unzip.Unzip(QString(), QString());
+    unzip.setProgress({});
+    return result;
 }
 
 } // namespace
@@ -55,7 +83,7 @@ void OpenCompressedArchive(QWidget* owner)
     const bool wasEnabled = owner && owner->isEnabled();
     if (owner)
         owner->setEnabled(false);
-    const qint32 result = unzip.Unzip(QString(), QString());
+    const qint32 result = unzipWithProgress(unzip, owner);
     if (guard && wasEnabled)
         guard->setEnabled(true);
 

@@ -48,7 +48,8 @@ qint32 clsUnZip::Unzip(const QString& sZipFileName, const QString& sExtractDir)
     f.nZIflag = m_verbose;
     f.C_flag = m_caseSensitive;
     f.fPrivilege = qint16(m_privilege);
-    return RunUnzip(m_zipFileName, m_extractDir, f, [this](const QString& line) { m_lastMessage = line; });
+    return RunUnzip(
+        m_zipFileName, m_extractDir, f, [this](const QString& line) { m_lastMessage = line; }, m_progress);
 }
 
 } // namespace tvl

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace tvl {
 
 // Extracts ZIP archives. A new object extracts every member with its folders and overwrites
@@ -50,6 +52,13 @@ public:
     // Non-empty arguments replace ZipFileName and ExtractDir first. 0 is success; any other
     // value is a failure (UnzipResult) explained by GetLastMessage.
     qint32 Unzip(const QString& sZipFileName, const QString& sExtractDir);
+    // Called while members are written with the bytes written and the bytes the archive states
+    // in all; false cancels the extraction.
+    void setProgress(std::function<bool(qint64 done, qint64 total)> progress)
+    {
+        m_progress = std::move(progress);
+    }
+
     // The last line the reader printed: after a failure, what went wrong.
     QString GetLastMessage() const { return m_lastMessage; }
 
@@ -72,6 +81,7 @@ private:
     QString m_zipFileName;
     QString m_extractDir;
     QString m_lastMessage;
+    std::function<bool(qint64, qint64)> m_progress;
 };
 
 } // namespace tvl

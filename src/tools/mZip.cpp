@@ -1,5 +1,6 @@
 #include "mZip.h"
 
+#include "AutoRename.h"
 #include "Clock.h"
 #include "Prompter.h"
 #include "clsZip.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -19,7 +21,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -630,9 +634,41 @@ int UnzipReplaceCallback(const QString& fileName)
     return kReplaceNone;
 }
 
+FreeSpaceProbe& freeSpaceProbe()
+{
+    static FreeSpaceProbe probe;
+    return probe;
+}
+
+qint64 freeSpaceOf(const QString& folder)
+{
+    if (freeSpaceProbe())
+        return freeSpaceProbe()(folder);
+    struct statvfs st;
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return -1;
+    const unsigned long long bytes = (unsigned long long)st.f_bavail * st.f_frsize;
+    return bytes > static_cast<unsigned long long>(std::numeric_limits<qint64>::max())
+               ? std::numeric_limits<qint64>::max()
+               : qint64(bytes);
+}
+
+QString dataSize(qint64 bytes)
+{
+    return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+bool diskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 class UnzipRun {
 public:
-    UnzipRun(const UnzipFlags& f, const std::function<void(const QString&)>& p) : flags(f), printer(p) {}
+    UnzipRun(const UnzipFlags& f, const std::function<void(const QString&)>& p, const UnzipProgress& pr)
+        : flags(f), printer(p), progress(pr)
+    {
+    }
 
     qint32 run(const QString& zipFile, const QString& extractDir)
     {
@@ -655,7 +691,16 @@ public:
 private:
     const UnzipFlags& flags;
     const std::function<void(const QString&)>& printer;
+    const UnzipProgress& progress;
     zip_t* za = nullptr;
+    // Set when the run must end before its last member: UnzipCancelled or UnzipDisk.
+    qint32 stopCode = UnzipOk;
+    QString stopText;
+    qint64 bytesTotal = 0;
+    qint64 bytesDone = 0;
+    int extracted = 0;
+    // The names given in this run when the archive's folders are left out.
+    AutoRenamer flatNames;
     const mode_t umask = currentUmask();
     QString root;
     QByteArray password;
@@ -710,10 +755,28 @@ private:
             if (!QDir().mkpath(root) || !QFileInfo(root).isDir())
                 return problem(UnzipDisk, QStringLiteral("The folder %1 cannot be made.").arg(root));
         }
-        for (zip_int64_t i = 0; i < n; ++i) {
+        if (writeFiles) {
+            bytesTotal = statedSize(n);
+            const qint64 free = freeSpaceOf(root);
+            if (free >= 0 && bytesTotal > free)
+                return problem(
+                    UnzipDisk,
+                    QStringLiteral("The archive's contents need %1, but only %2 are free on the disk of "
+                                   "%3. Nothing was extracted.")
+                        .arg(dataSize(bytesTotal), dataSize(free), root));
+        }
+        for (zip_int64_t i = 0; i < n && stopCode == UnzipOk; ++i) {
             member(zip_uint64_t(i), writeFiles);
             PumpEvents();
+            if (stopCode == UnzipOk && !reportProgress())
+                stopCode = UnzipCancelled;
         }
+        if (stopCode == UnzipCancelled)
+            return problem(
+                UnzipCancelled,
+                QStringLiteral("The extraction was cancelled after %1 of %2 files.").arg(extracted).arg(n));
+        if (stopCode != UnzipOk)
+            return problem(stopCode, stopText);
         if (errors == 0 && warnings == 0)
             return UnzipOk;
         const QString summary = QStringLiteral("%1 of %2 members were not extracted: %3")
@@ -741,6 +804,31 @@ private:
         }
         print(QStringLiteral("%1 %2 files").arg(total, 10).arg(n));
         return UnzipOk;
+    }
+
+    bool reportProgress() { return !progress || progress(bytesDone, bytesTotal); }
+
+    // What the members that would be written state they unpack to, added up (a sum too large
+    // to count stays at the largest number). A directory that lists one block of data many
+    // times is counted as many times as it would be written.
+    qint64 statedSize(zip_int64_t n)
+    {
+        qint64 total = 0;
+        for (zip_int64_t i = 0; i < n; ++i) {
+            zip_stat_t st;
+            if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+                continue;
+            const QString name = fromZipName(st.name);
+            if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')) ||
+                isSymlink(zip_uint64_t(i)))
+                continue;
+            const qint64 size = st.size > zip_uint64_t(std::numeric_limits<qint64>::max())
+                                    ? std::numeric_limits<qint64>::max()
+                                    : qint64(st.size);
+            total = size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                      : total + size;
+        }
+        return total;
     }
 
     bool isSymlink(zip_uint64_t i)
@@ -821,10 +909,14 @@ private:
         }
     }
 
-    // Copies the member's bytes to out; false (with the member's error reported) on failure.
-    bool copyMember(zip_file_t* zf, const QString& name, const std::function<bool(const char*, qint64)>& out)
+    // Copies the member's bytes to out, never more than the stated size; false (with the
+    // member's error reported, or the run stopped) on failure. With counted, the bytes go into
+    // the progress.
+    bool copyMember(zip_file_t* zf, const QString& name, zip_uint64_t statedSize, bool counted,
+                    const std::function<bool(const char*, qint64)>& out)
     {
         QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        zip_uint64_t copied = 0;
         for (;;) {
             const zip_int64_t got = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
             if (got < 0) {
@@ -834,9 +926,25 @@ private:
             }
             if (got == 0)
                 break;
+            if (zip_uint64_t(got) > statedSize - copied) {
+                memberError(
+                    QStringLiteral("%1: the data is larger than the archive states; it was not extracted.")
+                        .arg(name));
+                zip_fclose(zf);
+                return false;
+            }
+            copied += zip_uint64_t(got);
             if (!out(buffer.constData(), got)) {
                 zip_fclose(zf);
                 return false;
+            }
+            if (counted) {
+                bytesDone += got;
+                if (!reportProgress()) {
+                    stopCode = UnzipCancelled;
+                    zip_fclose(zf);
+                    return false;
+                }
             }
             PumpEvents();
         }
@@ -881,7 +989,7 @@ private:
             if (!zf)
                 return;
             const bool toStdout = flags.ncflag && !flags.ntflag;
-            const bool ok = copyMember(zf, name, [&](const char* data, qint64 len) {
+            const bool ok = copyMember(zf, name, st.size, false, [&](const char* data, qint64 len) {
                 return !toStdout || std::fwrite(data, 1, size_t(len), stdout) == size_t(len);
             });
             if (ok && flags.ntflag)
@@ -892,7 +1000,17 @@ private:
         }
 
         QStringList parts = rel.split(QLatin1Char('/'));
-        const QString fileName = parts.takeLast();
+        QString fileName = parts.takeLast();
+        if (!flags.ndflag) {
+            // a/report.txt and b/report.txt both land in the one folder; the later one takes
+            // a name that neither an earlier member nor a file already there has.
+            const QString given = fileName;
+            fileName = flatNames.claim(fileName, [&](const QString& candidate) {
+                return lstatPath(root + QLatin1Char('/') + candidate).exists;
+            });
+            if (fileName != given)
+                rel = fileName;
+        }
         QString why;
         if (!makeFolders(parts, why)) {
             memberError(why);
@@ -938,18 +1056,31 @@ private:
             memberError(QStringLiteral("%1: cannot write in %2: %3").arg(name, folder, temp.errorString()));
             return;
         }
-        const bool copied = copyMember(zf, name, [&](const char* data, qint64 len) {
-            if (temp.write(data, len) == len)
-                return true;
-            memberError(QStringLiteral("%1: cannot write %2: %3").arg(name, target, temp.errorString()));
-            return false;
+        // Written straight to the descriptor, so that a full disk is known as such.
+        const bool copied = copyMember(zf, name, st.size, true, [&](const char* data, qint64 len) {
+            while (len > 0) {
+                const ssize_t put = ::write(temp.handle(), data, size_t(len));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0) {
+                    const int error = put < 0 ? errno : ENOSPC;
+                    if (diskFull(error)) {
+                        stopCode = UnzipDisk;
+                        stopText =
+                            QStringLiteral("No space left on the disk: %1 could not be written.").arg(target);
+                    } else {
+                        memberError(QStringLiteral("%1: cannot write %2: %3")
+                                        .arg(name, target, QString::fromLocal8Bit(std::strerror(error))));
+                    }
+                    return false;
+                }
+                data += put;
+                len -= put;
+            }
+            return true;
         });
         if (!copied)
             return;
-        if (!temp.flush()) {
-            memberError(QStringLiteral("%1: cannot write %2: %3").arg(name, target, temp.errorString()));
-            return;
-        }
         ::fchmod(temp.handle(), memberMode(i));
         if (memberTime != 0) {
             const struct timespec times[2] = {{time_t(memberTime), 0}, {time_t(memberTime), 0}};
@@ -960,6 +1091,7 @@ private:
             return;
         }
         temp.setAutoRemove(false);
+        ++extracted;
         print(QStringLiteral("  inflating: ") + rel);
     }
 };
@@ -967,10 +1099,15 @@ private:
 } // namespace
 
 qint32 RunUnzip(const QString& ZipFile, const QString& ExtractDir, const UnzipFlags& flags,
-                const std::function<void(const QString&)>& print)
+                const std::function<void(const QString&)>& print, const UnzipProgress& progress)
 {
-    UnzipRun run(flags, print);
+    UnzipRun run(flags, print, progress);
     return run.run(ZipFile, ExtractDir);
+}
+
+void setFreeSpaceProbe(FreeSpaceProbe probe)
+{
+    freeSpaceProbe() = std::move(probe);
 }
 
 } // namespace tvl

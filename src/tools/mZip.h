@@ -35,19 +35,32 @@ struct UnzipFlags {
 // Results of RunUnzip / clsUnZip::Unzip. 0 is success.
 enum UnzipResult : qint32 {
     UnzipOk = 0,
-    UnzipWarning = 1,   // done, but some members were skipped (unsafe or unreadable)
-    UnzipError = 2,     // some members could not be extracted
-    UnzipNoZip = 9,     // the archive is missing or is not a ZIP archive
-    UnzipParam = 10,    // bad arguments
-    UnzipNoFiles = 11,  // the archive holds no member
-    UnzipDisk = 50,     // the target folder could not be written
+    UnzipWarning = 1,  // done, but some members were skipped (unsafe or unreadable)
+    UnzipError = 2,    // some members could not be extracted
+    UnzipNoZip = 9,    // the archive is missing or is not a ZIP archive
+    UnzipParam = 10,   // bad arguments
+    UnzipNoFiles = 11, // the archive holds no member
+    UnzipDisk = 50,    // the target folder could not be written, or its disk is (or would be) full
+    UnzipCancelled = 80,
     UnzipBadPassword = 82,
 };
 
+// Progress of an extraction by bytes written of the bytes the archive states; false cancels.
+using UnzipProgress = std::function<bool(qint64 done, qint64 total)>;
+
 // Extracts (tests, lists) ZipFile into ExtractDir as the flags say. Every printed line goes to
-// print; the last one explains a failure.
+// print; the last one explains a failure. Before anything is written, the sizes the archive
+// states are added up and compared with the free space of ExtractDir; no member is written past
+// its stated size, so the extraction never takes more than the space it was checked against.
+// With the archive's folders left out, members of one name never replace each other: the later
+// ones take their AutoRename name.
 qint32 RunUnzip(const QString& ZipFile, const QString& ExtractDir, const UnzipFlags& flags,
-                const std::function<void(const QString&)>& print);
+                const std::function<void(const QString&)>& print, const UnzipProgress& progress = {});
+
+// The bytes free for this user on the disk of folder, or -1 when that cannot be found out.
+// Tests install their own; an empty function restores the real one.
+using FreeSpaceProbe = std::function<qint64(const QString& folder)>;
+void setFreeSpaceProbe(FreeSpaceProbe probe);
 
 // Turns a member name of any origin into a path below the target folder: "\" separators of
 // Windows archives, drive letters, absolute names and "." / ".." parts cannot lead outside it.

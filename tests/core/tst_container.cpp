@@ -1,8 +1,10 @@
 #include "AutoRename.h"
 #include "Mdl_Container.h"
+#include "Mdl_Engine.h"
 #include "Mdl_Key.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +41,26 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Stops after a number of polls and keeps the progress it was shown.
+class StoppingHost : public OperationHost {
+public:
+    explicit StoppingHost(int polls) : m_polls(polls) {}
+    void progress(int done) override { Shown.push_back(done); }
+    bool keepGoing() override { return m_polls < 0 || --m_polls > 0; }
+    std::vector<int> Shown;
+
+private:
+    int m_polls;
+};
+
+QStringList entryNames(const std::vector<ContentsEntry>& list)
+{
+    QStringList names;
+    for (const auto& e : list)
+        names << e.Name;
+    return names;
 }
 
 } // namespace
@@ -267,6 +289,86 @@ private slots:
         QVERIFY(list1.empty());
         QVERIFY(!QFileInfo::exists(dir.filePath("a.txt")));
         QVERIFY(!why.isEmpty());
+    }
+
+    void unpackThousandsOfOneNameQuickly()
+    {
+        // Anyone holding the key can send such an image; renaming afresh from _0 for every
+        // record took minutes.
+        constexpr int kRecords = 16000;
+        QByteArray container;
+        container.reserve(kRecords * 10 + 4);
+        for (int i = 0; i < kRecords; ++i)
+            container += record("a", QByteArray(1, char('0' + i % 10)));
+        container += "#EoF";
+        QTemporaryDir dir;
+        std::vector<ContentsEntry> list1;
+        WorkFiles work;
+        work.PlaceData2 = container;
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<ContainerRecord> records;
+        QVERIFY(ValidateContainer(work.PlaceData2, &records));
+        const qint64 validated = timer.elapsed();
+        QCOMPARE(WriteContainerFiles(work.PlaceData2, records, dir.path(), list1), UnpackStatus::Done);
+        const qint64 ms = timer.elapsed();
+        qInfo("16000 records named \"a\": validated in %lld ms, validated and unpacked in %lld ms", validated,
+              ms);
+        QVERIFY2(ms < 10000, "unpacking repeated names is not linear");
+        QCOMPARE(list1.size(), std::size_t(kRecords));
+        QCOMPARE(list1[0].Name, QString("a"));
+        QCOMPARE(list1[1].Name, QString("a_0"));
+        QCOMPARE(list1[kRecords - 1].Name, QString("a_%1").arg(kRecords - 2));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), kRecords);
+        QCOMPARE(readFile(dir.filePath("a_12344")), QByteArray("5"));
+    }
+
+    void unpackStopsOnAbort()
+    {
+        QTemporaryDir dir;
+        const QByteArray container = record("a.txt", "abc") + record("big.bin", QByteArray(200000, 'b')) +
+                                     record("c.txt", "c") + "#EoF";
+        std::vector<ContainerRecord> records;
+        QVERIFY(ValidateContainer(container, &records));
+        std::vector<ContentsEntry> list1 = {{"stale", 1}};
+        StoppingHost host(3); // stops inside big.bin
+        QCOMPARE(WriteContainerFiles(container, records, dir.path(), list1, nullptr, &host),
+                 UnpackStatus::Aborted);
+        QVERIFY(list1.empty());
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+        StoppingHost all(-1);
+        QCOMPARE(WriteContainerFiles(container, records, dir.path(), list1, nullptr, &all),
+                 UnpackStatus::Done);
+        QCOMPARE(entryNames(list1), (QStringList{"a.txt", "big.bin", "c.txt"}));
+        QVERIFY(std::is_sorted(all.Shown.begin(), all.Shown.end()));
+        QVERIFY(all.Shown.size() > 3); // the large file moves the bar on its own
+        QCOMPARE(all.Shown.back(), kUnpackProgressSteps);
+    }
+
+    void autoRenamerMatchesAutoRename_data()
+    {
+        QTest::addColumn<QStringList>("claims");
+        QTest::newRow("one name many times") << QStringList{"a", "a", "a", "a"};
+        QTest::newRow("stored renamed names in the way")
+            << QStringList{"notes.txt", "notes_1.txt", "notes.txt", "notes.txt", "notes_0.txt", "notes.txt"};
+        QTest::newRow("renamed name renamed again")
+            << QStringList{"a", "a", "a_0", "a_0", "a", "a_0_0", "a_0"};
+        QTest::newRow("names of several shapes") << QStringList{
+            "x.tar.gz", ".rc", "x.tar.gz", ".rc", "_0.rc", ".rc", "x_0.tar.gz", "x.tar.gz", "X.tar.gz"};
+    }
+    void autoRenamerMatchesAutoRename()
+    {
+        QFETCH(QStringList, claims);
+        AutoRenamer renamer;
+        QSet<QString> taken;
+        for (const QString& name : claims) {
+            const QString expected =
+                taken.contains(name) ? AutoRename(name, [&](const QString& n) { return taken.contains(n); })
+                                     : name;
+            taken.insert(expected);
+            QCOMPARE(renamer.claim(name), expected);
+        }
     }
 
     void autoRename_data()

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace tvl;
 
 namespace {
@@ -54,6 +58,33 @@ struct KeyFileText {
             out += l + eol;
         return out;
     }
+};
+
+// Root opens any file whatever its permissions; for as long as this lives the thread goes
+// without that privilege, so that a file without read permission cannot be opened.
+class WithoutFileAccessOverride {
+public:
+    WithoutFileAccessOverride()
+    {
+        m_saved = ::syscall(SYS_capget, &m_header, m_data) == 0;
+        if (!m_saved)
+            return;
+        __user_cap_data_struct reduced[2] = {m_data[0], m_data[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &m_header, reduced);
+    }
+    ~WithoutFileAccessOverride()
+    {
+        if (m_saved)
+            ::syscall(SYS_capset, &m_header, m_data);
+    }
+    WithoutFileAccessOverride(const WithoutFileAccessOverride&) = delete;
+    WithoutFileAccessOverride& operator=(const WithoutFileAccessOverride&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_data[2] = {};
+    bool m_saved = false;
 };
 
 } // namespace
@@ -150,6 +181,10 @@ private slots:
         KeyFileText badOrder = good;
         badOrder.header[4] = "InOrder=yes";
         QTest::newRow("order not a number") << badOrder.bytes() << 8 << int(KeyFileDamaged);
+        KeyFileText otherStrength = good;
+        otherStrength.header[2] = "EncryptionStrength=9";
+        QTest::newRow("header strength differs from the codes")
+            << otherStrength.bytes() << 8 << int(KeyFileDamaged);
         KeyFileText emptyOrder = good;
         emptyOrder.header[4] = "InOrder=";
         QTest::newRow("order empty") << emptyOrder.bytes() << 8 << int(KeyFileDamaged);
@@ -214,6 +249,35 @@ private slots:
         QVERIFY(prompt.calls().isEmpty());
     }
 
+    // A key file that is there but cannot be used says why, whatever Show says: Encrypt
+    // otherwise stopped without a word.
+    void unopenableAndOversizeFiles()
+    {
+        tvl::test::ScriptedPrompter prompt;
+        Opts.KeyFile = QStringLiteral("/old.tvlk");
+        KeyFileInfo info;
+
+        const QString locked = write(KeyFileText().bytes(), QStringLiteral("locked.tvlk"));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        {
+            WithoutFileAccessOverride asUser;
+            QCOMPARE(LoadKeyFile(info, locked, false), qint16(KeyFileUnreadable));
+        }
+        QCOMPARE(prompt.calls().size(), 1);
+        QVERIFY(prompt.calls()[0].text.startsWith(
+            QStringLiteral("The Key File locked.tvlk could not be opened: ")));
+        QCOMPARE(prompt.calls()[0].icon, MsgIcon::Exclamation);
+
+        prompt.clear();
+        const QString huge = write(KeyFileText().bytes(), QStringLiteral("huge.tvlk"));
+        QFile f(huge);
+        QVERIFY(f.resize(qint64(65) << 20)); // sparse: costs no disk space
+        QCOMPARE(LoadKeyFile(info, huge, false), qint16(KeyFileTooLarge));
+        QCOMPARE(prompt.texts(),
+                 QStringList{QStringLiteral("The Key File is too large to be a Tarvelon Key File.")});
+        QCOMPARE(Opts.KeyFile, QStringLiteral("/old.tvlk"));
+    }
+
     void headerValues()
     {
         tvl::test::ScriptedPrompter prompt;
@@ -231,6 +295,7 @@ private slots:
         QCOMPARE(info.InOrder, true);
 
         k.header[1] = "CreatorUser=abcdefghijklmnopqrstuvwxy";
+        k.header[2] = "EncryptionStrength=8";
         k.header[4] = "InOrder=0";
         k.codes = inOrderCodes();
         QCOMPARE(LoadKeyFile(info, write(k.bytes()), false) & ~6, 0);

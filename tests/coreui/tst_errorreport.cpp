@@ -212,6 +212,41 @@ private slots:
         QVERIFY(answer.logProblem.contains(ErrorLogPath()));
     }
 
+    // A list edited by hand may end anywhere; a new record still starts on its own line, and
+    // what was there keeps working.
+    void recordAppendedAfterAnyEnding_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("earlierMatches");
+        const QByteArray earlier =
+            ErrorSuppressionRecord("Load Error", "", "The image could not be loaded.").toUtf8();
+        QTest::newRow("record without its last line break") << earlier.chopped(2) << true;
+        QTest::newRow("record with LF only") << earlier.chopped(2) + "\n" << true;
+        QTest::newRow("whole record") << earlier << true;
+        QTest::newRow("a note without line break") << QByteArray("my notes") << false;
+    }
+    void recordAppendedAfterAnyEnding()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, earlierMatches);
+        test::TestEnv env;
+        QFile f(ErrorSuppressionListPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+        {
+            WindowAnswer answer(true);
+            ReportError("Session Error", "The session could not be loaded.", "Bad file mode", 54);
+            QCOMPARE(answer.shown, 1);
+        }
+        QVERIFY(readAll(ErrorSuppressionListPath()).startsWith(QString::fromUtf8(before)));
+        WindowAnswer answer(false);
+        ReportError("Session Error", "The session could not be loaded.", "Bad file mode", 54);
+        QCOMPARE(answer.shown, 0);
+        ReportError("Load Error", "The image could not be loaded.", "", 0);
+        QCOMPARE(answer.shown, earlierMatches ? 0 : 1);
+    }
+
     void damagedSuppressionListStillShows()
     {
         test::TestEnv env;

@@ -1,15 +1,20 @@
+#include "Clock.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
+#include "ContentsAndOperations.h"
 #include "Mdl_Bmp.h"
 #include "Mdl_Opts.h"
+#include "PaneWidgets.h"
 #include "RoadFixture.h"
 #include "TestEnv.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tvl;
@@ -113,6 +118,64 @@ private slots:
         QVERIFY(errors.titles.isEmpty());
         QVERIFY(!w.IsBusy());
         QVERIFY(!w.Txt_Key->isReadOnly());
+    }
+
+    // Writing the decrypted files is a long operation of its own: progress, and Escape asks
+    // the abort question; Yes leaves neither rows nor files behind.
+    void escapeWhileWritingTheDecryptedFiles()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::ErrorCatcher errors;
+        test::NoCompanionConfig noConfig;
+        Frm_Main w;
+        w.show();
+        QCOMPARE(int(w.LoadKeyImg(test::writeNoisyBmp(env.path("key.bmp"), 64, 48))), 0);
+        w.Cmd_CalcSpace->click();
+        QDir().mkpath(env.path("in"));
+        QStringList paths;
+        for (int i = 0; i < 20; ++i)
+            paths << test::writeBytes(env.path("in/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+        p.answerFiles(paths);
+        w.Cmd_Add->click();
+        w.Txt_Key->setText(QStringLiteral("correct horse battery"));
+        w.Cmd_Encrypt->click();
+        QVERIFY(w.Encrypted);
+        const QString encPath = env.path("encrypted.bmp");
+        QCOMPARE(int(SaveBmp(encPath, Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
+        p.answerIndex(1);
+        QVERIFY(w.OpenEncImgFile(encPath));
+
+        // Every poll of the operation lets events through, so Escape lands while the files
+        // are written (the bar then counts the unpacking's steps).
+        struct TickingClock final : Clock {
+            TickingClock() { setClock(this); }
+            ~TickingClock() override { setClock(nullptr); }
+            quint32 tickCount() override { return now += 10; }
+            quint32 now = 1000;
+        } ticking;
+        bool pressed = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+            if (pressed || !w.IsBusy() || w.PgBar->maximum() != kUnpackProgressSteps)
+                return;
+            pressed = true;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.LstView_Contents[0], &press);
+        });
+        watch.start(0);
+        p.clear();
+        p.answer(MsgAnswer::Yes);
+        w.Cmd_Decrypt->click();
+        watch.stop();
+        QVERIFY(pressed);
+        QVERIFY(p.saw(QString::fromLatin1(road::kAbortQuestion)));
+        QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
+        QVERIFY(!w.Decrypted);
+        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
+        QVERIFY(test::filesIn(DecryptedDir).isEmpty());
+        QVERIFY(!w.IsBusy());
+        QVERIFY(errors.titles.isEmpty());
     }
 
     // The space figure says the file fits, the image says otherwise: nothing is embedded and

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -769,15 +770,52 @@ private slots:
         QVERIFY(w.Form_Load(services()));
         for (QAction* a : {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg,
                            w.mnu_Options, w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession,
-                           w.mnu_SaveSessionAs, w.mnu_CreateCompArcv, w.mnu_ImgConverter})
+                           w.mnu_SaveSessionAs, w.mnu_CreateCompArcv, w.mnu_ImgConverter,
+                           w.mnu_UpdateCheck, w.mnu_About})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         for (QAction* a : {w.mnu_StepWizard, w.mnu_Tutorial, w.mnu_DailyTip, w.mnu_WelcomeScreen,
-                           w.mnu_UpdateCheck, w.mnu_FaultCourier, w.mnu_About})
+                           w.mnu_FaultCourier})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(!w.TlbrButton[16]->isEnabled());
         for (int i : {15, 18})
             QVERIFY(w.TlbrButton[i]->isEnabled());
         w.close();
+    }
+
+    // Every start registers the file types; the Send To entry follows the option.
+    void desktopRegistrationAtStart()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        QTemporaryDir xdg;
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(xdg.path() + QStringLiteral("/data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg.path() + QStringLiteral("/config")));
+        QDir().mkpath(xdg.path() + QStringLiteral("/data/Thunar"));
+        const QString sendTo = xdg.path() + QStringLiteral("/data/Thunar/sendto/Tarvelon.desktop");
+
+        Opts.AddSendTo = true;
+        {
+            Frm_Main w;
+            QVERIFY(w.Form_Load(services()));
+            w.close();
+        }
+        QVERIFY(QFile::exists(xdg.path() + QStringLiteral("/data/applications/tarvelon.desktop")));
+        QVERIFY(readAll(xdg.path() + QStringLiteral("/config/mimeapps.list"))
+                    .contains("application/x-tarvelon-session=tarvelon.desktop;"));
+        QVERIFY(QFile::exists(sendTo));
+
+        Opts.AddSendTo = false;
+        {
+            Frm_Main w;
+            QVERIFY(w.Form_Load(services()));
+            w.close();
+        }
+        QVERIFY(!QFile::exists(sendTo));
+        Opts.AddSendTo = true;
+        qputenv("XDG_DATA_HOME", oldData);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 };
 

@@ -605,6 +605,30 @@ private slots:
         delete d;
     }
 
+    // A configuration that cannot be written is an error report, logged like the others and
+    // shown without "do not show again".
+    void saveConfigurationFailureIsReported()
+    {
+        ScriptedPrompter p;
+        Frm_Options* d = open();
+        QStringList reports;
+        bool dontShowOffered = true;
+        setErrorWindowHandler([&](Frm_Error& w) {
+            reports << w.Lbl_ErrorCaption->text() + QLatin1Char('|') + w.Lbl_ErrorText->text();
+            dontShowOffered = w.Chk_NotAgain->isEnabled();
+        });
+        p.answerText(m_env->path(QStringLiteral("no such folder/c.tvlc")));
+        d->Cmd_SaveBoth_Click();
+        setErrorWindowHandler({});
+        QCOMPARE(reports, QStringList{QString(kStegoCfgSaveErrorTitle) + QLatin1Char('|') +
+                                      QString(kStegoCfgSaveErrorMsg)});
+        QVERIFY(!dontShowOffered);
+        QFile log(ErrorLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains(QByteArray(kStegoCfgSaveErrorTitle.data())));
+        delete d;
+    }
+
     void browseFolderKeepsTextOnCancel()
     {
         ScriptedPrompter p;

@@ -10,8 +10,10 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -220,6 +222,45 @@ private slots:
         QCOMPARE(QFileInfo(out(QStringLiteral("p.bmp"))).size(), size);
     }
 
+    // A large JPEG is decoded into a buffer of the converter's own: the pixels are the reader's.
+    void largeJpeg()
+    {
+        QVERIFY(blockPicture(1100, 700).save(src("large.jpg"), "JPG", 90));
+        QImage decoded;
+        QCOMPARE(DecodeImage(src("large.jpg"), decoded), DecodeStatus::Ok);
+        QCOMPARE(decoded.size(), QSize(1100, 700));
+        // The reader kept the buffer it was handed (aligned to a large page).
+        QCOMPARE(quintptr(decoded.constBits()) % (quintptr(2) << 20), quintptr(0));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32),
+                 QImage(src("large.jpg")).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A photo whose orientation tag says it was taken with the camera turned is converted
+    // upright, and its size column says so.
+    void orientationTag()
+    {
+        QImage pic(20, 10, QImage::Format_RGB32);
+        pic.fill(qRgb(200, 40, 40));
+        for (int y = 0; y < 10; ++y)
+            pic.setPixel(0, y, qRgb(0, 0, 0)); // the left column, the top row once turned
+        QImageWriter writer(src("turned.jpg"), "JPG");
+        writer.setQuality(100);
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        QVERIFY(writer.write(pic));
+        m_win->AddImages({src("turned.jpg")});
+        QCOMPARE(m_win->LstView_Contents->topLevelItem(0)->text(Frm_ImgConverter::ColConvSize),
+                 GroupedNumber(ConvertedBmpSize(10, 20)));
+        convertTo(out(QString()));
+        BmpImage image;
+        QCOMPARE(LoadBmp(out("turned.bmp"), image, false), qint16(BmpOk));
+        QCOMPARE(image.width(), 10);
+        QCOMPARE(image.height(), 20);
+        RGB top, bottom;
+        GetPixelRGB(image.Pixels, GetPixelIndex(image.Header.info, image.Pad, 5, 0), top);
+        GetPixelRGB(image.Pixels, GetPixelIndex(image.Header.info, image.Pad, 5, 19), bottom);
+        QVERIFY2(top[0] < 60 && bottom[0] > 150, "the dark edge lies along the top");
+    }
+
     void fixtures_data()
     {
         QTest::addColumn<QString>("file");
@@ -334,6 +375,25 @@ private slots:
         QVERIFY(m_win->rowPaths().isEmpty());
         QVERIFY(!m_win->Cmd_Convert->isEnabled());
         QVERIFY(!m_win->Cmd_RemoveSelected->isEnabled());
+    }
+
+    // Dropped files go through the same checks; folders are passed over.
+    void drop()
+    {
+        QVERIFY(saveBytes(src("a.bmp"), plainBmp(3, 2)));
+        QVERIFY(saveBytes(src("b.png"), plainBmp(3, 2)));
+        QVERIFY(QDir().mkpath(src("folder.bmp")));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(src("folder.bmp")), QUrl::fromLocalFile(src("a.bmp")),
+                      QUrl::fromLocalFile(src("b.png")), QUrl::fromLocalFile(src("gone.gif"))});
+        QWidget* target = m_win->LstView_Contents->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        QTRY_COMPARE(m_win->rowPaths(), QStringList{src("a.bmp")});
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("The file gone.gif does not to exist.")});
     }
 
     // A name that is taken asks Auto Rename / Rename / Overwrite / Skip.

@@ -1,3 +1,4 @@
+#include "BombFixtures.h"
 #include "Mdl_Opts.h"
 #include "OpenCompressedArchive.h"
 #include "ScriptedPrompter.h"
@@ -6,6 +7,7 @@
 #include "clsZip.h"
 #include "mZip.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -92,7 +94,7 @@ private slots:
         QTest::newRow("nested folders flat") << Members{{"d1/", ""}, {"d1/d2/f.txt", "F"}, {"top.txt", "T"}}
                                              << false << Files{{"f.txt", "F"}, {"top.txt", "T"}} << 0;
         QTest::newRow("duplicate names flat") << Members{{"a/x.txt", "first"}, {"b/x.txt", "second"}} << false
-                                              << Files{{"x.txt", "second"}} << 0;
+                                              << Files{{"x.txt", "first"}, {"x_0.txt", "second"}} << 0;
         // libzip will not write two equal names; "x.tx!" is patched into "x.txt" afterwards.
         QTest::newRow("duplicate names") << Members{{"x.txt", "first"}, {"x.tx!", "second"}} << true
                                          << Files{{"x.txt", "second"}} << 0;
@@ -128,6 +130,128 @@ private slots:
         QCOMPARE(readFile(tmp.filePath("outside/keep.txt")), QByteArray("keep"));
         if (result != 0)
             QVERIFY(!u.GetLastMessage().isEmpty());
+    }
+
+    // With folder names off, members of one name all arrive: the later ones take the
+    // auto-rename name, stepping over names of the archive and files already in the folder.
+    void flatSameNamesAllArrive_data()
+    {
+        QTest::addColumn<Members>("members");
+        QTest::addColumn<Files>("before");
+        QTest::addColumn<Files>("expected");
+        QTest::newRow("two folders, one name")
+            << Members{{"a/report.txt", "A"}, {"b/report.txt", "B"}} << Files{}
+            << Files{{"report.txt", "A"}, {"report_0.txt", "B"}};
+        QTest::newRow("renamed name also in the archive")
+            << Members{{"a/r.txt", "A"}, {"b/r.txt", "B"}, {"r_0.txt", "C"}, {"c/r.txt", "D"}} << Files{}
+            << Files{{"r.txt", "A"}, {"r_0.txt", "B"}, {"r_0_0.txt", "C"}, {"r_1.txt", "D"}};
+        // The user agreed to replace files of a member's own name, not others.
+        QTest::newRow("files already in the folder")
+            << Members{{"a/r.txt", "A"}, {"b/r.txt", "B"}} << Files{{"r.txt", "old"}, {"r_0.txt", "keep"}}
+            << Files{{"r.txt", "A"}, {"r_0.txt", "keep"}, {"r_1.txt", "B"}};
+    }
+    void flatSameNamesAllArrive()
+    {
+        QFETCH(Members, members);
+        QFETCH(Files, before);
+        QFETCH(Files, expected);
+        QTemporaryDir tmp;
+        const QString target = tmp.filePath("target");
+        QVERIFY(QDir().mkpath(target));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY(writeFile(target + QLatin1Char('/') + it.key(), it.value()));
+        QVERIFY(makeArchive(tmp.filePath("same.zip"), members));
+        clsUnZip u;
+        u.setHonorDirectories(false);
+        QCOMPARE(u.Unzip(tmp.filePath("same.zip"), target), 0);
+        QCOMPARE(treeOf(target), QStringList(expected.keys()));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(readFile(target + QLatin1Char('/') + it.key()), it.value());
+    }
+
+    // Archives that claim far more than the disk holds are refused before a byte is written,
+    // whatever their size on disk.
+    void bombsRefusedBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("10 GB member in 10 MB") << "member";
+        QTest::newRow("one block listed 64 times") << "block";
+    }
+    void bombsRefusedBeforeWriting()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir tmp;
+        const QString archive = tmp.filePath("bomb.zip");
+        if (kind == QLatin1String("member")) {
+            const DeflatedZeros ten = deflatedZeros(1 << 20, 10240);
+            QCOMPARE(ten.size, quint64(10) << 30);
+            QVERIFY(writeBlockArchive(archive, ten, {"zeros.bin"}));
+        } else {
+            const DeflatedZeros block = deflatedZeros(1 << 20, 100);
+            QList<QByteArray> names;
+            for (int i = 0; i < 64; ++i)
+                names << QByteArray("copy") + QByteArray::number(i) + ".bin";
+            QVERIFY(writeBlockArchive(archive, block, names));
+        }
+        QVERIFY(QFileInfo(archive).size() < (qint64(11) << 20));
+        const QString target = tmp.filePath("target");
+        QVERIFY(QDir().mkpath(target));
+        setFreeSpaceProbe([](const QString&) { return qint64(1) << 30; });
+        clsUnZip u;
+        QElapsedTimer timer;
+        timer.start();
+        const qint32 result = u.Unzip(archive, target);
+        const qint64 ms = timer.elapsed();
+        setFreeSpaceProbe({});
+        qInfo("%s refused in %lld ms", qPrintable(kind), ms);
+        QCOMPARE(result, qint32(UnzipDisk));
+        QVERIFY2(u.GetLastMessage().contains(QStringLiteral("Nothing was extracted")),
+                 qPrintable(u.GetLastMessage()));
+        QVERIFY(u.GetLastMessage().contains(QStringLiteral("1.0 GB")));
+        QVERIFY(treeOf(target).isEmpty());
+        QVERIFY2(ms < 5000, "the refusal should come before any data is read");
+    }
+
+    // A member's data may not outgrow the size its directory entry states: the space check
+    // went by that size.
+    void memberLargerThanStatedIsStopped()
+    {
+        QTemporaryDir tmp;
+        DeflatedZeros lying = deflatedZeros(1 << 20, 8);
+        lying.size = 1000;
+        QVERIFY(writeBlockArchive(tmp.filePath("liar.zip"), lying, {"small.bin"}));
+        QVERIFY(makeArchive(tmp.filePath("honest.zip"), {{"fine.txt", "fine"}}));
+        clsUnZip u;
+        const QString target = tmp.filePath("target");
+        QCOMPARE(u.Unzip(tmp.filePath("liar.zip"), target), qint32(UnzipError));
+        QVERIFY2(u.GetLastMessage().contains(QStringLiteral("larger than the archive states")),
+                 qPrintable(u.GetLastMessage()));
+        QVERIFY(treeOf(target).isEmpty());
+    }
+
+    void progressByBytesAndCancel()
+    {
+        QTemporaryDir tmp;
+        const QString archive = tmp.filePath("three.zip");
+        QVERIFY(
+            makeArchive(archive, {{"a.bin", noise(300000, 1)}, {"b.bin", noise(300000, 2)}, {"c.bin", "c"}}));
+        QList<QPair<qint64, qint64>> seen;
+        clsUnZip u;
+        u.setProgress([&](qint64 done, qint64 total) {
+            seen.append({done, total});
+            return true;
+        });
+        QCOMPARE(u.Unzip(archive, tmp.filePath("all")), 0);
+        QVERIFY(seen.size() > 3);
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            QVERIFY(seen[i].first >= seen[i - 1].first);
+        QCOMPARE(seen.last(), qMakePair(qint64(600001), qint64(600001)));
+
+        int calls = 0;
+        u.setProgress([&](qint64, qint64) { return ++calls < 2; }); // Cancel inside a.bin
+        QCOMPARE(u.Unzip(archive, tmp.filePath("cancelled")), qint32(UnzipCancelled));
+        QVERIFY(u.GetLastMessage().contains(QStringLiteral("cancelled")));
+        QVERIFY(treeOf(tmp.filePath("cancelled")).isEmpty());
     }
 
     // Links already in the target folder are never followed out of it.

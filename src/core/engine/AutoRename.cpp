@@ -20,4 +20,29 @@ QString AutoRename(const QString& name, const std::function<bool(const QString&)
     }
 }
 
+QString AutoRenamer::claim(const QString& name)
+{
+    return claim(name, {});
+}
+
+QString AutoRenamer::claim(const QString& name, const std::function<bool(const QString&)>& alsoTaken)
+{
+    auto taken = [&](const QString& n) { return m_taken.contains(n) || (alsoTaken && alsoTaken(n)); };
+    if (!m_taken.contains(name)) {
+        m_taken.insert(name);
+        return name;
+    }
+    // A candidate "stem_n.rest" comes from one name only, so each taken name is stepped over by
+    // at most one counter: the work over all claims stays linear.
+    qint64& n = m_next[name];
+    for (;; ++n) {
+        QString candidate = AutoRenameCandidate(name, n);
+        if (!taken(candidate)) {
+            ++n;
+            m_taken.insert(candidate);
+            return candidate;
+        }
+    }
+}
+
 } // namespace tvl

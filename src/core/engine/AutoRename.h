@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -14,5 +16,28 @@ QString AutoRename(const QString& name, const std::function<bool(const QString&)
 
 // The n-th candidate of AutoRename (n >= 0).
 QString AutoRenameCandidate(const QString& name, qint64 n);
+
+// AutoRename over a set of names that only grows, in linear time: a container can hold
+// thousands of records of one name, and trying n = 0, 1, ... afresh for each would be
+// quadratic. Every candidate below the number remembered for a name was taken when it was
+// tried and stays taken, so starting from that number gives exactly AutoRename's result.
+class AutoRenamer {
+public:
+    // Whether the name is already taken.
+    bool contains(const QString& name) const { return m_taken.contains(name); }
+    // Takes the name and returns it when it is free, else takes and returns the name AutoRename
+    // gives it.
+    QString claim(const QString& name);
+    // The same, where a renamed candidate is also taken when alsoTaken says so (a name given
+    // for the first time is given as it is); what alsoTaken calls taken must stay taken (files
+    // written while the renamer is in use, for example).
+    QString claim(const QString& name, const std::function<bool(const QString&)>& alsoTaken);
+    // Takes the name as it is (a row that keeps its name even when another has it).
+    void take(const QString& name) { m_taken.insert(name); }
+
+private:
+    QSet<QString> m_taken;
+    QHash<QString, qint64> m_next;
+};
 
 } // namespace tvl

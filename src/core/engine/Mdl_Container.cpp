@@ -1,16 +1,19 @@
 #include "Mdl_Container.h"
 
 #include "AutoRename.h"
+#include "Mdl_Engine.h"
 #include "MemoryAdvice.h"
 #include "TextCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace tvl {
 
@@ -365,7 +368,7 @@ bool ValidateContainer(const QByteArray& container, std::vector<ContainerRecord>
     const char* base = container.constData();
     qint64 pos = 0;
     std::vector<ContainerRecord> found;
-    QSet<QString> taken;
+    AutoRenamer names;
     auto fail = [&](const QString& why) {
         setError(error, why);
         return false;
@@ -394,13 +397,10 @@ bool ValidateContainer(const QByteArray& container, std::vector<ContainerRecord>
         if (dataLength > size - pos)
             return fail(QStringLiteral("A file runs past the end of the data."));
         ContainerRecord rec;
-        rec.Name = fromAnsi(rawName);
-        if (taken.contains(rec.Name))
-            rec.Name = AutoRename(rec.Name, [&](const QString& n) { return taken.contains(n); });
+        rec.Name = names.claim(fromAnsi(rawName));
         // A name read as Windows-1252 or renamed can outgrow what a file name may hold.
         if (!IsStorableName(toAnsi(rec.Name)))
             return fail(QStringLiteral("A stored name cannot be used as a file name."));
-        taken.insert(rec.Name);
         rec.DataOffset = pos;
         rec.DataLength = dataLength;
         found.push_back(std::move(rec));
@@ -415,47 +415,87 @@ bool ValidateContainer(const QByteArray& container, std::vector<ContainerRecord>
     return true;
 }
 
+UnpackStatus WriteContainerFiles(const QByteArray& container, const std::vector<ContainerRecord>& records,
+                                 const QString& decryptedDir, std::vector<ContentsEntry>& list1,
+                                 QString* error, OperationHost* host)
+{
+    list1.clear();
+    list1.reserve(records.size());
+    std::vector<QString> written;
+    written.reserve(records.size());
+    const QDir dir(decryptedDir);
+    auto undo = [&](UnpackStatus status, const QString& why) {
+        for (const QString& path : written)
+            QFile::remove(path);
+        list1.clear();
+        setError(error, why);
+        return status;
+    };
+    // Progress counts bytes, each file weighing one byte more than its data, so a container of
+    // many empty files moves the bar as well as one large file does.
+    qint64 total = 0;
+    for (const ContainerRecord& rec : records)
+        total += rec.DataLength + 1;
+    qint64 done = 0;
+    auto step = [&](qint64 bytes) {
+        done += bytes;
+        if (!host)
+            return true;
+        host->progress(int(done * kUnpackProgressSteps / std::max<qint64>(total, 1)));
+        return host->keepGoing();
+    };
+    auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    for (const ContainerRecord& rec : records) {
+        list1.push_back({rec.Name, rec.DataLength});
+        const QString path = dir.filePath(rec.Name);
+        const QByteArray native = QFile::encodeName(path);
+        // The file is made anew, never opened through whatever lies at the name (a link
+        // included): it is created exclusively, and an old entry in the way is removed first.
+        // Plain system calls, since a container can hold thousands of small files.
+        constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+        int fd = ::open(native.constData(), kFlags, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            ::unlink(native.constData());
+            fd = ::open(native.constData(), kFlags, 0666);
+        }
+        if (fd < 0)
+            return undo(UnpackStatus::WriteFailed,
+                        QStringLiteral("The file %1 could not be created: %2").arg(path, systemError()));
+        written.push_back(path);
+        const char* p = container.constData() + rec.DataOffset;
+        for (qint64 left = rec.DataLength; left > 0;) {
+            const ssize_t n = ::write(fd, p, size_t(std::min(left, kCopyChunk)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const QString why = n < 0 ? systemError() : QStringLiteral("nothing could be written");
+                ::close(fd);
+                return undo(UnpackStatus::WriteFailed,
+                            QStringLiteral("The file %1 could not be written: %2").arg(path, why));
+            }
+            p += n;
+            left -= n;
+            if (!step(n)) {
+                ::close(fd);
+                return undo(UnpackStatus::Aborted, QString());
+            }
+        }
+        if (::close(fd) != 0)
+            return undo(UnpackStatus::WriteFailed,
+                        QStringLiteral("The file %1 could not be written: %2").arg(path, systemError()));
+        if (!step(1))
+            return undo(UnpackStatus::Aborted, QString());
+    }
+    return UnpackStatus::Done;
+}
+
 bool UnpackContainer(WorkFiles& work, const QString& decryptedDir, std::vector<ContentsEntry>& list1,
                      QString* error)
 {
     std::vector<ContainerRecord> records;
     if (!ValidateContainer(work.PlaceData2, &records, error))
         return false;
-
-    list1.clear();
-    QStringList written;
-    const QDir dir(decryptedDir);
-    auto undo = [&](const QString& why) {
-        for (const QString& path : written)
-            QFile::remove(path);
-        list1.clear();
-        setError(error, why);
-        return false;
-    };
-    for (const ContainerRecord& rec : records) {
-        list1.push_back({rec.Name, rec.DataLength});
-        const QString path = dir.filePath(rec.Name);
-        // The file is made anew, never opened through whatever lies at the name (a link
-        // included): an old entry is removed first and the new one created exclusively.
-        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
-            QFile::remove(path);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return undo(QStringLiteral("The file %1 could not be created: %2").arg(path, f.errorString()));
-        written << path;
-        const char* p = work.PlaceData2.constData() + rec.DataOffset;
-        for (qint64 left = rec.DataLength; left > 0;) {
-            const qint64 n = std::min(left, kCopyChunk);
-            if (f.write(p, n) != n)
-                return undo(QStringLiteral("The file %1 could not be written: %2").arg(path, f.errorString()));
-            p += n;
-            left -= n;
-        }
-        f.close();
-        if (f.error() != QFileDevice::NoError)
-            return undo(QStringLiteral("The file %1 could not be written: %2").arg(path, f.errorString()));
-    }
-    return true;
+    return WriteContainerFiles(work.PlaceData2, records, decryptedDir, list1, error) == UnpackStatus::Done;
 }
 
 } // namespace tvl

@@ -142,6 +142,21 @@ struct ContainerRecord {
 bool ValidateContainer(const QByteArray& container, std::vector<ContainerRecord>* records = nullptr,
                        QString* error = nullptr);
 
+class OperationHost;
+
+enum class UnpackStatus { Done, WriteFailed, Aborted };
+// The scale of the progress WriteContainerFiles reports: 0 to this many steps.
+inline constexpr int kUnpackProgressSteps = 1000;
+
+// The writing pass over records ValidateContainer gave for container: clears list1 and writes
+// every file into decryptedDir, adding one entry per file. With a host, reports progress by
+// bytes (0 to kUnpackProgressSteps) and polls keepGoing after every piece; False from it is an
+// abort. A file that cannot be written, or an abort, removes the files already written and
+// leaves list1 empty.
+UnpackStatus WriteContainerFiles(const QByteArray& container, const std::vector<ContainerRecord>& records,
+                                 const QString& decryptedDir, std::vector<ContentsEntry>& list1,
+                                 QString* error = nullptr, OperationHost* host = nullptr);
+
 // Both passes over place_data2.dat: on a valid container, clears list1 and writes every file
 // into decryptedDir, adding one entry per file; True then. On an invalid container neither list1
 // nor the folder is touched. A file that cannot be written ends the unpacking as a failure: the

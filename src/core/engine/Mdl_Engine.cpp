@@ -597,9 +597,22 @@ EngineResult ExtractContents(const BmpImage& key, const BmpImage& enc, const Ste
         work.deletePlaceData();
     }
     QString why;
-    if (!UnpackContainer(work, decryptedDir, list1, &why)) {
+    std::vector<ContainerRecord> records;
+    if (!ValidateContainer(work.PlaceData2, &records, &why)) {
         r.Status = EngineStatus::Failed;
         r.Error = why;
+        return r;
+    }
+    switch (WriteContainerFiles(work.PlaceData2, records, decryptedDir, list1, &why, host)) {
+    case UnpackStatus::Done:
+        break;
+    case UnpackStatus::Aborted:
+        r.Status = EngineStatus::Aborted;
+        break;
+    case UnpackStatus::WriteFailed:
+        r.Status = EngineStatus::Failed;
+        r.Error = why;
+        break;
     }
     return r;
 }

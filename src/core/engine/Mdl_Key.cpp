@@ -191,20 +191,29 @@ QString KeyFileStatusText(int status)
         return QStringLiteral("The Keys in the Key File, appear not to be sufficient.");
     case KeyFileDamaged:
         return QStringLiteral(
-            "The Key File appears to be damaged: its header is cut short or holds values that "
-            "cannot be read, or it has more than 256 Keys.");
+            "The Key File appears to be damaged: its header is cut short, holds values that "
+            "cannot be read or an Encryption Strength that differs from the length of its Keys, "
+            "or it has more than 256 Keys.");
+    case KeyFileUnreadable:
+        return QStringLiteral("The Key File could not be opened.");
+    case KeyFileTooLarge:
+        return QStringLiteral("The Key File is too large to be a Tarvelon Key File.");
     default:
         return QString();
     }
 }
 
-qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStrength, KeyTable& table)
+qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStrength, KeyTable& table,
+                   QString* openError)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 200;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (openError)
+            *openError = f.errorString();
+        return KeyFileUnreadable;
+    }
     if (f.size() > kMaxKeyFileBytes)
-        return KeyFileDamaged;
+        return KeyFileTooLarge;
     const std::vector<QByteArray> lines = splitLines(f.readAll());
     f.close();
 
@@ -280,6 +289,11 @@ qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStreng
             return KeysNotUnique;
     }
 
+    // The generator writes the length of its codes into the header; a header that disagrees
+    // with the codes belongs to a file edited or put together from pieces.
+    if (strength != length)
+        return KeyFileDamaged;
+
     KeyTable loaded;
     if (!loaded.setCodes(codes))
         return KeyFileDamaged;
@@ -297,11 +311,16 @@ qint16 LoadKeyFile(KeyFileInfo& info, const QString& path, bool show)
         return check;
 
     KeyTable table;
-    const qint16 status = ReadKeyFile(info, path, Opts.EncryptionStrength, table);
+    QString openError;
+    const qint16 status = ReadKeyFile(info, path, Opts.EncryptionStrength, table, &openError);
     if (status == KeyFileLoaded || status == StrengthChanged) {
         g_KeyTable = std::move(table);
         Opts.KeyFile = path;
         Opts.EncryptionStrength = g_KeyTable.codeLength();
+    } else if (status == KeyFileUnreadable) {
+        prompter().message(
+            QStringLiteral("The Key File %1 could not be opened: %2.").arg(GetFileName(path), openError),
+            MsgIcon::Exclamation);
     } else if (!KeyFileStatusText(status).isEmpty()) {
         prompter().message(KeyFileStatusText(status), MsgIcon::Exclamation);
     }

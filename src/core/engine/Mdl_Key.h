@@ -28,6 +28,10 @@ enum KeyFileStatus : qint16 {
     // Our own: a file that cannot be converted (cut short, a header line without "=", a
     // non-numeric value, more than 256 code lines).
     KeyFileDamaged = 9,
+    // Our own: the file exists but cannot be opened (no permission, for example).
+    KeyFileUnreadable = 10,
+    // Our own: the file is far larger than any key file can be.
+    KeyFileTooLarge = 11,
 };
 
 // 256 codes of L bits, one per byte value, all different. Codes are kept bit-packed (bit i
@@ -82,10 +86,11 @@ extern KeyTable g_KeyTable;
 // the prompter; on 0 or 6 sets Opts.KeyFile and Opts.EncryptionStrength.
 qint16 LoadKeyFile(KeyFileInfo& info, const QString& path, bool show);
 // The reader without the side effects: fills table (only on 0 or 6) and info from path, shows
-// nothing and changes no option. Status as LoadKeyFile (200 when the file cannot be opened;
-// no other file check), with previousStrength deciding between 0 and 6.
-qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStrength,
-                   KeyTable& table);
+// nothing and changes no option. Status as LoadKeyFile (KeyFileUnreadable with openError when
+// the file cannot be opened; no other file check), with previousStrength deciding between 0
+// and 6.
+qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStrength, KeyTable& table,
+                   QString* openError = nullptr);
 QString KeyFileStatusText(int status);
 
 // Shuffles the key table by the string key (its UTF-8 bytes). Keys of 256 bytes or more have no

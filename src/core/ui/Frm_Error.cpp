@@ -340,9 +340,14 @@ void Frm_Error::Form_Unload()
                 old = in.readAll();
             in.close();
         }
+        // A list edited by hand may end without a line break; the record must still start on
+        // a line of its own, or its "<NEWERROR>" would join the last line and never be found.
+        const QByteArrayView lineBreak = old.isEmpty() || old.endsWith('\n') || old.endsWith('\r')
+                                             ? QByteArrayView()
+                                             : QByteArrayView("\r\n");
         ok = ok && WriteFileAtomically(
                        path,
-                       {QByteArrayView(old),
+                       {QByteArrayView(old), lineBreak,
                         QByteArrayView(ErrorSuppressionRecord(m_title, m_errorLine, m_message).toUtf8())},
                        false);
         if (!ok)

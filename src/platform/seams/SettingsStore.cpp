@@ -8,12 +8,14 @@ namespace tvl {
 
 namespace {
 
-const std::array<SettingSpec, 5> kSettings{{
+const std::array<SettingSpec, 7> kSettings{{
     {Setting::RemoveFlagMsg, "Various", "RemoveFlagMsg", QStringLiteral("yes")},
     {Setting::WelcomeSpeech, "General", "WelcomeSpeech", 0},
     {Setting::FirstRun, "Various", "FirstRun", QString()},
     {Setting::PlayerStatus, "Mentorvox", "pStatus", QStringLiteral("0")},
     {Setting::HelperStatus, "Mentorvox", "hStatus", QStringLiteral("0")},
+    {Setting::UpdateServer, "Web", "UpdateServer", QString()},
+    {Setting::SpeechEngineAddress, "Web", "SpeechEngine", QString()},
 }};
 
 // A fresh object per call: QSettings shares the parsed file between objects of one process and

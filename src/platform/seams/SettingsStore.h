@@ -14,6 +14,8 @@ enum class Setting {
     FirstRun,      // "yes" once the tip of the day has been opened
     PlayerStatus,  // tutorial -> helper: "0" playing, "1" stop requested
     HelperStatus,  // helper -> tutorial: "1" running, "2" finished
+    UpdateServer,  // the maker's web server (update page, About link); empty: the built-in one
+    SpeechEngineAddress, // the page of the speech engine the About box credits
 };
 
 struct SettingSpec {

@@ -1,0 +1,123 @@
+// The main window's side of the assistant: its host, the start-up steps, the welcome speech's
+// voice and the wait for the character at shutdown.
+
+#include "Frm_Main.h"
+#include "MainAssistantHost.h"
+
+#include "AppPaths.h"
+#include "Mdl_Agent.h"
+#include "Mdl_Opts.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTimer>
+
+namespace tvl {
+
+bool MainAssistantHost::inTutorial() const
+{
+    return m_window->InTutorial;
+}
+bool MainAssistantHost::loadingSession() const
+{
+    return m_window->LoadingSession;
+}
+bool MainAssistantHost::requestDone() const
+{
+    return m_window->aRequestDone;
+}
+void MainAssistantHost::setRequestDone(bool done)
+{
+    m_window->aRequestDone = done;
+}
+void MainAssistantHost::openHelpContents()
+{
+    m_window->mnu_Contents_Click();
+}
+void MainAssistantHost::openHelpSearch()
+{
+    m_window->mnu_Search_Click();
+}
+void MainAssistantHost::showOptions(const QString& page)
+{
+    m_window->ShowOptions(page);
+}
+QTimer* MainAssistantHost::thinkTimer() const
+{
+    return m_window->Tmr_AgentThink;
+}
+QWidget* MainAssistantHost::ownerWindow() const
+{
+    return m_window;
+}
+QSize MainAssistantHost::screenSize() const
+{
+    return m_screen ? m_screen() : AssistantHost::screenSize();
+}
+
+QStringList MainAssistantHost::dailyTips() const
+{
+    // One tip a line; element 0 stays empty as the thinking timer expects.
+    QStringList tips{QString()};
+    QFile f(AppPaths::programFile(QStringLiteral("daily tips.txt")));
+    if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return tips;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            tips << QString::fromUtf8(line.trimmed());
+    return tips;
+}
+
+bool Frm_Main::StartAssistantSteps()
+{
+    if (!m_services.makeAgent)
+        return true;
+    m_agentControl = m_services.makeAgent();
+    if (!m_agentControl)
+        return true;
+    m_agentControl->setParent(this);
+    m_assistantHost = std::make_shared<MainAssistantHost>(this, m_services.screenSize);
+    ResetAgentState();
+    setAssistantHost(m_assistantHost.get());
+    setAgentControl(m_agentControl);
+    connect(Tmr_AgentThink, &QTimer::timeout, this, [] { Tmr_AgentThink_Timer(); });
+    connect(mnu_Tutorial, &QAction::triggered, this, [] { StartTutorial(); });
+    if (!StartAssistant(this))
+        return false;
+    // The welcome speech: sentences with the speech tags, the last words as a thought.
+    m_services.speak = [](const QString& text, bool think) {
+        if (think && AgentChar)
+            AgentChar->Think(text);
+        else
+            SpeakText(text);
+    };
+    return true;
+}
+
+void Frm_Main::AssistantExitWait()
+{
+    if (!m_agentControl || !Opts.WaitAgentToExit)
+        return;
+    hide();
+    HideAgentForExit();
+}
+
+void Frm_Main::AssistantUnload()
+{
+    if (!m_agentControl)
+        return;
+    UnloadAgentChar();
+}
+
+void Frm_Main::AssistantRelease()
+{
+    if (!m_agentControl)
+        return;
+    setAgentControl(nullptr);
+    setAssistantHost(nullptr);
+    ResetAgentState();
+    delete m_agentControl;
+    m_agentControl = nullptr;
+}
+
+} // namespace tvl

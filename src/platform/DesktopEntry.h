@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+// Files of the freedesktop desktop integration: desktop entries, mimeapps.list and the
+// programs that rebuild the desktop's caches from them.
+namespace tvl {
+
+// $XDG_DATA_HOME (~/.local/share) and $XDG_CONFIG_HOME (~/.config), without a trailing "/".
+QString xdgDataHome();
+QString xdgConfigHome();
+
+// A value of the desktop-entry "string" type as it is written in the file: backslash, line
+// breaks, tabs and a leading blank escaped.
+QString desktopEntryEscape(const QString& value);
+
+// One argument of an Exec line, before the file-level escaping: always in double quotes, with
+// the characters that stay special inside them (" ` $ \) escaped and "%" doubled so that no
+// part of a path reads as a field code.
+QString desktopExecArgument(const QString& argument);
+
+// The whole Exec line of a program that takes files: the quoted path and %F.
+QString desktopExecLine(const QString& program);
+
+// A "[Desktop Entry]" group made of the given keys in order, values escaped.
+using DesktopKeys = std::vector<std::pair<QString, QString>>;
+QByteArray desktopEntryText(const DesktopKeys& keys);
+
+// The raw value of key in [group] of an ini-style text (desktop entry, mimeapps.list): the bytes
+// after "=" up to the end of the line, unescaped. A null array when the key is not there.
+QByteArray iniRawValue(const QByteArray& text, const QByteArray& group, const QByteArray& key);
+
+// The text with key=value in [group], every other byte kept as it was: an existing line of that
+// key is replaced (all of them, when a file holds the key twice), a missing key goes after the
+// group's last entry, a missing group is appended at the end.
+QByteArray iniWithValue(const QByteArray& text, const QByteArray& group, const QByteArray& key,
+                        const QByteArray& value);
+
+// The user's default desktop entry for a MIME type in a mimeapps.list text ("[Default
+// Applications]", the first of its list); "" when it names none.
+QString mimeAppsDefault(const QByteArray& mimeAppsText, const QString& mimeType);
+// The same from the file $XDG_CONFIG_HOME/mimeapps.list (configHome given).
+QString mimeAppsDefaultIn(const QString& configHome, const QString& mimeType);
+
+// Runs a program that rebuilds a desktop cache (update-mime-database, update-desktop-database).
+// True when it could be started.
+using DesktopCommandRunner = std::function<bool(const QString& program, const QStringList& arguments)>;
+// The runner in use: none (nothing is run) until the program installs the desktop's (see
+// installDesktopServices) or a test installs its own.
+DesktopCommandRunner desktopCommandRunner();
+void setDesktopCommandRunner(DesktopCommandRunner runner);
+
+} // namespace tvl

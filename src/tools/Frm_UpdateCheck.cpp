@@ -1,0 +1,245 @@
+#include "Frm_UpdateCheck.h"
+
+#include "Shell.h"
+#include "SingleInstance.h"
+#include "WebAddresses.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+namespace tvl {
+
+namespace {
+
+const char* const StatusDownloading = "Downloading...";
+const char* const StatusDownloadComplete = "Download Complete";
+const char* const StatusDocumentComplete = "Document Complete";
+const char* const StatusFileDownload = "Downloading file...";
+const char* const StatusNavigateError = "Error navigating!";
+
+// A reply that is not a page to show: the server offers it as an attachment, or it is neither
+// HTML nor text (an installer, an archive).
+bool isFileDownload(const QNetworkReply& reply)
+{
+    const QByteArray disposition = reply.rawHeader("Content-Disposition").trimmed().toLower();
+    if (disposition.startsWith("attachment"))
+        return true;
+    const QByteArray type =
+        reply.header(QNetworkRequest::ContentTypeHeader).toByteArray().split(';').first().trimmed().toLower();
+    return !type.isEmpty() && type != "text/html" && type != "text/plain" && type != "application/xhtml+xml";
+}
+
+QString decodePage(const QByteArray& bytes, const QByteArray& contentType)
+{
+    QByteArray charset;
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset="))
+            charset = p.mid(8).trimmed().replace('"', "");
+    }
+    QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.constData());
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
+QString UpdatePageAddress(const QString& server, const QString& buildVersion)
+{
+    return server + QStringLiteral("/?site=4_3&checktype=1&program=7&version=") + QStringLiteral("2005") +
+           QStringLiteral("&build=") + buildVersion;
+}
+
+QVariant UpdatePageView::loadResource(int, const QUrl&)
+{
+    return {};
+}
+
+Frm_UpdateCheck::Frm_UpdateCheck(QWidget* owner, const QString& server, QNetworkAccessManager* network)
+    : QDialog(owner), m_network(network)
+{
+    setObjectName(QStringLiteral("Frm_UpdateCheck"));
+    setWindowTitle(QStringLiteral("Update Check"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    m_address = UpdatePageAddress(server.isEmpty() ? makerAddress() : server, BuildVersionText());
+
+    WebBrowser = new UpdatePageView(this);
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    WebBrowser->setOpenLinks(false);
+    WebBrowser->setOpenExternalLinks(false);
+    Cmb_Check = new QPushButton(QStringLiteral("&Check for update"), this);
+    Cmb_Check->setObjectName(QStringLiteral("Cmb_Check"));
+    Lbl_Status = new QLabel(this);
+    Lbl_Status->setObjectName(QStringLiteral("Lbl_Status"));
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Lbl_Status, 1);
+    bottom->addWidget(Cmb_Check);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(WebBrowser, 1);
+    layout->addLayout(bottom);
+    resize(640, 480);
+
+    connect(Cmb_Check, &QPushButton::clicked, this, &Frm_UpdateCheck::Cmb_Check_Click);
+    connect(WebBrowser, &QTextBrowser::anchorClicked, this, &Frm_UpdateCheck::linkClicked);
+
+    // The page is asked as soon as the window exists.
+    Cmb_Check_Click();
+}
+
+Frm_UpdateCheck::~Frm_UpdateCheck()
+{
+    dropReply();
+}
+
+void Frm_UpdateCheck::Cmb_Check_Click()
+{
+    navigate(QUrl(m_address, QUrl::StrictMode));
+}
+
+void Frm_UpdateCheck::setStatus(const QString& text)
+{
+    Lbl_Status->setText(text);
+    m_history << text;
+    emit statusChanged(text);
+}
+
+void Frm_UpdateCheck::dropReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply* r = m_reply;
+    m_reply = nullptr;
+    r->disconnect(this);
+    r->abort();
+    r->deleteLater();
+}
+
+void Frm_UpdateCheck::navigate(const QUrl& url)
+{
+    dropReply();
+    m_page.clear();
+    m_handedOver = false;
+    m_tooLong = false;
+    m_pageUrl = url;
+    setStatus(QString::fromLatin1(StatusDownloading));
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+        showErrorPage(QStringLiteral("The address of the update page is not valid."));
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(30000);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tarvelon/") + BuildVersionText());
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &Frm_UpdateCheck::replyMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &Frm_UpdateCheck::replyReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &Frm_UpdateCheck::replyFinished);
+}
+
+void Frm_UpdateCheck::replyMetaData()
+{
+    QNetworkReply* r = m_reply;
+    if (!r || m_handedOver)
+        return;
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status >= 300 || !isFileDownload(*r))
+        return;
+    // Nothing of the file is kept here: the desktop's browser fetches it and asks the user.
+    m_handedOver = true;
+    const QUrl url = r->url();
+    dropReply();
+    setStatus(QString::fromLatin1(StatusFileDownload));
+    shell().openUrl(url.toString(QUrl::FullyEncoded));
+    setStatus(QString::fromLatin1(StatusDownloadComplete));
+    emit checkFinished();
+}
+
+void Frm_UpdateCheck::replyReadyRead()
+{
+    if (!m_reply || m_tooLong)
+        return;
+    m_page += m_reply->readAll();
+    if (m_page.size() > MaxPageBytes) {
+        m_tooLong = true;
+        m_page.clear();
+        m_reply->abort(); // finished follows, reported as a failed navigation
+    }
+}
+
+void Frm_UpdateCheck::replyFinished()
+{
+    QNetworkReply* r = m_reply;
+    if (!r)
+        return;
+    replyReadyRead();
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = r->error();
+    const QString errorText = r->errorString();
+    const QByteArray contentType = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    m_pageUrl = r->url();
+    m_reply = nullptr;
+    r->disconnect(this);
+    r->deleteLater();
+
+    if (m_tooLong) {
+        showErrorPage(QStringLiteral("The update page is larger than %1 bytes.").arg(MaxPageBytes));
+        return;
+    }
+    if (error != QNetworkReply::NoError || status < 200 || status >= 300) {
+        showErrorPage(errorText);
+        return;
+    }
+    setStatus(QString::fromLatin1(StatusDownloadComplete));
+    const QString text = decodePage(m_page, contentType);
+    if (contentType.trimmed().toLower().startsWith("text/plain"))
+        WebBrowser->setPlainText(text);
+    else
+        WebBrowser->setHtml(text);
+    m_page.clear();
+    setStatus(QString::fromLatin1(StatusDocumentComplete));
+    emit checkFinished();
+}
+
+void Frm_UpdateCheck::showErrorPage(const QString& reason)
+{
+    WebBrowser->setHtml(QStringLiteral("<h3>The update page could not be shown.</h3><p>%1</p><p>%2</p>"
+                                       "<p>Check your connection to the Internet and try again.</p>")
+                            .arg(m_address.toHtmlEscaped(), reason.toHtmlEscaped()));
+    setStatus(QString::fromLatin1(StatusNavigateError));
+    emit checkFinished();
+}
+
+void Frm_UpdateCheck::linkClicked(const QUrl& link)
+{
+    // Pages of the web open in the desktop's browser; nothing else is followed.
+    const QUrl url = m_pageUrl.resolved(link);
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+        shell().openUrl(url.toString(QUrl::FullyEncoded));
+}
+
+void Frm_UpdateCheck::done(int result)
+{
+    Form_Unload();
+    QDialog::done(result);
+}
+
+void Frm_UpdateCheck::Form_Unload()
+{
+    dropReply();
+    QWidget* main = parentWidget();
+    if (main && main->isVisible() && !main->isMinimized())
+        main->activateWindow();
+}
+
+} // namespace tvl

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QTextBrowser>
+#include <QUrl>
+
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPushButton;
+
+namespace tvl {
+
+// The update page's address for a build: the fixed query with the build text appended as it is.
+QString UpdatePageAddress(const QString& server, const QString& buildVersion);
+
+// Shows a page's text and nothing it refers to: no image or style sheet is fetched, local files
+// included.
+class UpdatePageView : public QTextBrowser {
+    Q_OBJECT
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+// "Update Check": asks the maker's update page for this program and build and shows it. A file
+// that the page offers is never saved or run here; its address is handed to the desktop's
+// browser. Modeless; deletes itself when closed.
+class Frm_UpdateCheck : public QDialog {
+    Q_OBJECT
+public:
+    // server: the maker's web server (default: the setting); network: tests give their own.
+    explicit Frm_UpdateCheck(QWidget* owner = nullptr, const QString& server = QString(),
+                             QNetworkAccessManager* network = nullptr);
+    ~Frm_UpdateCheck() override;
+
+    UpdatePageView* WebBrowser = nullptr;
+    QPushButton* Cmb_Check = nullptr;
+    QLabel* Lbl_Status = nullptr;
+
+    QString address() const { return m_address; }
+    // Every status text in the order it was shown (for tests and the record of one check).
+    const QStringList& statusHistory() const { return m_history; }
+
+    void Cmb_Check_Click();
+    // Every way of closing (Escape, the window's close button) ends here.
+    void done(int result) override;
+
+    // Largest page that is shown; a longer reply counts as a failed navigation.
+    static constexpr qint64 MaxPageBytes = 4 * 1024 * 1024;
+
+signals:
+    void statusChanged(const QString& text);
+    // The current check has ended (shown, failed or handed to the browser).
+    void checkFinished();
+
+private:
+    void setStatus(const QString& text);
+    void navigate(const QUrl& url);
+    void replyMetaData();
+    void replyReadyRead();
+    void replyFinished();
+    void showErrorPage(const QString& reason);
+    void dropReply();
+    void linkClicked(const QUrl& url);
+    void Form_Unload();
+
+    QString m_address;
+    QNetworkAccessManager* m_network = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_page;
+    bool m_handedOver = false;
+    bool m_tooLong = false;
+    QUrl m_pageUrl;
+    QStringList m_history;
+};
+
+} // namespace tvl

@@ -1,0 +1,192 @@
+#include "Mdl_AssocFile.h"
+
+#include "AppPaths.h"
+#include "AtomicFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tvl {
+
+const std::array<FileAssociation, 3> FileAssociations = {{
+    {".tvls", "application/x-tarvelon-session", "Tarvelon Session", "session_file"},
+    {".tvlc", "application/x-tarvelon-stegoconfig", "Tarvelon Steganography Configuration",
+     "steg_config_file"},
+    {".tvlk", "application/x-tarvelon-keyfile", "Tarvelon Key File", "key_file"},
+}};
+
+namespace {
+
+// The icon sizes shipped in data/icons/<size>/.
+constexpr int IconSizes[] = {48, 256};
+
+struct PlannedFile {
+    QString path;
+    QByteArray bytes;
+};
+
+QByteArray readAll(const QString& path, bool* exists = nullptr)
+{
+    QFile f(path);
+    const bool ok = f.open(QIODevice::ReadOnly);
+    if (exists)
+        *exists = ok;
+    return ok ? f.readAll() : QByteArray();
+}
+
+QString iconName(const FileAssociation& a)
+{
+    return QString::fromLatin1(a.mimeType).replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+
+QByteArray mimePackage()
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    for (const FileAssociation& a : FileAssociations) {
+        xml += QByteArray("  <mime-type type=\"") + a.mimeType + "\">\n";
+        xml += QByteArray("    <comment>") + QString::fromLatin1(a.description).toHtmlEscaped().toUtf8() +
+               "</comment>\n";
+        xml += "    <icon name=\"" + iconName(a).toUtf8() + "\"/>\n";
+        xml += QByteArray("    <glob pattern=\"*") + a.extension + "\"/>\n";
+        xml += "  </mime-type>\n";
+    }
+    xml += "</mime-info>\n";
+    return xml;
+}
+
+QString mimeTypeList()
+{
+    QString list;
+    for (const FileAssociation& a : FileAssociations)
+        list += QString::fromLatin1(a.mimeType) + QLatin1Char(';');
+    return list;
+}
+
+// The icons that the data folder holds; a missing one is left out (the desktop then shows its
+// generic icon), the rest of the registration still goes on.
+void planIcons(const AssociationPlace& place, std::vector<PlannedFile>& files)
+{
+    auto add = [&](int size, const QString& source, const QString& context, const QString& name) {
+        bool exists = false;
+        const QByteArray bytes =
+            readAll(QStringLiteral("%1/%2/%3.png").arg(place.iconSource).arg(size).arg(source), &exists);
+        if (!exists || bytes.isEmpty())
+            return;
+        files.push_back({QStringLiteral("%1/icons/hicolor/%2x%2/%3/%4.png")
+                             .arg(place.dataHome)
+                             .arg(size)
+                             .arg(context, name),
+                         bytes});
+    };
+    for (int size : IconSizes) {
+        add(size, QString::fromLatin1(ProgramIconName), QStringLiteral("apps"),
+            QString::fromLatin1(ProgramIconName));
+        for (const FileAssociation& a : FileAssociations)
+            add(size, QString::fromLatin1(a.iconFile), QStringLiteral("mimetypes"), iconName(a));
+    }
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, QStringList& problems)
+{
+    QString error;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        problems << QStringLiteral("%1: the folder cannot be made").arg(path);
+        return false;
+    }
+    if (!WriteFileAtomically(path, bytes, false, &error)) {
+        problems << QStringLiteral("%1: %2").arg(path, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray programDesktopEntry(const QString& program)
+{
+    return desktopEntryText({
+        {QStringLiteral("Type"), QStringLiteral("Application")},
+        {QStringLiteral("Version"), QStringLiteral("1.0")},
+        {QStringLiteral("Name"), QStringLiteral("Tarvelon")},
+        {QStringLiteral("GenericName"), QStringLiteral("Steganography")},
+        {QStringLiteral("Comment"), QStringLiteral("Hide files inside bitmap images")},
+        {QStringLiteral("Exec"), desktopExecLine(program)},
+        {QStringLiteral("Icon"), QString::fromLatin1(ProgramIconName)},
+        {QStringLiteral("Terminal"), QStringLiteral("false")},
+        {QStringLiteral("Categories"), QStringLiteral("Utility;")},
+        {QStringLiteral("MimeType"), mimeTypeList()},
+    });
+}
+
+AssociationPlace defaultAssociationPlace()
+{
+    AssociationPlace place;
+    place.dataHome = xdgDataHome();
+    place.configHome = xdgConfigHome();
+    place.program = QCoreApplication::applicationFilePath();
+    place.iconSource = AppPaths::programFile(QStringLiteral("icons"));
+    place.run = desktopCommandRunner();
+    return place;
+}
+
+AssociationResult AssociateFiles(const AssociationPlace& place)
+{
+    AssociationResult result;
+    if (place.dataHome.isEmpty() || place.configHome.isEmpty() || place.program.isEmpty())
+        return result;
+
+    const QString entryPath =
+        place.dataHome + QStringLiteral("/applications/") + QLatin1String(ProgramDesktopId);
+    const QByteArray entry = programDesktopEntry(place.program);
+    // The entry's command decides, as the association's open command does: a user default for a
+    // type is kept while our entry still starts this program.
+    const QByteArray oldExec = iniRawValue(readAll(entryPath), "Desktop Entry", "Exec");
+    const bool commandMatches = !oldExec.isNull() && oldExec == iniRawValue(entry, "Desktop Entry", "Exec");
+
+    std::vector<PlannedFile> files;
+    files.push_back({place.dataHome + QStringLiteral("/mime/packages/tarvelon.xml"), mimePackage()});
+    planIcons(place, files);
+    files.push_back({entryPath, entry});
+    for (const PlannedFile& f : files) {
+        bool exists = false;
+        if (readAll(f.path, &exists) == f.bytes && exists)
+            continue;
+        if (writeFile(f.path, f.bytes, result.problems))
+            result.written = true;
+    }
+
+    // mimeapps.list belongs to the user and to other programs: only our keys change.
+    const QString listPath = place.configHome + QStringLiteral("/mimeapps.list");
+    bool listExists = false;
+    const QByteArray oldList = readAll(listPath, &listExists);
+    if (listExists || !QFileInfo::exists(listPath)) {
+        QByteArray list = oldList;
+        for (const FileAssociation& a : FileAssociations) {
+            const QString mime = QString::fromLatin1(a.mimeType);
+            if (commandMatches && !mimeAppsDefault(list, mime).isEmpty())
+                continue;
+            list = iniWithValue(list, "Default Applications", a.mimeType, QByteArray(ProgramDesktopId) + ';');
+        }
+        if (list != oldList && writeFile(listPath, list, result.problems))
+            result.written = true;
+    } else {
+        result.problems << QStringLiteral("%1: cannot be read").arg(listPath);
+    }
+
+    if (result.written && place.run) {
+        place.run(QStringLiteral("update-mime-database"), {place.dataHome + QStringLiteral("/mime")});
+        place.run(QStringLiteral("update-desktop-database"),
+                  {place.dataHome + QStringLiteral("/applications")});
+    }
+    return result;
+}
+
+void AssociateFiles()
+{
+    AssociateFiles(defaultAssociationPlace());
+}
+
+} // namespace tvl

@@ -1,0 +1,314 @@
+#include "DesktopEntry.h"
+#include "Frm_Error.h"
+#include "Mdl_AssocFile.h"
+#include "Mdl_Shortcut.h"
+#include "TestEnv.h"
+#include "ZipFixtures.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace tvl;
+using test::readFile;
+
+namespace {
+
+// A written file is replaced by a new one (atomic write), so its inode tells whether it was
+// touched.
+quint64 inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+// Fresh XDG roots for one test, set in the environment too (the Send To folder is looked up
+// there), and a runner that records instead of running.
+struct Roots {
+    QTemporaryDir dir;
+    QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    QStringList calls;
+
+    Roots()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config()));
+    }
+    ~Roots()
+    {
+        qputenv("XDG_DATA_HOME", oldData);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+    QString data() const { return dir.path() + QStringLiteral("/data"); }
+    QString config() const { return dir.path() + QStringLiteral("/config"); }
+    QString entry() const { return data() + QStringLiteral("/applications/tarvelon.desktop"); }
+    QString mimeApps() const { return config() + QStringLiteral("/mimeapps.list"); }
+
+    AssociationPlace place(const QString& program)
+    {
+        AssociationPlace p;
+        p.dataHome = data();
+        p.configHome = config();
+        p.program = program;
+        p.iconSource = QStringLiteral(TVL_SOURCE_DIR "/data/icons");
+        p.run = [this](const QString& prog, const QStringList& args) {
+            calls << prog + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+            return true;
+        };
+        return p;
+    }
+    QStringList writtenFiles() const
+    {
+        QStringList files;
+        for (const QString& root : {data(), config()}) {
+            QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                files << it.next();
+        }
+        files.sort();
+        return files;
+    }
+};
+
+const QString ProgramA = QStringLiteral("/opt/tarvelon/tarvelon");
+const QString ProgramB = QStringLiteral("/home/Zoë/my \"apps\"/100% $x/tarvelon");
+
+QString validatorProblems(const QString& path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (tool.isEmpty())
+        return QStringLiteral("<no desktop-file-validate>");
+    QProcess p;
+    p.start(tool, {path});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    return p.exitCode() == 0 && out.isEmpty() ? QString() : out;
+}
+
+} // namespace
+
+class tst_DesktopIntegration : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstRunWritesEverythingAndRefreshesOnce()
+    {
+        Roots r;
+        const AssociationResult res = AssociateFiles(r.place(ProgramA));
+        QVERIFY(res.written);
+        QVERIFY2(res.problems.isEmpty(), qPrintable(res.problems.join('\n')));
+        QCOMPARE(r.calls,
+                 QStringList({QStringLiteral("update-mime-database ") + r.data() + QStringLiteral("/mime"),
+                              QStringLiteral("update-desktop-database ") + r.data() +
+                                  QStringLiteral("/applications")}));
+        for (const FileAssociation& a : FileAssociations) {
+            QCOMPARE(mimeAppsDefaultIn(r.config(), QString::fromLatin1(a.mimeType)),
+                     QStringLiteral("tarvelon.desktop"));
+            const QString icon = QString::fromLatin1(a.mimeType).replace('/', '-');
+            QVERIFY(QFile::exists(r.data() + "/icons/hicolor/48x48/mimetypes/" + icon + ".png"));
+            QVERIFY(QFile::exists(r.data() + "/icons/hicolor/256x256/mimetypes/" + icon + ".png"));
+        }
+        QVERIFY(QFile::exists(r.data() + "/icons/hicolor/48x48/apps/tarvelon.png"));
+        const QByteArray package = readFile(r.data() + "/mime/packages/tarvelon.xml");
+        for (const char* glob : {"*.tvls", "*.tvlc", "*.tvlk"})
+            QVERIFY(package.contains(glob));
+        QCOMPARE(iniRawValue(readFile(r.entry()), "Desktop Entry", "Exec"),
+                 QByteArray("\"/opt/tarvelon/tarvelon\" %F"));
+    }
+
+    void secondRunWritesNothing()
+    {
+        Roots r;
+        AssociateFiles(r.place(ProgramA));
+        r.calls.clear();
+        QHash<QString, quint64> before;
+        for (const QString& f : r.writtenFiles())
+            before[f] = inode(f);
+
+        const AssociationResult res = AssociateFiles(r.place(ProgramA));
+        QVERIFY(!res.written);
+        QVERIFY(r.calls.isEmpty());
+        QStringList names = before.keys();
+        names.sort();
+        QCOMPARE(r.writtenFiles(), names);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(inode(it.key()) == it.value(), qPrintable(it.key()));
+    }
+
+    // The registration follows the program to its new folder, icons and defaults included; a
+    // default the user gave another program is kept only while our entry still points here.
+    void movedProgramRewritesAndTakesTheTypesBack()
+    {
+        Roots r;
+        AssociateFiles(r.place(ProgramA));
+        QByteArray list = readFile(r.mimeApps());
+        list = iniWithValue(list, "Default Applications", "application/x-tarvelon-keyfile", "other.desktop;");
+        QVERIFY(test::writeFile(r.mimeApps(), list));
+
+        r.calls.clear();
+        QVERIFY(!AssociateFiles(r.place(ProgramA)).written);
+        QCOMPARE(mimeAppsDefaultIn(r.config(), QStringLiteral("application/x-tarvelon-keyfile")),
+                 QStringLiteral("other.desktop"));
+
+        QFile::remove(r.data() + "/icons/hicolor/48x48/apps/tarvelon.png");
+        QVERIFY(AssociateFiles(r.place(ProgramB)).written);
+        QCOMPARE(r.calls.size(), 2);
+        QCOMPARE(iniRawValue(readFile(r.entry()), "Desktop Entry", "Exec"),
+                 QStringLiteral("\"/home/Zoë/my \\\\\"apps\\\\\"/100%% \\\\$x/tarvelon\" %F").toUtf8());
+        QVERIFY(QFile::exists(r.data() + "/icons/hicolor/48x48/apps/tarvelon.png"));
+        for (const FileAssociation& a : FileAssociations)
+            QCOMPARE(mimeAppsDefaultIn(r.config(), QString::fromLatin1(a.mimeType)),
+                     QStringLiteral("tarvelon.desktop"));
+    }
+
+    void foreignMimeAppsEntriesSurviveByteForByte()
+    {
+        Roots r;
+        const QByteArray head =
+            "# my associations\r\n[Added Associations]\r\ntext/plain=gedit.desktop;\r\n\r\n"
+            "[Default Applications]\r\nimage/png=eog.desktop;\r\n";
+        const QByteArray tail = "\r\n[Removed Associations]\r\napplication/pdf=evince.desktop;\r\n";
+        QVERIFY(test::writeFile(r.mimeApps(), head + tail));
+
+        AssociateFiles(r.place(ProgramA));
+        QCOMPARE(readFile(r.mimeApps()), head +
+                                             "application/x-tarvelon-session=tarvelon.desktop;\r\n"
+                                             "application/x-tarvelon-stegoconfig=tarvelon.desktop;\r\n"
+                                             "application/x-tarvelon-keyfile=tarvelon.desktop;\r\n" +
+                                             tail);
+    }
+
+    void entriesPassTheValidator_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain") << ProgramA;
+        QTest::newRow("quotes, percent, dollar, non-ASCII") << ProgramB;
+        QTest::newRow("backslash and backtick") << QStringLiteral("/srv/a\\b/`c`/tarvelon");
+    }
+    void entriesPassTheValidator()
+    {
+        QFETCH(QString, program);
+        Roots r;
+        if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty())
+            QSKIP("desktop-file-validate is not installed (Debian package desktop-file-utils)");
+        AssociateFiles(r.place(program));
+        QCOMPARE(validatorProblems(r.entry()), QString());
+
+        QDir().mkpath(r.data() + "/Thunar");
+        UpdateSendToShortcut(true, program);
+        const QString sendTo = r.data() + "/Thunar/sendto/Tarvelon.desktop";
+        QVERIFY(QFile::exists(sendTo));
+        QCOMPARE(validatorProblems(sendTo), QString());
+    }
+
+    // The real cache program accepts the package and learns the three globs.
+    void mimeDatabaseTakesThePackage()
+    {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+        if (tool.isEmpty())
+            QSKIP("update-mime-database is not installed (Debian package shared-mime-info)");
+        Roots r;
+        AssociationPlace p = r.place(ProgramA);
+        p.run = [](const QString& program, const QStringList& args) {
+            if (program != QLatin1String("update-mime-database"))
+                return true;
+            return QProcess::execute(program, args) == 0;
+        };
+        AssociateFiles(p);
+        const QByteArray globs = readFile(r.data() + "/mime/globs2");
+        for (const char* line :
+             {"application/x-tarvelon-session:*.tvls", "application/x-tarvelon-stegoconfig:*.tvlc",
+              "application/x-tarvelon-keyfile:*.tvlk"})
+            QVERIFY2(globs.contains(line), line);
+    }
+
+    void missingIconsLeaveTheRestInPlace()
+    {
+        Roots r;
+        AssociationPlace p = r.place(ProgramA);
+        p.iconSource = r.dir.path() + "/no icons";
+        const AssociationResult res = AssociateFiles(p);
+        QVERIFY(res.written);
+        QVERIFY(res.problems.isEmpty());
+        QVERIFY(!QDir(r.data() + "/icons").exists());
+        QVERIFY(QFile::exists(r.entry()));
+        QCOMPARE(mimeAppsDefaultIn(r.config(), QStringLiteral("application/x-tarvelon-session")),
+                 QStringLiteral("tarvelon.desktop"));
+    }
+
+    void unwritableConfigIsReportedNotFatal()
+    {
+        Roots r;
+        QVERIFY(test::writeFile(r.config(), "a file where the folder should be"));
+        const AssociationResult res = AssociateFiles(r.place(ProgramA));
+        QVERIFY(res.written); // the data files still went in
+        QCOMPARE(res.problems.size(), 1);
+        QVERIFY(res.problems.first().contains("mimeapps.list"));
+    }
+
+    void sendToFolderOfThunar()
+    {
+        Roots r;
+        if (QStandardPaths::findExecutable(QStringLiteral("thunar")).isEmpty()) {
+            QCOMPARE(GetSpecialFolder(CSIDL_SENDTO), QString());
+            CreateShortcut(ProgramA, QStringLiteral("Tarvelon"), CSIDL_SENDTO);
+            QCOMPARE(r.writtenFiles(), QStringList());
+        }
+        QDir().mkpath(r.data() + "/Thunar");
+        QCOMPARE(GetSpecialFolder(CSIDL_SENDTO), r.data() + "/Thunar/sendto/");
+        QCOMPARE(GetSpecialFolder(5), QString());
+    }
+
+    void sendToEntryCreatedKeptAndRemoved()
+    {
+        Roots r;
+        QDir().mkpath(r.data() + "/Thunar");
+        const QString link = r.data() + "/Thunar/sendto/Tarvelon.desktop";
+
+        UpdateSendToShortcut(true, ProgramA);
+        QCOMPARE(iniRawValue(readFile(link), "Desktop Entry", "Exec"),
+                 QByteArray("\"/opt/tarvelon/tarvelon\" %F"));
+
+        // An entry already there is never replaced, also when it points at an old folder.
+        const quint64 before = inode(link);
+        UpdateSendToShortcut(true, ProgramB);
+        QCOMPARE(inode(link), before);
+        QCOMPARE(iniRawValue(readFile(link), "Desktop Entry", "Exec"),
+                 QByteArray("\"/opt/tarvelon/tarvelon\" %F"));
+
+        UpdateSendToShortcut(false, ProgramA);
+        QVERIFY(!QFile::exists(link));
+
+        // A file of that name that someone else made stays, whatever the option says.
+        const QByteArray foreign =
+            "[Desktop Entry]\nType=Application\nName=Tarvelon\nExec=/usr/bin/other %F\n";
+        QVERIFY(test::writeFile(link, foreign));
+        UpdateSendToShortcut(false, ProgramA);
+        UpdateSendToShortcut(true, ProgramA);
+        QCOMPARE(readFile(link), foreign);
+    }
+
+    void failedSendToWriteIsReported()
+    {
+        test::TestEnv env;
+        Roots r;
+        QDir().mkpath(r.data() + "/Thunar");
+        QVERIFY(test::writeFile(r.data() + "/Thunar/sendto", "a file where the folder should be"));
+        QStringList reports;
+        setErrorWindowHandler([&reports](Frm_Error& w) { reports << w.Lbl_ErrorCaption->text(); });
+        UpdateSendToShortcut(true, ProgramA);
+        setErrorWindowHandler({});
+        QCOMPARE(reports, QStringList({QStringLiteral("Error at Create Shortcut")}));
+    }
+};
+
+QTEST_MAIN(tst_DesktopIntegration)
+#include "tst_desktopintegration.moc"
