@@ -1,9 +1,9 @@
 #include "Clock.h"
 #include "ContentsAndOperations.h"
-#include "Mdl_Agent.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 

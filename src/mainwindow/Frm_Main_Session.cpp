@@ -1,9 +1,9 @@
 #include "Frm_Main.h"
 
-#include "Mdl_Agent.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_Agent.h"
 #include "Mdl_Key.h"
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
