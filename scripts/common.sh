@@ -15,6 +15,7 @@ TVL_PACKAGES=(
   xvfb xauth fonts-dejavu-core
   desktop-file-utils shared-mime-info
   python3-aiosmtpd
+  clang-format
 )
 
 tvl_as_root() {
@@ -43,11 +44,12 @@ tvl_jobs() {
 }
 
 # tvl_build DIR [cmake options...]
+# TVL_BUILD_TARGET names the one target to build (default: everything).
 tvl_build() {
   local dir=$1
   shift
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$TVL_ROOT" -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir" --parallel "$(tvl_jobs)"
+  cmake --build "$dir" --parallel "$(tvl_jobs)" ${TVL_BUILD_TARGET:+--target "$TVL_BUILD_TARGET"}
 }

@@ -4,8 +4,9 @@
 #include "DesktopServices.h"
 #include "Frm_Main.h"
 #include "Frm_Splash.h"
-#include "Mdl_Forms.h"
+#include "HandOverQueue.h"
 #include "Mdl_Agent.h"
+#include "Mdl_Forms.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 #include "SingleInstance.h"
@@ -42,6 +43,12 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // A later start may hand its files over while the splash is still up: they wait here, in
+    // order, until the window has started.
+    tvl::HandOverQueue handOvers;
+    QObject::connect(&instance, &tvl::SingleInstance::handOverReceived, &handOvers,
+                     &tvl::HandOverQueue::enqueue);
+
     QString error;
     if (!tvl::AppPaths::ensureUserDirs(&error)) {
         tvl::prompter().message(error, tvl::MsgIcon::Critical);
@@ -57,6 +64,7 @@ int main(int argc, char* argv[])
         tvl::WidgetPrompter::setOwner(window.get());
         tvl::Frm_Main::StartupServices services;
         services.instance = &instance;
+        services.handOvers = &handOvers;
         services.commandLine = commandLine;
         services.makeAgent = [] { return new tvl::AgentControl(tvl::AgentCharsFolder(), tvl::makeDesktopSpeech()); };
         if (window->Form_Load(services))

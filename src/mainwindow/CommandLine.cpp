@@ -104,7 +104,7 @@ void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target)
         const CommandLineFileKind kind = ClassifyCommandLineFile(path);
         if (kind == CommandLineFileKind::Skip)
             continue;
-        if (target.CheckFile(path) != 0)
+        if (target.CheckFile(path) != FileOk)
             continue;
         switch (kind) {
         case CommandLineFileKind::Skip:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mdl_Main.h"
 #include "Prompter.h"
 
 #include <QList>
@@ -46,8 +47,8 @@ QString KeyStrengthChangedText(bool wasCalculated);
 class CommandLineTarget {
 public:
     virtual ~CommandLineTarget() = default;
-    // The file check with the three standard messages shown; 0 when the file can be opened.
-    virtual int CheckFile(const QString& path) = 0;
+    // The file check with the three standard messages shown; FileOk when the file can be opened.
+    virtual FileCheckResult CheckFile(const QString& path) = 0;
     virtual void LoadKeyImg(const QString& path) = 0;
     virtual void LoadEncImg(const QString& path) = 0;
     virtual void AddFilesInListTBE(const QStringList& paths) = 0;

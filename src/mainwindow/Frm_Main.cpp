@@ -1,5 +1,6 @@
 #include "Frm_Main.h"
-#include "MainRoad.h"
+#include "ContentsAndOperations.h"
+#include "MenuShortcutGuard.h"
 
 #include "AppPaths.h"
 #include "ImageSlots.h"
@@ -72,6 +73,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     ConnectOptions();
     ConnectTools();
     SetupSessionCommands();
+    KeepMenuShortcuts(this);
     resize(800, 600);
 }
 

@@ -71,8 +71,10 @@ MainLayout ComputeMainLayout(double W, double H);
 // The same layout in the coordinates of the area between the real toolbar and status bar.
 MainLayout LayoutForCentralArea(int width, int height);
 
-// The progress text drawn on the bar: "P%    ETL <duration>".
-QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tickInterval);
+// The progress text drawn on the bar: "P%    ETL <duration>". tickInterval is the time that
+// intervalUnits units of progress took.
+QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tickInterval,
+                     qint32 intervalUnits = 1);
 
 class Frm_Main : public QMainWindow {
     Q_OBJECT
@@ -82,7 +84,7 @@ public:
 
     static Frm_Main* instance();
 
-    // ---- Shared state, read and written directly by the other windows and the engine ----
+    // ---- State the window's parts share; other windows reach it through host interfaces ----
     qint64 SelSpace = 0;
     qint64 AvailSpace = 0;
     qint64 UsedSpace = 0;
@@ -108,6 +110,8 @@ public:
         qint64 LastTick = 0; // tick count of the previous update (32-bit counter value)
         qint64 TickInterval = 0;
         qint32 CallCount = 0;
+        qint32 LastCount = 0;     // the count of the previous update
+        qint32 IntervalUnits = 1; // units of progress the measured interval covered
     } ProgressState;
     std::array<bool, 20> SavedCtlStates{};
     bool InLayout = false;
@@ -321,6 +325,9 @@ public:
     struct StartupServices {
         // The instance check, done before the splash; null when this run takes no hand-overs.
         SingleInstance* instance = nullptr;
+        // Where later starts' files have waited since the instance began to listen (before the
+        // splash); the window opens them once its start-up is done. Null: the window's own queue.
+        HandOverQueue* handOvers = nullptr;
         // This program's own command line as a hand-over text (quoted paths, one blank apart).
         QString commandLine;
         // Default: the primary screen.
@@ -458,6 +465,7 @@ protected:
 private:
     void PlaceControl(QWidget* w, const QRectF& designRect);
     void RefitLabel(QLabel* label);
+    int LabelRoom(const QString& name, const QRect& designRect, bool toLeft) const;
     void BuildControls();
     void BuildMenus();
     void BuildToolbar();

@@ -1,9 +1,9 @@
 #include "Clock.h"
-#include "Mdl_Agent.h"
+#include "ContentsAndOperations.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
-#include "MainRoad.h"
 #include "MainServices.h"
+#include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 
@@ -69,28 +69,27 @@ void WindowHost::usablePixels(const std::vector<PixelPos>& pixels)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+SpaceInputs currentSpaceInputs()
+{
+    SpaceInputs in = SpaceInputs::of(Opts);
+    in.KeyImage = {Img.ImgPath[KeyImage], Img.ImgHeader(KeyImage).info.biWidth,
+                   Img.ImgHeader(KeyImage).info.biHeight};
+    return in;
+}
+
+} // namespace
+
 void Frm_Main::NoteCalculatedSettings()
 {
-    CalcPrint& p = m_road->Print;
-    p.Stego = StegoSettings::fromOpts();
-    p.L = Opts.EncryptionStrength;
-    p.KeyPath = Img.ImgPath[KeyImage];
-    p.Width = Img.ImgHeader(KeyImage).info.biWidth;
-    p.Height = Img.ImgHeader(KeyImage).info.biHeight;
+    m_road->Print = currentSpaceInputs();
     m_road->HavePrint = true;
 }
 
 bool Frm_Main::CalculatedSettingsStale() const
 {
-    if (!m_road->HavePrint)
-        return false;
-    CalcPrint now;
-    now.Stego = StegoSettings::fromOpts();
-    now.L = Opts.EncryptionStrength;
-    now.KeyPath = Img.ImgPath[KeyImage];
-    now.Width = Img.ImgHeader(KeyImage).info.biWidth;
-    now.Height = Img.ImgHeader(KeyImage).info.biHeight;
-    return !(now == m_road->Print);
+    return m_road->HavePrint && !(currentSpaceInputs() == m_road->Print);
 }
 
 void Frm_Main::FinishOperation()

@@ -1,8 +1,9 @@
 #include "AutoRename.h"
+#include "ContentsAndOperations.h"
 #include "ImageSlots.h"
-#include "MainRoad.h"
 #include "MainServices.h"
 #include "Mdl_Container.h"
+#include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 #include "SettingsStore.h"
@@ -294,10 +295,10 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
     for (qsizetype f = 1; f < Files.size(); ++f) {
         const QString& path = Files[f];
         // An empty file is content like any other: the container carries it.
-        const qint16 check = mw::checkFile(path, false);
-        if (check != kFileOk && check != kFileEmpty) {
-            if (check != kFileIsFolder && !QFileInfo(path).isDir())
-                mw::checkFile(path, true);
+        const FileCheckResult check = CheckFile(path, false);
+        if (check != FileOk && check != FileEmpty) {
+            if (check != FileIsFolder && !QFileInfo(path).isDir())
+                CheckFile(path, true);
             continue;
         }
         const QFileInfo fi(path);
@@ -540,9 +541,9 @@ void Frm_Main::LstView_Contents_OLEDragDrop(int Index, const QStringList& Paths)
     for (const QString& path : Paths) {
         if (QFileInfo(path).isDir())
             continue;
-        const qint16 check = mw::checkFile(path, false);
-        if (check != kFileOk && check != kFileEmpty) {
-            mw::checkFile(path, true);
+        const FileCheckResult check = CheckFile(path, false);
+        if (check != FileOk && check != FileEmpty) {
+            CheckFile(path, true);
             continue;
         }
         files << path;

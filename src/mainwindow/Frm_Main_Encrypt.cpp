@@ -1,11 +1,12 @@
 #include "AutoRename.h"
-#include "Mdl_Agent.h"
 #include "Clock.h"
+#include "ContentsAndOperations.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
-#include "MainRoad.h"
 #include "MainServices.h"
+#include "Mdl_Agent.h"
 #include "Mdl_Key.h"
+#include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 
@@ -40,7 +41,9 @@ struct SnapRow {
     QString SizeText;
 };
 
-quint64 rowId(QTreeWidgetItem* row, quint64& next)
+} // namespace
+
+quint64 road::rowId(QTreeWidgetItem* row, quint64& next)
 {
     QVariant v = row->data(kColName, kRowIdRole);
     if (!v.isValid()) {
@@ -50,7 +53,7 @@ quint64 rowId(QTreeWidgetItem* row, quint64& next)
     return v.toULongLong();
 }
 
-QHash<quint64, QTreeWidgetItem*> rowsById(QTreeWidget* list)
+QHash<quint64, QTreeWidgetItem*> road::rowsById(QTreeWidget* list)
 {
     QHash<quint64, QTreeWidgetItem*> out;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -60,7 +63,16 @@ QHash<quint64, QTreeWidgetItem*> rowsById(QTreeWidget* list)
     return out;
 }
 
-} // namespace
+QTreeWidgetItem* road::rowById(QTreeWidget* list, quint64 id)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        const QVariant v = row->data(kColName, kRowIdRole);
+        if (v.isValid() && v.toULongLong() == id)
+            return row;
+    }
+    return nullptr;
+}
 
 bool road::replaceFileCopy(const QString& source, const QString& target)
 {
@@ -109,7 +121,7 @@ void Frm_Main::Cmd_Encrypt_Click()
         const bool checked = row->checkState(kColName) == Qt::Checked;
         if (!fi.isFile()) {
             if (checked) {
-                mw::checkFile(row->text(kColPath), true);
+                CheckFile(row->text(kColPath), true);
                 pStat(QStringLiteral("Encryption was not started: a file to Encrypt is missing."));
                 return;
             }

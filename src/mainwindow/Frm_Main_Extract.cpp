@@ -1,5 +1,6 @@
 #include "AutoRename.h"
-#include "MainRoad.h"
+#include "ContentsAndOperations.h"
+#include "Frm_BrowseFolder.h"
 #include "MainServices.h"
 #include "Mdl_Container.h"
 #include "Mdl_Opts.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <vector>
 
 namespace tvl {
 
@@ -33,18 +35,24 @@ void Frm_Main::mnu_ExtractSel_Click()
 
 void Frm_Main::Cmd_SaveContents_Click()
 {
-    const QString folder = prompter().selectFolder(
-        QStringLiteral("Please select a Folder to Extract the Selected Contents"), Opts.SaveContents, true);
+    const QString folder = SelectFolder(
+        this, QStringLiteral("Please select a Folder to Extract the Selected Contents"), Opts.SaveContents);
     if (folder.isEmpty())
         return;
     const QDir dir(folder);
     QTreeWidget* list = LstView_Contents[1];
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        if (!row->isSelected())
+    // The conflict questions let events through, and a decryption, a load or a new session
+    // can empty the list meanwhile: the rows are taken by identity and looked up again.
+    std::vector<quint64> selected;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->isSelected())
+            selected.push_back(rowId(list->topLevelItem(i), m_road->NextRowId));
+    for (const quint64 id : selected) {
+        const QTreeWidgetItem* found = rowById(list, id);
+        if (!found)
             continue;
         SessionModified = true;
-        const QString name = row->text(kColName);
+        const QString name = found->text(kColName);
         QString target = dir.filePath(name);
         bool skip = false;
         if (occupied(target)) {
@@ -81,7 +89,9 @@ void Frm_Main::Cmd_SaveContents_Click()
                 skip = true;
             }
         }
-        if (skip)
+        // A row that went while the question was open has no file left to copy.
+        QTreeWidgetItem* row = rowById(list, id);
+        if (skip || !row)
             continue;
         if (!replaceFileCopy(DecryptedDir + name, target)) {
             prompter().message(QStringLiteral("There was an error while trying to Extract and Copy\n"
@@ -109,6 +119,9 @@ void Frm_Main::LstView_Contents_DblClick(int Index)
             first = list->topLevelItem(i);
     if (!first)
         return;
+    // The question lets events through: the row is looked up again by its identity afterwards.
+    const quint64 id = rowId(first, m_road->NextRowId);
+    first = nullptr;
     if (Opts.PromptExecuteContents) {
         const int choice = prompter().customBox(
             ProductTitle,
@@ -123,7 +136,8 @@ void Frm_Main::LstView_Contents_DblClick(int Index)
             return;
         }
     }
-    shell().openDocument(DecryptedDir + first->text(kColName));
+    if (const QTreeWidgetItem* row = rowById(list, id))
+        shell().openDocument(DecryptedDir + row->text(kColName));
 }
 
 } // namespace tvl

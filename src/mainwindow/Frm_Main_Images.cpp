@@ -3,8 +3,10 @@
 #include "Clock.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
+#include "SpaceInputs.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -58,7 +60,7 @@ void Frm_Main::Cmd_KeyImgLoad_Click()
         BusyScope busy(this);
         name = firstChosen(prompter().openFiles(QStringLiteral("Load Key Image"), Opts.KeyImgDir, kBitmapFilter, false));
     }
-    if (mw::checkFile(name, true) == 0)
+    if (CheckFile(name, true) == FileOk)
         LoadKeyImg(name);
 }
 
@@ -169,7 +171,7 @@ void Frm_Main::Cmd_EncImgLoad_Click()
         BusyScope busy(this);
         name = firstChosen(prompter().openFiles(QStringLiteral("Load Encrypted Image"), Opts.EncImgDirLoad, kBitmapFilter, false));
     }
-    if (mw::checkFile(name, true) != 0)
+    if (CheckFile(name, true) != FileOk)
         return;
     if (LoadEncImg(name) != 0)
         return;
@@ -199,7 +201,7 @@ void Frm_Main::LoadCompanionConfig(const QString& imagePath)
     BusyScope busy(this);
     const QString cfg = mw::getStegoConfigPath(imagePath);
     bool load = Opts.ALoadOptEI;
-    if (!Opts.ALoadOptEI && mw::checkFile(cfg, false) == 0 && Opts.PromptAutoLoadCfgEI) {
+    if (!Opts.ALoadOptEI && CheckFile(cfg, false) == FileOk && Opts.PromptAutoLoadCfgEI) {
         bool doNotShow = false;
         const int choice = prompter().customBox(
             ProductTitle, QStringLiteral("Would you like to Load the Steganography Configuration file along with the Encrypted Image?"),
@@ -221,14 +223,11 @@ void Frm_Main::LoadCompanionConfig(const QString& imagePath)
     if (!load)
         return;
     QString key = Txt_Key->text();
-    const ProgramOptions before = Opts;
+    const SpaceInputs before = SpaceInputs::of(Opts);
     if (mw::loadStegoConfig(cfg, key)) {
         Txt_Key->setText(key);
         // A space figure made under the settings that were replaced no longer holds.
-        const ProgramOptions& now = Opts;
-        if (before.StartPt != now.StartPt || before.Dir != now.Dir || before.StegoStrength != now.StegoStrength ||
-            before.StegoMethod != now.StegoMethod || before.SkipPeaks != now.SkipPeaks || before.Peak != now.Peak ||
-            before.EncryptionStrength != now.EncryptionStrength || before.KeyFile != now.KeyFile)
+        if (!(SpaceInputs::of(Opts) == before))
             ResetCalculated();
     }
 }

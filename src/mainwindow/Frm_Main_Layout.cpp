@@ -124,14 +124,30 @@ void Frm_Main::PlaceControl(QWidget* w, const QRectF& r)
     const int x = int(mw::roundHalfEven(r.left())), y = int(mw::roundHalfEven(r.top()));
     QRect g(x, y, qMax(0, int(mw::roundHalfEven(r.right())) - x), qMax(0, int(mw::roundHalfEven(r.bottom())) - y));
     // Fonts here are often wider than the design's: a one-line label grows to show its text,
-    // keeping the edge it is aligned to.
+    // keeping the edge it is aligned to, but only up to halfway to the next control on its
+    // line, so that two growing neighbours never run into each other. A text that still does
+    // not fit gets a smaller font.
     if (auto* lbl = qobject_cast<QLabel*>(w); lbl && !lbl->wordWrap()) {
-        const int need = lbl->sizeHint().width();
-        if (need > g.width()) {
-            if (lbl->alignment() & Qt::AlignRight)
-                g.setLeft(g.right() + 1 - need);
+        const bool toLeft = lbl->alignment() & Qt::AlignRight;
+        const int room = LabelRoom(lbl->objectName(), g, toLeft);
+        QVariant base = lbl->property("tvlBaseFont");
+        if (!base.isValid()) {
+            base = lbl->font();
+            lbl->setProperty("tvlBaseFont", base);
+        }
+        QFont f = base.value<QFont>();
+        if (lbl->font() != f)
+            lbl->setFont(f);
+        while (lbl->sizeHint().width() > room && f.pointSizeF() > 6) {
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+            lbl->setFont(f);
+        }
+        const int want = qMin(room, qMax(lbl->sizeHint().width(), g.width()));
+        if (want > g.width()) {
+            if (toLeft)
+                g.setLeft(g.right() + 1 - want);
             else
-                g.setWidth(need);
+                g.setWidth(want);
         }
     }
     // A button cannot grow without touching its neighbours: its caption gets a smaller font.
@@ -144,6 +160,24 @@ void Frm_Main::PlaceControl(QWidget* w, const QRectF& r)
         b->setFont(f);
     }
     w->setGeometry(g);
+}
+
+int Frm_Main::LabelRoom(const QString& name, const QRect& g, bool toLeft) const
+{
+    // The widest the label may become: its own edge stays, the other may move halfway towards
+    // the nearest control (or to the window's edge) on the label's line.
+    const double own = toLeft ? g.right() + 1 : g.left();
+    double limit = toLeft ? 0.0 : double(m_central ? m_central->width() : g.right() + 1);
+    for (auto it = m_layout.rects.cbegin(); it != m_layout.rects.cend(); ++it) {
+        const QRectF& o = it.value();
+        if (it.key() == name || o.bottom() <= g.top() || o.top() >= g.bottom() + 1)
+            continue;
+        if (toLeft && o.right() <= g.left() + 1)
+            limit = qMax(limit, (o.right() + g.left()) / 2.0);
+        else if (!toLeft && o.left() >= g.right())
+            limit = qMin(limit, (o.left() + g.right() + 1) / 2.0);
+    }
+    return qMax(g.width(), int(toLeft ? own - limit : limit - own));
 }
 
 void Frm_Main::RefitLabel(QLabel* label)

@@ -4,6 +4,7 @@
 #include "ImageSlots.h"
 #include "MainServices.h"
 #include "Mdl_Bmp.h"
+#include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Mdl_StegoCfg.h"
 #include "Prompter.h"
@@ -96,6 +97,9 @@ bool Frm_Main::Cmd_EncImgSave_Click()
     // Only an image made in memory by an encryption has anything to write.
     if (Img.EncPixels().empty())
         return false;
+    // The questions below let events through; the image they are about must stay the one
+    // that is written, so nothing may replace it until it is saved.
+    BusyScope busyUntilSaved(this);
     const QString keyPath = Img.ImgPath[KeyImage];
 
     QString name;
@@ -105,6 +109,7 @@ bool Frm_Main::Cmd_EncImgSave_Click()
             name = prompter().saveFile(QStringLiteral("Save Encrypted Image"), Opts.EncImgDirSave,
                                        kBitmapFilter, QString());
         }
+        name = mw::withTypeExtension(name, QStringLiteral("bmp"));
         // Decryption needs the key image as it is: it must never be written over.
         if (sameExistingFile(name, keyPath)) {
             prompter().message(
@@ -130,20 +135,20 @@ bool Frm_Main::Cmd_EncImgSave_Click()
             if (choice != 0)
                 return false;
         }
-        qint16 check = mw::checkFile(name, false);
-        if (check != 100 && QFileInfo(name).isDir())
-            check = 400;
-        if (check == 100) {
+        FileCheckResult check = CheckFile(name, false);
+        if (check != NoFileName && QFileInfo(name).isDir())
+            check = FileIsFolder;
+        if (check == NoFileName) {
             if (prompter().message(
                     QStringLiteral("No file name was selected, would you like to select a file name?"),
                     MsgIcon::Question, MsgButtons::YesNo, ProductTitle) == MsgAnswer::Yes)
                 continue;
             return false;
         }
-        if (check == 400)
+        if (check == FileIsFolder)
             continue;
-        if (check == 0 || check == 300) {
-            const int choice = mw::askOverwriteExisting(check == 300);
+        if (check == FileOk || check == FileEmpty) {
+            const int choice = mw::askOverwriteExisting(check == FileEmpty);
             if (choice == 1)
                 continue;
             if (choice != 0)
@@ -183,7 +188,7 @@ bool Frm_Main::Cmd_EncImgSave_Click()
 
 bool Frm_Main::CompressEncImg(const QString& EncImgPath)
 {
-    if (mw::checkFile(EncImgPath, false) != 0)
+    if (CheckFile(EncImgPath, false) != FileOk)
         return false;
     const QString archive = EncImgArchivePath(EncImgPath);
     // The archive takes the place of any file of its name: never the key image or the key file,
@@ -202,14 +207,14 @@ bool Frm_Main::CompressEncImg(const QString& EncImgPath)
     z.StartFreshArchive(archive);
 
     auto addIfPresent = [&z](const QString& path) {
-        if (mw::checkFile(path, false) == 0)
+        if (CheckFile(path, false) == FileOk)
             z.AddFileSpec(path);
     };
     addIfPresent(EncImgPath);
     QString madeForArchive;
     if (Opts.IncludeStegCfgInArchv) {
         const QString cfg = mw::getStegoConfigPath(EncImgPath);
-        if (!cfg.isEmpty() && mw::checkFile(cfg, false) == 200 && WriteStegoConfig(cfg))
+        if (!cfg.isEmpty() && CheckFile(cfg, false) == FileMissing && WriteStegoConfig(cfg))
             madeForArchive = cfg;
         if (!cfg.isEmpty())
             addIfPresent(cfg);

@@ -1,10 +1,11 @@
 #include "Frm_Main.h"
 
-#include "Mdl_Agent.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_Agent.h"
 #include "Mdl_Key.h"
+#include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 #include "SessionFile.h"
@@ -168,7 +169,7 @@ void Frm_Main::NewSession()
             s->setMaximum(0);
         }
         SetPaneControlsEnabled(i, false);
-        ZoomLevel[i] = 10;
+        // The panes keep the user's zoom; the next image load puts it back to actual size.
         UpdateZoomLabel(i);
         RedrawImage(i);
         LstView_Contents[i]->clear();
@@ -223,21 +224,22 @@ QString Frm_Main::AskSaveFileName(const QString& title)
             BusyScope busy(this);
             name = prompter().saveFile(title, Opts.SaveSessionDir, kSessionFilter, QString());
         }
-        qint16 check = mw::checkFile(name, false);
-        if (check != 100 && QFileInfo(name).isDir())
-            check = 400;
+        name = mw::withTypeExtension(name, QStringLiteral("tvls"));
+        FileCheckResult check = CheckFile(name, false);
+        if (check != NoFileName && QFileInfo(name).isDir())
+            check = FileIsFolder;
         switch (check) {
-        case 100:
+        case NoFileName:
             if (prompter().message(
                     QStringLiteral("No file name was selected, would you like to select a file name?"),
                     MsgIcon::Question, MsgButtons::YesNo, ProductTitle) == MsgAnswer::Yes)
                 continue;
             return QString();
-        case 200:
+        case FileMissing:
             return name;
-        case 0:
-        case 300: {
-            const int choice = mw::askOverwriteExisting(check == 300);
+        case FileOk:
+        case FileEmpty: {
+            const int choice = mw::askOverwriteExisting(check == FileEmpty);
             if (choice == 0)
                 return name;
             if (choice == 1)
@@ -358,7 +360,7 @@ bool Frm_Main::LocateSessionFile(const QString& subject, QString& path)
         prompter().openFiles(QStringLiteral("Locate file ") + name, QString(),
                              name + QStringLiteral(" (") + exactNamePattern(name) + QLatin1Char(')'), false);
     const QString found = chosen.isEmpty() ? QString() : chosen.first();
-    path = mw::checkFile(found, false) == 0 ? found : QString();
+    path = CheckFile(found, false) == FileOk ? found : QString();
     return true;
 }
 
@@ -383,14 +385,14 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         }
         FileName = chosen.isEmpty() ? QString() : chosen.first();
     }
-    if (mw::checkFile(FileName, true) != 0)
+    if (CheckFile(FileName, true) != FileOk)
         return false;
     SessionfPath.clear();
 
     const QString cfg = mw::getStegoConfigPath(FileName);
     const bool loadCfg =
         Opts.ALoadOptSession ||
-        (mw::checkFile(cfg, false) == 0 &&
+        (CheckFile(cfg, false) == FileOk &&
          AskYesAlwaysNo(
              QStringLiteral(
                  "Would you like to Load the Steganography Configuration file along with the session?"),
@@ -416,20 +418,20 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
 
         // Each element: locate it when its file has gone, then load it when it is there.
         auto present = [this](const QString& subject, QString path, QString& out) {
-            if (mw::checkFile(path, false) == 200 && !LocateSessionFile(subject, path))
+            if (CheckFile(path, false) == FileMissing && !LocateSessionFile(subject, path))
                 return false;
             out = path;
             return true;
         };
         QString keyImage, encImage, keyFile;
         if (!present(QStringLiteral("The Key Image with the path:"), d.KeyImagePath, keyImage) ||
-            (mw::checkFile(keyImage, false) == 0 && LoadKeyImg(keyImage) != 0)) {
+            (CheckFile(keyImage, false) == FileOk && LoadKeyImg(keyImage) != 0)) {
             AbortSessionLoad();
             return false;
         }
         if (!d.EncImagePath.isEmpty() &&
             (!present(QStringLiteral("The Encrypted Image with the path:"), d.EncImagePath, encImage) ||
-             (mw::checkFile(encImage, false) == 0 && LoadEncImg(encImage) != 0))) {
+             (CheckFile(encImage, false) == FileOk && LoadEncImg(encImage) != 0))) {
             AbortSessionLoad();
             return false;
         }
@@ -437,7 +439,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
             AbortSessionLoad();
             return false;
         }
-        if (mw::checkFile(keyFile, false) == 0) {
+        if (CheckFile(keyFile, false) == FileOk) {
             KeyFileInfo info;
             const qint16 status = LoadKeyFile(info, keyFile, true);
             if (status != KeyFileLoaded && status != StrengthChanged) {
@@ -455,7 +457,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
             Cmd_CalcSpace_Click();
         }
         Txt_Key->setText(d.StringKey);
-        if (mw::checkFile(Img.ImgPath[EncryptedImage], false) == 0 && (Encrypted || Decrypted))
+        if (CheckFile(Img.ImgPath[EncryptedImage], false) == FileOk && (Encrypted || Decrypted))
             Cmd_Decrypt_Click();
 
         QTreeWidget* list = LstView_Contents[0];

@@ -8,14 +8,15 @@
 #include "MainServices.h"
 #include "Mdl_AssocFile.h"
 #include "Mdl_Key.h"
+#include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Mdl_Shortcut.h"
-#include "mZip.h"
 #include "Prompter.h"
 #include "SettingsStore.h"
 #include "SingleInstance.h"
 #include "clsCRC.h"
 #include "clsZip.h"
+#include "mZip.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -67,7 +68,7 @@ void deleteFilesIn(const QString& folder)
 class Frm_Main::CommandLineFiles final : public CommandLineTarget {
 public:
     explicit CommandLineFiles(Frm_Main& w) : m(w) {}
-    int CheckFile(const QString& path) override { return mw::checkFile(path, true); }
+    FileCheckResult CheckFile(const QString& path) override { return tvl::CheckFile(path, true); }
     void LoadKeyImg(const QString& path) override { m.LoadKeyImg(path); }
     // The questions about an unsaved encrypted image and its configuration come with it.
     void LoadEncImg(const QString& path) override { m.OpenEncImgFile(path); }
@@ -121,6 +122,12 @@ void Frm_Main::PrepareStartup()
 bool Frm_Main::Form_Load(const StartupServices& services)
 {
     m_services = services;
+    if (m_services.handOvers && m_services.handOvers != m_handOvers) {
+        delete m_handOvers;
+        m_handOvers = m_services.handOvers;
+        connect(m_handOvers, &HandOverQueue::openRequested, this, &Frm_Main::HandOverRequested,
+                Qt::UniqueConnection);
+    }
     if (!m_services.screenSize)
         m_services.screenSize = [] {
             const QScreen* s = QGuiApplication::primaryScreen();
@@ -260,7 +267,7 @@ void Frm_Main::WelcomeSpeech(const std::function<void(const QString& text, bool 
 
 void Frm_Main::RepairKeyFileOption()
 {
-    if (mw::checkFile(Opts.KeyFile, false) == 0)
+    if (CheckFile(Opts.KeyFile, false) == FileOk)
         return;
     Opts.KeyFile = AppPaths::programFile(QStringLiteral("key files/8bit key.tvlk"));
     mw::saveOptions();

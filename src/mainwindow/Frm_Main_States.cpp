@@ -107,18 +107,33 @@ void Frm_Main::LockControls(bool Enable)
     mnu_ViewImgPropsE->setEnabled(s[18]);
     mnu_mStegoSysPreview->setEnabled(s[19]);
     mnu_StegoSysPreview->setEnabled(s[19]);
-    for (int i = 1; i <= 18; ++i)
-        if (!IsToolbarSeparator(i))
-            TlbrButton[i]->setEnabled(true);
-    TlbrButton[6]->setEnabled(s[4]);
-    TlbrButton[7]->setEnabled(s[3]);
-    TlbrButton[9]->setEnabled(s[2]);
-    TlbrButton[10]->setEnabled(s[0]);
-    TlbrButton[11]->setEnabled(s[1]);
-    TlbrButton[13]->setEnabled(s[19]);
     Cmd_KeyImgLoad->setEnabled(true);
     for (QAction* a : unremembered)
         a->setEnabled(true);
+    // A button is on exactly when its command can run, which its menu item knows: a command
+    // whose window the program does not have stays off.
+    const QAction* twins[19] = {nullptr,
+                                mnu_NewSession,
+                                mnu_LoadSession,
+                                mnu_SaveSession,
+                                nullptr,
+                                mnu_LoadKeyImg,
+                                mnu_SaveEncImg,
+                                mnu_LoadEncImg,
+                                nullptr,
+                                mnu_Encrypt,
+                                mnu_CalculateSpace,
+                                mnu_Decrypt,
+                                nullptr,
+                                mnu_mStegoSysPreview,
+                                nullptr,
+                                mnu_ImgConverter,
+                                mnu_StepWizard,
+                                nullptr,
+                                mnu_Options};
+    for (int i = 1; i <= 18; ++i)
+        if (!IsToolbarSeparator(i))
+            TlbrButton[i]->setEnabled(twins[i] && twins[i]->isEnabled());
     m_lockHeld = false;
 }
 

@@ -11,7 +11,8 @@
 
 namespace tvl {
 
-QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tickInterval)
+QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tickInterval,
+                     qint32 intervalUnits)
 {
     // The ratio is single precision, as the bar has always computed it.
     const float ratio = max > 0 ? 100.0f / float(max) : 0.0f;
@@ -19,7 +20,8 @@ QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tick
     // 64-bit and clamped: a long interval times a large remainder must not wrap to a
     // negative or nonsensical time.
     const qint64 remaining = qint64(max) - qint64(previousValue);
-    const double eta = double(remaining) * double(tickInterval);
+    // The interval covers intervalUnits units of progress: an update may stand for many lines.
+    const double eta = double(remaining) * double(tickInterval) / double(qMax(1, intervalUnits));
     const qint64 ms = qint64(qBound(0.0, eta, double(std::numeric_limits<qint32>::max())));
     return QString::number(percent) + QStringLiteral("%    ETL ") + mw::formatDuration(ms);
 }
@@ -64,15 +66,19 @@ void Frm_Main::UpdateProgress(qint32 Count)
             s.CallCount = 0;
             // Tick counts are 32-bit and wrap; their difference is taken modulo 2^32.
             s.TickInterval = quint32(clock().tickCount() - quint32(s.LastTick));
+            s.IntervalUnits = qMax(1, Count - s.LastCount);
         }
-        PgBar->setOverlayText(ProgressText(PgBar->maximum(), PgBar->value(), Count, s.TickInterval));
+        PgBar->setOverlayText(
+            ProgressText(PgBar->maximum(), PgBar->value(), Count, s.TickInterval, s.IntervalUnits));
     } else {
         PgBar->setOverlayText(QString());
     }
     if (PgBar->maximum() > Count)
         PgBar->setValue(Count);
-    if (withText)
+    if (withText) {
         s.LastTick = clock().tickCount();
+        s.LastCount = Count;
+    }
 }
 
 } // namespace tvl

@@ -2,6 +2,7 @@
 
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_Main.h"
 #include "Prompter.h"
 
 #include <QAction>
@@ -80,7 +81,7 @@ void Frm_Main::ShowImageProps(int slot, const QString& title)
     QString text = QStringLiteral("Image Dimensions: %1x%2\nColor Depth: %3 bit").arg(info.biWidth).arg(info.biHeight).arg(info.biBitCount);
     const QString& path = Img.ImgPath[slot];
     // An image that exists only in memory has no file size.
-    if (mw::checkFile(path, false) == 0)
+    if (CheckFile(path, false) == FileOk)
         text += QStringLiteral("\nFile Size: ") + mw::formatThousands(QFileInfo(path).size()) + QStringLiteral(" bytes");
     prompter().message(text, MsgIcon::Information, MsgButtons::Ok, title);
 }
@@ -116,7 +117,7 @@ void Frm_Main::Pic_Img_OLEDragDrop(int Index, const QStringList& Paths)
     for (const QString& path : Paths) {
         if (QFileInfo(path).isDir())
             continue;
-        if (mw::checkFile(path, true) != 0)
+        if (CheckFile(path, true) != FileOk)
             continue;
         if (Index == KeyImage)
             LoadKeyImg(path);

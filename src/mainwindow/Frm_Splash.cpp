@@ -1,6 +1,7 @@
 #include "Frm_Splash.h"
 
 #include "Mdl_Opts.h"
+#include "Prompter.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -40,7 +41,11 @@ QString Frm_Splash::BuildText()
 void Frm_Splash::Form_Load()
 {
     // Everything after the splash reads the options; a missing file is made with the defaults.
-    LoadOptions();
+    // A file that is there but cannot be read is kept for the user to mend: the program runs on
+    // the defaults and says so.
+    if (QString error; !LoadOptions(&error))
+        prompter().message(error + QStringLiteral("\nThe program starts with the default options."),
+                           MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
     if (!Opts.ShowSplash) {
         Unload();
         return;

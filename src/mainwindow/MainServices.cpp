@@ -3,10 +3,12 @@
 #include "Frm_Error.h"
 #include "Mdl_BmpDC.h"
 #include "Mdl_Main.h"
-#include "Mdl_StegoCfg.h"
 #include "Mdl_Opts.h"
+#include "Mdl_StegoCfg.h"
+#include "OptionsLogic.h"
 #include "Prompter.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <limits>
@@ -18,8 +20,6 @@ namespace {
 StegoConfigLoader g_configLoader;
 
 } // namespace
-
-qint16 checkFile(const QString& path, bool show) { return CheckFile(path, show); }
 
 qint64 roundHalfEven(double x) { return tvl::roundHalfEven(x); }
 
@@ -73,10 +73,21 @@ void setStegoConfigLoader(StegoConfigLoader loader) { g_configLoader = std::move
 } // namespace tvl::mw
 
 namespace tvl::mw {
-bool saveOptions() { return SaveOptions(); }
+bool saveOptions()
+{
+    return SaveOptionsOrSay();
+}
 } // namespace tvl::mw
 
 namespace tvl::mw {
+
+QString withTypeExtension(const QString& name, const QString& extension)
+{
+    const QFileInfo fi(name);
+    if (name.isEmpty() || fi.isDir() || !fi.suffix().isEmpty())
+        return name;
+    return name.endsWith(QLatin1Char('.')) ? name + extension : name + QLatin1Char('.') + extension;
+}
 
 int askOverwriteExisting(bool empty)
 {

@@ -11,8 +11,6 @@
 // when each of them is provided.
 namespace tvl::mw {
 
-// Result codes of the file check: 0 ok, 100 no name, 200 missing, 300 empty, 400 folder.
-qint16 checkFile(const QString& path, bool show);
 QString formatDuration(qint64 milliseconds);
 QString formatThousands(qint64 value);
 QString getFileName(const QString& path);
@@ -42,8 +40,11 @@ void setStegoConfigLoader(StegoConfigLoader loader);
 } // namespace tvl::mw
 
 namespace tvl::mw {
-// Saves the options file; false when it could not be written.
+// Saves the options file; false when it could not be written, which the user is told.
 bool saveOptions();
+// A name typed in a save dialog without an extension gets the type's (extension without the
+// dot): the load dialogs and the command line know files only by their extensions.
+QString withTypeExtension(const QString& name, const QString& extension);
 // The question before a save over an existing file (empty: the file has length 0). Returns
 // the button: 0 "&Overwrite", 1 "&Reselect", 2 "&Cancel" (or no button).
 int askOverwriteExisting(bool empty);

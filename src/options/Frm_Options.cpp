@@ -252,12 +252,7 @@ QString Frm_Options::currentPageKey() const
 
 bool Frm_Options::saveOptionsOrWarn()
 {
-    if (SaveOptions())
-        return true;
-    prompter().message(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath() +
-                           QStringLiteral("."),
-                       MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
-    return false;
+    return SaveOptionsOrSay();
 }
 
 void Frm_Options::Cmd_Ok_Click()
@@ -271,16 +266,11 @@ void Frm_Options::Cmd_Ok_Click()
         return;
     }
     ProgramOptions& o = Opts;
-    bool stegoChanged = false;
+    const SpaceInputs before = SpaceInputs::of(o);
 
-    for (const auto* list : {&m_checksBeforeSliders, &m_checksAfterSliders}) {
-        for (const CheckBinding& b : *list) {
-            const bool on = b.box->isChecked();
-            if (b.box == Chk_SkipPeaks && o.SkipPeaks != on)
-                stegoChanged = true;
-            o.*b.field = on;
-        }
-    }
+    for (const auto* list : {&m_checksBeforeSliders, &m_checksAfterSliders})
+        for (const CheckBinding& b : *list)
+            o.*b.field = b.box->isChecked();
 
     o.AgentChars = Cmb_AgentChars->currentIndex() >= 0 ? Cmb_AgentChars->currentText() : o.AgentChars;
     o.AgentCharFile = agentCharFileName(o.AgentChars);
@@ -294,32 +284,17 @@ void Frm_Options::Cmd_Ok_Click()
     o.CreatorUser = Txt_CreatorUser->text().left(20);
     o.RecentFiles = ParseRecentFiles(Txt_RecentFiles->text(), o.RecentFiles);
 
-    if (Txt_KeyFile->text() != o.KeyFile) {
-        stegoChanged = true;
-        o.KeyFile = Txt_KeyFile->text();
-    }
+    o.KeyFile = Txt_KeyFile->text();
     o.EncryptionBits = QString::number(Sldr_EncryptionBits->value());
-
-    auto takeLevel = [&stegoChanged](QSlider* s, quint8& field) {
-        if (s->value() != field) {
-            stegoChanged = true;
-            field = quint8(s->value());
-        }
-    };
-    takeLevel(Sldr_StegoStrength, o.StegoStrength);
-    takeLevel(Sldr_StegoMethod, o.StegoMethod);
-    takeLevel(Sldr_Peak, o.Peak);
+    o.StegoStrength = quint8(Sldr_StegoStrength->value());
+    o.StegoMethod = quint8(Sldr_StegoMethod->value());
+    o.Peak = quint8(Sldr_Peak->value());
     o.Presets = quint8(std::max(0, Cmb_Presets->currentIndex()));
-    const int dir = selectedDir();
-    if (dir >= 0 && dir != o.Dir) {
-        stegoChanged = true;
+    if (const int dir = selectedDir(); dir >= 0)
         o.Dir = quint8(dir);
-    }
-    const int start = selectedStartPt();
-    if (start >= 0 && start != o.StartPt) {
-        stegoChanged = true;
+    if (const int start = selectedStartPt(); start >= 0)
         o.StartPt = quint8(start);
-    }
+    const bool stegoChanged = !(SpaceInputs::of(o) == before);
 
     int answer = 0;
     if (m_host && m_host->calculated() && stegoChanged && o.PromptCalculate) {

@@ -1,5 +1,6 @@
 // Folder rows, the configuration file buttons, the colour swatch and the Assistant page.
 
+#include "Frm_BrowseFolder.h"
 #include "Frm_Options.h"
 
 #include "Frm_Error.h"
@@ -31,7 +32,8 @@ int CalcAgentVolume(int level) { return level < 1 ? 1 : std::min(level * 6553, 6
 void Frm_Options::browseFolder(int row)
 {
     QLineEdit* text = m_folders[size_t(row)].text;
-    const QString folder = prompter().selectFolder(QStringLiteral("Please select a folder."), text->text(), true);
+    QString start = text->text();
+    const QString folder = SelectFolder(this, QStringLiteral("Please select a folder."), start);
     if (!folder.isEmpty())
         text->setText(folder);
 }

@@ -2,6 +2,7 @@
 
 #include "Mdl_Main.h"
 #include "Mdl_Scan.h"
+#include "Prompter.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -83,10 +84,14 @@ qint16 ParseRecentFiles(const QString& text, qint16 current)
     return qint16(std::clamp(value, 0.0, 10.0));
 }
 
-SpaceInputs SpaceInputs::of(const ProgramOptions& o)
+bool SaveOptionsOrSay()
 {
-    return {o.StegoStrength, o.StegoMethod, o.StartPt, o.Dir, o.Peak, o.SkipPeaks, o.KeyFile,
-            o.EncryptionStrength};
+    if (SaveOptions())
+        return true;
+    prompter().message(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath() +
+                           QStringLiteral("."),
+                       MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
+    return false;
 }
 
 } // namespace tvl

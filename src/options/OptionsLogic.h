@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mdl_Opts.h"
+#include "SpaceInputs.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -62,15 +63,7 @@ void ValidateScanPair(quint8& startPt, quint8& dir);
 // to 0..10; any other text keeps the current value (clamped all the same).
 qint16 ParseRecentFiles(const QString& text, qint16 current);
 
-// Everything the useable space (and so a calculation made earlier) depends on.
-struct SpaceInputs {
-    quint8 StegoStrength, StegoMethod, StartPt, Dir, Peak;
-    bool SkipPeaks;
-    QString KeyFile;
-    qint32 EncryptionStrength;
-
-    static SpaceInputs of(const ProgramOptions& o);
-    bool operator==(const SpaceInputs&) const = default;
-};
+// Saves the options file; a failure is told to the user. False when it was not written.
+bool SaveOptionsOrSay();
 
 } // namespace tvl

@@ -1,6 +1,7 @@
 #include "Frm_ImgConverter.h"
 
 #include "AutoRename.h"
+#include "Frm_BrowseFolder.h"
 #include "Frm_Error.h"
 #include "Frm_cMsgBox.h"
 #include "ImgConvert.h"
@@ -615,8 +616,8 @@ void Frm_ImgConverter::Cmd_Convert_Click()
         UpdateListButtons();
     });
 
-    const QString folder = prompter().selectFolder(
-        QStringLiteral("Please select a Folder to Place the Converted Images"), Opts.ImgConvdDir, true);
+    const QString folder = SelectFolder(
+        this, QStringLiteral("Please select a Folder to Place the Converted Images"), Opts.ImgConvdDir);
     if (folder.isEmpty())
         return;
 

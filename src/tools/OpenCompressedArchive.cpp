@@ -1,5 +1,7 @@
 #include "OpenCompressedArchive.h"
 
+#include "Frm_BrowseFolder.h"
+
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
@@ -60,8 +62,9 @@ void OpenCompressedArchive(QWidget* owner)
         return;
 
     clsUnZip unzip;
-    const QString folder = prompter().selectFolder(
-        QStringLiteral("Please select a Folder to Extract the Archive's Contents."), QString(), true);
+    QString start;
+    const QString folder = SelectFolder(
+        owner, QStringLiteral("Please select a Folder to Extract the Archive's Contents."), start);
     if (folder.isEmpty())
         return;
 

@@ -34,6 +34,14 @@ void ScriptedPrompter::answerColor(quint32 c)
     m_queue.enqueue(a);
 }
 void ScriptedPrompter::cancel() { m_queue.enqueue({Answer::Cancel}); }
+void ScriptedPrompter::whileOpen(std::function<void()> action)
+{
+    if (m_queue.isEmpty()) {
+        qWarning("ScriptedPrompter: whileOpen needs a queued answer to go with");
+        return;
+    }
+    m_queue.last().during = std::move(action);
+}
 
 QStringList ScriptedPrompter::texts() const
 {
@@ -56,6 +64,8 @@ bool ScriptedPrompter::take(Answer& out)
     if (m_queue.isEmpty())
         return false;
     out = m_queue.dequeue();
+    if (out.during)
+        out.during();
     return true;
 }
 
@@ -135,9 +145,14 @@ QString ScriptedPrompter::saveFile(const QString& caption, const QString& startD
     return {};
 }
 
-QString ScriptedPrompter::selectFolder(const QString& instruction, const QString&, bool)
+QString ScriptedPrompter::selectFolder(const QString& instruction, const QString& startDir, bool)
 {
-    m_calls.append({QStringLiteral("folder"), QStringLiteral("Browse For Folder"), instruction, MsgIcon::None, {}});
+    m_calls.append({QStringLiteral("folder"),
+                    QStringLiteral("Browse For Folder"),
+                    instruction,
+                    MsgIcon::None,
+                    {},
+                    startDir});
     Answer a{};
     if (take(a) && a.kind == Answer::Text)
         return a.text;

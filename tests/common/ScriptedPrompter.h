@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace tvl::test {
 
@@ -20,6 +21,7 @@ public:
         QString text;    // message text, prompt, or instruction
         MsgIcon icon = MsgIcon::None;
         QStringList buttons; // captions of the custom box
+        QString start = {};  // the folder a folder picker starts in
     };
 
     ScriptedPrompter();  // installs itself
@@ -33,6 +35,10 @@ public:
     void answerFiles(const QStringList& files); // open
     void answerColor(quint32 bgr);
     void cancel(); // Cancel for any kind
+    // Runs action while the box or dialog that takes the last queued answer is open, before it
+    // answers: the program's boxes are not modal, so anything the user can do meanwhile can
+    // happen then.
+    void whileOpen(std::function<void()> action);
 
     const QList<Call>& calls() const { return m_calls; }
     QStringList texts() const;
@@ -62,6 +68,7 @@ private:
         QString text = {};
         QStringList files = {};
         quint32 color = 0;
+        std::function<void()> during = {};
     };
     bool take(Answer& out);
     QQueue<Answer> m_queue;

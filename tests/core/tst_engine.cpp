@@ -2,16 +2,20 @@
 #include "Mdl_Container.h"
 #include "Mdl_Engine.h"
 #include "Mdl_Key.h"
+#include "Mdl_Opts.h"
 #include "Mdl_Scan.h"
 #include "RandomSource.h"
 #include "ScriptedPrompter.h"
+#include "SpaceInputs.h"
 #include "TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "KeyFixture.h"
 
@@ -212,6 +216,47 @@ private slots:
 
         const BmpImage single = test::makeImage(1, 1, 24, [](int, int) { return RGB{80, 90, 100}; });
         QCOMPARE(CalcSpaceCore(single, settings(3, 3, 10), 8, map).UsableBits, qint64(3));
+    }
+
+    // Every option the usable space depends on reaches the space inputs, and only those: a
+    // change of any of them makes the inputs differ, a change of another option does not.
+    void spaceInputsFollowTheOptions_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("differs");
+        for (const char* o : {"StartPt", "Dir", "StegoStrength", "StegoMethod", "SkipPeaks", "Peak",
+                              "KeyFile", "EncryptionStrength"})
+            QTest::newRow(o) << QString::fromLatin1(o) << true;
+        for (const char* o : {"Noise", "StringKey", "ShowSplash"})
+            QTest::newRow(o) << QString::fromLatin1(o) << false;
+    }
+    void spaceInputsFollowTheOptions()
+    {
+        QFETCH(QString, option);
+        QFETCH(bool, differs);
+        ProgramOptions o;
+        o.StartPt = 3;
+        o.Dir = 3;
+        const SpaceInputs before = SpaceInputs::of(o);
+        const QHash<QString, std::function<void()>> change{
+            {"StartPt", [&] { o.StartPt = 0; }},
+            {"Dir", [&] { o.Dir = 1; }},
+            {"StegoStrength", [&] { o.StegoStrength = quint8(o.StegoStrength + 1); }},
+            {"StegoMethod", [&] { o.StegoMethod = quint8(o.StegoMethod + 1); }},
+            {"SkipPeaks", [&] { o.SkipPeaks = !o.SkipPeaks; }},
+            {"Peak", [&] { o.Peak = quint8(o.Peak + 1); }},
+            {"KeyFile", [&] { o.KeyFile += QStringLiteral("x"); }},
+            {"EncryptionStrength", [&] { o.EncryptionStrength += 1; }},
+            {"Noise", [&] { o.Noise = !o.Noise; }},
+            {"StringKey", [&] { o.StringKey += QStringLiteral("x"); }},
+            {"ShowSplash", [&] { o.ShowSplash = !o.ShowSplash; }},
+        };
+        change.value(option)();
+        QCOMPARE(!(SpaceInputs::of(o) == before), differs);
+        // The map is built from the scan part and compares it the same way.
+        const bool scanDiffers = !(SpaceInputs::of(o).Scan == before.Scan);
+        QCOMPARE(scanDiffers, differs && option != QLatin1String("KeyFile") &&
+                                  option != QLatin1String("EncryptionStrength"));
     }
 
     // One map serves the three operations only while image and settings stay the same.

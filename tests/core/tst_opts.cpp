@@ -3,7 +3,9 @@
 #include "Mdl_Opts.h"
 #include "TestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -263,6 +265,37 @@ private slots:
         QVERIFY(LoadOptions());
         QCOMPARE(Opts, defaultOptions());
         QCOMPARE(readAll(OptionsFilePath()), expected);
+    }
+
+    // An options file that is there but cannot be read is the user's, not ours to replace:
+    // the load says why, the defaults stand in, and only a changed option is written.
+    void unreadableFileIsKeptUntilAnOptionChanges()
+    {
+        test::TestEnv env(m_programDir);
+        const QString path = OptionsFilePath();
+        QVERIFY(QDir().mkpath(path)); // a folder in its place: no one can read it as a file
+        Opts.StegoStrength = 9;
+        QString why;
+        QVERIFY(!LoadOptions(&why));
+        QVERIFY2(why.contains(path) && why.contains(QStringLiteral("could not be read")), qPrintable(why));
+        QCOMPARE(Opts, defaultOptions());
+        QVERIFY(SaveOptions()); // nothing changed: nothing to write
+        QVERIFY(QFileInfo(path).isDir());
+        Opts.StegoStrength = 5;
+        QVERIFY(!SaveOptions()); // a change is written, and here that fails
+        QVERIFY(QFileInfo(path).isDir());
+
+        // A regular file without read permission (only where permissions bind).
+        QVERIFY(QDir(path).removeRecursively());
+        const QByteArray mine("the user's own options, unread");
+        writeAll(path, mine);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        if (QFile probe(path); probe.open(QIODevice::ReadOnly))
+            QSKIP("permissions do not bind for this user");
+        QVERIFY(!LoadOptions());
+        QVERIFY(SaveOptions());
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readAll(path), mine);
     }
 
     void emptyFileIsTreatedAsMissing()

@@ -71,6 +71,23 @@ private slots:
         QCOMPARE(help->tabs()->currentIndex(), 2);
     }
 
+    // The window is bigger than a small screen: it opens whole on it, smaller.
+    void opensFullyOnTheScreen()
+    {
+        test::TestEnv env;
+        ShowHelpTopic(nullptr, "htmls/index");
+        Frm_Help* help = Frm_Help::instance();
+        QVERIFY(help && help->isVisible());
+        const QRect area = help->screen()->availableGeometry();
+        QVERIFY2(area.contains(help->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                                      .arg(help->frameGeometry().x())
+                                                                      .arg(help->frameGeometry().y())
+                                                                      .arg(help->frameGeometry().width())
+                                                                      .arg(help->frameGeometry().height())
+                                                                      .arg(area.width())
+                                                                      .arg(area.height())));
+    }
+
     void errorWindowOpensTechnicalSupport()
     {
         test::TestEnv env;

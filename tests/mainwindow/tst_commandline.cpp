@@ -16,10 +16,10 @@ public:
     int keyStatus = 0;
     bool calculated = false;
 
-    int CheckFile(const QString& p) override
+    FileCheckResult CheckFile(const QString& p) override
     {
         log << "check " + p;
-        return missing.contains(p) ? 200 : 0;
+        return missing.contains(p) ? FileMissing : FileOk;
     }
     void LoadKeyImg(const QString& p) override { log << "key image " + p; }
     void LoadEncImg(const QString& p) override { log << "encrypted image " + p; }

@@ -338,6 +338,9 @@ private slots:
         QCOMPARE(p.calls().first().text,
                  QStringLiteral("Please select a Folder to Extract the Selected Contents"));
         QCOMPARE(test::filesIn(out), QStringList{QStringLiteral("report.txt")});
+        // The picker's own steps: an empty start folder option becomes the working folder.
+        QCOMPARE(p.calls().first().start, QDir::currentPath());
+        QCOMPARE(Opts.SaveContents, QDir::currentPath());
 
         report->setSelected(true);
         data->setSelected(true);
@@ -375,6 +378,41 @@ private slots:
         p.answerIndex(2);
         w.Cmd_SaveContents_Click();
         QCOMPARE(test::readAll(out + QStringLiteral("/report.txt")), QByteArray("decrypted report"));
+    }
+
+    // The boxes are not modal: a decryption or a new session can empty list 1 while the
+    // conflict or the execute question is open. What the question was about is then gone, and
+    // nothing of the new list may be touched in its name.
+    void listEmptiedWhileTheBoxIsOpen()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::RecordingShell shell;
+        Frm_Main w;
+        const QString out = env.path("out");
+        QDir().mkpath(out);
+        test::writeBytes(out + QStringLiteral("/report.txt"), "mine");
+        listOneRow(w, QStringLiteral("report.txt"), "decrypted report")->setSelected(true);
+        listOneRow(w, QStringLiteral("zeta.bin"), "data")->setSelected(true); // after report.txt
+        QTreeWidgetItem* fresh = nullptr;
+        auto replaceList = [&] {
+            w.LstView_Contents[1]->clear();
+            fresh = listOneRow(w, QStringLiteral("zeta.bin"), "new data");
+            fresh->setSelected(true);
+        };
+
+        p.answerText(out);
+        p.answerIndex(0);
+        p.whileOpen(replaceList);
+        w.Cmd_SaveContents_Click();
+        QCOMPARE(test::filesIn(out), QStringList{QStringLiteral("report.txt")});
+        QCOMPARE(test::readAll(out + QStringLiteral("/report.txt")), QByteArray("mine"));
+        QVERIFY(fresh && fresh->text(3).isEmpty());
+
+        p.answerIndex(0);
+        p.whileOpen([&] { w.LstView_Contents[1]->clear(); });
+        w.LstView_Contents_DblClick(1);
+        QVERIFY(shell.opened.isEmpty());
     }
 
     void executeFirstSelected()

@@ -1,7 +1,7 @@
 #include "Clock.h"
+#include "ContentsAndOperations.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
-#include "MainRoad.h"
 #include "Mdl_Bmp.h"
 #include "Mdl_Opts.h"
 #include "PaneWidgets.h"

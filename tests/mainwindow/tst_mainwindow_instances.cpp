@@ -1,4 +1,5 @@
 #include "Frm_Main.h"
+#include "HandOverQueue.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "SingleInstance.h"
@@ -137,6 +138,45 @@ private slots:
         // The instance is released with the window: the next start is a first one again.
         SingleInstance next(AppId(), runDir());
         QVERIFY(next.IsFirstInstance(QString()));
+    }
+
+    // Files handed over while the splash is up (the window not even made yet) are neither
+    // answered-and-dropped nor opened early: they wait, and open in order once start-up is done.
+    void handOversBeforeTheWindowWait()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter p;
+        SetDefaultOptions();
+        QStringList cfgs;
+        for (const char* name : {"first.tvlc", "second.tvlc"}) {
+            cfgs << m_root.filePath(QStringLiteral("work/") + QLatin1String(name));
+            QFile f(cfgs.last());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        p.answer(MsgAnswer::No);
+        p.answer(MsgAnswer::No);
+
+        SingleInstance instance(AppId(), runDir());
+        QVERIFY(instance.IsFirstInstance(QString()));
+        HandOverQueue early;
+        connect(&instance, &SingleInstance::handOverReceived, &early, &HandOverQueue::enqueue);
+        QCOMPARE(finish(start({QStringLiteral("first.tvlc")})), 0);
+        QCOMPARE(finish(start({QStringLiteral("second.tvlc")})), 0);
+        QTest::qWait(50);
+        QCOMPARE(early.pendingCount(), 2);
+        QVERIFY(p.calls().isEmpty());
+
+        Frm_Main w;
+        Frm_Main::StartupServices s;
+        s.instance = &instance;
+        s.handOvers = &early;
+        s.endProgram = [] {};
+        QVERIFY(w.Form_Load(s));
+        QTRY_COMPARE(p.calls().size(), 2);
+        QVERIFY(p.calls()[0].text.contains(cfgs[0]));
+        QVERIFY(p.calls()[1].text.contains(cfgs[1]));
+        w.close();
     }
 
     // A running program killed outright leaves its lock and socket behind; the next start

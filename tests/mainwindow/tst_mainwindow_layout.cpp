@@ -126,6 +126,43 @@ private slots:
         QCOMPARE(w.Lbl_AvailSpace->geometry().right(), w.LstView_Contents[0]->geometry().right());
     }
 
+    // Long texts beside each other on one line ("Used Space: Decryption was aborted" next to
+    // the useable space) share the line: no label runs into another, at any window size.
+    void labelsNeverOverlap_data() { windowKeepsButtonsAboveStatusBar_data(); }
+    void labelsNeverOverlap()
+    {
+        QFETCH(QSize, size);
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        Frm_Main w;
+        w.show();
+        w.resize(size);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        w.Lbl_SelectedSpace->setText(QStringLiteral("Checked Space: 2,147,483,647,000"));
+        w.Lbl_AvailSpace->setText(QStringLiteral("Available Space: -2,147,483,647,000"));
+        w.Lbl_UsedSpace->setText(QStringLiteral("Used Space: Decryption was aborted"));
+        w.Lbl_UseableSpace->setText(QStringLiteral("Useable Space: 2,147,483,647,000"));
+        w.pStat(
+            QStringLiteral("Please wait, Decrypting Data from the image...  (you may press ESC to abort)"));
+        w.Form_Resize();
+        const QList<QLabel*> labels = w.centralWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(labels.size() >= 10);
+        for (int i = 0; i < labels.size(); ++i) {
+            if (!labels[i]->isVisible())
+                continue;
+            QVERIFY2(w.centralWidget()->rect().contains(labels[i]->geometry()),
+                     qPrintable(labels[i]->objectName()));
+            for (int j = i + 1; j < labels.size(); ++j)
+                QVERIFY2(
+                    !labels[j]->isVisible() || !labels[i]->geometry().intersects(labels[j]->geometry()),
+                    qPrintable(labels[i]->objectName() + QStringLiteral(" / ") + labels[j]->objectName()));
+        }
+        // The pair of space labels under list 1 keeps its outer edges.
+        QCOMPARE(w.Lbl_UsedSpace->geometry().left(), w.LstView_Contents[1]->geometry().left());
+        QCOMPARE(w.Lbl_UseableSpace->geometry().right(), w.LstView_Contents[1]->geometry().right());
+    }
+
     void minimizingMovesNothing()
     {
         test::TestEnv env;

@@ -320,6 +320,34 @@ private slots:
         QCOMPARE(Img.ImgPath[EncryptedImage].isEmpty(), !goesOn);
     }
 
+    // The load filters and the command line know an encrypted image by its extension: a name
+    // typed without one gets ".bmp"; one with an extension is taken as typed.
+    void typedNameGetsTheImageExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "enc"
+                                      << "enc.bmp";
+        QTest::newRow("trailing dot") << "enc."
+                                      << "enc.bmp";
+        QTest::newRow("bitmap") << "enc.bmp"
+                                << "enc.bmp";
+        QTest::newRow("other extension") << "enc.dat"
+                                         << "enc.dat";
+    }
+    void typedNameGetsTheImageExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        Setup s;
+        Frm_Main w;
+        makeEncrypted(w, s.keyPath);
+        s.p.answerText(s.out + QLatin1Char('/') + typed);
+        QVERIFY(w.Cmd_EncImgSave_Click());
+        QCOMPARE(Img.ImgPath[EncryptedImage], s.out + QLatin1Char('/') + saved);
+        QCOMPARE(QDir(s.out).entryList(QDir::Files), QStringList{saved});
+    }
+
     void archiveNameComesFromTheBaseName_data()
     {
         QTest::addColumn<QString>("image");

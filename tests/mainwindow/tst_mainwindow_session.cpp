@@ -448,6 +448,19 @@ private slots:
         QCOMPARE(s.p.calls().size(), 2); // no error message
     }
 
+    // A name typed without an extension is saved as a session file the load dialog and the
+    // command line will find again.
+    void typedNameGetsTheSessionExtension()
+    {
+        Setup s;
+        Frm_Main w;
+        s.p.answerText(s.env.path("s1"));
+        w.mnu_SaveSession_Click();
+        QCOMPARE(w.SessionfPath, s.env.path("s1.tvls"));
+        QCOMPARE(SessionFile::ReadFile(s.env.path("s1.tvls")).Status, SessionReadStatus::Ok);
+        QVERIFY(!QFile::exists(s.env.path("s1")));
+    }
+
     void failedWriteForgetsThePathAndSaysSo()
     {
         Setup s;

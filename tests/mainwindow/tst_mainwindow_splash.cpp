@@ -1,6 +1,9 @@
 #include "Frm_Splash.h"
 #include "Mdl_Opts.h"
+#include "ScriptedPrompter.h"
 #include "TestEnv.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QLabel>
@@ -30,6 +33,21 @@ private slots:
         QCOMPARE(s.Tmr_TimeOut->interval(), 3700);
         QVERIFY(s.windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(gone.count(), 0);
+        s.close();
+    }
+
+    // An options file that cannot be read is not passed over in silence.
+    void unreadableOptionsAreReported()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter p;
+        QVERIFY(QDir().mkpath(OptionsFilePath()));
+        Frm_Splash s;
+        s.Form_Load();
+        QCOMPARE(p.calls().size(), 1);
+        QVERIFY(p.calls()[0].text.contains(QStringLiteral("could not be read")));
+        QVERIFY(p.calls()[0].text.contains(QStringLiteral("default options")));
+        QCOMPARE(p.calls()[0].icon, MsgIcon::Exclamation);
         s.close();
     }
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
 #include <QPushButton>
@@ -164,6 +165,20 @@ private slots:
         QVERIFY(QFile::exists(OptionsFilePath()));
         QVERIFY(w.m_cZ == nullptr && w.m_CRC == nullptr);
         QVERIFY(!Img.hasSurface(KeyImage));
+    }
+
+    // The options saved at the end (and after a "do not show again") cannot be lost in silence.
+    void failedOptionsSaveIsReported()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        ErrorWindows errors;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        QVERIFY(QDir().mkpath(OptionsFilePath())); // nothing can be written there
+        QVERIFY(w.close());
+        QVERIFY(w.Unloaded());
+        QVERIFY(p.saw(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath()));
     }
 
     void screenCheck_data()
@@ -615,6 +630,50 @@ private slots:
         if (action == QLatin1String("mnu_mStegoSysPreview"))
             QCOMPARE(Img.PreviewShown, !wasShown);
         Img.PreviewShown = false;
+        w.close();
+    }
+
+    // Right after typing the key the focus is in the key box, which would take Ctrl+E and
+    // Ctrl+A for its own editing; the menu's shortcuts win there and in the lists.
+    void shortcutsFromTheKeyBox_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("focus");
+        for (const char* focus : {"Txt_Key", "LstView_Contents(0)"}) {
+            QTest::addRow("Ctrl+E in %s", focus)
+                << QKeySequence(QStringLiteral("Ctrl+E")) << QStringLiteral("mnu_Encrypt")
+                << QString::fromLatin1(focus);
+            QTest::addRow("Ctrl+A in %s", focus)
+                << QKeySequence(QStringLiteral("Ctrl+A")) << QStringLiteral("mnu_SaveSession")
+                << QString::fromLatin1(focus);
+        }
+    }
+
+    void shortcutsFromTheKeyBox()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, action);
+        QFETCH(QString, focus);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        QuitWindow w;
+        QVERIFY(w.Form_Load(services()));
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QAction* target = w.findChild<QAction*>(action);
+        QVERIFY(target);
+        target->setEnabled(true);
+        auto* box = w.findChild<QWidget*>(focus);
+        QVERIFY(box);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        w.Txt_Key->setText(QStringLiteral("typed key"));
+        QSignalSpy fired(target, &QAction::triggered);
+        QTest::keySequence(box, keys);
+        QCOMPARE(fired.count(), 1);
+        QCOMPARE(w.Txt_Key->text(), QStringLiteral("typed key"));
         w.close();
     }
 

@@ -84,7 +84,7 @@ private slots:
         // Before: calculate on, encrypt off (no calculation), key pane on, encrypted pane off.
         QVERIFY(w.Cmd_CalcSpace->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
-        w.TlbrButton[15]->setEnabled(false);   // a plain button that was off
+        w.TlbrButton[15]->setEnabled(false);   // a plain button that was off, its command on
         w.mnu_NewSession->setEnabled(false);   // a session command that was off
 
         w.LockControls(false);
@@ -109,12 +109,21 @@ private slots:
         QVERIFY(!w.TlbrButton[6]->isEnabled() && !w.TlbrButton[13]->isEnabled());
         QVERIFY(w.Cmd_ZoomIn[0]->isEnabled() && w.HScrl_Img[0]->isEnabled());
         QVERIFY(!w.Cmd_ZoomIn[1]->isEnabled() && !w.VScrl_Img[1]->isEnabled());
-        // Plain buttons outside the remembered groups come back on; so do the key image and
-        // session commands, whatever they were.
-        QVERIFY(w.TlbrButton[15]->isEnabled());
-        QVERIFY(w.mnu_NewSession->isEnabled());
-        QVERIFY(w.Cmd_KeyImgLoad->isEnabled() && w.mnu_LoadKeyImg->isEnabled());
+        // The key image and session commands come back on, whatever they were, and their
+        // buttons with them; a button whose command cannot run (the converter has no window)
+        // stays off.
+        QVERIFY(w.mnu_NewSession->isEnabled() && w.TlbrButton[1]->isEnabled());
+        QVERIFY(w.Cmd_KeyImgLoad->isEnabled() && w.mnu_LoadKeyImg->isEnabled() &&
+                w.TlbrButton[5]->isEnabled());
+        QVERIFY(w.TlbrButton[2]->isEnabled() && w.TlbrButton[3]->isEnabled());
+        QVERIFY(w.mnu_ImgConverter->isEnabled() && w.TlbrButton[15]->isEnabled());
+        QVERIFY(!w.mnu_StepWizard->isEnabled() && !w.TlbrButton[16]->isEnabled());
         QVERIFY(!w.IsBusy());
+        // Once its command can run, the button comes back on with the others.
+        w.mnu_StepWizard->setEnabled(true);
+        w.LockControls(false);
+        w.LockControls(true);
+        QVERIFY(w.TlbrButton[16]->isEnabled());
     }
 
     void enableAllControls()

@@ -73,6 +73,25 @@ private slots:
         QCOMPARE(w.PgBar->value(), 17);
     }
 
+    // Updates come on the clock, each covering many lines: the time left follows the time
+    // per line, not the time per update.
+    void timeLeftFollowsTheRateOfProgress()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        test::FakeClock clock;
+        Frm_Main w;
+        w.PgBar->setMaximum(1000);
+        w.PgBar->setValue(0);
+        for (int i = 1; i <= 17; ++i) {
+            clock.now += 20;
+            w.UpdateProgress(i * 10);
+        }
+        // 20 ms for 10 lines; 840 lines left (the value before this update is 160): 1.68 s.
+        QCOMPARE(w.PgBar->overlayText(), QStringLiteral("17%    ETL 2 Seconds"));
+        QCOMPARE(ProgressText(1000, 160, 170, 20, 10), QStringLiteral("17%    ETL 2 Seconds"));
+    }
+
     void updateProgressWithoutText()
     {
         test::TestEnv env;

@@ -110,6 +110,23 @@ private slots:
         QCOMPARE(w.Lbl_Zoom[1]->text(), QStringLiteral("Zoom 0%"));
     }
 
+    // A new session empties the panes but keeps each pane's zoom; the captions still say it.
+    void newSessionKeepsTheZoom()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        w.Cmd_ZoomIn_Click(0);
+        w.Cmd_ZoomOut_Click(1);
+        w.Cmd_ZoomOut_Click(1);
+        w.Lbl_Zoom[0]->setText(QString());
+        w.NewSession();
+        QCOMPARE(int(w.ZoomLevel[0]), 11);
+        QCOMPARE(int(w.ZoomLevel[1]), 8);
+        QCOMPARE(w.Lbl_Zoom[0]->text(), QStringLiteral("Zoom 10%"));
+        QCOMPARE(w.Lbl_Zoom[1]->text(), QStringLiteral("Zoom -20%"));
+    }
+
     void previewToggleKeepsMenuAndToolbarInStep()
     {
         test::TestEnv env;

@@ -243,10 +243,10 @@ void UsableMapCache::clear()
 
 bool UsableMapCache::matches(const BmpImage& key, const StegoSettings& s) const
 {
-    const StegoSettings& m = m_map.settings();
+    // The scan settings of the space inputs, compared whole; Noise does not move a channel.
+    const ScanSettings& built = m_map.settings();
     if (!m_map.isValid() || m_map.width() != key.width() || m_map.height() != key.height() ||
-        m.StartPt != s.StartPt || m.Dir != s.Dir || m.StegoStrength != s.StegoStrength ||
-        m.StegoMethod != s.StegoMethod || m.SkipPeaks != s.SkipPeaks || m.Peak != s.Peak ||
+        !(built == static_cast<const ScanSettings&>(s)) ||
         m_map.pixelIndex(0, 0) != key.stride() * (key.height() - 1) ||
         (key.width() > 1 && m_map.pixelIndex(1, 0) - m_map.pixelIndex(0, 0) != key.bytesPerPixel()))
         return false;

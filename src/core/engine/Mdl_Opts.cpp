@@ -7,6 +7,7 @@
 #include "TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <array>
 #include <limits>
 #include <variant>
@@ -280,24 +281,47 @@ void validateOptions(ProgramOptions& o)
     keepInRange(o.RecentFiles, 0, 10, d.RecentFiles);
 }
 
-bool LoadOptions()
+namespace {
+// The defaults that stand in for an options file that exists but could not be read; empty
+// when the file was read (or there was none). Saving them would only destroy the user's file.
+QByteArray g_unreadFileStandIn;
+} // namespace
+
+bool LoadOptions(QString* error)
 {
+    g_unreadFileStandIn.clear();
     const QString path = OptionsFilePath();
     QFile file(path);
-    if (!file.exists() || file.size() == 0) {
+    if (!file.exists() || (file.size() == 0 && !QFileInfo(path).isDir())) {
         SetDefaultOptions();
-        return SaveOptions();
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        SetDefaultOptions();
+        if (SaveOptions())
+            return true;
+        if (error)
+            *error = QStringLiteral("The options file %1 could not be written.").arg(path);
         return false;
     }
-    Opts = optionsFromBytes(file.read(MaxOptionsFileSize));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.read(MaxOptionsFileSize);
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        SetDefaultOptions();
+        g_unreadFileStandIn = optionsToBytes(Opts);
+        if (error)
+            *error =
+                QStringLiteral("The options file %1 could not be read (%2).").arg(path, file.errorString());
+        return false;
+    }
+    Opts = optionsFromBytes(bytes);
     return true;
 }
 
 bool SaveOptions()
 {
+    if (!g_unreadFileStandIn.isEmpty()) {
+        if (optionsToBytes(Opts) == g_unreadFileStandIn)
+            return true;
+        g_unreadFileStandIn.clear();
+    }
     if (!makePrivateDir(AppPaths::userDir()))
         return false;
     // The file carries the string key and folder paths: owner only.

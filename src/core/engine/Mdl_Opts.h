@@ -102,8 +102,10 @@ QString agentCharFileName(const QString& agentChars);
 void SetDefaultOptions();
 // Fills Opts from options.dat in the per-user folder; writes a default file first when there is
 // none or it is empty. Damaged files load without a crash; out-of-range index fields fall back.
-// False when the file could neither be read nor written; Opts then holds the defaults.
-bool LoadOptions();
+// False when the file could neither be read nor written; Opts then holds the defaults and
+// error (when given) says why. A file that exists but cannot be read is kept: SaveOptions
+// leaves it alone until an option differs from those defaults.
+bool LoadOptions(QString* error = nullptr);
 // Writes Opts whole to options.dat (atomically, mode 0600). False when the file could not be
 // written; the old file then stays as it was.
 bool SaveOptions();

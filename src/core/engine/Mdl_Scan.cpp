@@ -7,17 +7,22 @@
 
 namespace tvl {
 
-StegoSettings StegoSettings::fromOpts()
+StegoSettings StegoSettings::from(const ProgramOptions& o)
 {
     StegoSettings s;
-    s.StartPt = Opts.StartPt;
-    s.Dir = Opts.Dir;
-    s.StegoStrength = Opts.StegoStrength;
-    s.StegoMethod = Opts.StegoMethod;
-    s.SkipPeaks = Opts.SkipPeaks;
-    s.Peak = Opts.Peak;
-    s.Noise = Opts.Noise;
+    s.StartPt = o.StartPt;
+    s.Dir = o.Dir;
+    s.StegoStrength = o.StegoStrength;
+    s.StegoMethod = o.StegoMethod;
+    s.SkipPeaks = o.SkipPeaks;
+    s.Peak = o.Peak;
+    s.Noise = o.Noise;
     return s;
+}
+
+StegoSettings StegoSettings::fromOpts()
+{
+    return from(Opts);
 }
 
 bool IsLegalScanPair(int startPt, int dir)

@@ -17,16 +17,27 @@ struct ScanPlan {
     bool Vertical = false;
 };
 
-// The stegosystem settings an operation works with, snapshotted from Opts when it starts.
-struct StegoSettings {
+struct ProgramOptions;
+
+// The stegosystem settings that decide which pixels and channels are usable. A setting that
+// changes the usable space belongs here (and in StegoSettings::from): every place that asks
+// "still the same space?" compares this type whole.
+struct ScanSettings {
     quint8 StartPt = 3;
     quint8 Dir = 3;
     quint8 StegoStrength = 0;
     quint8 StegoMethod = 0;
     bool SkipPeaks = false;
     quint8 Peak = 0;
-    bool Noise = false;
 
+    bool operator==(const ScanSettings&) const = default;
+};
+
+// The stegosystem settings an operation works with, snapshotted from the options when it starts.
+struct StegoSettings : ScanSettings {
+    bool Noise = false; // changes the bits written, not where they go
+
+    static StegoSettings from(const ProgramOptions& o);
     static StegoSettings fromOpts();
 };
 

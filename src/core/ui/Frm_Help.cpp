@@ -5,9 +5,11 @@
 #include "Prompter.h"
 #include "Shell.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -19,10 +21,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tvl {
 
@@ -212,10 +216,34 @@ void Frm_Help::openUrl(const QUrl& url)
     shell().openUrl(url.toString());
 }
 
+void Frm_Help::placeOnScreen()
+{
+    if (isVisible())
+        return;
+    // On the owner's screen, or the one under the mouse, whole: a small screen gets a smaller
+    // window rather than one whose edges (and title bar) are out of reach.
+    const QWindow* owner = windowHandle() ? windowHandle()->transientParent() : nullptr;
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame is not known before the first show; leave room for a usual one.
+    const QSize frame(16, 40);
+    resize(size().boundedTo(area.size() - frame).expandedTo(minimumSizeHint()));
+    QRect want(QPoint(), size() + frame);
+    want.moveCenter(owner ? owner->geometry().center() : area.center());
+    want.moveLeft(qBound(area.left(), want.left(), qMax(area.left(), area.right() + 1 - want.width())));
+    want.moveTop(qBound(area.top(), want.top(), qMax(area.top(), area.bottom() + 1 - want.height())));
+    move(want.topLeft());
+}
+
 void Frm_Help::showTopic(const QString& topic)
 {
     m_tabs->setCurrentIndex(0);
     openUrl(HelpTopicUrl(topic));
+    placeOnScreen();
     show();
     raise();
     activateWindow();
@@ -226,6 +254,7 @@ void Frm_Help::showSearch()
     m_tabs->setCurrentIndex(2);
     if (m_browser->source().isEmpty())
         openUrl(HelpTopicUrl(QStringLiteral("htmls/index")));
+    placeOnScreen();
     show();
     raise();
     activateWindow();

@@ -46,6 +46,8 @@ public:
 
     void showTopic(const QString& topic);
     void showSearch();
+    // Sizes and moves the window, before it shows, so that all of it is on the screen.
+    void placeOnScreen();
 
     QHelpEngine* engine() const { return m_engine; }
     HelpBrowser* browser() const { return m_browser; }

@@ -1,9 +1,14 @@
 #pragma once
 
-// Shared by the window's contents, calculation, encryption, decryption and extraction parts.
+// What the window's contents lists and its three long operations (calculation, encryption,
+// decryption) share: the columns and item roles of the two lists with the helpers that read rows
+// and find them again by identity, the state of the operations (usable map, work files, the
+// inputs of the present space figure, file icons) and WindowHost, the window's side of a long
+// operation.
 
 #include "Frm_Main.h"
 #include "Mdl_Engine.h"
+#include "SpaceInputs.h"
 
 #include <QFileIconProvider>
 #include <QHash>
@@ -12,6 +17,8 @@
 #include <QObject>
 #include <QString>
 #include <QTreeWidgetItem>
+
+class QTreeWidget;
 
 namespace tvl {
 
@@ -26,16 +33,18 @@ inline constexpr int kTagRole = Qt::UserRole;       // list 1: 0 keep, 1 drop
 inline constexpr int kRowIdRole = Qt::UserRole + 1; // a serial number that outlives reordering
 inline constexpr int kSizeRole = Qt::UserRole + 2;  // the size in bytes as a number
 
-// Results of the file check (mw::checkFile).
-inline constexpr qint16 kFileOk = 0;
-inline constexpr qint16 kFileEmpty = 300;
-inline constexpr qint16 kFileIsFolder = 400;
-
 inline constexpr char kAbortQuestion[] = "You are about to Abort the current Operation, Are you Sure?";
 // A container's record lengths are 4 signed bytes.
 inline constexpr qint64 kMaxContentSize = (qint64(1) << 31) - 1;
 
 qint64 rowSize(const QTreeWidgetItem* row);
+// A row's identity, given one from next when it has none yet. Boxes and dialogs let events
+// through, and those can remove or replace rows: whoever waits on one keeps identities, never
+// row pointers, and looks the rows up again afterwards.
+quint64 rowId(QTreeWidgetItem* row, quint64& next);
+QHash<quint64, QTreeWidgetItem*> rowsById(QTreeWidget* list);
+// The row of that identity, nullptr when it has gone.
+QTreeWidgetItem* rowById(QTreeWidget* list, quint64 id);
 int rowTag(const QTreeWidgetItem* row);
 
 // Copies source over target: the new file is written beside the target and renamed over it,
@@ -43,29 +52,14 @@ int rowTag(const QTreeWidgetItem* row);
 bool replaceFileCopy(const QString& source, const QString& target);
 } // namespace road
 
-// The settings a calculation was made under: an encryption is refused as uncalculated when any
-// of them has changed since.
-struct CalcPrint {
-    StegoSettings Stego;
-    qint32 L = 0;
-    QString KeyPath;
-    int Width = 0;
-    int Height = 0;
-    bool operator==(const CalcPrint& o) const
-    {
-        return Stego.StartPt == o.Stego.StartPt && Stego.Dir == o.Stego.Dir &&
-               Stego.StegoStrength == o.Stego.StegoStrength && Stego.StegoMethod == o.Stego.StegoMethod &&
-               Stego.SkipPeaks == o.Stego.SkipPeaks && Stego.Peak == o.Stego.Peak && L == o.L &&
-               KeyPath == o.KeyPath && Width == o.Width && Height == o.Height;
-    }
-};
-
 struct Frm_Main::MainRoadState {
     UsableMapCache Map;
     WorkFiles Work;
     quint64 NextRowId = 1;
+    // The inputs the present space figure was calculated under: an encryption is refused as
+    // uncalculated when they have changed since.
     bool HavePrint = false;
-    CalcPrint Print;
+    SpaceInputs Print;
     QHash<QString, int> IconIndex;   // path -> 1-based index into ImgLst_FileIcons
     QHash<QString, QIcon> TypeIcons; // mime type -> icon
     QMimeDatabase Mime;
