@@ -1,6 +1,7 @@
 // Measures the engine's three operations on generated or real images, through the same cores
 // and loaders the program uses. One line per operation on standard output; a bad argument or
-// file gives one line on standard error and exit status 2.
+// file gives one line on standard error and exit status 2. `tarvelon-bench --help` lists the
+// commands.
 
 #include "Mdl_Bmp.h"
 #include "Mdl_Container.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -127,10 +130,10 @@ public:
         m_cpu = cpuNs();
     }
     struct Took {
-        qint64 ms;
-        qint64 cpuMs;
+        double ms;
+        double cpuMs;
     };
-    Took took() const { return {m_wall.elapsed(), (cpuNs() - m_cpu) / 1000000}; }
+    Took took() const { return {double(m_wall.nsecsElapsed()) / 1e6, double(cpuNs() - m_cpu) / 1e6}; }
 
 private:
     static qint64 cpuNs()
@@ -143,12 +146,18 @@ private:
     qint64 m_cpu = 0;
 };
 
+// The memcpy pass of the same run, when one was measured: every time is also given as a
+// multiple of it.
+double g_memcpyMs = 0;
+
 void report(const char* op, int w, int h, const StegoSettings& s, qint64 payload, Stopwatch::Took t)
 {
-    const qint64 ms = t.ms;
-    std::fprintf(stderr, "# op=%s cpu_ms=%lld\n", op, static_cast<long long>(t.cpuMs));
-    std::printf("op=%s width=%d height=%d strength=%d method=%d payload_bytes=%lld ms=%lld\n", op, w, h,
-                int(s.StegoStrength), int(s.StegoMethod), static_cast<long long>(payload), static_cast<long long>(ms));
+    std::fprintf(stderr, "# op=%s cpu_ms=%.2f\n", op, t.cpuMs);
+    std::printf("op=%s width=%d height=%d strength=%d method=%d payload_bytes=%lld ms=%.2f", op, w, h,
+                int(s.StegoStrength), int(s.StegoMethod), static_cast<long long>(payload), t.ms);
+    if (g_memcpyMs > 0)
+        std::printf(" ratio=%.2f", t.ms / g_memcpyMs);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -194,6 +203,83 @@ BmpImage syntheticCover(int w, int h, int bits)
     return img;
 }
 
+// One memcpy and one read pass over `bytes` bytes, on buffers made and filled beforehand, so
+// that only the passes are timed: the floor any operation on an image of this size stands on.
+struct Limit {
+    double memcpyMs = 0;
+    double readMs = 0;
+};
+
+Limit measureLimit(std::size_t bytes)
+{
+    std::vector<quint8> from(bytes), to(bytes);
+    for (std::size_t i = 0; i < bytes; i += 4096)
+        from[i] = quint8(i >> 12);
+    Limit best{1e300, 1e300};
+    // The best of three: a pass is a floor, and the first one may meet a cold cache.
+    for (int round = 0; round < 3; ++round) {
+        Stopwatch t;
+        std::memcpy(to.data(), from.data(), bytes);
+        best.memcpyMs = std::min(best.memcpyMs, t.took().ms);
+        t.restart();
+        quint64 sum = 0;
+        const quint8* p = from.data();
+        for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+            quint64 v;
+            std::memcpy(&v, p + i, 8);
+            sum += v;
+        }
+        best.readMs = std::min(best.readMs, t.took().ms);
+        asm volatile("" : : "r"(sum), "r"(to.data()) : "memory");
+    }
+    return best;
+}
+
+void reportLimit(int w, int h, std::size_t bytes, const Limit& l)
+{
+    std::printf("op=memcpy width=%d height=%d bytes=%zu ms=%.2f\n", w, h, bytes, l.memcpyMs);
+    std::printf("op=read width=%d height=%d bytes=%zu ms=%.2f\n", w, h, bytes, l.readMs);
+    std::fflush(stdout);
+}
+
+// --width, --height and --bits of the commands that make an image, checked.
+struct ImageSize {
+    int w = 0;
+    int h = 0;
+    int bits = 24;
+};
+
+ImageSize imageSize(const Args& a)
+{
+    ImageSize z;
+    z.w = int(a.number("--width", -1, 1, 65535));
+    z.h = int(a.number("--height", -1, 1, 65535));
+    if (z.w < 0 || z.h < 0)
+        bad(QStringLiteral("--width and --height are required"));
+    z.bits = int(a.number("--bits", 24, 24, 32));
+    if (z.bits != 24 && z.bits != 32)
+        bad(QStringLiteral("--bits must be 24 or 32"));
+    if (qint64(z.w) * z.h * (z.bits / 8) > (qint64(1) << 30))
+        bad(QStringLiteral("the image would exceed 1 GiB of pixels"));
+    return z;
+}
+
+int imageBytes(int w, int bits)
+{
+    return w * (bits / 8) + BmpRowPad(quint16(bits), w);
+}
+
+int runLimit(const QStringList& words)
+{
+    const Args a = Args::parse(words, {"--width", "--height", "--bits"});
+    if (!a.rest.isEmpty())
+        bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
+    const auto [w, h, bits] = imageSize(a);
+    const std::size_t bytes = std::size_t(imageBytes(w, bits)) * std::size_t(h);
+    reportLimit(w, h, bytes, measureLimit(bytes));
+    return 0;
+}
+
 KeyTable syntheticTable()
 {
     std::vector<QByteArray> codes;
@@ -216,23 +302,19 @@ QByteArray readAll(const QString& path)
 int runSynthetic(const QStringList& words)
 {
     QStringList known = kSettingFlags;
-    known << "--width" << "--height" << "--bits";
+    known << "--width" << "--height" << "--bits" << "--payload" << "--repeat";
     const Args a = Args::parse(words, known);
     if (!a.rest.isEmpty())
         bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
-    const int w = int(a.number("--width", -1, 1, 65535));
-    const int h = int(a.number("--height", -1, 1, 65535));
-    if (w < 0 || h < 0)
-        bad(QStringLiteral("--width and --height are required"));
-    const QString bitsText = a.get("--bits").value_or(QStringLiteral("24"));
-    if (bitsText != QLatin1String("24") && bitsText != QLatin1String("32"))
-        bad(QStringLiteral("--bits must be 24 or 32"));
-    const int bits = bitsText.toInt();
-    if (qint64(w) * h * (bits / 8) > (qint64(1) << 30))
-        bad(QStringLiteral("the image would exceed 1 GiB of pixels"));
+    const auto [w, h, bits] = imageSize(a);
     const StegoSettings s = settingsFrom(a);
 
-    const BmpImage cover = syntheticCover(w, h, bits);
+    const Limit limit = measureLimit(std::size_t(imageBytes(w, bits)) * std::size_t(h));
+    reportLimit(w, h, std::size_t(imageBytes(w, bits)) * std::size_t(h), limit);
+    g_memcpyMs = limit.memcpyMs;
+
+    BmpImage cover = syntheticCover(w, h, bits);
+    cover.Stamp = NewBmpStamp();
     const KeyTable table = syntheticTable();
     const int L = table.codeLength();
     UsableMapCache cache;
@@ -243,9 +325,10 @@ int runSynthetic(const QStringList& words)
 
     // One file that fills the useable space: its name and the two lengths take 8 + name bytes.
     const QString name = QStringLiteral("payload.bin");
-    const qint64 payloadBytes = qint64(calc.UseableSpace) - name.size() - 8;
-    report("calc", w, h, s, std::max<qint64>(payloadBytes, 0), calcTime);
-    if (payloadBytes < 0)
+    const qint64 fits = qint64(calc.UseableSpace) - name.size() - 8;
+    const qint64 payloadBytes = a.number("--payload", fits, 0, std::numeric_limits<qint32>::max());
+    report("calc", w, h, s, std::max<qint64>(fits, 0), calcTime);
+    if (fits < 0 || payloadBytes > fits)
         bad(QStringLiteral("the image holds only %1 bytes under these settings").arg(calc.UseableSpace));
 
     QTemporaryDir dir;
@@ -262,33 +345,49 @@ int runSynthetic(const QStringList& words)
             bad(QStringLiteral("cannot write %1").arg(source));
     }
 
-    WorkFiles work;
-    std::vector<quint8> enc;
-    QString why;
-    t.restart();
-    if (BuildFeedData(work, {{name, source, true}}, {}, &why, table) != 0)
-        bad(why);
-    const EngineResult embed = EmbedCore(cover, s, cache, work, enc);
-    report("embed", w, h, s, payloadBytes, t.took());
-    check(embed, "embedding");
-    work.deleteFeedData();
+    // The encrypted image goes into a buffer kept from one encryption to the next, as the
+    // window keeps it; it is touched once before the first round so that no round pays for
+    // making the memory.
+    std::vector<quint8> enc(cover.Pixels.size(), 0);
+    const int rounds = int(a.number("--repeat", 1, 1, 1000));
+    for (int round = 0; round < rounds; ++round) {
+        // The memcpy pass again, right before this round and on its buffers, so that a busy
+        // machine weighs on the pass and the operations alike; the ratios use the lower figure.
+        t.restart();
+        std::memcpy(enc.data(), cover.Pixels.data(), enc.size());
+        const double pass = t.took().ms;
+        std::printf("op=memcpy-round width=%d height=%d bytes=%zu ms=%.2f\n", w, h, enc.size(), pass);
+        g_memcpyMs = std::min(limit.memcpyMs, pass);
+        WorkFiles work;
+        QString why;
+        t.restart();
+        if (BuildFeedData(work, {{name, source, true}}, {}, &why, table) != 0)
+            bad(why);
+        std::fprintf(stderr, "# embed: feed built after %.2f ms\n", t.took().ms);
+        const EngineResult embed = EmbedCore(cover, s, cache, work, enc);
+        report("embed", w, h, s, payloadBytes, t.took());
+        check(embed, "embedding");
+        work.deleteFeedData();
 
-    BmpImage encImg;
-    encImg.Header = cover.Header;
-    encImg.Pad = cover.Pad;
-    encImg.Pixels = std::move(enc);
-    const QString out = dir.filePath("out");
-    QDir().mkpath(out);
-    std::vector<ContentsEntry> list1;
-    UsableMapCache fresh; // an extraction usually starts without a calculation
-    t.restart();
-    const EngineResult extract = ExtractContents(cover, encImg, s, fresh, work, out, list1, nullptr, table);
-    report("extract", w, h, s, payloadBytes, t.took());
-    check(extract, "extraction");
+        BmpImage encImg;
+        encImg.Header = cover.Header;
+        encImg.Pad = cover.Pad;
+        encImg.Pixels.swap(enc);
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(round));
+        QDir().mkpath(out);
+        std::vector<ContentsEntry> list1;
+        UsableMapCache fresh; // an extraction usually starts without a calculation
+        t.restart();
+        const EngineResult extract = ExtractContents(cover, encImg, s, fresh, work, out, list1, nullptr, table);
+        report("extract", w, h, s, payloadBytes, t.took());
+        check(extract, "extraction");
+        encImg.Pixels.swap(enc);
 
-    if (list1.size() != 1 || list1[0].Name != name || readAll(QDir(out).filePath(name)) != payload) {
-        std::fprintf(stderr, "tarvelon-bench: the extracted contents differ from the embedded ones\n");
-        return 1;
+        if (list1.size() != 1 || list1[0].Name != name || readAll(QDir(out).filePath(name)) != payload) {
+            std::fprintf(stderr, "tarvelon-bench: the extracted contents differ from the embedded ones\n");
+            return 1;
+        }
+        QDir(out).removeRecursively();
     }
     return 0;
 }
@@ -323,6 +422,38 @@ RealSetup loadReal(const Args& a)
     return r;
 }
 
+// Writes the synthetic cover as a file, for comparisons with other programs.
+int runCover(const QStringList& words)
+{
+    const Args a = Args::parse(words, {"--width", "--height", "--bits", "--out"});
+    if (!a.rest.isEmpty())
+        bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
+    const auto [w, h, bits] = imageSize(a);
+    const BmpImage cover = syntheticCover(w, h, bits);
+    const QString out = a.need("--out");
+    if (SaveBmp(out, cover.Header, cover.Pixels) != 0)
+        bad(QStringLiteral("cannot write %1").arg(out));
+    return 0;
+}
+
+int runSpace(const QStringList& words)
+{
+    QStringList known = kSettingFlags;
+    known << "--cover" << "--key-file" << "--string-key";
+    const Args a = Args::parse(words, known);
+    if (!a.rest.isEmpty())
+        bad(QStringLiteral("unexpected argument %1").arg(a.rest.first()));
+    RealSetup r = loadReal(a);
+    UsableMapCache cache;
+    Stopwatch t;
+    const EngineResult calc = CalcSpaceCore(r.cover, r.s, r.L, cache);
+    const Stopwatch::Took took = t.took();
+    check(calc, "calculation");
+    report("space", r.cover.width(), r.cover.height(), r.s, 0, took);
+    std::printf("usable_bits=%lld useable_bytes=%d\n", static_cast<long long>(calc.UsableBits), calc.UseableSpace);
+    return 0;
+}
+
 int runEmbed(const QStringList& words)
 {
     QStringList known = kSettingFlags;
@@ -331,7 +462,9 @@ int runEmbed(const QStringList& words)
     const QString outPath = a.need("--out");
     if (a.rest.isEmpty())
         bad(QStringLiteral("no file to embed"));
+    Stopwatch whole;
     RealSetup r = loadReal(a);
+    std::fprintf(stderr, "# embed: cover, key file and string key ready after %.2f ms\n", whole.took().ms);
     std::vector<ContentsSource> rows;
     qint64 payload = 0;
     for (const QString& f : a.rest) {
@@ -343,16 +476,18 @@ int runEmbed(const QStringList& words)
     }
     WorkFiles work;
     UsableMapCache cache;
-    std::vector<quint8> enc;
     QString why;
     Stopwatch t;
     if (BuildFeedData(work, rows, {}, &why) != 0)
         bad(why);
-    const EngineResult embed = EmbedCore(r.cover, r.s, cache, work, enc);
+    // The cover is needed no more: it becomes the encrypted image in its own array.
+    const EngineResult embed = EmbedInPlace(r.cover, r.s, cache, work);
     const Stopwatch::Took took = t.took();
     check(embed, "embedding");
-    if (SaveBmp(outPath, r.cover.Header, enc) != 0)
+    const Stopwatch saving;
+    if (SaveBmp(outPath, r.cover.Header, r.cover.Pixels) != 0)
         bad(QStringLiteral("cannot write %1").arg(outPath));
+    std::fprintf(stderr, "# embed: saved (written and synced) in %.2f ms\n", saving.took().ms);
     report("embed", r.cover.width(), r.cover.height(), r.s, payload, took);
     return 0;
 }
@@ -393,6 +528,37 @@ int runExtract(const QStringList& words)
 
 } // namespace
 
+const char kHelp[] =
+    "tarvelon-bench: times the engine's operations as the program runs them.\n"
+    "\n"
+    "Commands (one line per operation on standard output: op=NAME ... ms=TIME; the CPU time of\n"
+    "the thread and the peak memory go to standard error):\n"
+    "  synthetic --width W --height H [--bits 24|32] [--payload BYTES] [--repeat N] [settings]\n"
+    "      Makes a photograph-like cover in memory and times, in one process: the memcpy and\n"
+    "      read passes over a buffer of the image's size (as `limit`), the space calculation,\n"
+    "      the embedding of a payload that fills the useable space (or of BYTES bytes) and its\n"
+    "      extraction, which is checked against the payload (N rounds of both). Each\n"
+    "      operation also shows ratio=its time / the memcpy pass. The encrypted image goes into\n"
+    "      a buffer kept from round to round, as the window keeps it.\n"
+    "  limit --width W --height H [--bits 24|32]\n"
+    "      Times one memcpy and one read pass over a buffer of the image's size (best of 3).\n"
+    "  space --cover BMP --key-file TVLK --string-key KEY [settings]\n"
+    "      The useable space of a cover under a key file and settings, as the window shows it:\n"
+    "      usable_bits=... useable_bytes=...\n"
+    "  cover --width W --height H [--bits 24|32] --out BMP\n"
+    "      Writes the synthetic cover to a file (for comparisons with other programs).\n"
+    "  embed --cover BMP --key-file TVLK --string-key KEY --out BMP [settings] FILE...\n"
+    "      Hides the files in the cover and writes the encrypted image.\n"
+    "  extract --cover BMP --key-file TVLK --string-key KEY --in BMP --to FOLDER [settings]\n"
+    "      Takes the files out of an encrypted image into FOLDER.\n"
+    "\n"
+    "Settings (the stegosystem options; defaults as a new installation has them):\n"
+    "  --start-pt 0-3 (3)  --dir 0-3 (3)  --strength 0-10 (0)  --method 0-30 (0)\n"
+    "  --skip-peaks 0|1 (0)  --peak 0-60 (0)  --noise 0|1 (0)\n"
+    "\n"
+    "Exit status: 0 done, 1 the extracted contents differ, 2 a bad argument or file.\n"
+    "Pin to one processor with taskset -c N for single-core figures.\n";
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -401,17 +567,27 @@ int main(int argc, char** argv)
     QStringList words = app.arguments().mid(1);
     try {
         if (words.isEmpty())
-            bad(QStringLiteral("usage: tarvelon-bench synthetic|embed|extract [options]"));
+            bad(QStringLiteral("usage: tarvelon-bench synthetic|limit|space|cover|embed|extract [options] (--help)"));
         const QString cmd = words.takeFirst();
         int rc = 0;
+        if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
         if (cmd == QLatin1String("synthetic"))
             rc = runSynthetic(words);
+        else if (cmd == QLatin1String("limit"))
+            rc = runLimit(words);
+        else if (cmd == QLatin1String("space"))
+            rc = runSpace(words);
+        else if (cmd == QLatin1String("cover"))
+            rc = runCover(words);
         else if (cmd == QLatin1String("embed"))
             rc = runEmbed(words);
         else if (cmd == QLatin1String("extract"))
             rc = runExtract(words);
         else
-            bad(QStringLiteral("unknown command %1 (synthetic, embed or extract)").arg(cmd));
+            bad(QStringLiteral("unknown command %1 (synthetic, limit, space, cover, embed or extract; --help)").arg(cmd));
         struct rusage ru {};
         if (getrusage(RUSAGE_SELF, &ru) == 0)
             std::fprintf(stderr, "max_rss_mb=%ld\n", ru.ru_maxrss / 1024);

@@ -14,6 +14,7 @@ TVL_PACKAGES=(
   libx11-dev libxtst-dev libxi-dev
   xvfb xauth fonts-dejavu-core
   desktop-file-utils shared-mime-info
+  python3-aiosmtpd
   clang-format
 )
 

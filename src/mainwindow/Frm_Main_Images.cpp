@@ -24,7 +24,8 @@ QString firstChosen(const QStringList& files) { return files.isEmpty() ? QString
 
 bool sameGeometry(const BmpHeader& a, const BmpHeader& b)
 {
-    return a.info.biWidth == b.info.biWidth && a.info.biHeight == b.info.biHeight &&
+    // A top-down file states its height negative; it loads bottom-up all the same.
+    return a.info.biWidth == b.info.biWidth && qAbs(a.info.biHeight) == qAbs(b.info.biHeight) &&
            a.info.biBitCount == b.info.biBitCount;
 }
 
@@ -89,7 +90,7 @@ quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
 
     BmpImage bmp;
     const qint16 status = mw::loadBmp(FilePath, bmp);
-    if (status == 4 || status == 5 || status == 6 || status == BmpBadGeometry || status == BmpBadOffset) {
+    if (IsBmpRefusal(status)) {
         QString text = QStringLiteral("Unable to Load Image...\n") + mw::bmpStatusText(status);
         const QString tail = FilePath.right(3).toLower();
         if (status == 6 && (tail == QLatin1String("jpg") || tail == QLatin1String("gif")))
@@ -262,10 +263,10 @@ int Frm_Main::LoadEncImgImpl(const QString& FileName)
     pStat(QStringLiteral("Please Wait, Loading the Encrypted Image..."));
     BmpImage bmp;
     const qint16 status = mw::loadBmp(FileName, bmp);
-    if (status == 4 || status == 5 || status == BmpBadGeometry || status == BmpBadOffset)
+    if (IsBmpRefusal(status) && status != BmpNotBitmap && status != BmpUnreadable)
         prompter().message(QStringLiteral("Unable to Load Image...\n") + mw::bmpStatusText(status), MsgIcon::Information,
                            MsgButtons::Ok, QStringLiteral("Image not Supported"));
-    else if (status == 6)
+    else if (IsBmpRefusal(status))
         prompter().message(QStringLiteral("Unable to Load Image...\n") + mw::bmpStatusText(status), MsgIcon::Information,
                            MsgButtons::Ok, ProductTitle);
     if (status != 0)

@@ -1,5 +1,6 @@
 #include "Frm_Main.h"
 
+#include "FaultCourier.h"
 #include "Frm_About.h"
 #include "Frm_UpdateCheck.h"
 #include "OpenCompressedArchive.h"
@@ -32,6 +33,8 @@ void Frm_Main::ConnectMenus()
     connect(mnu_About, &QAction::triggered, this, &Frm_Main::mnu_About_Click);
     for (QAction* a : {mnu_Contents, mnu_Search, mnu_OpenCompArcv, mnu_UpdateCheck, mnu_About})
         a->setEnabled(true);
+    connect(mnu_FaultCourier, &QAction::triggered, this, [] { StartFaultCourier(); });
+    mnu_FaultCourier->setEnabled(true);
 
     // The pictures of the menu items (design artwork), numbered from 1 as SetMenuBitmaps uses them.
     static const QStyle::StandardPixmap pictures[18] = {

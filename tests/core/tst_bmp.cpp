@@ -112,7 +112,7 @@ private slots:
         low.compression = 1; // depth is tested before compression
         QTest::newRow("16 bit, compressed") << low.bytes() << 4 << -1;
         RawBmp comp = ok;
-        comp.compression = 3;
+        comp.compression = 1;
         QTest::newRow("compressed") << comp.bytes() << 5 << -1;
         RawBmp notBm = ok;
         notBm.type = 0x4D42 + 1;
@@ -121,19 +121,21 @@ private slots:
         QTest::newRow("not BM") << notBm.bytes() << 6 << -1;
         QTest::newRow("text file") << QByteArray("hello") << 6 << -1;
 
+        // Rows stored top-down load as the same picture, turned into bottom-up rows.
+        RawBmp hneg = ok;
+        hneg.height = -2;
+        QTest::newRow("top-down") << hneg.bytes() << 0 << 16;
+
         // Our refusals: headers the engine cannot address safely.
         RawBmp w0 = ok;
         w0.width = 0;
         QTest::newRow("width 0") << w0.bytes() << 7 << -1;
-        RawBmp hneg = ok;
-        hneg.height = -2;
-        QTest::newRow("top-down") << hneg.bytes() << 7 << -1;
         RawBmp wneg = ok;
         wneg.width = -5;
         QTest::newRow("negative width") << wneg.bytes() << 7 << -1;
         RawBmp b48 = ok;
         b48.bitCount = 48;
-        QTest::newRow("48 bit") << b48.bytes() << 7 << -1;
+        QTest::newRow("48 bit") << b48.bytes() << 10 << -1;
         RawBmp shortSize = ok;
         shortSize.size = 54 + 15;
         QTest::newRow("bfSize short of the rows") << shortSize.bytes() << 7 << -1;
@@ -192,7 +194,7 @@ private slots:
         QCOMPARE(BmpStatusText(4), QStringLiteral("The Image needs to be at least 24 bit color depth to Load."));
         QCOMPARE(BmpStatusText(5), QStringLiteral("The Image you are trying to Load appears to be Compressed."));
         QCOMPARE(BmpStatusText(6), QStringLiteral("The File you are trying to Load appears not to be a valid Bitmap (.bmp) Image File."));
-        QVERIFY(BmpStatusText(8).contains(QStringLiteral("\"Image Converter\" in the Tools menu")));
+        QVERIFY(BmpStatusText(8).contains(QStringLiteral("damaged")));
         QVERIFY(BmpStatusText(0).isEmpty());
     }
 
@@ -346,7 +348,7 @@ private slots:
             QVERIFY(tvl::test::writeFile(p, raw.bytes()));
             BmpImage img;
             const qint16 st = LoadBmp(p, img, false);
-            QVERIFY(st == 0 || st == 4 || st == 5 || st == 6 || st == 7 || st == 8);
+            QVERIFY(st == 0 || IsBmpRefusal(st));
             if (st == 0) {
                 ++loaded;
                 QVERIFY(img.stride() * img.height() <= qint64(img.Pixels.size()));

@@ -4,6 +4,7 @@
 #include "Mdl_Key.h"
 #include "Mdl_Opts.h"
 #include "Mdl_Scan.h"
+#include "RandomSource.h"
 #include "ScriptedPrompter.h"
 #include "SpaceInputs.h"
 #include "TestEnv.h"
@@ -293,7 +294,7 @@ private slots:
             for (int bits : {24, 32})
                 for (bool noise : {false, true})
                     for (bool skip : {false, true})
-                        for (int strength : {0, 1})
+                        for (int strength : {0, 1, 10})
                             QTest::addRow("start %d dir %d, %d bit, noise %d, skip %d, strength %d", p[0], p[1], bits,
                                           int(noise), int(skip), strength)
                                 << p[0] << p[1] << bits << noise << skip << strength;
@@ -340,8 +341,14 @@ private slots:
         }
         const int bpp = bits / 8;
         for (std::size_t i = 0; i < key.Pixels.size(); ++i) {
-            if (isUsable[i] || (bpp == 4 && i % 4 == 3))
+            if (isUsable[i])
                 continue;
+            if (bpp == 4 && i % 4 == 3) {
+                // Every usable pixel of a 32-bit image gets alpha 255, also after the data.
+                const bool used = isUsable[i - 1] || isUsable[i - 2] || isUsable[i - 3];
+                QCOMPARE(int(enc[i]), used ? 255 : int(key.Pixels[i]));
+                continue;
+            }
             QCOMPARE(enc[i], key.Pixels[i]);
         }
 
@@ -548,6 +555,163 @@ private slots:
         QCOMPARE(fused.PlaceData2, plain.PlaceData2);
         if (L <= 9) // short random codes do occur in noise, so some bytes are not 0
             QVERIFY(plain.PlaceData2.count('\0') < plain.PlaceData2.size());
+    }
+
+    // The block scans must give exactly what the pixel-by-pixel scans give: the same encrypted
+    // image, and the same decoded bytes also where channels carry no proper difference.
+    void blockAndScalarScansAgree_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("noise");
+        QTest::addColumn<int>("fill"); // percent of the useable space the contents take
+        QTest::newRow("37 wide, 24 bit, full") << 37 << 24 << false << 100;
+        QTest::newRow("64 wide, 24 bit, a third") << 64 << 24 << false << 33;
+        QTest::newRow("64 wide, 24 bit, noise") << 64 << 24 << true << 33;
+        QTest::newRow("35 wide, 32 bit, full") << 35 << 32 << false << 100;
+        QTest::newRow("48 wide, 32 bit, a tenth") << 48 << 32 << false << 10;
+        QTest::newRow("48 wide, 32 bit, noise") << 48 << 32 << true << 10;
+        QTest::newRow("16 wide, 24 bit, a half") << 16 << 24 << false << 50;
+    }
+    void blockAndScalarScansAgree()
+    {
+        QFETCH(int, width);
+        QFETCH(int, bits);
+        QFETCH(bool, noise);
+        QFETCH(int, fill);
+        struct Restore {
+            ~Restore() { SetBlockScans(true); }
+        } restore;
+        const BmpImage key = photo(width, 23, bits, quint32(width + bits));
+        KeyTable table = randomTable(5);
+        PermuteKeyTable(table, "blocks");
+        StegoSettings s = settings();
+        s.Noise = noise;
+        UsableMapCache cache;
+        const EngineResult calc = CalcSpaceCore(key, s, 8, cache);
+        Payload payload;
+        payload.add("p.bin", randomBytes(std::max(1, int(calc.UseableSpace) * fill / 100 - 13), 3));
+
+        std::vector<quint8> enc[2];
+        QByteArray decoded[2], decodedNoisy[2];
+        BmpImage noisy;
+        for (int block = 0; block < 2; ++block) {
+            SetBlockScans(block == 1);
+            WorkFiles work;
+            QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
+            resetRandom(); // the noise draws the same bits on both paths
+            // A kept buffer of the right size, holding another picture: the block path copies
+            // the key into it as it goes, and must leave nothing of the old content.
+            enc[block].assign(key.Pixels.size(), 0xAA);
+            const EngineResult r = EmbedCore(key, s, cache, work, enc[block]);
+            QVERIFY2(r.Status == EngineStatus::Ok, qPrintable(r.Error));
+
+            PackedCodes codes;
+            codes.load(table);
+            BmpImage encImg = key;
+            encImg.Pixels = enc[block];
+            WorkFiles x;
+            QCOMPARE(ExtractCore(key, encImg, s, 8, cache, x, nullptr, &codes).Status, EngineStatus::Ok);
+            decoded[block] = x.PlaceData2;
+            // Damage some channels so that blocks without a proper difference everywhere occur.
+            if (block == 0) {
+                noisy = encImg;
+                QRandomGenerator g(8);
+                for (int i = 0; i < 40; ++i)
+                    noisy.Pixels[g.bounded(int(noisy.Pixels.size()))] ^= 0x40;
+            }
+            WorkFiles y;
+            QCOMPARE(ExtractCore(key, noisy, s, 8, cache, y, nullptr, &codes).Status, EngineStatus::Ok);
+            decodedNoisy[block] = y.PlaceData2;
+        }
+        QCOMPARE(enc[1], enc[0]);
+        QCOMPARE(decoded[1], decoded[0]);
+        QCOMPARE(decodedNoisy[1], decodedNoisy[0]);
+    }
+
+    // The extraction reads only as far as the end marker; what it unpacks is the same.
+    void extractionStopsAtTheEndMarker()
+    {
+        const BmpImage key = photo(64, 50, 24);
+        KeyTable table = randomTable(6);
+        PermuteKeyTable(table, "early");
+        Payload payload;
+        payload.add("small.txt", randomBytes(40, 5));
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
+        UsableMapCache cache;
+        std::vector<quint8> enc;
+        QCOMPARE(EmbedCore(key, settings(), cache, work, enc).Status, EngineStatus::Ok);
+        BmpImage encImg = key;
+        encImg.Pixels = enc;
+        PackedCodes codes;
+        codes.load(table);
+        for (bool block : {true, false}) {
+            SetBlockScans(block);
+            RecordingHost host;
+            WorkFiles x;
+            const EngineResult r = ExtractCore(key, encImg, settings(), 8, cache, x, &host, &codes);
+            QCOMPARE(r.Status, EngineStatus::Ok);
+            QCOMPARE(r.UsableBits, qint64(64 * 50 * 3));
+            QCOMPARE(host.lines, 50); // the progress still reaches the end
+            // One row holds 24 bytes; the container (61 bytes) ends in the third.
+            QVERIFY(x.PlaceData2.size() >= work.Container.size());
+            QVERIFY(x.PlaceData2.size() <= work.Container.size() + 24);
+            QVERIFY(x.PlaceData2.startsWith(work.Container));
+        }
+        SetBlockScans(true);
+        QTemporaryDir out;
+        std::vector<ContentsEntry> list1;
+        QCOMPARE(ExtractContents(key, encImg, settings(), cache, work, out.path(), list1, nullptr, table).Status,
+                 EngineStatus::Ok);
+        QCOMPARE(readFile(out.filePath("small.txt")), payload.data[0]);
+    }
+
+    // A map tied to a stamped image is found again without looking at a pixel; a new stamp, a
+    // copy in another array or other settings make a new one. With every channel usable it
+    // depends on size and settings alone.
+    void mapIsTiedToTheStamp()
+    {
+        BmpImage img = photo(30, 20, 24);
+        img.Stamp = NewBmpStamp();
+        const StegoSettings busy = settings(3, 3, 2, 4);
+        UsableMapCache cache;
+        QVERIFY(cache.ensure(img, busy));
+        QVERIFY(cache.matches(img, busy));
+        BmpImage copy = img;
+        QVERIFY(!cache.matches(copy, busy));
+        img.Stamp = NewBmpStamp();
+        QVERIFY(!cache.matches(img, busy));
+
+        const BmpImage other = photo(30, 20, 24, 99);
+        QVERIFY(cache.ensure(img, settings()));
+        QVERIFY(cache.map().maskData() == nullptr);
+        QVERIFY(cache.matches(other, settings()));
+        QVERIFY(!cache.matches(photo(31, 20, 24), settings()));
+        QVERIFY(!cache.matches(photo(30, 20, 32), settings()));
+    }
+
+    // Embedding into the cover's own array gives the image EmbedCore gives.
+    void embeddingInPlace()
+    {
+        for (int bits : {24, 32}) {
+            BmpImage key = photo(40, 12, bits);
+            key.Stamp = NewBmpStamp();
+            KeyTable table = randomTable(8);
+            Payload payload;
+            payload.add("x", randomBytes(30, 6));
+            WorkFiles work;
+            QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
+            UsableMapCache cache;
+            std::vector<quint8> enc;
+            QCOMPARE(EmbedCore(key, settings(3, 3, 0, 0, true, 10), cache, work, enc).Status, EngineStatus::Ok);
+            QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
+            const quint64 stamp = key.Stamp;
+            QCOMPARE(EmbedInPlace(key, settings(3, 3, 0, 0, true, 10), cache, work).Status, EngineStatus::Ok);
+            QCOMPARE(key.Pixels, enc);
+            QVERIFY(key.Stamp != stamp);
+            QVERIFY(!cache.matches(key, settings(3, 3, 0, 0, true, 10)));
+        }
     }
 
     void refusesWhatCannotBeScanned()

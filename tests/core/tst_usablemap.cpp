@@ -135,6 +135,20 @@ private slots:
                     }
     }
 
+    // A picture large enough to be shared among threads gives the reference verdicts too.
+    void matchesTestPixelOnThreads()
+    {
+        const BmpImage img = randomImage(613, 450, 24, 8, 21);
+        for (int strength : {1, 4}) {
+            StegoSettings s;
+            s.StegoStrength = quint8(strength);
+            s.StegoMethod = 2;
+            s.SkipPeaks = strength == 4;
+            s.Peak = 20;
+            compareWithReference(img, s);
+        }
+    }
+
     void strengthBeyondTheImage()
     {
         const BmpImage img = randomImage(5, 4, 24, 20, 7);

@@ -6,12 +6,12 @@
 #include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
+#include "SettingsStore.h"
 #include "TestEnv.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,9 +41,7 @@ private slots:
     {
         SetDefaultOptions();
         m_ended = 0;
-        QSettings store(QStringLiteral("Tarvelon"), QStringLiteral("Tarvelon"));
-        store.remove(QStringLiteral("General/WelcomeSpeech"));
-        store.sync();
+        SettingsStore::remove(Setting::WelcomeSpeech);
     }
 
     // The shipped character comes up with the window, speaks the welcome, and leaves at Quit.

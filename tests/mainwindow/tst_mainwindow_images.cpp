@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -136,6 +137,10 @@ private slots:
         // Our own refusal: a header whose pixels are not all in the file.
         QTest::newRow("cut short") << "short.bmp" << test::bmpBytes(40, 40, 24, anyColour).left(200)
                                    << "Unable to Load Image...\n" + mw::bmpStatusText(7);
+        QByteArray odd = test::bmpBytes(4, 4, 32, anyColour, 0x4D42, 3); // masks that are not plain bytes
+        odd.insert(54, QByteArray("\x00\xF8\x00\x00\xE0\x07\x00\x00\x1F\x00\x00\x00", 12));
+        odd[10] = char(66);
+        QTest::newRow("odd channel masks") << "odd.bmp" << odd << "Unable to Load Image...\n" + mw::bmpStatusText(BmpOddLayout);
     }
     void failedKeyLoadKeepsPreviousImage()
     {
@@ -163,6 +168,19 @@ private slots:
         QCOMPARE(panePixel(w, 0, 2, 2), qRgb(9, 99, 199));
         // The encrypt command is withdrawn even though the old key image stays.
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
+    }
+
+    // The reason texts send the user to the converter by its menu: that menu must hold it.
+    void converterIsWhereTheTextsSayItIs()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QVERIFY(mw::bmpStatusText(BmpOddLayout).contains(QLatin1String("\"Image Converter\" in the View menu (Ctrl+I)")));
+        QCOMPARE(w.mnu_view->title().remove(QLatin1Char('&')), QStringLiteral("View"));
+        QVERIFY(w.mnu_view->actions().contains(w.mnu_ImgConverter));
+        QCOMPARE(w.mnu_ImgConverter->text().remove(QLatin1Char('&')), QStringLiteral("Image Converter"));
+        QCOMPARE(w.mnu_ImgConverter->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     }
 
     void cancelledDialogsChangeNothing()

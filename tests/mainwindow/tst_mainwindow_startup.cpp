@@ -771,10 +771,9 @@ private slots:
         for (QAction* a : {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg,
                            w.mnu_Options, w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession,
                            w.mnu_SaveSessionAs, w.mnu_CreateCompArcv, w.mnu_ImgConverter,
-                           w.mnu_UpdateCheck, w.mnu_About})
+                           w.mnu_UpdateCheck, w.mnu_About, w.mnu_FaultCourier})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        for (QAction* a : {w.mnu_StepWizard, w.mnu_Tutorial, w.mnu_DailyTip, w.mnu_WelcomeScreen,
-                           w.mnu_FaultCourier})
+        for (QAction* a : {w.mnu_StepWizard, w.mnu_Tutorial, w.mnu_DailyTip, w.mnu_WelcomeScreen})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(!w.TlbrButton[16]->isEnabled());
         for (int i : {15, 18})

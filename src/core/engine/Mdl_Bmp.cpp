@@ -3,9 +3,12 @@
 #include "AtomicFile.h"
 
 #include "Mdl_Main.h"
+#include "MemoryAdvice.h"
 
 #include <QFile>
+#include <atomic>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace tvl {
@@ -100,6 +103,11 @@ qint32 BmpRowPad(quint16 bitCount, qint64 width)
     return qint32((4 - bytes % 4) % 4);
 }
 
+bool IsBmpRefusal(int status)
+{
+    return status >= BmpLowColorDepth && status <= BmpOddLayout;
+}
+
 QString BmpStatusText(int status)
 {
     switch (status) {
@@ -112,17 +120,31 @@ QString BmpStatusText(int status)
             "The File you are trying to Load appears not to be a valid Bitmap (.bmp) Image File.");
     case BmpBadGeometry:
         return QStringLiteral(
-            "The Image you are trying to Load has a damaged header or is cut short: it must be at "
-            "least 1 x 1 pixel, of 24 or 32 bit color depth, no larger than 1 GiB of pixels, and "
-            "the file must hold all of its pixels.");
+            "The Image you are trying to Load is damaged or too large: its header must describe "
+            "a picture of at least 1 x 1 pixel and at most 1 GiB of pixels, and the file must "
+            "hold all of its pixels.");
     case BmpBadOffset:
         return QStringLiteral(
-            "The Image you are trying to Load stores its pixels after an extended header, which "
-            "this program cannot use as a key or encrypted image. Convert it first with the "
-            "\"Image Converter\" in the Tools menu.");
+            "The Image you are trying to Load is damaged: its header places the pixels inside "
+            "the header or past the end of the file.");
+    case BmpUnreadable:
+        return QStringLiteral(
+            "The File you are trying to Load could not be read. Check that you are allowed to "
+            "read it.");
+    case BmpOddLayout:
+        return QStringLiteral(
+            "The Image you are trying to Load does not store its colors as 8 bits each of blue, "
+            "green and red. Convert it into a Compatible Bitmap Image with the \"Image "
+            "Converter\" in the View menu (Ctrl+I).");
     default:
         return QString();
     }
+}
+
+quint64 NewBmpStamp()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 qint16 ReadBmpHeader(const QString& path, BmpHeader& header)
@@ -138,6 +160,106 @@ qint16 ReadBmpHeader(const QString& path, BmpHeader& header)
     return 0;
 }
 
+namespace {
+
+// The header sizes in use: the old 12-byte core header, the 16 to 64-byte headers of the
+// second OS/2 format, the 40-byte header, and its 52, 56, 108 and 124-byte successors that
+// carry the channel masks (and a colour space) themselves.
+constexpr qint32 kCoreHeader = 12;
+constexpr qint32 kMaxInfoHeader = 124;
+constexpr int kFileHeader = 14;
+// Room for the file header, the longest info header and the masks behind a 40-byte one.
+constexpr int kMaxPrefix = kFileHeader + kMaxInfoHeader + 16;
+
+constexpr qint32 kBitFields = 3;
+constexpr qint32 kAlphaBitFields = 6;
+
+quint32 le32(const quint8* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 le16(const quint8* p)
+{
+    return quint16(p[0] | p[1] << 8);
+}
+
+// What the header of a file says, in the 40-byte header's terms.
+struct ParsedHeader {
+    BmpHeader header;
+    qint32 infoSize = 0;
+    qint64 pixelsFrom = 0; // the first byte the pixel data may start at
+    bool plainMasks = true;
+};
+
+// 0 when the header can be read, else the status that refuses it (in the checks' order:
+// not a bitmap, colour depth, compression).
+qint16 parseHeader(const quint8* raw, qint64 got, ParsedHeader& out)
+{
+    BmpHeader h = BmpHeaderFromBytes(raw);
+    if (got < 2 || h.bfType != 19778)
+        return BmpNotBitmap;
+    const qint32 infoSize = h.info.biSize;
+    const bool known = infoSize == kCoreHeader || (infoSize >= 16 && infoSize <= kMaxInfoHeader);
+    if (got < kFileHeader + 4 || !known || got < kFileHeader + infoSize)
+        return BmpBadGeometry;
+    if (infoSize == kCoreHeader) {
+        // Unsigned 16-bit sizes, always bottom-up, never compressed.
+        const quint8* p = raw + kFileHeader + 4;
+        h.info.biWidth = le16(p);
+        h.info.biHeight = le16(p + 2);
+        h.info.biPlanes = le16(p + 4);
+        h.info.biBitCount = le16(p + 6);
+        h.info.biCompression = 0;
+        h.info.biSizeImage = h.info.biXPelsPerMeter = h.info.biYPelsPerMeter = 0;
+        h.info.biClrUsed = h.info.biClrImportant = 0;
+    } else if (infoSize < 40) {
+        // The short second OS/2 header ends somewhere among the fields: the rest are absent.
+        std::array<quint8, kBmpHeaderSize> part{};
+        std::memcpy(part.data(), raw, size_t(kFileHeader + infoSize));
+        h = BmpHeaderFromBytes(part.data());
+    }
+    out.infoSize = infoSize;
+    out.pixelsFrom = kFileHeader + infoSize;
+
+    if (h.info.biBitCount < 24)
+        return BmpLowColorDepth;
+    if (h.info.biCompression == kBitFields || h.info.biCompression == kAlphaBitFields) {
+        // Channel masks: inside the longer headers, else right behind the 40-byte one.
+        const quint8* masks = nullptr;
+        if (infoSize >= 52) {
+            masks = raw + kFileHeader + 40;
+        } else if (infoSize == 40) {
+            const int count = h.info.biCompression == kAlphaBitFields ? 4 : 3;
+            out.pixelsFrom += 4 * count;
+            if (got < out.pixelsFrom)
+                return BmpBadGeometry;
+            masks = raw + kFileHeader + 40;
+        }
+        out.plainMasks = masks && le32(masks) == 0x00FF0000u && le32(masks + 4) == 0x0000FF00u &&
+                         le32(masks + 8) == 0x000000FFu;
+    } else if (h.info.biCompression != 0) {
+        return BmpCompressed;
+    }
+    out.header = h;
+    return 0;
+}
+
+// Reverses the order of `rows` rows of `rowBytes` bytes in place.
+void flipRows(quint8* data, qint64 rowBytes, qint64 rows)
+{
+    std::vector<quint8> tmp(static_cast<size_t>(rowBytes));
+    for (qint64 top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        quint8* a = data + top * rowBytes;
+        quint8* b = data + bottom * rowBytes;
+        std::memcpy(tmp.data(), a, size_t(rowBytes));
+        std::memcpy(a, b, size_t(rowBytes));
+        std::memcpy(b, tmp.data(), size_t(rowBytes));
+    }
+}
+
+} // namespace
+
 qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<quint8>& pixels, bool show)
 {
     const qint16 check = CheckFile(path, show, QStringLiteral("No file was selected."),
@@ -147,47 +269,72 @@ qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<
         return check;
 
     QFile f(path);
-    std::array<quint8, kBmpHeaderSize> raw;
-    qint64 got = 0;
-    if (!f.open(QIODevice::ReadOnly) || !readHeaderBytes(f, raw, &got))
-        return BmpNotBitmap;
-    const BmpHeader h = BmpHeaderFromBytes(raw.data());
-
-    if (h.bfType != 19778)
-        return BmpNotBitmap;
-    if (h.info.biBitCount < 24)
-        return BmpLowColorDepth;
-    if (h.info.biCompression != 0)
-        return BmpCompressed;
+    if (!f.open(QIODevice::ReadOnly))
+        return BmpUnreadable;
+    std::array<quint8, kMaxPrefix> raw{};
+    const qint64 got = f.read(reinterpret_cast<char*>(raw.data()), kMaxPrefix);
+    if (got < 0)
+        return BmpUnreadable;
+    ParsedHeader parsed;
+    if (const qint16 refused = parseHeader(raw.data(), got, parsed))
+        return refused;
+    const BmpHeader& h = parsed.header;
 
     // Everything below in 64-bit: a header may claim any 32-bit values.
-    if (got < kBmpHeaderSize || h.info.biWidth < 1 || h.info.biHeight < 1 ||
-        (h.info.biBitCount != 24 && h.info.biBitCount != 32))
+    if (h.info.biWidth < 1 || h.info.biHeight == 0 || h.info.biHeight == std::numeric_limits<qint32>::min())
         return BmpBadGeometry;
-    if (h.bfOffBits != kBmpHeaderSize)
-        return BmpBadOffset;
+    if ((h.info.biBitCount != 24 && h.info.biBitCount != 32) || !parsed.plainMasks)
+        return BmpOddLayout;
+    const bool topDown = h.info.biHeight < 0;
+    const qint64 rows = topDown ? -qint64(h.info.biHeight) : h.info.biHeight;
 
     const qint64 bpp = h.info.biBitCount / 8;
     const qint32 rowPad = BmpRowPad(h.info.biBitCount, h.info.biWidth);
     // Row bytes stay below 2^35 here, so only the product with the height can overflow.
     const qint64 rowBytes = qint64(h.info.biWidth) * bpp + rowPad;
-    if (h.info.biHeight > kMaxBmpPixelBytes / rowBytes)
+    if (rows > kMaxBmpPixelBytes / rowBytes)
         return BmpBadGeometry;
-    const qint64 needed = rowBytes * qint64(h.info.biHeight);
-    const qint64 stated = qint64(h.bfSize) - h.bfOffBits;
-    const qint64 inFile = f.size() - kBmpHeaderSize;
-    if (needed > kMaxBmpPixelBytes || stated < needed || inFile < needed)
-        return BmpBadGeometry;
-
-    // The array is as long as the header states; what the file lacks beyond the picture's own
-    // bytes would be zeros, and is not allocated so that a lying bfSize costs no memory.
-    const qint64 size = std::min(stated, std::max(needed, inFile));
-    std::vector<quint8> data(size_t(std::min(size, kMaxBmpPixelBytes)), 0);
-    const qint64 want = std::min<qint64>(qint64(data.size()), inFile);
-    if (f.read(reinterpret_cast<char*>(data.data()), want) != want)
+    const qint64 needed = rowBytes * rows;
+    const qint64 from = h.bfOffBits;
+    if (from < parsed.pixelsFrom || from > f.size())
+        return BmpBadOffset;
+    const qint64 inFile = f.size() - from;
+    if (inFile < needed)
         return BmpBadGeometry;
 
-    header = h;
+    // A file in the program's own layout is taken with its header and every byte the header
+    // counts to the pixels (trailing bytes included), so that it is saved again unchanged; a
+    // lying bfSize costs no memory, since the array never outgrows the file.
+    const bool own = parsed.infoSize == 40 && from == kBmpHeaderSize && !topDown && h.info.biCompression == 0;
+    const qint64 stated = qint64(h.bfSize) - from;
+    if (own && stated < needed)
+        return BmpBadGeometry;
+    const qint64 size = own ? std::min(stated, inFile) : needed;
+
+    // Fresh memory for a large picture is asked for in huge pages before it is first touched:
+    // filling it page by page costs more than reading the file.
+    std::vector<quint8> data;
+    data.reserve(static_cast<size_t>(size));
+    AdviseHugePages(data.data(), static_cast<size_t>(size));
+    data.resize(static_cast<size_t>(size));
+    if (!f.seek(from) || f.read(reinterpret_cast<char*>(data.data()), size) != size)
+        return BmpUnreadable;
+
+    BmpHeader out = h;
+    if (!own) {
+        if (topDown)
+            flipRows(data.data(), rowBytes, rows);
+        out.bfReserved1 = out.bfReserved2 = 0;
+        out.bfOffBits = kBmpHeaderSize;
+        out.bfSize = qint32(kBmpHeaderSize + needed);
+        out.info.biSize = 40;
+        out.info.biHeight = qint32(rows);
+        out.info.biPlanes = 1;
+        out.info.biCompression = 0;
+        out.info.biSizeImage = qint32(needed);
+        out.info.biClrUsed = out.info.biClrImportant = 0;
+    }
+    header = out;
     pad = rowPad;
     pixels = std::move(data);
     return BmpOk;
@@ -195,7 +342,10 @@ qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<
 
 qint16 LoadBmp(const QString& path, BmpImage& image, bool show)
 {
-    return LoadBmp(path, image.Header, image.Pad, image.Pixels, show);
+    const qint16 status = LoadBmp(path, image.Header, image.Pad, image.Pixels, show);
+    if (status == BmpOk)
+        image.Stamp = NewBmpStamp();
+    return status;
 }
 
 quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad)

@@ -42,19 +42,29 @@ enum BmpStatus : qint16 {
     BmpCompressed = 5,
     BmpNotBitmap = 6,
     // Our own refusals of headers the engine cannot address safely (see BmpStatusText).
-    BmpBadGeometry = 7,  // width/height < 1, bit depth not 24/32, or pixel bytes short
-    BmpBadOffset = 8,    // pixel data does not start at byte 54
+    BmpBadGeometry = 7, // damaged: no pixels, a header of no known size, or cut short
+    BmpBadOffset = 8,   // damaged: the pixel data would start inside the header or past the end
+    BmpUnreadable = 9,  // the file exists but cannot be read
+    BmpOddLayout = 10,  // uncompressed, but not 8 bits each of blue, green, red (and alpha)
 };
+
+// Whether a LoadBmp status is a refusal of the file itself (a reason text goes with it), as
+// opposed to success or a file check that has already spoken.
+bool IsBmpRefusal(int status);
 
 // Red 0, green 1, blue 2.
 using RGB = std::array<quint8, 3>;
 
-// A loaded bitmap: header, row padding and the pixel bytes exactly as in the file
-// (bottom-up rows, blue-green-red[-alpha], rows padded to 4 bytes).
+// A loaded bitmap: header, row padding and the pixel bytes in the program's one layout
+// (bottom-up rows, blue-green-red[-alpha], rows padded to 4 bytes, after a 54-byte header).
+// Stamp names the pixel content: LoadBmp gives every image a new one, and whoever changes the
+// pixels of a stamped image in place gives it a new one (NewBmpStamp), so that what was
+// derived from the pixels can be reused without looking at them again. 0: not stamped.
 struct BmpImage {
     BmpHeader Header;
     qint32 Pad = 0;
     std::vector<quint8> Pixels;
+    quint64 Stamp = 0;
 
     bool isNull() const { return Pixels.empty(); }
     int width() const { return Header.info.biWidth; }
@@ -69,8 +79,16 @@ qint32 BmpRowPad(quint16 bitCount, qint64 width);
 // The reason text the image loaders show for a LoadBmp status (4, 5, 6 and our 7, 8).
 QString BmpStatusText(int status);
 
+// A stamp no image has had before in this process.
+quint64 NewBmpStamp();
+
 qint16 ReadBmpHeader(const QString& path, BmpHeader& header);
-// Show: whether the file check shows its messages (it always does in the program).
+// Reads any uncompressed 24 or 32-bit bitmap (the 40-byte header and the longer ones that
+// carry colour masks or a colour profile, the old 12-byte header, bottom-up or top-down rows,
+// 32 bits with the plain channel masks) from wherever its pixel data begins, and gives it in
+// the one layout: 54-byte header, bottom-up rows. A file already in that layout keeps its
+// header and its bytes unchanged. Show: whether the file check shows its messages (it always
+// does in the program).
 qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<quint8>& pixels,
                bool show = true);
 qint16 LoadBmp(const QString& path, BmpImage& image, bool show = true);

@@ -5,9 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
+
+#include <QtEndian>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tvl {
 
@@ -100,11 +107,13 @@ public:
     }
     qint64 remaining() const { return m_remaining; }
     // The next n bits (1 to 3, at most remaining()); bit i of the result is the i-th of them.
-    unsigned take(int n)
+    unsigned take(int n) { return unsigned(takeWide(n)); }
+    // The same for up to 48 bits at a time, with codes of at most 16 bits.
+    quint64 takeWide(int n)
     {
         if (m_count < n)
             refill();
-        const unsigned v = unsigned(m_acc & ((1u << n) - 1));
+        const quint64 v = m_acc & ((quint64(1) << n) - 1);
         m_acc >>= n;
         m_count -= n;
         m_remaining -= n;
@@ -228,15 +237,29 @@ void UsableMapCache::clear()
 {
     m_map.clear();
     m_keySize = m_keyHash = 0;
+    m_keyStamp = 0;
+    m_keyData = nullptr;
 }
 
 bool UsableMapCache::matches(const BmpImage& key, const StegoSettings& s) const
 {
     // The scan settings of the space inputs, compared whole; Noise does not move a channel.
     const ScanSettings& built = m_map.settings();
-    return m_map.isValid() && m_map.width() == key.width() && m_map.height() == key.height() &&
-           built == static_cast<const ScanSettings&>(s) && m_keySize == key.Pixels.size() &&
-           m_keyHash == contentHash(key);
+    if (!m_map.isValid() || m_map.width() != key.width() || m_map.height() != key.height() ||
+        !(built == static_cast<const ScanSettings&>(s)) ||
+        m_map.pixelIndex(0, 0) != key.stride() * (key.height() - 1) ||
+        (key.width() > 1 && m_map.pixelIndex(1, 0) - m_map.pixelIndex(0, 0) != key.bytesPerPixel()))
+        return false;
+    // Where every channel is usable, the map is a matter of size and settings alone.
+    if (!m_map.maskData())
+        return true;
+    if (m_keySize != key.Pixels.size())
+        return false;
+    // A stamped image is the same content for as long as it keeps its stamp and its array; an
+    // image made by hand has no stamp, and only its pixels can tell.
+    if (key.Stamp != 0)
+        return m_keyStamp == key.Stamp && m_keyData == key.Pixels.data();
+    return m_keyStamp == 0 && m_keyHash == contentHash(key);
 }
 
 bool UsableMapCache::ensure(const BmpImage& key, const StegoSettings& s, OperationHost* host, QString* error)
@@ -250,7 +273,10 @@ bool UsableMapCache::ensure(const BmpImage& key, const StegoSettings& s, Operati
     if (!m_map.build(key, s, poll, error))
         return false;
     m_keySize = key.Pixels.size();
-    m_keyHash = contentHash(key);
+    m_keyStamp = key.Stamp;
+    m_keyData = key.Pixels.data();
+    if (key.Stamp == 0 && m_map.maskData())
+        m_keyHash = contentHash(key);
     return true;
 }
 
@@ -309,6 +335,142 @@ EngineResult CalcSpaceCore(const BmpImage& key, const StegoSettings& s, qint32 L
     return r;
 }
 
+namespace {
+
+std::atomic<bool> g_blockScans{true};
+
+// The bits of 16 pixels' channels in stream order (red, green, blue of each pixel) put into the
+// order of their bytes (blue, green, red): the first and third bit of every triple trade places.
+// The same exchange takes them back.
+inline quint64 swapTriples(quint64 w)
+{
+    constexpr quint64 kRed = 0x249249249249ull, kGreen = 0x492492492492ull, kBlue = 0x924924924924ull;
+    return (w & kGreen) | ((w & kRed) << 2) | ((w & kBlue) >> 2);
+}
+
+// Each bit of a byte as a byte, 0x00 or 0xFF, the lowest bit first.
+struct BitBytes {
+    quint64 of[256];
+    BitBytes()
+    {
+        for (int v = 0; v < 256; ++v) {
+            quint64 w = 0;
+            for (int b = 0; b < 8; ++b)
+                if (v & (1 << b))
+                    w |= quint64(0xFF) << (8 * b);
+            of[v] = w;
+        }
+    }
+};
+
+const BitBytes& bitBytes()
+{
+    static const BitBytes t;
+    return t;
+}
+
+typedef quint8 Bytes16 __attribute__((vector_size(16)));
+
+// EncodeChannel on 16 channels at once: where sel is 0xFF the channel carries a 1.
+inline Bytes16 encode16(Bytes16 v, Bytes16 sel)
+{
+    const Bytes16 one = v - v + 1;
+    const Bytes16 up = (v == 255) ? v - 2 : v + one;
+    const Bytes16 down = (v < 2) ? v + 2 : v - one;
+    return (up & sel) | (down & ~sel);
+}
+
+// Blocks of 16 whole pixels of a run of pixels in storage order, each channel taking the next
+// stream bit (red, green, blue), as the per-pixel embedding does with every channel usable.
+// Returns the pixels done; stops before a block the stream cannot fill.
+template <int Bpp>
+int embedBlocks(const quint8* from, quint8* row, int pixels, FeedBits& bits)
+{
+    const BitBytes& bb = bitBytes();
+    int done = 0;
+    for (; done + 16 <= pixels && bits.remaining() >= 48; done += 16) {
+        const quint64 m = swapTriples(bits.takeWide(48));
+        alignas(16) quint8 sel[16 * Bpp];
+        if constexpr (Bpp == 3) {
+            for (int i = 0; i < 6; ++i) {
+                const quint64 w = bb.of[(m >> (8 * i)) & 0xFF];
+                std::memcpy(sel + 8 * i, &w, 8);
+            }
+        } else {
+            // Three channel bits per pixel, then the alpha byte, which every usable pixel of a
+            // 32-bit image gets as 255.
+            for (int p = 0; p < 16; ++p) {
+                const quint32 w = quint32(bb.of[(m >> (3 * p)) & 7]);
+                std::memcpy(sel + 4 * p, &w, 4);
+            }
+        }
+        quint8* px = row + Bpp * done;
+        const quint8* in = from + Bpp * done;
+        for (int i = 0; i < Bpp; ++i) {
+            Bytes16 v, sv;
+            std::memcpy(&v, in + 16 * i, 16);
+            std::memcpy(&sv, sel + 16 * i, 16);
+            Bytes16 out = encode16(v, sv);
+            if constexpr (Bpp == 4) {
+                const Bytes16 alpha = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+                out |= alpha;
+            }
+            std::memcpy(px + 16 * i, &out, 16);
+        }
+    }
+    return done;
+}
+
+// Whether the scans may take whole blocks of pixels: the plan walks the rows in storage order
+// (bottom row first, left to right), every channel is usable and the codes are short.
+bool blockPlan(const UsableMap& map, int L)
+{
+    const ScanPlan& p = map.plan();
+    return g_blockScans.load(std::memory_order_relaxed) && !map.maskData() && !p.Vertical &&
+           p.InnerStep == 1 && p.OuterStep == -1 && p.OuterStart == map.height() - 1 && L <= 16;
+}
+
+} // namespace
+
+void SetBlockScans(bool on) { g_blockScans = on; }
+
+namespace {
+
+// The embedding's refusals, before any pixel changes: an image the scan cannot address, no
+// feed, a map the host stopped, a stream that does not fit.
+bool embedChecks(const BmpImage& key, const StegoSettings& s, UsableMapCache& cache, WorkFiles& work,
+                 OperationHost* host, EngineResult& r)
+{
+    if (const QString why = CheckScanInput(key, s); !why.isEmpty()) {
+        r = failed(why);
+        return false;
+    }
+    const int L = work.Codes.length();
+    if (!work.FeedPresent || L < 1 || work.Container.isEmpty()) {
+        r = failed(QStringLiteral("There is no data to encrypt."));
+        return false;
+    }
+    if (!prepareMap(key, s, cache, host, r))
+        return false;
+    // The whole stream must fit; a stale space figure must never let a cut-off container pass
+    // as a complete encryption.
+    const qint64 streamBits = qint64(work.Container.size()) * L;
+    const qint64 usable = cache.map().totalBits();
+    if (streamBits > usable) {
+        r = failed(QStringLiteral("The Contents need %1 bits, but the Image has only %2 useable bits under the "
+                                  "current Stegosystem settings.")
+                       .arg(streamBits)
+                       .arg(usable));
+        return false;
+    }
+    return true;
+}
+
+EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, const StegoSettings& s,
+                       const UsableMap& map, WorkFiles& work, OperationHost* host);
+
+} // namespace
+
 EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCache& cache, WorkFiles& work,
                        std::vector<quint8>& encPixels, OperationHost* host)
 {
@@ -316,32 +478,51 @@ EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCac
         WorkFiles& w;
         ~FeedCloser() { CloseFeed(w); }
     } closer{work};
-
-    if (const QString why = CheckScanInput(key, s); !why.isEmpty())
-        return failed(why);
-    const int L = work.Codes.length();
-    if (!work.FeedPresent || L < 1 || work.Container.isEmpty())
-        return failed(QStringLiteral("There is no data to encrypt."));
     EngineResult r;
-    if (!prepareMap(key, s, cache, host, r))
+    if (!embedChecks(key, s, cache, work, host, r))
         return r;
-    const UsableMap& map = cache.map();
-
-    // The whole stream must fit; a stale space figure must never let a cut-off container pass
-    // as a complete encryption.
-    const qint64 streamBits = qint64(work.Container.size()) * L;
-    if (streamBits > map.totalBits())
-        return failed(QStringLiteral("The Contents need %1 bits, but the Image has only %2 useable bits under the "
-                                     "current Stegosystem settings.")
-                          .arg(streamBits)
-                          .arg(map.totalBits()));
-
     // The encrypted image is made in the caller's buffer, which keeps its memory from one
-    // embedding to the next.
-    ReserveLarge(encPixels, key.Pixels.size());
-    encPixels.assign(key.Pixels.begin(), key.Pixels.end());
-    quint8* const base = encPixels.data();
-    const auto holdNothing = [&] { encPixels.assign(key.Pixels.begin(), key.Pixels.end()); };
+    // embedding to the next, and changed there in place.
+    // A buffer of the right size already takes the key pixels as the block scan passes them,
+    // which saves a whole pass over the image.
+    const bool copyAsWeGo = encPixels.size() == key.Pixels.size() && blockPlan(cache.map(), work.Codes.length());
+    if (!copyAsWeGo) {
+        ReserveLarge(encPixels, key.Pixels.size());
+        encPixels.assign(key.Pixels.begin(), key.Pixels.end());
+    }
+    r = embedScan(encPixels.data(), copyAsWeGo ? key.Pixels.data() : encPixels.data(), key, s, cache.map(), work,
+                  host);
+    if (r.Status != EngineStatus::Ok)
+        encPixels.assign(key.Pixels.begin(), key.Pixels.end()); // it holds nothing then
+    return r;
+}
+
+EngineResult EmbedInPlace(BmpImage& image, const StegoSettings& s, UsableMapCache& cache, WorkFiles& work,
+                          OperationHost* host)
+{
+    struct FeedCloser {
+        WorkFiles& w;
+        ~FeedCloser() { CloseFeed(w); }
+    } closer{work};
+    EngineResult r;
+    if (!embedChecks(image, s, cache, work, host, r))
+        return r;
+    // The map was taken from the pixels as they were; each channel is read before it is written.
+    r = embedScan(image.Pixels.data(), image.Pixels.data(), image, s, cache.map(), work, host);
+    image.Stamp = NewBmpStamp();
+    return r;
+}
+
+namespace {
+
+// base: the pixels to change. from: where the block path reads them, the key pixels when base
+// does not hold a copy of them yet (then each row is copied as the scan passes it), else base.
+EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, const StegoSettings& s,
+                       const UsableMap& map, WorkFiles& work, OperationHost* host)
+{
+    EngineResult r;
+    const int L = work.Codes.length();
+    const qint64 streamBits = qint64(work.Container.size()) * L;
     const ChannelTables& t = tables();
     const bool alpha = key.Header.info.biBitCount == 32;
     const bool noise = s.Noise;
@@ -387,28 +568,58 @@ EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCac
         if (alpha)
             px[3] = 255;
     };
+    const auto finish = [&] {
+        work.FeedPos = streamBits - bits.remaining();
+        work.FeedExhausted = exhausted;
+    };
 
-    for (int line = 0; line < map.lineCount(); ++line) {
-        walkLine(map, line, embedPixel);
+    // Without noise, nothing is left to do once the feed has run dry and a usable pixel has
+    // found it so, but the alpha bytes of the usable pixels of a 32-bit image.
+    const auto onlyAlphaLeft = [&] { return exhausted && !noise; };
+    const bool blocks = blockPlan(map, L);
+    const int width = map.width();
+    const qint64 stride = key.stride();
+    int line = 0;
+    for (; line < map.lineCount() && !onlyAlphaLeft(); ++line) {
+        if (blocks) {
+            // Storage row `line`: whole blocks while the stream fills them, then pixel by pixel.
+            quint8* row = base + stride * line;
+            const quint8* in = from + stride * line;
+            const int done = alpha ? embedBlocks<4>(in, row, width, bits) : embedBlocks<3>(in, row, width, bits);
+            const int bpp = alpha ? 4 : 3;
+            if (in != row)
+                std::memcpy(row + bpp * done, in + bpp * done, size_t(stride - bpp * done));
+            for (int x = done; x < width; ++x)
+                embedPixel(qint64(row - base) + qint64(bpp) * x, 7);
+        } else {
+            walkLine(map, line, embedPixel);
+        }
         if (!lineFinished(host, line + 1)) {
-            work.FeedPos = streamBits - bits.remaining();
-            holdNothing();
+            finish();
             return aborted();
         }
     }
-    work.FeedPos = streamBits - bits.remaining();
-    work.FeedExhausted = exhausted;
-    if (bits.remaining() != 0) {
-        holdNothing();
-        return failed(QStringLiteral("The Image could not take the whole of the Contents."));
+    if (from != base) {
+        // The rows the scan did not reach, and any bytes after the picture.
+        const qint64 doneBytes = stride * line;
+        std::memcpy(base + doneBytes, from + doneBytes, key.Pixels.size() - size_t(doneBytes));
     }
+    if (line < map.lineCount()) {
+        if (alpha) {
+            for (int rest = line; rest < map.lineCount(); ++rest)
+                walkLine(map, rest, [&](qint64 index, quint8) { base[index + 3] = 255; });
+        }
+        if (host)
+            host->progress(map.lineCount());
+    }
+    finish();
+    if (bits.remaining() != 0)
+        return failed(QStringLiteral("The Image could not take the whole of the Contents."));
 
     r.UsableBits = map.totalBits();
     r.UseableSpace = UseableSpaceFromBits(r.UsableBits, L);
     return r;
 }
-
-namespace {
 
 // The place data, kept as the original work file: one element per usable channel.
 struct PlaceWriter {
@@ -421,6 +632,11 @@ struct PlaceWriter {
         o[1] = char('0' + ((b >> 1) & 1));
         o[2] = char('0' + ((b >> 2) & 1));
         o += 3;
+    }
+    void pushWide(quint64 bits, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            *o++ = char('0' + ((bits >> i) & 1));
     }
 };
 
@@ -440,31 +656,143 @@ struct DecodingWriter {
 
     void push(unsigned bits, unsigned missing, int n)
     {
-        value |= quint64(bits) << pos;
         invalid |= quint64(missing) << pos;
+        pushWide(bits, n);
+    }
+    void put(char e) { push(unsigned(e & 1), e ? 0u : 1u, 1); }
+    void put3(unsigned b) { push(b, 0, 3); }
+    // Up to 48 proper bits at once (codes of at most 16 bits leave room for them).
+    void pushWide(quint64 bits, int n)
+    {
+        value |= bits << pos;
         pos += n;
         while (pos >= L) {
-            char byte = 0;
-            if (!(invalid & chunkMask)) {
-                if (direct) {
-                    const qint16 b = direct[value & chunkMask];
-                    byte = b < 0 ? char(0) : char(b);
-                } else {
-                    byte = char(codes->decodeValue(value & chunkMask));
-                }
-            }
-            *o++ = byte;
+            byte(value & chunkMask, !(invalid & chunkMask));
             value >>= L;
             invalid >>= L;
             pos -= L;
         }
     }
-    void put(char e) { push(unsigned(e & 1), e ? 0u : 1u, 1); }
-    void put3(unsigned b) { push(b, 0, 3); }
+    void byte(quint64 code, bool proper)
+    {
+        char b = 0;
+        if (proper) {
+            if (direct) {
+                const qint16 d = direct[code];
+                b = d < 0 ? char(0) : char(d);
+            } else {
+                b = char(codes->decodeValue(code));
+            }
+        }
+        *o++ = b;
+    }
 };
 
-template <typename Writer>
-bool extractScan(const UsableMap& map, const quint8* kp, const quint8* ep, Writer& out, OperationHost* host)
+// Follows the records of a container as its bytes come out of the scan, so that the scan can
+// stop once the end marker is out: what follows the marker is never looked at. A negative
+// length means no container the unpacking would take; the scan then runs to the end, as it
+// always did, so a refusal reads the same.
+class EndWatch {
+public:
+    explicit EndWatch(const char* data) : m_data(data) {}
+    // Whether bytes [0, n) hold the records and the end marker.
+    bool reached(qint64 n)
+    {
+        if (m_end >= 0)
+            return n >= m_end;
+        while (!m_invalid) {
+            if (m_next + 4 > n)
+                return false;
+            const qint32 nameLength = readLong(m_next);
+            const qint64 dataAt = m_next + 4 + qint64(nameLength);
+            if (nameLength < 0 || dataAt + 4 > n) {
+                m_invalid = nameLength < 0;
+                return false;
+            }
+            const qint32 dataLength = readLong(dataAt);
+            const qint64 markerAt = dataAt + 4 + qint64(dataLength);
+            if (dataLength < 0 || markerAt + kEndMarkerLength > n) {
+                m_invalid = dataLength < 0;
+                return false;
+            }
+            if (std::memcmp(m_data + markerAt, kEndMarker, kEndMarkerLength) == 0) {
+                m_end = markerAt + kEndMarkerLength;
+                return true;
+            }
+            m_next = markerAt;
+        }
+        return false;
+    }
+
+private:
+    qint32 readLong(qint64 at) const
+    {
+        quint32 v;
+        std::memcpy(&v, m_data + at, 4);
+        return qint32(qFromLittleEndian(v));
+    }
+    const char* m_data;
+    qint64 m_next = 0;
+    qint64 m_end = -1;
+    bool m_invalid = false;
+};
+
+enum class ScanEnd { Aborted, Whole, AtMarker };
+
+#if defined(__SSE2__)
+// For 16 channel pairs: which carry a proper difference (bit i for channel i) and which of
+// those stand for a 1.
+inline void channelBits16(const quint8* k, const quint8* e, unsigned& valid, unsigned& ones)
+{
+    const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
+    const __m128i t = _mm_add_epi8(d, _mm_set1_epi8(2)); // -2 .. +2 become 0 .. 4
+    const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);
+    const __m128i none = _mm_cmpeq_epi8(t, _mm_set1_epi8(2));
+    const __m128i one = _mm_or_si128(_mm_cmpeq_epi8(t, _mm_set1_epi8(1)), _mm_cmpeq_epi8(t, _mm_set1_epi8(4)));
+    valid = unsigned(_mm_movemask_epi8(_mm_andnot_si128(none, inRange)));
+    ones = unsigned(_mm_movemask_epi8(one));
+}
+#endif
+
+// For 16 whole pixels in storage order: the 48 channel bits in stream order when every channel
+// carries a proper difference; false otherwise.
+template <int Bpp>
+inline bool blockBits(const quint8* k, const quint8* e, quint64& stream)
+{
+#if defined(__SSE2__)
+    quint64 valid = 0, ones = 0;
+    for (int i = 0; i < Bpp; ++i) {
+        unsigned v, o;
+        channelBits16(k + 16 * i, e + 16 * i, v, o);
+        valid |= quint64(v) << (16 * i);
+        ones |= quint64(o) << (16 * i);
+    }
+    if constexpr (Bpp == 4) {
+        // Drop the alpha byte of every pixel.
+        quint64 v3 = 0, o3 = 0;
+        for (int p = 0; p < 16; ++p) {
+            v3 |= ((valid >> (4 * p)) & 7) << (3 * p);
+            o3 |= ((ones >> (4 * p)) & 7) << (3 * p);
+        }
+        valid = v3;
+        ones = o3;
+    }
+    if (valid != 0xFFFFFFFFFFFFull)
+        return false;
+    stream = swapTriples(ones);
+    return true;
+#else
+    Q_UNUSED(k);
+    Q_UNUSED(e);
+    Q_UNUSED(stream);
+    return false;
+#endif
+}
+
+template <typename Writer, typename Stop>
+ScanEnd extractScan(const UsableMap& map, const quint8* kp, const quint8* ep, Writer& out, OperationHost* host,
+                    bool blocks, Stop&& stop)
 {
     // A local copy whose address never escapes stays in registers; stores into the byte buffer
     // could otherwise alias its fields.
@@ -509,12 +837,45 @@ bool extractScan(const UsableMap& map, const quint8* kp, const quint8* ep, Write
         for (int k = 0; k < count; ++k)
             w.put(buf[k]);
     };
+    // Storage row `line` in blocks of 16 pixels: a block whose channels all carry a proper
+    // difference goes in at once, as 16 pixels of the common case would; any other pixel by itself.
+    const int width = map.width();
+    const auto blockRow = [&]<int Bpp>(int line) {
+        const qint64 row = map.pixelIndex(0, map.height() - 1 - line);
+        int x = 0;
+        while (x < width) {
+            quint64 stream;
+            if (bufSize == 3 && x + 16 <= width && blockBits<Bpp>(kp + row + Bpp * x, ep + row + Bpp * x, stream)) {
+                w.pushWide(stream, 48);
+                const unsigned last = unsigned(stream >> 45);
+                buf[0] = char('0' + (last & 1));
+                buf[1] = char('0' + ((last >> 1) & 1));
+                buf[2] = char('0' + ((last >> 2) & 1));
+                x += 16;
+                continue;
+            }
+            const int upTo = std::min(width, x + 16);
+            for (; x < upTo; ++x)
+                pixel(row + qint64(Bpp) * x, 7);
+        }
+    };
+    const bool alpha = map.width() > 1 && map.pixelIndex(1, 0) - map.pixelIndex(0, 0) == 4;
     for (int line = 0; line < map.lineCount(); ++line) {
-        walkLine(map, line, pixel);
+        if (blocks && alpha)
+            blockRow.template operator()<4>(line);
+        else if (blocks)
+            blockRow.template operator()<3>(line);
+        else
+            walkLine(map, line, pixel);
         if (!lineFinished(host, line + 1))
-            return false;
+            return ScanEnd::Aborted;
+        if (stop(w)) {
+            if (host)
+                host->progress(map.lineCount());
+            return ScanEnd::AtMarker;
+        }
     }
-    return true;
+    return ScanEnd::Whole;
 }
 
 } // namespace
@@ -547,23 +908,28 @@ EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSe
 
     work.deletePlaceData();
     work.deletePlaceData2();
-    bool done = false;
+    ScanEnd end = ScanEnd::Whole;
     if (decodeWith) {
         const qint64 bytes = map.totalBits() / L;
         work.PlaceData2 = QByteArray(qsizetype(bytes), Qt::Uninitialized);
         AdviseHugePages(work.PlaceData2.data(), std::size_t(bytes));
         work.PlaceData2Present = true;
-        DecodingWriter w{decodeWith, L, work.PlaceData2.data()};
-        done = extractScan(map, kp, ep, w, host);
+        char* const first = work.PlaceData2.data();
+        DecodingWriter w{decodeWith, L, first};
+        EndWatch watch(first);
+        end = extractScan(map, kp, ep, w, host, blockPlan(map, L),
+                          [&](const DecodingWriter& at) { return watch.reached(at.o - first); });
+        if (end == ScanEnd::AtMarker)
+            work.PlaceData2.truncate(qsizetype(w.o - first));
     } else {
         work.PlaceData = QByteArray(qsizetype(map.totalBits()), Qt::Uninitialized);
         AdviseHugePages(work.PlaceData.data(), std::size_t(map.totalBits()));
         work.PlaceOpen = true;
         work.PlacePresent = true;
         PlaceWriter w{work.PlaceData.data()};
-        done = extractScan(map, kp, ep, w, host);
+        end = extractScan(map, kp, ep, w, host, false, [](const PlaceWriter&) { return false; });
     }
-    if (!done) {
+    if (end == ScanEnd::Aborted) {
         work.deletePlaceData();
         work.deletePlaceData2();
         return aborted();

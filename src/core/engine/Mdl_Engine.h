@@ -45,7 +45,9 @@ public:
     // chunk of rows. False when the host stopped it (error stays empty) or the image cannot be
     // scanned (error says why).
     bool ensure(const BmpImage& key, const StegoSettings& s, OperationHost* host = nullptr, QString* error = nullptr);
-    // Whether the map was built for this image content and these settings.
+    // Whether the map was built for this image content and these settings. It costs nothing
+    // per pixel: a map that depends on the pixels is tied to the image's stamp and array (an
+    // unstamped image is recognised by a hash of its pixels instead).
     bool matches(const BmpImage& key, const StegoSettings& s) const;
     void clear();
     const UsableMap& map() const { return m_map; }
@@ -54,6 +56,8 @@ private:
     UsableMap m_map;
     std::size_t m_keySize = 0;
     std::size_t m_keyHash = 0;
+    quint64 m_keyStamp = 0;
+    const quint8* m_keyData = nullptr;
 };
 
 enum class EngineStatus { Ok, Aborted, Failed };
@@ -91,6 +95,16 @@ EngineResult CalcSpaceCore(const BmpImage& key, const StegoSettings& s, qint32 L
 // on every path.
 EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCache& map, WorkFiles& work,
                        std::vector<quint8>& encPixels, OperationHost* host = nullptr);
+
+// The same embedding into the image's own pixels, for a caller that needs the key image no
+// more (nothing is copied): the image becomes the encrypted image and gets a new stamp. An
+// abort or a failure after the checks leaves it partly changed.
+EngineResult EmbedInPlace(BmpImage& image, const StegoSettings& s, UsableMapCache& map, WorkFiles& work,
+                          OperationHost* host = nullptr);
+
+// The embedding and the extraction take whole blocks of pixels where the scan plan allows it;
+// off, they go pixel by pixel. Both give the same bits: the switch is there to show it.
+void SetBlockScans(bool on);
 
 // The extraction scan: one place-data element per usable channel, by the bit rule. The place
 // data is closed on return; the caller decodes and unpacks it (or calls ExtractContents).

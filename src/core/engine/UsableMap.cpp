@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <atomic>
+#include <thread>
+
+#include <sched.h>
 #include <sys/mman.h>
 
 
@@ -15,6 +19,8 @@ namespace {
 // Rows per chunk of the neighbour passes: with the rows they reach below, the chunk's slices
 // of the three planes stay in the second-level cache.
 constexpr int kChunkRows = 32;
+// Pixels from which the map is built by several threads.
+constexpr qint64 kParallelFrom = qint64(1) << 18;
 
 // One neighbour offset over a run of n pixel pairs (a, b): where red and green of a and b are
 // both within method of each other, neither pixel is used. The test is symmetric, so each
@@ -34,6 +40,13 @@ void excludeSimilar(const quint8* ra, const quint8* ga, const quint8* rb, const 
         thr[k] = method;
     for (; i + 32 <= n; i += 32) {
         Bytes32 a, b, c, d, va, vb;
+        // Pixels already out on both sides stay out whatever their distance: at the larger
+        // strengths most of a busy picture is decided after the first few neighbours.
+        quint64 outA[4], outB[4];
+        std::memcpy(outA, ma + i, 32);
+        std::memcpy(outB, mb + i, 32);
+        if (((outA[0] | outA[1] | outA[2] | outA[3]) | (outB[0] | outB[1] | outB[2] | outB[3])) == 0)
+            continue;
         std::memcpy(&a, ra + i, 32);
         std::memcpy(&b, rb + i, 32);
         std::memcpy(&c, ga + i, 32);
@@ -130,6 +143,57 @@ void UsableMap::clear()
     m_lineBits.clear();
 }
 
+namespace {
+
+// Threads an engine call may use: the processors this process may run on.
+int workerCount()
+{
+    int n = 0;
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        n = CPU_COUNT(&set);
+#endif
+    if (n < 1)
+        n = int(std::thread::hardware_concurrency());
+    return std::clamp(n, 1, 32);
+}
+
+// Runs work(k) for every k in [0, count) on the calling thread and on helper threads that
+// live only for this call. Only the calling thread polls (after each of its items), so the
+// caller's clock and abort question stay on its thread; a false poll lets the helpers finish
+// the item they hold and stops the rest. False when stopped.
+template <typename Work, typename Poll>
+bool runParallel(int count, int threadCount, Work&& work, Poll&& poll)
+{
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    const auto loop = [&] {
+        for (int k; !stop.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < count;)
+            work(k);
+    };
+    const int helpers = std::min(threadCount, count) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(std::max(helpers, 0)));
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(loop);
+    bool stopped = false;
+    for (int k; !stopped && (k = next.fetch_add(1)) < count;) {
+        work(k);
+        if (!poll()) {
+            stopped = true;
+            stop = true;
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    // The last items may all have gone to helpers: the caller hears of the end all the same.
+    return !stopped && poll();
+}
+
+} // namespace
+
 bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progress& progress,
                       QString* error)
 {
@@ -162,11 +226,10 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
 
     // Distances beyond the image reach no neighbour.
     const int reach = std::min<int>(s.StegoStrength, std::max(w, h) - 1);
-    const bool uniform = !s.SkipPeaks && reach == 0;
     const int lines = lineCount();
     m_lineBits.assign(size_t(lines), qint64(3) * lineLength());
     m_totalBits = qint64(3) * w * h;
-    if (uniform) {
+    if (isUniform(s, w, h)) {
         if (progress && !progress(h, h))
             return fail(QString());
         return true;
@@ -183,26 +246,38 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
 
     const size_t uw = size_t(w);
     m_mask.reset(allocatePlane(uw * size_t(h)));
-    quint8* mask = m_mask.get();
-    const quint8* px = key.Pixels.data();
+    quint8* const mask = m_mask.get();
+    const quint8* const px = key.Pixels.data();
 
-    // Red and green of the rows one chunk reaches (its own and `reach` below), laid out flat
-    // so the neighbour passes run on plain byte runs; small enough to stay in the cache.
-    const int window = kChunkRows + reach;
-    std::vector<quint8> red(reach > 0 ? uw * size_t(window) : 0);
-    std::vector<quint8> green(red.size());
+    // The image is cut into chunks of rows that threads take in any order. A chunk compares
+    // each of its rows with the rows up to `reach` below; the marks a pair leaves on a row of
+    // the next chunk go into the chunk's spill rows, folded in afterwards, so no two threads
+    // ever write one byte and the result does not depend on who did what.
+    const int chunks = (h + kChunkRows - 1) / kChunkRows;
+    // Threads cost more than they save on a small picture.
+    const int threads = qint64(w) * h >= kParallelFrom ? workerCount() : 1;
+    const int spillRows = std::min(reach, kChunkRows);
+    // Each chunk clears its own spill rows, so they are not filled here.
+    const std::unique_ptr<quint8[], FreeDeleter> spill(
+        spillRows > 0 ? allocatePlane(size_t(chunks) * size_t(spillRows) * uw) : nullptr);
+    std::atomic<int> rowsDone{0};
 
-    int based = 0; // rows whose base mask is set
-    for (int y0 = 0; y0 < h; y0 += kChunkRows) {
+    const auto chunkWork = [&](int k) {
+        // Red and green of the rows the chunk reaches, laid out flat so the neighbour passes
+        // run on plain byte runs; small enough to stay in the cache.
+        thread_local std::vector<quint8> red, green;
+        const int y0 = k * kChunkRows;
         const int y1 = std::min(h, y0 + kChunkRows);
-        const int last = std::min(h, y1 + reach); // rows [y0, last) take part in this chunk
+        const int last = reach > 0 ? std::min(h, y1 + reach) : y1;
+        if (reach > 0) {
+            red.resize(uw * size_t(last - y0));
+            green.resize(red.size());
+        }
         for (int y = y0; y < last; ++y) {
             const quint8* row = px + stride * (h - 1 - y);
             quint8* r = reach > 0 ? red.data() + size_t(y - y0) * uw : nullptr;
             quint8* g = reach > 0 ? green.data() + size_t(y - y0) * uw : nullptr;
-            if (y < based) {
-                // Its mask was set with the chunk above and may already have lost channels
-                // there: only its red and green are needed again.
+            if (y >= y1) {
                 for (int x = 0; x < w; ++x) {
                     r[x] = row[bpp * x + 2];
                     g[x] = row[bpp * x + 1];
@@ -215,8 +290,9 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
             else
                 basePass<4>(row, m, r, g, w, lut, s.SkipPeaks);
         }
-        based = std::max(based, last);
-
+        quint8* const ownSpill = spill ? spill.get() + size_t(k) * size_t(spillRows) * uw : nullptr;
+        if (ownSpill)
+            std::memset(ownSpill, UsableRed | UsableGreen | UsableBlue, size_t(spillRows) * uw);
         for (int d = 1; d <= reach; ++d) {
             // The eight neighbours at distance d are four offsets and their mirrors.
             const int offsets[4][2] = {{d, 0}, {0, d}, {d, d}, {-d, d}};
@@ -229,17 +305,46 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
                 for (int y = y0; y < yEnd; ++y) {
                     const size_t a = size_t(y - y0) * uw + size_t(xlo);
                     const size_t b = size_t(y + dy - y0) * uw + size_t(xlo + dx);
-                    const size_t ma = size_t(y) * uw + size_t(xlo);
-                    const size_t mb = size_t(y + dy) * uw + size_t(xlo + dx);
+                    quint8* ma = mask + size_t(y) * uw + size_t(xlo);
+                    quint8* mb = (y + dy < y1 ? mask + size_t(y + dy) * uw
+                                              : ownSpill + size_t(y + dy - y1) * uw) +
+                                 size_t(xlo + dx);
                     excludeSimilar(red.data() + a, green.data() + a, red.data() + b,
-                                   green.data() + b, mask + ma, mask + mb, xhi - xlo,
-                                   s.StegoMethod);
+                                   green.data() + b, ma, mb, xhi - xlo, s.StegoMethod);
                 }
             }
         }
-        if (progress && !progress(y1, h))
-            return fail(QString());
-    }
+        rowsDone.fetch_add(y1 - y0, std::memory_order_relaxed);
+    };
+    int reported = 0;
+    const auto poll = [&] {
+        const int done = rowsDone.load(std::memory_order_relaxed);
+        if (!progress || done == reported)
+            return true;
+        reported = done;
+        return progress(done, h);
+    };
+    if (!runParallel(chunks, threads, chunkWork, poll))
+        return fail(QString());
+
+    // Fold each chunk's spill into the rows below it, then count the bits of whole rows.
+    std::vector<qint64> rowBits(size_t(h), 0);
+    const auto foldAndCount = [&](int k) {
+        const int y0 = k * kChunkRows;
+        const int y1 = std::min(h, y0 + kChunkRows);
+        if (k > 0 && spillRows > 0) {
+            const quint8* from = spill.get() + size_t(k - 1) * size_t(spillRows) * uw;
+            for (int r = 0; r < spillRows && y0 + r < y1; ++r) {
+                quint8* m = mask + size_t(y0 + r) * uw;
+                const quint8* f = from + size_t(r) * uw;
+                for (size_t x = 0; x < uw; ++x)
+                    m[x] &= f[x];
+            }
+        }
+        for (int y = y0; y < y1; ++y)
+            rowBits[size_t(y)] = countBits(mask + size_t(y) * uw, w);
+    };
+    runParallel(chunks, threads, foldAndCount, [] { return true; });
 
     // Bits per outer line, in scan order.
     if (m_plan.Vertical) {
@@ -252,15 +357,18 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
         for (int l = 0; l < lines; ++l)
             m_lineBits[size_t(l)] = col[size_t(m_plan.OuterStart + l * m_plan.OuterStep)];
     } else {
-        for (int l = 0; l < lines; ++l) {
-            const int y = m_plan.OuterStart + l * m_plan.OuterStep;
-            m_lineBits[size_t(l)] = countBits(mask + size_t(y) * uw, w);
-        }
+        for (int l = 0; l < lines; ++l)
+            m_lineBits[size_t(l)] = rowBits[size_t(m_plan.OuterStart + l * m_plan.OuterStep)];
     }
     m_totalBits = 0;
     for (qint64 b : m_lineBits)
         m_totalBits += b;
     return true;
+}
+
+bool UsableMap::isUniform(const StegoSettings& s, int width, int height)
+{
+    return !s.SkipPeaks && std::min<int>(s.StegoStrength, std::max(width, height) - 1) == 0;
 }
 
 void UsableMap::lineCells(int line, std::vector<UsableCell>& out) const

@@ -34,6 +34,9 @@ public:
     bool build(const BmpImage& key, const StegoSettings& settings, const Progress& progress = {},
                QString* error = nullptr);
     void clear();
+    // Whether every channel of every pixel is usable under these settings at this size, so
+    // the map depends on nothing else.
+    static bool isUniform(const StegoSettings& s, int width, int height);
 
     bool isValid() const { return m_width > 0; }
     int width() const { return m_width; }

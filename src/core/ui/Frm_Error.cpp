@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 
 #include "AppPaths.h"
+#include "FaultCourier.h"
 #include "Frm_Help.h"
 #include "Frm_cMsgBox.h"
 #include "Prompter.h"
@@ -224,6 +225,13 @@ Frm_Error::Frm_Error(QWidget* parent) : QDialog(parent)
     Cmd_OpenHelp->setAutoDefault(false);
     connect(Cmd_OpenHelp, &QPushButton::clicked, this, &Frm_Error::Cmd_OpenHelp_Click);
 
+    Cmd_FaultCourier = new QPushButton(QStringLiteral("&Fault Courier"), this);
+    Cmd_FaultCourier->setObjectName(QStringLiteral("Cmd_FaultCourier"));
+    Cmd_FaultCourier->setToolTip(
+        QStringLiteral("Starts Fault Courier, to mail the error log to technical support."));
+    Cmd_FaultCourier->setAutoDefault(false);
+    connect(Cmd_FaultCourier, &QPushButton::clicked, this, &Frm_Error::Cmd_FaultCourier_Click);
+
     Cmd_Ok = new QPushButton(QStringLiteral("OK"), this);
     Cmd_Ok->setObjectName(QStringLiteral("Cmd_Ok"));
     Cmd_Ok->setToolTip(QStringLiteral("Click here to continue."));
@@ -257,6 +265,7 @@ Frm_Error::Frm_Error(QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     buttons->addWidget(Cmd_Copy);
     buttons->addWidget(Cmd_OpenHelp);
+    buttons->addWidget(Cmd_FaultCourier);
     buttons->addWidget(Cmd_Ok);
 
     auto* root = new QVBoxLayout(this);
@@ -298,6 +307,12 @@ void Frm_Error::Cmd_Copy_Click()
 void Frm_Error::Cmd_OpenHelp_Click()
 {
     ShowHelpTopic(nullptr, QStringLiteral("htmls/techsupport"));
+}
+
+// The window stays open, so its texts can still be copied into the report.
+void Frm_Error::Cmd_FaultCourier_Click()
+{
+    StartFaultCourier();
 }
 
 void Frm_Error::Cmd_Ok_Click()

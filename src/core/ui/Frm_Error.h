@@ -63,6 +63,7 @@ public:
     QCheckBox* Chk_NotAgain = nullptr;
     QPushButton* Cmd_Copy = nullptr;
     QPushButton* Cmd_OpenHelp = nullptr;
+    QPushButton* Cmd_FaultCourier = nullptr;
     QPushButton* Cmd_Ok = nullptr;
     QTimer* Tmr_SetTop = nullptr;
 
@@ -80,6 +81,7 @@ protected:
 private:
     void Cmd_Copy_Click();
     void Cmd_OpenHelp_Click();
+    void Cmd_FaultCourier_Click();
     void Cmd_Ok_Click();
     void Form_Unload();
 

@@ -8,7 +8,7 @@ namespace tvl {
 
 namespace {
 
-const std::array<SettingSpec, 7> kSettings{{
+const std::array<SettingSpec, 10> kSettings{{
     {Setting::RemoveFlagMsg, "Various", "RemoveFlagMsg", QStringLiteral("yes")},
     {Setting::WelcomeSpeech, "General", "WelcomeSpeech", 0},
     {Setting::FirstRun, "Various", "FirstRun", QString()},
@@ -16,6 +16,9 @@ const std::array<SettingSpec, 7> kSettings{{
     {Setting::HelperStatus, "Mentorvox", "hStatus", QStringLiteral("0")},
     {Setting::UpdateServer, "Web", "UpdateServer", QString()},
     {Setting::SpeechEngineAddress, "Web", "SpeechEngine", QString()},
+    {Setting::ReportRelayHost, "FaultCourier", "RelayHost", QStringLiteral("mail.belvaine-corvantry.example")},
+    {Setting::ReportRelayPort, "FaultCourier", "RelayPort", 25},
+    {Setting::ReportRecipient, "FaultCourier", "Recipient", QStringLiteral("support@belvaine-corvantry.example")},
 }};
 
 // A fresh object per call: QSettings shares the parsed file between objects of one process and

@@ -16,6 +16,9 @@ enum class Setting {
     HelperStatus,  // helper -> tutorial: "1" running, "2" finished
     UpdateServer,  // the maker's web server (update page, About link); empty: the built-in one
     SpeechEngineAddress, // the page of the speech engine the About box credits
+    ReportRelayHost, // Fault Courier: the SMTP relay that takes the report mail
+    ReportRelayPort, // Fault Courier: its port
+    ReportRecipient, // Fault Courier: the support mailbox
 };
 
 struct SettingSpec {

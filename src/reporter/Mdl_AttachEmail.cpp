@@ -1,0 +1,77 @@
+#include "Mdl_AttachEmail.h"
+
+#include <QFile>
+
+namespace tvl {
+
+namespace {
+
+// Report archives are a log, an options file and a system report; anything larger is not ours.
+constexpr qint64 MaxAttachmentBytes = 64 * 1024 * 1024;
+
+} // namespace
+
+QString BreakBase64Lines(const QByteArray& encoded)
+{
+    QByteArray out;
+    out.reserve(encoded.size() + encoded.size() / Base64LineLength * 2);
+    for (qsizetype i = 0; i < encoded.size(); i += Base64LineLength) {
+        if (i > 0)
+            out += "\r\n";
+        out += encoded.mid(i, Base64LineLength);
+    }
+    return QString::fromLatin1(out);
+}
+
+QString EncodeTextBase64(const QByteArray& Text)
+{
+    return BreakBase64Lines(Text.toBase64());
+}
+
+QString EncodeTextBase64(const QString& Text)
+{
+    return EncodeTextBase64(Text.toLatin1());
+}
+
+QString EncodeFileBase64(const QString& Path)
+{
+    QFile f(Path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > MaxAttachmentBytes)
+        return {};
+    return EncodeTextBase64(f.readAll());
+}
+
+QString EncodeGroup(const QByteArray& Group)
+{
+    if (Group.isEmpty() || Group.size() > 3)
+        return {};
+    return QString::fromLatin1(Group.toBase64());
+}
+
+QString Base64Char(int Index)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (Index < 0 || Index > 63)
+        return {};
+    return QString(QLatin1Char(alphabet[Index]));
+}
+
+QString ByteToBits(quint8 Value)
+{
+    return QStringLiteral("%1").arg(Value, 8, 2, QLatin1Char('0'));
+}
+
+int BitsToByte(const QString& Bits)
+{
+    if (Bits.size() != 8)
+        return -1;
+    int v = 0;
+    for (QChar c : Bits) {
+        if (c != QLatin1Char('0') && c != QLatin1Char('1'))
+            return -1;
+        v = v * 2 + (c == QLatin1Char('1') ? 1 : 0);
+    }
+    return v;
+}
+
+} // namespace tvl
