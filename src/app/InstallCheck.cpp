@@ -77,7 +77,8 @@ int RunInstallCheck()
     if (isInstalledIn(share))
         std::printf("desktop files: installed in %s\n", qPrintable(share));
     else
-        std::printf("desktop files: not installed (registered per user at start-up)\n");
+        std::printf("desktop files: not installed, or not where the desktop looks (XDG_DATA_DIRS); "
+                    "registered per user at start-up\n");
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

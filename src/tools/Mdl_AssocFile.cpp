@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 namespace tvl {
@@ -180,8 +181,13 @@ AssociationPlace defaultAssociationPlace()
     place.configHome = xdgConfigHome();
     place.program = QCoreApplication::applicationFilePath();
     place.iconSource = AppPaths::programFile(QStringLiteral("icons"));
-    place.installedShare =
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share"));
+    // Only a share folder that the desktop reads (XDG_DATA_HOME or XDG_DATA_DIRS) serves: a
+    // program installed elsewhere (/opt/...) still registers itself per user.
+    const QString share =
+        QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../share")).canonicalFilePath();
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (!share.isEmpty() && QFileInfo(dir).canonicalFilePath() == share)
+            place.installedShare = share;
     place.run = desktopCommandRunner();
     return place;
 }

@@ -30,7 +30,7 @@ struct AssociationPlace {
     QString program;    // absolute path of the executable that opens the files
     QString iconSource; // the program's icons folder (data/icons)
     // The share folder of an installation the program runs from (<prefix>/share beside
-    // <prefix>/bin); empty when that is not to be looked at.
+    // <prefix>/bin) when the desktop reads it; empty when there is none to look at.
     QString installedShare;
     DesktopCommandRunner run;
 };

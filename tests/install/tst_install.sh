@@ -49,7 +49,8 @@ fi
 run_check() {
   env -u TARVELON_DATA_DIR HOME="$prefix/home" XDG_DATA_HOME="$prefix/home/data" \
     XDG_CONFIG_HOME="$prefix/home/config" XDG_CACHE_HOME="$prefix/home/cache" \
-    XDG_RUNTIME_DIR="$prefix/home/run" QT_QPA_PLATFORM=xcb DISPLAY= \
+    XDG_RUNTIME_DIR="$prefix/home/run" XDG_DATA_DIRS="${DATA_DIRS-$prefix/share:/usr/share}" \
+    QT_QPA_PLATFORM=xcb DISPLAY= \
     "$prefix/bin/tarvelon" --check-install 2>&1
 }
 out=$(run_check)
@@ -62,6 +63,10 @@ for item in help "key file" character icon; do
 done
 echo "$out" | grep -qx "desktop files: installed in $prefix/share" || fail "the installed desktop files are not recognised"
 [ ! -e "$prefix/home/data" ] || fail "the check wrote into the user's folders"
+
+# A prefix that the desktop does not read is no installation of the desktop files.
+DATA_DIRS=/usr/share run_check | grep -q "^desktop files: not installed" ||
+  fail "desktop files outside XDG_DATA_DIRS taken as installed"
 
 # The check is not blind: without the character it fails and names it.
 rm "$prefix/share/tarvelon/characters/Finch.tva"
