@@ -39,9 +39,10 @@ set(CPACK_PACKAGE_NAME tarvelon)
 set(CPACK_PACKAGE_VENDOR "Tarvelon")
 set(CPACK_PACKAGE_CONTACT "Tarvelon developers <tarvelon@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hide files inside bitmap images")
-set(CPACK_PACKAGE_DESCRIPTION "Tarvelon hides files inside uncompressed 24 and 32 bit bitmaps and \
-gets them out again, with key files, sessions, a help collection and a tutorial assistant. The \
-package also holds the error reporter fault-courier and the tutorial helper.")
+set(CPACK_PACKAGE_DESCRIPTION "Tarvelon hides files inside uncompressed 24 and 32 bit bitmaps and\n\
+gets them out again, with key files, sessions, a help collection and a tutorial\n\
+assistant. The package also holds the error reporter fault-courier and the\n\
+tutorial helper.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY tarvelon)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
