@@ -5,6 +5,7 @@
 #include "Frm_Main.h"
 #include "Frm_Splash.h"
 #include "HandOverQueue.h"
+#include "InstallCheck.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Forms.h"
 #include "Mdl_Opts.h"
@@ -15,16 +16,25 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstring>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
+    // The check shows no window, so it runs without a display too.
+    const bool checkInstall = argc == 2 && std::strcmp(argv[1], tvl::InstallCheckOption) == 0;
+    if (checkInstall)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The program ends through the main window's shutdown. A start-up question answered before
     // the main window shows would otherwise be the "last window" and end the program at once.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvelon"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvelon"));
+
+    // Checked before anything else: it must not hand over to a running program or touch files.
+    if (checkInstall)
+        return tvl::RunInstallCheck();
 
     tvl::installDesktopServices();
     tvl::installScreenSizeHook();

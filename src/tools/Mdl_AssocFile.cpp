@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 
 namespace tvl {
 
@@ -21,11 +25,6 @@ namespace {
 
 // The icon sizes shipped in data/icons/<size>/.
 constexpr int IconSizes[] = {48, 256};
-
-struct PlannedFile {
-    QString path;
-    QByteArray bytes;
-};
 
 QByteArray readAll(const QString& path, bool* exists = nullptr)
 {
@@ -67,19 +66,16 @@ QString mimeTypeList()
 
 // The icons that the data folder holds; a missing one is left out (the desktop then shows its
 // generic icon), the rest of the registration still goes on.
-void planIcons(const AssociationPlace& place, std::vector<PlannedFile>& files)
+void planIcons(const QString& iconSource, std::vector<DesktopIntegrationFile>& files)
 {
     auto add = [&](int size, const QString& source, const QString& context, const QString& name) {
         bool exists = false;
         const QByteArray bytes =
-            readAll(QStringLiteral("%1/%2/%3.png").arg(place.iconSource).arg(size).arg(source), &exists);
+            readAll(QStringLiteral("%1/%2/%3.png").arg(iconSource).arg(size).arg(source), &exists);
         if (!exists || bytes.isEmpty())
             return;
-        files.push_back({QStringLiteral("%1/icons/hicolor/%2x%2/%3/%4.png")
-                             .arg(place.dataHome)
-                             .arg(size)
-                             .arg(context, name),
-                         bytes});
+        files.push_back(
+            {QStringLiteral("icons/hicolor/%1x%1/%2/%3.png").arg(size).arg(context, name), bytes});
     };
     for (int size : IconSizes) {
         add(size, QString::fromLatin1(ProgramIconName), QStringLiteral("apps"),
@@ -87,6 +83,33 @@ void planIcons(const AssociationPlace& place, std::vector<PlannedFile>& files)
         for (const FileAssociation& a : FileAssociations)
             add(size, QString::fromLatin1(a.iconFile), QStringLiteral("mimetypes"), iconName(a));
     }
+}
+
+// A bare command name goes into the Exec line as it is, for the desktop to look up in PATH.
+bool isBareCommand(const QString& program)
+{
+    static const QRegularExpression bare(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    return bare.match(program).hasMatch();
+}
+
+// The types a mime package defines, each with its glob patterns.
+QHash<QString, QStringList> mimePackageTypes(const QByteArray& xml)
+{
+    QHash<QString, QStringList> types;
+    QXmlStreamReader r(xml);
+    QString current;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("mime-type"))
+            current = r.attributes().value(QLatin1String("type")).toString();
+        else if (r.isEndElement() && r.name() == QLatin1String("mime-type"))
+            current.clear();
+        else if (r.isStartElement() && r.name() == QLatin1String("glob") && !current.isEmpty())
+            types[current] << r.attributes().value(QLatin1String("pattern")).toString();
+    }
+    if (r.hasError())
+        return {};
+    return types;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes, QStringList& problems)
@@ -113,12 +136,42 @@ QByteArray programDesktopEntry(const QString& program)
         {QStringLiteral("Name"), QStringLiteral("Tarvelon")},
         {QStringLiteral("GenericName"), QStringLiteral("Steganography")},
         {QStringLiteral("Comment"), QStringLiteral("Hide files inside bitmap images")},
-        {QStringLiteral("Exec"), desktopExecLine(program)},
+        {QStringLiteral("Exec"),
+         isBareCommand(program) ? program + QStringLiteral(" %F") : desktopExecLine(program)},
         {QStringLiteral("Icon"), QString::fromLatin1(ProgramIconName)},
         {QStringLiteral("Terminal"), QStringLiteral("false")},
         {QStringLiteral("Categories"), QStringLiteral("Utility;")},
         {QStringLiteral("MimeType"), mimeTypeList()},
     });
+}
+
+std::vector<DesktopIntegrationFile> desktopIntegrationFiles(const QString& program, const QString& iconSource)
+{
+    std::vector<DesktopIntegrationFile> files;
+    files.push_back({QStringLiteral("mime/packages/tarvelon.xml"), mimePackage()});
+    planIcons(iconSource, files);
+    files.push_back(
+        {QStringLiteral("applications/") + QLatin1String(ProgramDesktopId), programDesktopEntry(program)});
+    return files;
+}
+
+bool isInstalledIn(const QString& shareDir)
+{
+    if (shareDir.isEmpty())
+        return false;
+    const QByteArray entry =
+        readAll(shareDir + QStringLiteral("/applications/") + QLatin1String(ProgramDesktopId));
+    const QStringList listed =
+        QString::fromUtf8(iniRawValue(entry, "Desktop Entry", "MimeType")).split(QLatin1Char(';'));
+    const QHash<QString, QStringList> defined =
+        mimePackageTypes(readAll(shareDir + QStringLiteral("/mime/packages/tarvelon.xml")));
+    for (const FileAssociation& a : FileAssociations) {
+        const QString mime = QString::fromLatin1(a.mimeType);
+        if (!listed.contains(mime) ||
+            !defined.value(mime).contains(QLatin1Char('*') + QLatin1String(a.extension)))
+            return false;
+    }
+    return true;
 }
 
 AssociationPlace defaultAssociationPlace()
@@ -128,6 +181,13 @@ AssociationPlace defaultAssociationPlace()
     place.configHome = xdgConfigHome();
     place.program = QCoreApplication::applicationFilePath();
     place.iconSource = AppPaths::programFile(QStringLiteral("icons"));
+    // Only a share folder that the desktop reads (XDG_DATA_HOME or XDG_DATA_DIRS) serves: a
+    // program installed elsewhere (/opt/...) still registers itself per user.
+    const QString share =
+        QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../share")).canonicalFilePath();
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (!share.isEmpty() && QFileInfo(dir).canonicalFilePath() == share)
+            place.installedShare = share;
     place.run = desktopCommandRunner();
     return place;
 }
@@ -136,6 +196,8 @@ AssociationResult AssociateFiles(const AssociationPlace& place)
 {
     AssociationResult result;
     if (place.dataHome.isEmpty() || place.configHome.isEmpty() || place.program.isEmpty())
+        return result;
+    if (isInstalledIn(place.installedShare))
         return result;
 
     const QString entryPath =
@@ -146,15 +208,12 @@ AssociationResult AssociateFiles(const AssociationPlace& place)
     const QByteArray oldExec = iniRawValue(readAll(entryPath), "Desktop Entry", "Exec");
     const bool commandMatches = !oldExec.isNull() && oldExec == iniRawValue(entry, "Desktop Entry", "Exec");
 
-    std::vector<PlannedFile> files;
-    files.push_back({place.dataHome + QStringLiteral("/mime/packages/tarvelon.xml"), mimePackage()});
-    planIcons(place, files);
-    files.push_back({entryPath, entry});
-    for (const PlannedFile& f : files) {
+    for (const DesktopIntegrationFile& f : desktopIntegrationFiles(place.program, place.iconSource)) {
+        const QString path = place.dataHome + QLatin1Char('/') + f.relativePath;
         bool exists = false;
-        if (readAll(f.path, &exists) == f.bytes && exists)
+        if (readAll(path, &exists) == f.bytes && exists)
             continue;
-        if (writeFile(f.path, f.bytes, result.problems))
+        if (writeFile(path, f.bytes, result.problems))
             result.written = true;
     }
 

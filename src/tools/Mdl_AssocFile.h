@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace tvl {
 
@@ -28,6 +29,9 @@ struct AssociationPlace {
     QString configHome; // $XDG_CONFIG_HOME
     QString program;    // absolute path of the executable that opens the files
     QString iconSource; // the program's icons folder (data/icons)
+    // The share folder of an installation the program runs from (<prefix>/share beside
+    // <prefix>/bin) when the desktop reads it; empty when there is none to look at.
+    QString installedShare;
     DesktopCommandRunner run;
 };
 AssociationPlace defaultAssociationPlace();
@@ -38,11 +42,28 @@ struct AssociationResult {
     QStringList problems; // files that could not be written, with the reason
 };
 
+// One file of the desktop integration, relative to a data folder ($XDG_DATA_HOME when the
+// program registers itself, <prefix>/share when it is installed).
+struct DesktopIntegrationFile {
+    QString relativePath; // "mime/packages/tarvelon.xml"
+    QByteArray bytes;
+};
+// The shared-mime-info package, the icons that iconSource holds (a missing one is left out) and
+// the desktop entry that starts program (a bare command name is looked up in PATH).
+std::vector<DesktopIntegrationFile> desktopIntegrationFiles(const QString& program,
+                                                            const QString& iconSource);
+
+// True when the share folder holds a desktop entry of ours that lists every own type and a
+// mime package that defines every own type with its pattern: an installation whose files the
+// desktop already reads.
+bool isInstalledIn(const QString& shareDir);
+
 // Registers the three own types with the desktop: a shared-mime-info package, the types' and
 // the program's icons in the hicolor theme, the program's desktop entry and the default handler
 // in mimeapps.list. A type is taken as default handler when it has none yet or when the desktop
 // entry did not point at this program; a default that the user gave to another program stays
-// as long as ours is in place. Files already in place are not touched; when anything was
+// as long as ours is in place. An installed program (place.installedShare covers the types)
+// writes nothing: the installation's files serve. Files already in place are not touched; when anything was
 // written, update-mime-database and update-desktop-database run once each. Failures are not
 // shown: the program works without the registration.
 AssociationResult AssociateFiles(const AssociationPlace& place);

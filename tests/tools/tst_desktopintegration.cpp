@@ -169,6 +169,55 @@ private slots:
                      QStringLiteral("tarvelon.desktop"));
     }
 
+    // An installation whose desktop files cover the own types is left to them: nothing is written
+    // per user and no cache is rebuilt. Anything short of that registers as before.
+    void installedProgramWritesNothing_data()
+    {
+        QTest::addColumn<QString>("file"); // below the share folder; "" leaves the files as written
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to"); // "<remove>" removes the file
+        QTest::addColumn<bool>("installed");
+        const QString entry = QStringLiteral("applications/tarvelon.desktop");
+        const QString package = QStringLiteral("mime/packages/tarvelon.xml");
+        QTest::newRow("as installed") << QString() << QByteArray() << QByteArray() << true;
+        QTest::newRow("entry without one type")
+            << entry << QByteArray("application/x-tarvelon-stegoconfig;") << QByteArray() << false;
+        QTest::newRow("no entry") << entry << QByteArray() << QByteArray("<remove>") << false;
+        QTest::newRow("package without a pattern")
+            << package << QByteArray("*.tvlk") << QByteArray("*.tvlx") << false;
+        QTest::newRow("package cut short") << package << QByteArray("</mime-info>") << QByteArray() << false;
+        QTest::newRow("no package") << package << QByteArray() << QByteArray("<remove>") << false;
+    }
+    void installedProgramWritesNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(bool, installed);
+        Roots r;
+        AssociationPlace p = r.place(ProgramA);
+        p.installedShare = r.dir.path() + QStringLiteral("/usr/share");
+        for (const DesktopIntegrationFile& f :
+             desktopIntegrationFiles(QStringLiteral("tarvelon"), p.iconSource))
+            QVERIFY(test::writeFile(p.installedShare + '/' + f.relativePath, f.bytes));
+        if (!file.isEmpty()) {
+            const QString path = p.installedShare + '/' + file;
+            if (to == "<remove>") {
+                QVERIFY(QFile::remove(path));
+            } else {
+                const QByteArray old = readFile(path);
+                QVERIFY(old.contains(from));
+                QVERIFY(test::writeFile(path, QByteArray(old).replace(from, to)));
+            }
+        }
+
+        QCOMPARE(isInstalledIn(p.installedShare), installed);
+        const AssociationResult res = AssociateFiles(p);
+        QCOMPARE(res.written, !installed);
+        QCOMPARE(r.writtenFiles().isEmpty(), installed);
+        QCOMPARE(r.calls.isEmpty(), installed);
+    }
+
     void foreignMimeAppsEntriesSurviveByteForByte()
     {
         Roots r;
