@@ -58,6 +58,7 @@ int main(int argc, char* argv[])
         tvl::Frm_Main::StartupServices services;
         services.instance = &instance;
         services.commandLine = commandLine;
+        services.guidanceWindows = true;
         services.makeAgent = [] { return new tvl::AgentControl(tvl::AgentCharsFolder(), tvl::makeDesktopSpeech()); };
         if (window->Form_Load(services))
             window->show();
