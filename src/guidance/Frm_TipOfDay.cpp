@@ -3,6 +3,7 @@
 #include "Frm_Error.h"
 #include "Frm_cMsgBox.h"
 #include "Mdl_DTips.h"
+#include "Mdl_Forms.h"
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "SettingsStore.h"
@@ -25,27 +26,13 @@ namespace {
 const QString kName = QStringLiteral("Frm_TipOfDay");
 const QString kWelcomeName = QStringLiteral("Frm_WScreen");
 
-QWidget* topLevelNamed(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
-
-void takeFocus(QWidget* w)
-{
-    w->raise();
-    w->activateWindow();
-}
-
 } // namespace
 
 Frm_TipOfDay* Frm_TipOfDay::Open(QWidget* owner, QWidget* mainWindow)
 {
-    if (auto* open = qobject_cast<Frm_TipOfDay*>(topLevelNamed(kName))) {
+    if (auto* open = qobject_cast<Frm_TipOfDay*>(FindForm(kName))) {
         open->show();
-        takeFocus(open);
+        TakeFocus(open);
         return open;
     }
     auto* w = new Frm_TipOfDay(owner, mainWindow);
@@ -203,16 +190,16 @@ void Frm_TipOfDay::Form_Unload()
         return;
     m_unloaded = true;
     Tmr_BringFront->stop();
-    if (QWidget* welcome = topLevelNamed(kWelcomeName); welcome && welcome->isVisible())
-        takeFocus(welcome);
+    if (QWidget* welcome = FindForm(kWelcomeName); welcome && welcome->isVisible())
+        TakeFocus(welcome);
     else if (m_mainWindow && m_mainWindow->isVisible())
-        takeFocus(m_mainWindow);
+        TakeFocus(m_mainWindow);
 }
 
 void Frm_TipOfDay::Tmr_BringFront_Timer()
 {
     if (isVisible())
-        takeFocus(this);
+        TakeFocus(this);
 }
 
 QPixmap Frm_TipOfDay::DrawPicture(int size)

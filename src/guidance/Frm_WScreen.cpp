@@ -25,20 +25,6 @@ constexpr int kCellWidth = 176; // one column of the grid
 constexpr int kRowHeight = 136;
 constexpr int kHolderMargin = 12;
 
-QWidget* topLevelNamed(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
-
-void takeFocus(QWidget* w)
-{
-    w->raise();
-    w->activateWindow();
-}
-
 } // namespace
 
 QString Frm_WScreen::ButtonTitle(int index)
@@ -63,10 +49,10 @@ QString Frm_WScreen::IdleHint()
 
 Frm_WScreen* Frm_WScreen::Open(WelcomeHost* host)
 {
-    if (auto* open = qobject_cast<Frm_WScreen*>(topLevelNamed(kName))) {
+    if (auto* open = qobject_cast<Frm_WScreen*>(FindForm(kName))) {
         if (!open->m_acting) {
             open->show();
-            takeFocus(open);
+            TakeFocus(open);
         }
         return open;
     }
@@ -309,14 +295,14 @@ void Frm_WScreen::Form_Unload()
     if (!m_wizardChosen && m_mainWindow) {
         m_mainWindow->setEnabled(true);
         if (m_mainWindow->isVisible())
-            takeFocus(m_mainWindow);
+            TakeFocus(m_mainWindow);
     }
 }
 
 void Frm_WScreen::Tmr_BringFront_Timer()
 {
     if (!IsFormLoaded(QStringLiteral("Frm_TipOfDay")) && isVisible())
-        takeFocus(this);
+        TakeFocus(this);
 }
 
 } // namespace tvl

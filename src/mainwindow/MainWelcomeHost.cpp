@@ -12,7 +12,6 @@
 #include "Prompter.h"
 
 #include <QAction>
-#include <QApplication>
 
 namespace tvl {
 
@@ -98,11 +97,7 @@ void Frm_Main::StartupGuidance()
         Frm_WScreen::Open(m_welcomeHost.get());
     LoadDailyTips();
     if (windows && Opts.ShowTipOfDay) {
-        QWidget* welcome = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("Frm_WScreen"))
-                welcome = w;
-        Frm_TipOfDay::Open(welcome, this);
+        Frm_TipOfDay::Open(FindForm(QStringLiteral("Frm_WScreen")), this);
     }
 }
 
