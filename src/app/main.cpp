@@ -76,6 +76,7 @@ int main(int argc, char* argv[])
         services.instance = &instance;
         services.handOvers = &handOvers;
         services.commandLine = commandLine;
+        services.guidanceWindows = true;
         services.makeAgent = [] { return new tvl::AgentControl(tvl::AgentCharsFolder(), tvl::makeDesktopSpeech()); };
         if (window->Form_Load(services))
             window->show();

@@ -72,6 +72,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     ConnectMenus();
     ConnectOptions();
     ConnectTools();
+    ConnectGuidance();
     SetupSessionCommands();
     KeepMenuShortcuts(this);
     resize(800, 600);

@@ -34,6 +34,7 @@ class MainAssistantHost;
 class clsZip;
 class MainOptionsHost;
 class MainToolsHost;
+class MainWelcomeHost;
 class clsCRC;
 class HandOverQueue;
 class SingleInstance;
@@ -341,6 +342,9 @@ public:
         std::function<void()> endProgram;
         // The assistant control (the window takes it). Empty: no assistant, as in most tests.
         std::function<AgentControl*()> makeAgent;
+        // Opens the welcome screen and the tip of the day as the options say. Off: neither
+        // window opens (the tips are still loaded), as in most tests.
+        bool guidanceWindows = false;
     };
     // The start-up sequence. False when the program is to end (the shutdown has then run).
     bool Form_Load(const StartupServices& services);
@@ -524,6 +528,17 @@ private:
     void ConnectTools();
     MainToolsHost* m_toolsHost = nullptr;
     // ---- end of the tools windows' block ----
+
+    // ---- Welcome screen and tips of the day (MainWelcomeHost.cpp) ----
+public:
+    void mnu_DailyTip_Click();
+    void mnu_WelcomeScreen_Click();
+
+private:
+    void ConnectGuidance();
+    void StartupGuidance();
+    std::shared_ptr<MainWelcomeHost> m_welcomeHost;
+    // ---- end of the welcome screen's block ----
 };
 
 } // namespace tvl

@@ -4,12 +4,11 @@
 #include "Frm_Main.h"
 #include "MainAssistantHost.h"
 
-#include "AppPaths.h"
 #include "Mdl_Agent.h"
+#include "Mdl_DTips.h"
 #include "Mdl_Opts.h"
 
 #include <QAction>
-#include <QFile>
 #include <QTimer>
 
 namespace tvl {
@@ -57,15 +56,7 @@ QSize MainAssistantHost::screenSize() const
 
 QStringList MainAssistantHost::dailyTips() const
 {
-    // One tip a line; element 0 stays empty as the thinking timer expects.
-    QStringList tips{QString()};
-    QFile f(AppPaths::programFile(QStringLiteral("daily tips.txt")));
-    if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return tips;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            tips << QString::fromUtf8(line.trimmed());
-    return tips;
+    return DailyTips;
 }
 
 bool Frm_Main::StartAssistantSteps()

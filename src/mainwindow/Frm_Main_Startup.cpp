@@ -204,6 +204,8 @@ bool Frm_Main::Form_Load(const StartupServices& services)
 
         UpdateSendToShortcut(Opts.AddSendTo, QCoreApplication::applicationFilePath());
 
+        StartupGuidance();
+
         if (m_services.speak)
             WelcomeSpeech(m_services.speak);
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace tvl;
 
@@ -185,6 +186,37 @@ private slots:
         QCOMPARE(r, 1);
         QVERIFY(dns);
         QCOMPARE(sound.played, QList<Sound>{Sound::Exclamation});
+    }
+
+    // A disabled owner (the main window under the welcome screen or the wizard) must not
+    // disable the dialogs the program waits on: they are windows of their own above it.
+    void dialogsStayUsableUnderADisabledOwner()
+    {
+        QWidget owner;
+        owner.show();
+        owner.setEnabled(false);
+        WidgetPrompter::setOwner(&owner);
+        WidgetPrompter wp;
+        QStringList seen;
+        auto inspect = [&seen, &owner] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            seen << dialog->windowTitle();
+            QVERIFY(dialog->isEnabled());
+            QVERIFY(dialog->parentWidget() == nullptr);
+            QVERIFY(dialog->windowHandle()->transientParent() == owner.windowHandle());
+            dialog->close();
+        };
+        QTimer::singleShot(50, this, inspect);
+        wp.message(QStringLiteral("Text"), MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Box"), 0);
+        QTimer::singleShot(50, this, inspect);
+        QVERIFY(wp.openFiles(QStringLiteral("Load Key Image"), QString(), QString(), false).isEmpty());
+        QTimer::singleShot(50, this, inspect);
+        QVERIFY(wp.saveFile(QStringLiteral("Save Encrypted Image"), QString(), QString(), QString()).isEmpty());
+        QTimer::singleShot(50, this, inspect);
+        QVERIFY(!wp.input(QStringLiteral("Key"), QStringLiteral("Type"), QString(), false).has_value());
+        WidgetPrompter::setOwner(nullptr);
+        QCOMPARE(seen, (QStringList{"Box", "Load Key Image", "Save Encrypted Image", "Key"}));
     }
 
     void closeBoxAnswersNoButton_data()

@@ -4,6 +4,7 @@
 #include "HandOverQueue.h"
 #include "ImageSlots.h"
 #include "MainWindowFixture.h"
+#include "Mdl_DTips.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
@@ -11,6 +12,7 @@
 #include "TestEnv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -113,6 +116,14 @@ class TestMainStartup : public QObject {
     }
 
 private slots:
+    static QWidget* topLevelNamed(const QString& name)
+    {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == name)
+                return t;
+        return nullptr;
+    }
+
     void init()
     {
         SetDefaultOptions();
@@ -771,13 +782,95 @@ private slots:
         for (QAction* a : {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg,
                            w.mnu_Options, w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession,
                            w.mnu_SaveSessionAs, w.mnu_CreateCompArcv, w.mnu_ImgConverter,
-                           w.mnu_UpdateCheck, w.mnu_About, w.mnu_FaultCourier})
+                           w.mnu_UpdateCheck, w.mnu_About, w.mnu_FaultCourier, w.mnu_DailyTip,
+                           w.mnu_WelcomeScreen})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        for (QAction* a : {w.mnu_StepWizard, w.mnu_Tutorial, w.mnu_DailyTip, w.mnu_WelcomeScreen})
+        for (QAction* a : {w.mnu_StepWizard, w.mnu_Tutorial})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(!w.TlbrButton[16]->isEnabled());
         for (int i : {15, 18})
             QVERIFY(w.TlbrButton[i]->isEnabled());
+        w.close();
+    }
+
+    // The welcome screen and the tip of the day open as the options say, the tip above the
+    // welcome screen when both do; the main window stays disabled while the welcome screen is
+    // open. The tips are loaded either way.
+    void guidanceWindowsAtStartup_data()
+    {
+        QTest::addColumn<bool>("welcome");
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("both") << true << true;
+        QTest::newRow("welcome screen only") << true << false;
+        QTest::newRow("tip only") << false << true;
+        QTest::newRow("neither") << false << false;
+    }
+
+    void guidanceWindowsAtStartup()
+    {
+        QFETCH(bool, welcome);
+        QFETCH(bool, tip);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        SettingsStore::remove(Setting::FirstRun);
+        DailyTips = QStringList{QString()};
+        Opts.ShowWScreen = welcome;
+        Opts.ShowTipOfDay = tip;
+        Frm_Main w;
+        auto s = services();
+        s.guidanceWindows = true;
+        QVERIFY(w.Form_Load(s));
+        QVERIFY(DailyTips.size() > 1);
+        QVERIFY(p.calls().isEmpty());
+        QWidget* welcomeWindow = topLevelNamed(QStringLiteral("Frm_WScreen"));
+        QWidget* tipWindow = topLevelNamed(QStringLiteral("Frm_TipOfDay"));
+        QCOMPARE(welcomeWindow != nullptr, welcome);
+        QCOMPARE(tipWindow != nullptr, tip);
+        QCOMPARE(w.isEnabled(), !welcome);
+        if (tipWindow) {
+            QWidget* owner = welcomeWindow ? welcomeWindow : &w;
+            QVERIFY(tipWindow->windowHandle()->transientParent() == owner->windowHandle());
+            QVERIFY(tipWindow->isEnabled());
+            QCOMPARE(tipWindow->findChild<QLabel*>(QStringLiteral("Lbl_TipOfDay"))->property("Tag").toString(),
+                     QStringLiteral("1"));
+            tipWindow->close();
+        }
+        if (welcomeWindow) {
+            QVERIFY(welcomeWindow->isEnabled());
+            welcomeWindow->close();
+        }
+        QTRY_VERIFY(!topLevelNamed(QStringLiteral("Frm_WScreen")) && !topLevelNamed(QStringLiteral("Frm_TipOfDay")));
+        QVERIFY(w.isEnabled());
+        // The tests' default: neither window.
+        DailyTips = QStringList{QString()};
+        {
+            Frm_Main quiet;
+            QVERIFY(quiet.Form_Load(services()));
+            QVERIFY(!topLevelNamed(QStringLiteral("Frm_WScreen")) && !topLevelNamed(QStringLiteral("Frm_TipOfDay")));
+            QVERIFY(DailyTips.size() > 1);
+            quiet.close();
+        }
+        w.close();
+    }
+
+    // The Help menu opens both windows on demand.
+    void guidanceWindowsFromTheMenu()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        w.mnu_WelcomeScreen->trigger();
+        QWidget* welcomeWindow = topLevelNamed(QStringLiteral("Frm_WScreen"));
+        QVERIFY(welcomeWindow);
+        QVERIFY(!w.isEnabled());
+        QTest::keyClick(welcomeWindow, Qt::Key_Escape);
+        QTRY_VERIFY(!topLevelNamed(QStringLiteral("Frm_WScreen")));
+        QVERIFY(w.isEnabled());
+        w.mnu_DailyTip->trigger();
+        QWidget* tipWindow = topLevelNamed(QStringLiteral("Frm_TipOfDay"));
+        QVERIFY(tipWindow);
+        tipWindow->close();
         w.close();
     }
 

@@ -10,13 +10,24 @@ namespace tvl {
 
 bool IsFormLoaded(const QString& FormName)
 {
+    return FindForm(FormName) != nullptr;
+}
+
+QWidget* FindForm(const QString& FormName)
+{
     if (FormName.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
+        return nullptr;
     const QWidgetList windows = QApplication::topLevelWidgets();
-    for (const QWidget* w : windows)
+    for (QWidget* w : windows)
         if (w->objectName() == FormName)
-            return true;
-    return false;
+            return w;
+    return nullptr;
+}
+
+void TakeFocus(QWidget* w)
+{
+    w->raise();
+    w->activateWindow();
 }
 
 namespace {

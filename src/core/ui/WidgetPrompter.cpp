@@ -63,7 +63,10 @@ MsgAnswer WidgetPrompter::message(const QString& text, MsgIcon icon, MsgButtons 
     QMessageBox::StandardButtons set;
     for (const Entry& e : entries)
         set |= e.qt;
-    QMessageBox box(toQt(icon), caption.isEmpty() ? programTitle() : caption, text, set, g_owner);
+    // Never a child of the owner: a disabled owner (under the welcome screen, the wizard or the
+    // archive dialog) would disable the box it waits for.
+    QMessageBox box(toQt(icon), caption.isEmpty() ? programTitle() : caption, text, set);
+    attachToOwner(&box, g_owner);
     if (defaultButton >= 0 && defaultButton < entries.size())
         box.setDefaultButton(entries[defaultButton].qt);
     playIconSound(icon);
@@ -94,23 +97,28 @@ int WidgetPrompter::customBox(const QString& caption, const QString& text,
 std::optional<QString> WidgetPrompter::input(const QString& caption, const QString& prompt,
                                              const QString& defaultText, bool masked)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(g_owner, caption, prompt,
-                                               masked ? QLineEdit::Password : QLineEdit::Normal,
-                                               defaultText, &ok);
-    if (!ok)
+    QInputDialog dialog;
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(defaultText);
+    attachToOwner(&dialog, g_owner);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QStringList WidgetPrompter::openFiles(const QString& caption, const QString& startDir,
                                       const QString& filter, bool multiple)
 {
-    const auto opts = QFileDialog::DontUseNativeDialog;
-    if (multiple)
-        return QFileDialog::getOpenFileNames(g_owner, caption, startDir, filter, nullptr, opts);
-    const QString one = QFileDialog::getOpenFileName(g_owner, caption, startDir, filter, nullptr, opts);
-    return one.isEmpty() ? QStringList() : QStringList{one};
+    QFileDialog dialog(nullptr, caption, startDir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    attachToOwner(&dialog, g_owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    return multiple ? files : files.mid(0, 1);
 }
 
 QString WidgetPrompter::saveFile(const QString& caption, const QString& startDir,
@@ -119,8 +127,14 @@ QString WidgetPrompter::saveFile(const QString& caption, const QString& startDir
     QString start = startDir;
     if (!defaultName.isEmpty())
         start = startDir.isEmpty() ? defaultName : startDir + QLatin1Char('/') + defaultName;
-    return QFileDialog::getSaveFileName(g_owner, caption, start, filter, nullptr,
-                                        QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(nullptr, caption, start, filter);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    attachToOwner(&dialog, g_owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString WidgetPrompter::selectFolder(const QString& instruction, const QString& startDir, bool offerCreate)
@@ -131,7 +145,12 @@ QString WidgetPrompter::selectFolder(const QString& instruction, const QString& 
 std::optional<quint32> WidgetPrompter::chooseColor(const QString& caption, quint32 initial)
 {
     const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
-    const QColor c = QColorDialog::getColor(start, g_owner, caption);
+    QColorDialog dialog(start);
+    dialog.setWindowTitle(caption);
+    attachToOwner(&dialog, g_owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QColor c = dialog.selectedColor();
     if (!c.isValid())
         return std::nullopt;
     return static_cast<quint32>(c.red() | (c.green() << 8) | (c.blue() << 16));

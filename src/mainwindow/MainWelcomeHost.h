@@ -1,0 +1,33 @@
+#pragma once
+
+#include "WelcomeHost.h"
+
+#include <functional>
+
+namespace tvl {
+
+class Frm_Main;
+
+// The main window as the welcome screen sees it, and the main window's side of the tips and
+// the welcome screen (its menu items and its start-up step).
+class MainWelcomeHost final : public WelcomeHost {
+public:
+    explicit MainWelcomeHost(Frm_Main* window) : m_window(window) {}
+
+    QWidget* mainWindow() const override;
+    QStringList recentFiles() const override;
+    void newSession() override;
+    void loadSession(bool selectFile, const QString& fileName) override;
+    void loadKeyImage() override;
+    bool showWizard() override;
+    void startTutorial() override;
+
+    // Where the step wizard opens: set once the program has one. Returns true when a wizard
+    // opened (it then keeps the main window disabled).
+    static void setWizardOpener(std::function<bool()> opener);
+
+private:
+    Frm_Main* m_window;
+};
+
+} // namespace tvl
