@@ -84,14 +84,4 @@ qint16 ParseRecentFiles(const QString& text, qint16 current)
     return qint16(std::clamp(value, 0.0, 10.0));
 }
 
-bool SaveOptionsOrSay()
-{
-    if (SaveOptions())
-        return true;
-    prompter().message(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath() +
-                           QStringLiteral("."),
-                       MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
-    return false;
-}
-
 } // namespace tvl

@@ -63,7 +63,4 @@ void ValidateScanPair(quint8& startPt, quint8& dir);
 // to 0..10; any other text keeps the current value (clamped all the same).
 qint16 ParseRecentFiles(const QString& text, qint16 current);
 
-// Saves the options file; a failure is told to the user. False when it was not written.
-bool SaveOptionsOrSay();
-
 } // namespace tvl

@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "Mdl_Main.h"
 #include "Mdl_Scan.h"
+#include "Prompter.h"
 #include "TextCodec.h"
 
 #include <QFile>
@@ -326,6 +327,16 @@ bool SaveOptions()
         return false;
     // The file carries the string key and folder paths: owner only.
     return WriteFileAtomically(OptionsFilePath(), optionsToBytes(Opts), true);
+}
+
+bool SaveOptionsOrSay()
+{
+    if (SaveOptions())
+        return true;
+    prompter().message(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath() +
+                           QStringLiteral("."),
+                       MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
+    return false;
 }
 
 } // namespace tvl

@@ -109,6 +109,8 @@ bool LoadOptions(QString* error = nullptr);
 // Writes Opts whole to options.dat (atomically, mode 0600). False when the file could not be
 // written; the old file then stays as it was.
 bool SaveOptions();
+// SaveOptions, and a message naming the file when it fails.
+bool SaveOptionsOrSay();
 
 // Path of options.dat.
 QString OptionsFilePath();

@@ -139,7 +139,8 @@ bool LoadStegoConfig(const QString& path, QString& keyText, QString* errorDescri
     Opts.StegoStrength = strength;
     if (n > 0)
         keyText = fromAnsi(key);
-    SaveOptions();
+    // The settings are in force either way; a failed save is said, not hidden.
+    SaveOptionsOrSay();
     return true;
 }
 
