@@ -71,6 +71,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     ConnectMenus();
     ConnectOptions();
     ConnectTools();
+    ConnectWizard();
     SetupSessionCommands();
     resize(800, 600);
 }

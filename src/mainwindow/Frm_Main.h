@@ -34,6 +34,7 @@ class MainAssistantHost;
 class clsZip;
 class MainOptionsHost;
 class MainToolsHost;
+class MainWizardHost;
 class clsCRC;
 class HandOverQueue;
 class SingleInstance;
@@ -516,6 +517,16 @@ private:
     void ConnectTools();
     MainToolsHost* m_toolsHost = nullptr;
     // ---- end of the tools windows' block ----
+
+    // ---- Step wizard (MainWizardHost.cpp) ----
+public:
+    void mnu_StepWizard_Click();
+
+private:
+    friend class MainWizardHost;
+    void ConnectWizard();
+    MainWizardHost* m_wizardHost = nullptr;
+    // ---- end of the step wizard's block ----
 };
 
 } // namespace tvl

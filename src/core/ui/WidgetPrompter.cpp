@@ -16,6 +16,19 @@ namespace tvl {
 namespace {
 QPointer<QWidget> g_owner;
 
+// The parent of a dialog. A dialog parented to a disabled window is disabled with it, and the
+// main window is disabled while the wizard or the archive dialog is open: then the dialog
+// belongs to the window the user works in, or to none.
+QWidget* dialogParent()
+{
+    if (g_owner && g_owner->isEnabled())
+        return g_owner;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isEnabled() && active->isVisible())
+        return active;
+    return nullptr;
+}
+
 QMessageBox::Icon toQt(MsgIcon icon)
 {
     switch (icon) {
@@ -63,7 +76,7 @@ MsgAnswer WidgetPrompter::message(const QString& text, MsgIcon icon, MsgButtons 
     QMessageBox::StandardButtons set;
     for (const Entry& e : entries)
         set |= e.qt;
-    QMessageBox box(toQt(icon), caption.isEmpty() ? programTitle() : caption, text, set, g_owner);
+    QMessageBox box(toQt(icon), caption.isEmpty() ? programTitle() : caption, text, set, dialogParent());
     if (defaultButton >= 0 && defaultButton < entries.size())
         box.setDefaultButton(entries[defaultButton].qt);
     playIconSound(icon);
@@ -95,7 +108,7 @@ std::optional<QString> WidgetPrompter::input(const QString& caption, const QStri
                                              const QString& defaultText, bool masked)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(g_owner, caption, prompt,
+    const QString text = QInputDialog::getText(dialogParent(), caption, prompt,
                                                masked ? QLineEdit::Password : QLineEdit::Normal,
                                                defaultText, &ok);
     if (!ok)
@@ -108,8 +121,8 @@ QStringList WidgetPrompter::openFiles(const QString& caption, const QString& sta
 {
     const auto opts = QFileDialog::DontUseNativeDialog;
     if (multiple)
-        return QFileDialog::getOpenFileNames(g_owner, caption, startDir, filter, nullptr, opts);
-    const QString one = QFileDialog::getOpenFileName(g_owner, caption, startDir, filter, nullptr, opts);
+        return QFileDialog::getOpenFileNames(dialogParent(), caption, startDir, filter, nullptr, opts);
+    const QString one = QFileDialog::getOpenFileName(dialogParent(), caption, startDir, filter, nullptr, opts);
     return one.isEmpty() ? QStringList() : QStringList{one};
 }
 
@@ -119,19 +132,19 @@ QString WidgetPrompter::saveFile(const QString& caption, const QString& startDir
     QString start = startDir;
     if (!defaultName.isEmpty())
         start = startDir.isEmpty() ? defaultName : startDir + QLatin1Char('/') + defaultName;
-    return QFileDialog::getSaveFileName(g_owner, caption, start, filter, nullptr,
+    return QFileDialog::getSaveFileName(dialogParent(), caption, start, filter, nullptr,
                                         QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
 }
 
 QString WidgetPrompter::selectFolder(const QString& instruction, const QString& startDir, bool offerCreate)
 {
-    return Frm_BrowseFolder::browse(g_owner, instruction, startDir, offerCreate);
+    return Frm_BrowseFolder::browse(dialogParent(), instruction, startDir, offerCreate);
 }
 
 std::optional<quint32> WidgetPrompter::chooseColor(const QString& caption, quint32 initial)
 {
     const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
-    const QColor c = QColorDialog::getColor(start, g_owner, caption);
+    const QColor c = QColorDialog::getColor(start, dialogParent(), caption);
     if (!c.isValid())
         return std::nullopt;
     return static_cast<quint32>(c.red() | (c.green() << 8) | (c.blue() << 16));
