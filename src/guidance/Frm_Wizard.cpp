@@ -725,7 +725,8 @@ void Frm_Wizard::closeEvent(QCloseEvent* e)
         return;
     }
     Unload();
-    QDialog::closeEvent(e);
+    // Not the dialog's own handler: it would reject(), which closes again.
+    e->accept();
 }
 
 void Frm_Wizard::Unload()

@@ -130,6 +130,7 @@ private slots:
             QVERIFY(wiz->Cmd_Previous->isEnabled());
             wiz->Cmd_Cancel->click();
             QVERIFY(w.isEnabled());
+            QVERIFY(!wiz->isVisible());
             QVERIFY(QTest::qWaitFor([] { return !Frm_Wizard::current(); }));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -456,6 +457,7 @@ private slots:
         QVERIFY(!wiz->Cmd_Next->isEnabled() && wiz->Cmd_Finish->isEnabled());
         wiz->Cmd_Finish->click();
         QVERIFY(w.isEnabled());
+        QVERIFY(!wiz->isVisible());
         QVERIFY(errors.titles.isEmpty());
     }
 };
