@@ -1,4 +1,6 @@
+#include "Frm_ImgConverter.h"
 #include "Frm_Main.h"
+#include "Frm_Options.h"
 #include "Frm_Wizard.h"
 #include "Frm_WizardAnchor.h"
 #include "ImageSlots.h"
@@ -165,6 +167,48 @@ private slots:
         for (QWidget* t : QApplication::topLevelWidgets())
             wizards += t->objectName() == QLatin1String("Frm_Wizard") && t->isVisible() ? 1 : 0;
         QCOMPARE(wizards, 1);
+    }
+
+    // The converter and the options open above the wizard and stay usable while the main
+    // window is disabled; the wizard's own controls wait until they are closed, and the
+    // converter hands back to the wizard.
+    void ownedWindowsWait()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        w.show();
+        Frm_Wizard* wiz = openWizard(w, 0);
+        wiz->Cmd_Next_Click();
+        stepButton(wiz, "Cmd_OpenImgConv")->click();
+        auto* conv = qobject_cast<Frm_ImgConverter*>(
+            [] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (t->objectName() == QLatin1String("Frm_ImgConverter") && t->isVisible())
+                        return t;
+                return static_cast<QWidget*>(nullptr);
+            }());
+        QVERIFY(conv);
+        QVERIFY(conv->isEnabled() && !w.isEnabled());
+        QVERIFY(wiz->stepRunning());
+        QVERIFY(!wiz->Cmd_Cancel->isEnabled());
+        conv->close();
+        QVERIFY(QTest::qWaitFor([&] { return !wiz->stepRunning(); }));
+        QVERIFY(wiz->isVisible() && wiz->Cmd_Cancel->isEnabled());
+
+        wiz->Cmd_Next_Click();
+        stepButton(wiz, "Cmd_StegosysOpts")->click();
+        auto* options = wiz->findChild<Frm_Options*>();
+        QVERIFY(options);
+        QVERIFY(options->isVisible() && options->isEnabled());
+        QCOMPARE(options->currentPageKey(), QStringLiteral("steganography"));
+        QVERIFY(wiz->stepRunning());
+        wiz->close(); // refused while the options are open
+        QVERIFY(Frm_Wizard::current());
+        options->Cmd_Cancel_Click();
+        QVERIFY(QTest::qWaitFor([&] { return !wiz->stepRunning(); }));
+        QVERIFY(wiz->isVisible());
+        QVERIFY(!w.isEnabled());
     }
 
     // Calculating without a key image: the main window explains, the label stays empty and
