@@ -48,10 +48,8 @@ constexpr StepRule kEncryptionSteps[7] = {
     {"Process Completed", Cond::Never, true},
 };
 constexpr StepRule kDecryptionSteps[5] = {
-    {"Load Key Image", Cond::KeyImage, false},
-    {"Load Encrypted Image", Cond::EncImage, false},
-    {"Decrypt", Cond::Decrypted, false},
-    {"Extract Contents", Cond::Always, true},
+    {"Load Key Image", Cond::KeyImage, false}, {"Load Encrypted Image", Cond::EncImage, false},
+    {"Decrypt", Cond::Decrypted, false},       {"Extract Contents", Cond::Always, true},
     {"Process Completed", Cond::Never, true},
 };
 
@@ -68,80 +66,116 @@ using P = PanelItem;
 const QList<PanelItem> kSelection = {
     {P::Heading, "What you would like to do?"},
     {P::Button, "&Encrypt data into an Image.", "Opt_Choice(0)"},
-    {P::Text, "This is the proccess of placing any type of data such as text, documents, images, audio files or even programs, into an Image, without that being perceivable by the human eye or by another program."},
-    {P::Text, "The data will be first encrypted, translated into colors and finally embossed seamlessly into the image."},
+    {P::Text,
+     "This is the proccess of placing any type of data such as text, documents, images, audio files or even "
+     "programs, into an Image, without that being perceivable by the human eye or by another program."},
+    {P::Text, "The data will be first encrypted, translated into colors and finally embossed seamlessly into "
+              "the image."},
     {P::Button, "&Decrypt data from an Image.", "Opt_Choice(1)"},
-    {P::Text, "This is the proccess of restoring data, that have been previously encrypted and embossed into an image."},
-    {P::Text, "The colors will be first translated into data, decrypted to their original state and finally extracted."},
+    {P::Text, "This is the proccess of restoring data, that have been previously encrypted and embossed into "
+              "an image."},
+    {P::Text, "The colors will be first translated into data, decrypted to their original state and finally "
+              "extracted."},
 };
 
 const QList<PanelItem> kFinished = {
     {P::Heading, "Finished!"},
     {P::Text, nullptr}, // the process's own line
     {P::Text, "All those steps, were just the basic."},
-    {P::Text, "For all of the rest, advanced features of Tarvelon, you may simply use the Standard Environment which gives you full control and access to all the functions."},
-    {P::Text, "You may click on the Finish button, to exit the Wizard, or just click on the Restart button, to move back to step one and begin another step-by-step process."},
+    {P::Text, "For all of the rest, advanced features of Tarvelon, you may simply use the Standard "
+              "Environment which gives you full control and access to all the functions."},
+    {P::Text, "You may click on the Finish button, to exit the Wizard, or just click on the Restart button, "
+              "to move back to step one and begin another step-by-step process."},
     {P::Button, "&Restart", "Cmd_Restart"},
 };
 
 const QList<PanelItem> kEncryptionPanels[7] = {
     {
         {P::Heading, "Load a Key Image"},
-        {P::Text, "To place data into an Image, the first thing required, is an image that will be used as an Encryption Key and of course as a 'container' for the encrypted data."},
-        {P::Text, "The Image type that is supported by this method of Steganography, is the Bitmap image file with extension .bmp"},
+        {P::Text, "To place data into an Image, the first thing required, is an image that will be used as "
+                  "an Encryption Key and of course as a 'container' for the encrypted data."},
+        {P::Text, "The Image type that is supported by this method of Steganography, is the Bitmap image "
+                  "file with extension .bmp"},
         {P::Text, "*The Bitmap image, must be of at least 24 bit colors."},
         {P::Button, "&Load Key Image", "Cmd_LoadKeyImg"},
-        {P::Text, "In the case that you do not have compatible image files or want to convert other types of images into compatible ones, there is the Image Converter tool."},
-        {P::Text, "The Image Converter tool can convert                                      Gif, Jpeg or Bitmap image files of lower bit colors,               into compatible Bitmap image files, of 24 bit colors."},
+        {P::Text, "In the case that you do not have compatible image files or want to convert other types of "
+                  "images into compatible ones, there is the Image Converter tool."},
+        {P::Text, "The Image Converter tool can convert                                      Gif, Jpeg or "
+                  "Bitmap image files of lower bit colors,               into compatible Bitmap image files, "
+                  "of 24 bit colors."},
         {P::Button, "&Image Converter", "Cmd_OpenImgConv"},
     },
     {
         {P::Heading, "Calculate Useable Space"},
-        {P::Text, "The next step after the selection of the Key Image is to Calculate the Useable Space of the selected Key Image."},
-        {P::Text, "In order to Encrypt and place data into the image, the useable space must be known, to ensure that the data to be encrypted, will fit into the image."},
+        {P::Text, "The next step after the selection of the Key Image is to Calculate the Useable Space of "
+                  "the selected Key Image."},
+        {P::Text, "In order to Encrypt and place data into the image, the useable space must be known, to "
+                  "ensure that the data to be encrypted, will fit into the image."},
         {P::Text, "Useable Space of the image, is the space that can be used to withhold encrypted data."},
         {P::Button, "&Calculate Useable Space", "Cmd_CalculateSpace"},
         {P::SpaceLabel, ""},
         {P::Text, "The Useable Space is proportional with the stegosystem."},
-        {P::Text, "The better is the Encryption and Strength of the Stegosystem, the less is the useable space."},
-        {P::Text, "If you need more useable space or want to increase the Encryption strength, you may simply change the Steganography options."},
+        {P::Text,
+         "The better is the Encryption and Strength of the Stegosystem, the less is the useable space."},
+        {P::Text, "If you need more useable space or want to increase the Encryption strength, you may "
+                  "simply change the Steganography options."},
         {P::Button, "&Steganography Options", "Cmd_StegosysOpts"},
     },
     {
         {P::Heading, "Add Contents to be Encrypted"},
-        {P::Text, "The last step before the Encryption of the data,        couldn't be anything else than the addition of the data itself."},
-        {P::Text, "All that is left is to Add the Contents to be Encrypted. These can be files of any type, or kind, as long as, there is enough available space..."},
+        {P::Text, "The last step before the Encryption of the data,        couldn't be anything else than "
+                  "the addition of the data itself."},
+        {P::Text, "All that is left is to Add the Contents to be Encrypted. These can be files of any type, "
+                  "or kind, as long as, there is enough available space..."},
         {P::Text, "The checked contents are the only ones considered to be encrypted."},
         {P::Text, "You may uncheck some files to decrease the checked space."},
         {P::Button, "&Add Contents", "Cmd_ManageContents"},
     },
     {
         {P::Heading, "Encrypt"},
-        {P::Text, "This is the last step to the encryption of the data. Clicking the button below, will now encrypt the data."},
+        {P::Text, "This is the last step to the encryption of the data. Clicking the button below, will now "
+                  "encrypt the data."},
         {P::Text, "The procedure is simple:"},
-        {P::Text, "+ Firstly, the data (which are only the checked contents to be encrypted) are being encrypted."},
-        {P::Text, "+ Then, those encrypted data are translated into colors that can be used in the bitmap image."},
-        {P::Text, "+ Lastly, the colors are embossed in a seamless way, into the bitmap image, as the final action."},
+        {P::Text,
+         "+ Firstly, the data (which are only the checked contents to be encrypted) are being encrypted."},
+        {P::Text,
+         "+ Then, those encrypted data are translated into colors that can be used in the bitmap image."},
+        {P::Text,
+         "+ Lastly, the colors are embossed in a seamless way, into the bitmap image, as the final action."},
         {P::Button, "&Encrypt", "Cmd_Encrypt"},
     },
     {
         {P::Heading, "Save Encrypted Image"},
         {P::Text, "Now that the data have been encrypted and embossed into the image, you need to save it."},
-        {P::Text, "Saving the encrypted image, as a bitmap image file with extension .bmp gives you the ability to transfer the data safely on to other computers."},
-        {P::Text, "The encrypted data stored into the image, cannot be perceived by the human eye or another program."},
-        {P::Text, "This gives you the ability, to send the image through the internet or by any other means and be sure that, even if an abstraction of the image occurs, the image will pass inconspicuously with of course, the encrypted data, safely stored in it."},
-        {P::Text, "*Please note that in order to Decrypt and retrieve the contents of the Encrypted Image, it is required to have the Key Image, Key File, Encryption (string) Key and Stegosystem options set as they were, during the Encryption Proccess."},
-        {P::Text, "There is the ability to Save or Load the Stegosystem configuration file automatically, or in-demand, along with the encrypted image."},
+        {P::Text, "Saving the encrypted image, as a bitmap image file with extension .bmp gives you the "
+                  "ability to transfer the data safely on to other computers."},
+        {P::Text, "The encrypted data stored into the image, cannot be perceived by the human eye or another "
+                  "program."},
+        {P::Text, "This gives you the ability, to send the image through the internet or by any other means "
+                  "and be sure that, even if an abstraction of the image occurs, the image will pass "
+                  "inconspicuously with of course, the encrypted data, safely stored in it."},
+        {P::Text, "*Please note that in order to Decrypt and retrieve the contents of the Encrypted Image, "
+                  "it is required to have the Key Image, Key File, Encryption (string) Key and Stegosystem "
+                  "options set as they were, during the Encryption Proccess."},
+        {P::Text, "There is the ability to Save or Load the Stegosystem configuration file automatically, or "
+                  "in-demand, along with the encrypted image."},
         {P::Button, "&Save Encrypted Image", "Cmd_SaveEncImg"},
     },
     {
         {P::Heading, "Save Session"},
-        {P::Text, "Having saved the encrypted image you may want in the future to modify the contents in it."},
-        {P::Text, "You can save the session and use it in the future for contents modification or encryption strength increase."},
+        {P::Text,
+         "Having saved the encrypted image you may want in the future to modify the contents in it."},
+        {P::Text, "You can save the session and use it in the future for contents modification or encryption "
+                  "strength increase."},
         {P::Text, "Sessions are saved as files with extension .tvls"},
-        {P::Text, "Those files include the current state of the contents but not the stegosystem configuration, the String Key, Key File, nor the Key Image or Encrypted Image. *These are for security reasons."},
-        {P::Text, "This means that if you would like to load a session, you would need to have available all the Key files, string and the stegosystem configuration which of course can also be loaded."},
-        {P::Text, "There is the ability to Save or Load the Steganography configuration file automatically, or in-demand, along with the session."},
+        {P::Text,
+         "Those files include the current state of the contents but not the stegosystem configuration, the "
+         "String Key, Key File, nor the Key Image or Encrypted Image. *These are for security reasons."},
+        {P::Text,
+         "This means that if you would like to load a session, you would need to have available all the Key "
+         "files, string and the stegosystem configuration which of course can also be loaded."},
+        {P::Text, "There is the ability to Save or Load the Steganography configuration file automatically, "
+                  "or in-demand, along with the session."},
         {P::Button, "&Save Session", "Cmd_SaveSession"},
     },
     {},
@@ -150,32 +184,43 @@ const QList<PanelItem> kEncryptionPanels[7] = {
 const QList<PanelItem> kDecryptionPanels[5] = {
     {
         {P::Heading, "Load Key Image"},
-        {P::Text, "In order to Decrypt an Encrypted Image, one of the things required, is the Key Image used to Encrypt it."},
-        {P::Text, "Other things required besides the Encrypted Image itself, are the Key File, Encryption Key and the exact Stegosystem options used in the encryption process."},
-        {P::Text, "The latter will be dealt in the next steps, for now, all you have to do, is load the Key Image that was used to encrypt."},
+        {P::Text, "In order to Decrypt an Encrypted Image, one of the things required, is the Key Image used "
+                  "to Encrypt it."},
+        {P::Text, "Other things required besides the Encrypted Image itself, are the Key File, Encryption "
+                  "Key and the exact Stegosystem options used in the encryption process."},
+        {P::Text, "The latter will be dealt in the next steps, for now, all you have to do, is load the Key "
+                  "Image that was used to encrypt."},
         {P::Button, "&Load Key Image", "Cmd_LoadKeyImg"},
     },
     {
         {P::Heading, "Load Encrypted Image"},
-        {P::Text, "Now you have to Load the Encrypted Image that contains the encrypted data you want to exctract."},
-        {P::Text, "If the Encrypted Image is accompanied by a configuration file with extension .tvlc then you will be prompted to Load the Steganography options from it, since it probably contains the options used to encrypt, you should choose yes."},
+        {P::Text,
+         "Now you have to Load the Encrypted Image that contains the encrypted data you want to exctract."},
+        {P::Text, "If the Encrypted Image is accompanied by a configuration file with extension .tvlc then "
+                  "you will be prompted to Load the Steganography options from it, since it probably "
+                  "contains the options used to encrypt, you should choose yes."},
         {P::Button, "&Load Encrypted Image", "Cmd_LoadEncImg"},
         {P::Heading, "Change Steganography Options"},
-        {P::Text, "In case there was no configuration file, along with the encrypted image or you simply want to set the Steganography options yourself, you may click on the button below and make the changes."},
+        {P::Text,
+         "In case there was no configuration file, along with the encrypted image or you simply want to set "
+         "the Steganography options yourself, you may click on the button below and make the changes."},
         {P::Button, "&Steganography Options", "Cmd_StegosysOpts"},
     },
     {
         {P::Heading, "Decrypt"},
-        {P::Text, "This is the last step to the decryption of the image. Clicking the button below, will now decrypt the data."},
+        {P::Text, "This is the last step to the decryption of the image. Clicking the button below, will now "
+                  "decrypt the data."},
         {P::Text, "The procedure is simple:"},
         {P::Text, "+ Firstly, the colors of the image are translated into useable data bytes."},
         {P::Text, "+ Then, those data bytes are decrypted into the contents at their original state."},
-        {P::Text, "+ Lastly, those contents can be extracted safely by the user into a location of his choice."},
+        {P::Text,
+         "+ Lastly, those contents can be extracted safely by the user into a location of his choice."},
         {P::Button, "&Decrypt", "Cmd_Decrypt"},
     },
     {
         {P::Heading, "Extract Contents"},
-        {P::Text, "Now that you have finally decrypted the image, you may safely restore it's contents by exctracting them. Click on the button below, to perform the extractions."},
+        {P::Text, "Now that you have finally decrypted the image, you may safely restore it's contents by "
+                  "exctracting them. Click on the button below, to perform the extractions."},
         {P::Button, "&Extract Contents", "Cmd_ExtractConts"},
     },
     {},
@@ -200,7 +245,8 @@ protected:
             for (int x = 0; x < 6; ++x) {
                 const QRect r(20 + x * cell, 40 + y * cell, cell - 2, cell - 2);
                 const int shade = 90 + ((x * 37 + y * 53) % 120);
-                p.fillRect(r, ((x + 2 * y) % 5 == 0) ? QColor(250, 200, 60) : QColor(shade, shade, 255 - shade / 3));
+                p.fillRect(r, ((x + 2 * y) % 5 == 0) ? QColor(250, 200, 60)
+                                                     : QColor(shade, shade, 255 - shade / 3));
             }
         p.setPen(Qt::white);
         QFont f = font();
@@ -318,7 +364,9 @@ QWidget* Frm_Wizard::buildPanel(int process, int step)
     QString name = QStringLiteral("Pic_StepsA");
     const bool finished = (process == 0 && step == 6) || (process == 1 && step == 4);
     if (process >= 0) {
-        name = QStringLiteral("Pic_Steps%1(%2)").arg(process == 0 ? QLatin1Char('B') : QLatin1Char('C')).arg(step);
+        name = QStringLiteral("Pic_Steps%1(%2)")
+                   .arg(process == 0 ? QLatin1Char('B') : QLatin1Char('C'))
+                   .arg(step);
         items = finished ? &kFinished : process == 0 ? &kEncryptionPanels[step] : &kDecryptionPanels[step];
     }
     panel->setObjectName(name);
@@ -430,8 +478,9 @@ void Frm_Wizard::SetWizardCaption()
     if (StepIndex == 0)
         setWindowTitle(QStringLiteral("Tarvelon Wizard - ") + StepTitle);
     else
-        setWindowTitle(QStringLiteral("Tarvelon Wizard - Step %1 out of %2 - ").arg(StepIndex).arg(StepCount) +
-                       StepTitle);
+        setWindowTitle(
+            QStringLiteral("Tarvelon Wizard - Step %1 out of %2 - ").arg(StepIndex).arg(StepCount) +
+            StepTitle);
 }
 
 bool Frm_Wizard::NextCondition() const
@@ -441,14 +490,22 @@ bool Frm_Wizard::NextCondition() const
     const StepRule& rule =
         ProcessKind == 0 ? kEncryptionSteps[StepIndex - 1] : kDecryptionSteps[StepIndex - 1];
     switch (rule.next) {
-    case Cond::KeyImage: return !m_host->imagePath(0).isEmpty();
-    case Cond::EncImage: return !m_host->imagePath(1).isEmpty();
-    case Cond::Calculated: return m_host->calculated();
-    case Cond::Rows: return m_host->contentsRows(0) > 0 || m_host->contentsRows(1) > 0;
-    case Cond::Encrypted: return m_host->encrypted();
-    case Cond::Decrypted: return m_host->decrypted();
-    case Cond::Always: return true;
-    case Cond::Never: return false;
+    case Cond::KeyImage:
+        return !m_host->imagePath(0).isEmpty();
+    case Cond::EncImage:
+        return !m_host->imagePath(1).isEmpty();
+    case Cond::Calculated:
+        return m_host->calculated();
+    case Cond::Rows:
+        return m_host->contentsRows(0) > 0 || m_host->contentsRows(1) > 0;
+    case Cond::Encrypted:
+        return m_host->encrypted();
+    case Cond::Decrypted:
+        return m_host->decrypted();
+    case Cond::Always:
+        return true;
+    case Cond::Never:
+        return false;
     }
     return false;
 }
@@ -518,28 +575,30 @@ void Frm_Wizard::Cmd_LoadKeyImg_Click()
         Cmd_Next->setEnabled(!m_host->imagePath(0).isEmpty());
 }
 
+namespace {
+
+// The wizard waits for an owned window without holding the event loop: its controls come back
+// when the window has gone.
+void waitForWindow(Frm_Wizard* w, QWidget* window)
+{
+    if (!window)
+        return;
+    w->setStepRunning(true);
+    QObject::connect(window, &QObject::destroyed, w, [w] { w->setStepRunning(false); });
+}
+
+} // namespace
+
 void Frm_Wizard::Cmd_OpenImgConv_Click()
 {
-    if (!m_host)
-        return;
-    QWidget* converter = m_host->openImageConverter(this);
-    if (!converter)
-        return;
-    // The wizard waits without holding the event loop: its controls come back when the
-    // converter has gone.
-    setStepRunning(true);
-    connect(converter, &QObject::destroyed, this, [this] { setStepRunning(false); });
+    if (m_host)
+        waitForWindow(this, m_host->openImageConverter(this));
 }
 
 void Frm_Wizard::Cmd_StegosysOpts_Click()
 {
-    if (!m_host)
-        return;
-    QWidget* options = m_host->openSteganographyOptions(this);
-    if (!options)
-        return;
-    setStepRunning(true);
-    connect(options, &QObject::destroyed, this, [this] { setStepRunning(false); });
+    if (m_host)
+        waitForWindow(this, m_host->openSteganographyOptions(this));
 }
 
 void Frm_Wizard::Cmd_CalculateSpace_Click()
@@ -567,34 +626,10 @@ void Frm_Wizard::Cmd_CalculateSpace_Click()
 
 namespace {
 
-// The main window for the length of one encryption or decryption: the user sees the work
-// (and may abort it) there.
-template <class Call, class Done>
-void runOnMainWindow(Frm_Wizard* w, Call call, Done done)
-{
-    WizardHost* host = w->host();
-    WizardStepScope scope(w);
-    w->hide();
-    QWidget* main = host->mainWindow();
-    main->setEnabled(true);
-    main->raise();
-    main->activateWindow();
-    QCoreApplication::processEvents();
-    if (scope.alive())
-        call(host);
-    if (!scope.alive())
-        return;
-    main->setEnabled(false);
-    w->show();
-    w->raise();
-    done(host);
-}
-
 // Options overridden for one call. Afterwards every field is as it was before, except those
 // the call itself changed (an "Always", a "Do not show this message again.", a configuration
 // file loaded): those keep the call's value, and the file is written when anything differs.
-template <class Override, class Call>
-void withOptionsForOneCall(Override set, Call call)
+template <class Override, class Call> void withOptionsForOneCall(Override set, Call call)
 {
     const ProgramOptions before = Opts;
     set(Opts);
@@ -607,36 +642,45 @@ void withOptionsForOneCall(Override set, Call call)
 
 } // namespace
 
-void Frm_Wizard::Cmd_Encrypt_Click()
+// The main window for the length of one encryption or decryption: the user sees the work (and
+// may abort it) there.
+void Frm_Wizard::RunOnMainWindow(bool decrypt)
 {
     if (!m_host || m_host->isBusy())
         return;
-    runOnMainWindow(this, [](WizardHost* h) { h->encrypt(); },
-                    [this](WizardHost* h) {
-                        if (h->encrypted()) {
-                            prompter().message(h->statusText(), MsgIcon::Information, MsgButtons::Ok,
-                                               programTitle());
-                            Cmd_Next->setEnabled(true);
-                        } else {
-                            Cmd_Next->setEnabled(false);
-                        }
-                    });
+    WizardHost* host = m_host;
+    WizardStepScope scope(this);
+    hide();
+    QWidget* main = host->mainWindow();
+    main->setEnabled(true);
+    main->raise();
+    main->activateWindow();
+    QCoreApplication::processEvents();
+    if (scope.alive()) {
+        if (decrypt)
+            host->decrypt();
+        else
+            host->encrypt();
+    }
+    if (!scope.alive())
+        return;
+    main->setEnabled(false);
+    show();
+    raise();
+    const bool done = decrypt ? host->decrypted() : host->encrypted();
+    if (done)
+        prompter().message(host->statusText(), MsgIcon::Information, MsgButtons::Ok, programTitle());
+    Cmd_Next->setEnabled(done);
+}
+
+void Frm_Wizard::Cmd_Encrypt_Click()
+{
+    RunOnMainWindow(false);
 }
 
 void Frm_Wizard::Cmd_Decrypt_Click()
 {
-    if (!m_host || m_host->isBusy())
-        return;
-    runOnMainWindow(this, [](WizardHost* h) { h->decrypt(); },
-                    [this](WizardHost* h) {
-                        if (h->decrypted()) {
-                            prompter().message(h->statusText(), MsgIcon::Information, MsgButtons::Ok,
-                                               programTitle());
-                            Cmd_Next->setEnabled(true);
-                        } else {
-                            Cmd_Next->setEnabled(false);
-                        }
-                    });
+    RunOnMainWindow(true);
 }
 
 void Frm_Wizard::Cmd_SaveEncImg_Click()

@@ -91,8 +91,13 @@ private:
     bool NextCondition() const;
     // The anchor sequence on a contents list (0 to be encrypted, 1 in the encrypted image).
     void RunAnchorSequence(int list);
+    void RunOnMainWindow(bool decrypt);
+
+public:
     // Switches the wizard's own controls off (or back on) for the length of a step's call.
     void setStepRunning(bool running);
+
+private:
     void Unload();
 
     WizardHost* m_host;

@@ -28,7 +28,8 @@ const char* const kFirstSentence[2] = {
     "From here you may Add the Contents to be Encrypted...",
     "From here you may Extract the Decrypted Contents...",
 };
-const char* const kSecondSentence = "And here, you may click once you are finished, to go back to the Wizard...";
+const char* const kSecondSentence =
+    "And here, you may click once you are finished, to go back to the Wizard...";
 
 // The anchor's picture: a ship's anchor on a round badge, drawn here.
 QPixmap anchorPicture()
@@ -215,7 +216,8 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
     QWidget* target = host->contentsList(list);
     QFrame* frame = host->highlightFrame();
     if (frame && target) {
-        frame->setGeometry(HighlightRect(target, host->contentsButton(list), frame->parentWidget(), frame->lineWidth()));
+        frame->setGeometry(
+            HighlightRect(target, host->contentsButton(list), frame->parentWidget(), frame->lineWidth()));
         frame->raise();
         frame->show();
     }

@@ -48,22 +48,70 @@ Frm_Wizard* MainWizardHost::open()
     return m_wizard;
 }
 
-QWidget* MainWizardHost::mainWindow() const { return m_window; }
-QString MainWizardHost::imagePath(int slot) const { return Img.ImgPath[slot == 0 ? KeyImage : EncryptedImage]; }
-bool MainWizardHost::calculated() const { return m_window->Calculated; }
-bool MainWizardHost::encrypted() const { return m_window->Encrypted; }
-bool MainWizardHost::decrypted() const { return m_window->Decrypted; }
-qint64 MainWizardHost::useableSpace() const { return m_window->UseableSpace; }
-int MainWizardHost::contentsRows(int list) const { return m_window->LstView_Contents[list]->topLevelItemCount(); }
-QString MainWizardHost::statusText() const { return m_window->Lbl_pStatus->text(); }
-bool MainWizardHost::isBusy() const { return m_window->IsBusy(); }
-void MainWizardHost::loadKeyImage() { m_window->Cmd_KeyImgLoad_Click(); }
-void MainWizardHost::loadEncryptedImage() { m_window->Cmd_EncImgLoad_Click(); }
-void MainWizardHost::calculateSpace() { m_window->Cmd_CalcSpace_Click(); }
-void MainWizardHost::encrypt() { m_window->Cmd_Encrypt_Click(); }
-void MainWizardHost::decrypt() { m_window->Cmd_Decrypt_Click(); }
-void MainWizardHost::saveEncryptedImage() { m_window->Cmd_EncImgSave_Click(); }
-void MainWizardHost::saveSession() { m_window->mnu_SaveSession_Click(); }
+QWidget* MainWizardHost::mainWindow() const
+{
+    return m_window;
+}
+QString MainWizardHost::imagePath(int slot) const
+{
+    return Img.ImgPath[slot == 0 ? KeyImage : EncryptedImage];
+}
+bool MainWizardHost::calculated() const
+{
+    return m_window->Calculated;
+}
+bool MainWizardHost::encrypted() const
+{
+    return m_window->Encrypted;
+}
+bool MainWizardHost::decrypted() const
+{
+    return m_window->Decrypted;
+}
+qint64 MainWizardHost::useableSpace() const
+{
+    return m_window->UseableSpace;
+}
+int MainWizardHost::contentsRows(int list) const
+{
+    return m_window->LstView_Contents[list]->topLevelItemCount();
+}
+QString MainWizardHost::statusText() const
+{
+    return m_window->Lbl_pStatus->text();
+}
+bool MainWizardHost::isBusy() const
+{
+    return m_window->IsBusy();
+}
+void MainWizardHost::loadKeyImage()
+{
+    m_window->Cmd_KeyImgLoad_Click();
+}
+void MainWizardHost::loadEncryptedImage()
+{
+    m_window->Cmd_EncImgLoad_Click();
+}
+void MainWizardHost::calculateSpace()
+{
+    m_window->Cmd_CalcSpace_Click();
+}
+void MainWizardHost::encrypt()
+{
+    m_window->Cmd_Encrypt_Click();
+}
+void MainWizardHost::decrypt()
+{
+    m_window->Cmd_Decrypt_Click();
+}
+void MainWizardHost::saveEncryptedImage()
+{
+    m_window->Cmd_EncImgSave_Click();
+}
+void MainWizardHost::saveSession()
+{
+    m_window->mnu_SaveSession_Click();
+}
 
 bool MainWizardHost::newSession()
 {
@@ -83,15 +131,24 @@ QWidget* MainWizardHost::openSteganographyOptions(QWidget* owner)
     return m_window->m_optionsHost->open(QStringLiteral("Steganography"), owner);
 }
 
-QWidget* MainWizardHost::contentsList(int list) const { return m_window->LstView_Contents[list]; }
+QWidget* MainWizardHost::contentsList(int list) const
+{
+    return m_window->LstView_Contents[list];
+}
 
 QWidget* MainWizardHost::contentsButton(int list) const
 {
     return list == 0 ? m_window->Cmd_Add : m_window->Cmd_SaveContents;
 }
 
-QFrame* MainWizardHost::highlightFrame() const { return m_window->Shp_Box[0]; }
-QTimer* MainWizardHost::flashTimer() const { return m_window->Tmr_FlashBoxes; }
+QFrame* MainWizardHost::highlightFrame() const
+{
+    return m_window->Shp_Box[0];
+}
+QTimer* MainWizardHost::flashTimer() const
+{
+    return m_window->Tmr_FlashBoxes;
+}
 
 // --- The main window's side ----------------------------------------------------------------
 

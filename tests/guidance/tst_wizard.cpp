@@ -84,7 +84,8 @@ private slots:
         };
         for (const auto& r : rows)
             QTest::addRow("%s %d %s", r.process ? "decryption" : "encryption", r.step, r.title)
-                << r.process << r.step << QString::fromLatin1(r.title) << QString::fromLatin1(r.state) << r.finish;
+                << r.process << r.step << QString::fromLatin1(r.title) << QString::fromLatin1(r.state)
+                << r.finish;
     }
 
     void stepTable()
@@ -105,7 +106,8 @@ private slots:
             QVERIFY(!w.isEnabled());
             QCOMPARE(wiz->windowTitle(), QStringLiteral("Tarvelon Wizard - Process Selection"));
             // A state in which each condition holds or fails alone.
-            Img.ImgPath[KeyImage] = met && state == QLatin1String("key") ? QStringLiteral("/k.bmp") : QString();
+            Img.ImgPath[KeyImage] =
+                met && state == QLatin1String("key") ? QStringLiteral("/k.bmp") : QString();
             Img.ImgPath[EncryptedImage] =
                 met && state == QLatin1String("encimage") ? QStringLiteral("/e.bmp") : QString();
             w.Calculated = met && state == QLatin1String("calculated");
@@ -118,15 +120,17 @@ private slots:
                 wiz->Cmd_Next_Click();
             QCOMPARE(wiz->stepIndex(), qint16(step));
             QCOMPARE(wiz->stepCount(), qint16(count));
-            QCOMPARE(wiz->windowTitle(),
-                     QStringLiteral("Tarvelon Wizard - Step %1 out of %2 - %3").arg(step).arg(count).arg(title));
+            QCOMPARE(
+                wiz->windowTitle(),
+                QStringLiteral("Tarvelon Wizard - Step %1 out of %2 - %3").arg(step).arg(count).arg(title));
             const QString panel = QStringLiteral("Pic_Steps%1(%2)").arg(process ? 'C' : 'B').arg(step - 1);
             QCOMPARE(wiz->currentPanel()->objectName(), panel);
             int shown = 0;
             for (QWidget* pnl : wiz->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^Pic_Steps"))))
                 shown += pnl->isVisible() ? 1 : 0;
             QCOMPARE(shown, 1);
-            const bool expectNext = state == QLatin1String("always") || (state != QLatin1String("never") && met);
+            const bool expectNext =
+                state == QLatin1String("always") || (state != QLatin1String("never") && met);
             QCOMPARE(wiz->Cmd_Next->isEnabled(), expectNext);
             QCOMPARE(wiz->Cmd_Finish->isEnabled(), finish);
             QVERIFY(wiz->Cmd_Previous->isEnabled());
@@ -158,7 +162,8 @@ private slots:
             wiz->Cmd_Previous_Click();
         QCOMPARE(wiz->stepIndex(), qint16(0));
         QVERIFY(wiz->Pic_StepsA->isVisible());
-        QVERIFY(!wiz->Cmd_Previous->isEnabled() && !wiz->Cmd_Finish->isEnabled() && wiz->Cmd_Next->isEnabled());
+        QVERIFY(!wiz->Cmd_Previous->isEnabled() && !wiz->Cmd_Finish->isEnabled() &&
+                wiz->Cmd_Next->isEnabled());
         QCOMPARE(wiz->windowTitle(), QStringLiteral("Tarvelon Wizard - Process Selection"));
         // Toolbar button 16 brings the open wizard forward rather than a second one.
         w.TlbrButton[16]->trigger();
@@ -181,13 +186,12 @@ private slots:
         Frm_Wizard* wiz = openWizard(w, 0);
         wiz->Cmd_Next_Click();
         stepButton(wiz, "Cmd_OpenImgConv")->click();
-        auto* conv = qobject_cast<Frm_ImgConverter*>(
-            [] {
-                for (QWidget* t : QApplication::topLevelWidgets())
-                    if (t->objectName() == QLatin1String("Frm_ImgConverter") && t->isVisible())
-                        return t;
-                return static_cast<QWidget*>(nullptr);
-            }());
+        auto* conv = qobject_cast<Frm_ImgConverter*>([] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->objectName() == QLatin1String("Frm_ImgConverter") && t->isVisible())
+                    return t;
+            return static_cast<QWidget*>(nullptr);
+        }());
         QVERIFY(conv);
         QVERIFY(conv->isEnabled() && !w.isEnabled());
         QVERIFY(wiz->stepRunning());
@@ -408,8 +412,9 @@ private slots:
         QByteArray binary;
         for (int i = 0; i < 500; ++i)
             binary.append(char((i * 7919) & 0xFF));
-        const QMap<QString, QByteArray> files{{QStringLiteral("binary.bin"), binary},
-                                              {QStringLiteral("note.txt"), QByteArrayLiteral("hidden\r\nnote")}};
+        const QMap<QString, QByteArray> files{
+            {QStringLiteral("binary.bin"), binary},
+            {QStringLiteral("note.txt"), QByteArrayLiteral("hidden\r\nnote")}};
         QStringList paths;
         for (auto it = files.begin(); it != files.end(); ++it)
             paths << test::writeBytes(env.path("in/") + it.key(), it.value());
@@ -445,7 +450,8 @@ private slots:
         p.answerText(encPath);
         p.answerIndex(0); // "&Yes": the configuration file beside the image
         stepButton(wiz, "Cmd_SaveEncImg")->click();
-        QVERIFY(p.saw(QStringLiteral("Would you like to Save the Steganography Configuration file along with the Encrypted Image?")));
+        QVERIFY(p.saw(QStringLiteral(
+            "Would you like to Save the Steganography Configuration file along with the Encrypted Image?")));
         QVERIFY(QFile::exists(encPath));
         QVERIFY(QFile::exists(env.path("encrypted.tvlc")));
         QCOMPARE(Opts.ASaveOptEI, atStart.ASaveOptEI);
@@ -476,7 +482,8 @@ private slots:
         p.answerFiles({encPath});
         p.answerIndex(0); // "&Yes": load the configuration file found beside the image
         stepButton(wiz, "Cmd_LoadEncImg")->click();
-        QVERIFY(p.saw(QStringLiteral("Would you like to Load the Steganography Configuration file along with the Encrypted Image?")));
+        QVERIFY(p.saw(QStringLiteral(
+            "Would you like to Load the Steganography Configuration file along with the Encrypted Image?")));
         QCOMPARE(w.Txt_Key->text(), QStringLiteral("wizard led key"));
         QCOMPARE(Opts.StegoMethod, atStart.StegoMethod);
         QCOMPARE(Opts.ALoadOptEI, atStart.ALoadOptEI);
