@@ -73,6 +73,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     ConnectOptions();
     ConnectTools();
     ConnectGuidance();
+    ConnectWizard();
     SetupSessionCommands();
     KeepMenuShortcuts(this);
     resize(800, 600);

@@ -35,6 +35,7 @@ class clsZip;
 class MainOptionsHost;
 class MainToolsHost;
 class MainWelcomeHost;
+class MainWizardHost;
 class clsCRC;
 class HandOverQueue;
 class SingleInstance;
@@ -539,6 +540,18 @@ private:
     void StartupGuidance();
     std::shared_ptr<MainWelcomeHost> m_welcomeHost;
     // ---- end of the welcome screen's block ----
+
+    // ---- Step wizard (MainWizardHost.cpp) ----
+public:
+    void mnu_StepWizard_Click();
+    // Opens the wizard (or brings it forward); false while an operation keeps it closed.
+    bool OpenStepWizard();
+
+private:
+    friend class MainWizardHost;
+    void ConnectWizard();
+    MainWizardHost* m_wizardHost = nullptr;
+    // ---- end of the step wizard's block ----
 };
 
 } // namespace tvl

@@ -121,12 +121,14 @@ void Frm_Main::Tlbr_ButtonClick(int Index)
     case 15:
         mnu_ImgConverter_Click();
         break;
+    case 16:
+        mnu_StepWizard_Click();
+        break;
     case 18:
         mnu_Options_Click();
         break;
     default:
-        // 16 (the wizard) calls a window that is not part of the program yet; the separators
-        // do nothing.
+        // The separators do nothing.
         break;
     }
 }

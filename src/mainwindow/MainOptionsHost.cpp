@@ -39,11 +39,11 @@ const QStringList& MainOptionsHost::guardedControls()
     return names;
 }
 
-Frm_Options* MainOptionsHost::open(const QString& pageText)
+Frm_Options* MainOptionsHost::open(const QString& pageText, QWidget* owner)
 {
     if (isBusy() && !m_dialog)
         return nullptr;
-    m_dialog = Frm_Options::Open(this, m_window, pageText);
+    m_dialog = Frm_Options::Open(this, owner ? owner : m_window, pageText);
     updateBusyGuard();
     return m_dialog;
 }

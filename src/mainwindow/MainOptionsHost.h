@@ -23,7 +23,8 @@ public:
     // Opens the options window (or brings the open one to the front) with the main window as
     // owner. While an operation runs no new window is created: loading the window reads the
     // key file into the key table the operation is using.
-    Frm_Options* open(const QString& pageText);
+    // owner: the window that opens it (the wizard), the main window when null.
+    Frm_Options* open(const QString& pageText, QWidget* owner = nullptr);
     Frm_Options* dialog() const { return m_dialog; }
 
     // Re-evaluates the guard at once (an operation has just taken or released the lock).

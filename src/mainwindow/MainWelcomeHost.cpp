@@ -15,15 +15,6 @@
 
 namespace tvl {
 
-namespace {
-std::function<bool()> g_wizardOpener;
-} // namespace
-
-void MainWelcomeHost::setWizardOpener(std::function<bool()> opener)
-{
-    g_wizardOpener = std::move(opener);
-}
-
 QWidget* MainWelcomeHost::mainWindow() const
 {
     return m_window;
@@ -53,12 +44,7 @@ void MainWelcomeHost::loadKeyImage()
 
 bool MainWelcomeHost::showWizard()
 {
-    if (g_wizardOpener)
-        return g_wizardOpener();
-    prompter().message(
-        QStringLiteral("The Step by Step Wizard is not available in this version of Tarvelon."),
-        MsgIcon::Information, MsgButtons::Ok, ProductTitle);
-    return false;
+    return m_window->OpenStepWizard();
 }
 
 void MainWelcomeHost::startTutorial()

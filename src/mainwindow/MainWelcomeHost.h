@@ -2,8 +2,6 @@
 
 #include "WelcomeHost.h"
 
-#include <functional>
-
 namespace tvl {
 
 class Frm_Main;
@@ -21,10 +19,6 @@ public:
     void loadKeyImage() override;
     bool showWizard() override;
     void startTutorial() override;
-
-    // Where the step wizard opens: set once the program has one. Returns true when a wizard
-    // opened (it then keeps the main window disabled).
-    static void setWizardOpener(std::function<bool()> opener);
 
 private:
     Frm_Main* m_window;

@@ -25,10 +25,8 @@ public:
     virtual void archiveDialogClosed() = 0;
 
     // ---- Image converter ----
-    // The converter hands back to the step wizard when the wizard is open, else to the main
-    // window. The wizard is not part of the program yet: the main window's host answers
-    // wizardLoaded() by looking for a window named "Frm_Wizard", so the hand-back works as soon
-    // as one exists.
+    // The converter hands back to the step wizard when the wizard is open (the main window's
+    // host looks for the window named "Frm_Wizard"), else to the main window.
     virtual bool wizardLoaded() const = 0;
     virtual void showWizard() = 0;
     virtual void showMainWindow() = 0;

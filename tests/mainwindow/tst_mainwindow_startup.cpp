@@ -744,7 +744,7 @@ private slots:
         QTest::newRow("13 preview") << 13 << QString() << 0 << true;
         QTest::newRow("2 load session") << 2 << QStringLiteral("Load Session") << 0 << false;
         QTest::newRow("3 save session") << 3 << QStringLiteral("Save Session") << 0 << false;
-        for (int i : {0, 1, 4, 8, 12, 14, 16, 17, 18, 19})
+        for (int i : {0, 1, 4, 8, 12, 14, 17, 18, 19})
             QTest::addRow("%d nothing", i) << i << QString() << 0 << false;
     }
 
@@ -783,12 +783,11 @@ private slots:
                            w.mnu_Options, w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession,
                            w.mnu_SaveSessionAs, w.mnu_CreateCompArcv, w.mnu_ImgConverter,
                            w.mnu_UpdateCheck, w.mnu_About, w.mnu_FaultCourier, w.mnu_DailyTip,
-                           w.mnu_WelcomeScreen})
+                           w.mnu_WelcomeScreen, w.mnu_StepWizard})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        for (QAction* a : {w.mnu_StepWizard, w.mnu_Tutorial})
+        for (QAction* a : {w.mnu_Tutorial})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-        QVERIFY(!w.TlbrButton[16]->isEnabled());
-        for (int i : {15, 18})
+        for (int i : {15, 16, 18})
             QVERIFY(w.TlbrButton[i]->isEnabled());
         w.close();
     }

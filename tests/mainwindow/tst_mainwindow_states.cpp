@@ -86,6 +86,7 @@ private slots:
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
         w.TlbrButton[15]->setEnabled(false);   // a plain button that was off, its command on
         w.mnu_NewSession->setEnabled(false);   // a session command that was off
+        w.mnu_StepWizard->setEnabled(false);   // a command that cannot run at the moment
 
         w.LockControls(false);
         for (QWidget* c : std::initializer_list<QWidget*>{w.Cmd_CalcSpace, w.Cmd_KeyImgLoad, w.Cmd_EncImgLoad,
@@ -110,8 +111,7 @@ private slots:
         QVERIFY(w.Cmd_ZoomIn[0]->isEnabled() && w.HScrl_Img[0]->isEnabled());
         QVERIFY(!w.Cmd_ZoomIn[1]->isEnabled() && !w.VScrl_Img[1]->isEnabled());
         // The key image and session commands come back on, whatever they were, and their
-        // buttons with them; a button whose command cannot run (the converter has no window)
-        // stays off.
+        // buttons with them; a button whose command cannot run stays off.
         QVERIFY(w.mnu_NewSession->isEnabled() && w.TlbrButton[1]->isEnabled());
         QVERIFY(w.Cmd_KeyImgLoad->isEnabled() && w.mnu_LoadKeyImg->isEnabled() &&
                 w.TlbrButton[5]->isEnabled());

@@ -267,6 +267,20 @@ ProgramOptions optionsFromBytes(const QByteArray& bytes)
     return o;
 }
 
+ProgramOptions KeepChangedOptions(const ProgramOptions& before, const ProgramOptions& during,
+                                  const ProgramOptions& after)
+{
+    ProgramOptions out = before;
+    for (const FieldRef& f : kFields)
+        std::visit(
+            [&](auto member) {
+                if (!(during.*member == after.*member))
+                    out.*member = after.*member;
+            },
+            f);
+    return out;
+}
+
 void validateOptions(ProgramOptions& o)
 {
     const ProgramOptions d; // constant defaults of the header

@@ -112,6 +112,12 @@ bool SaveOptions();
 // SaveOptions, and a message naming the file when it fails.
 bool SaveOptionsOrSay();
 
+// The record as it was before a call that overrode some options for its length (before: the
+// record then; during: with the overrides), keeping every field the call itself changed
+// (after differs from during) at the call's value.
+ProgramOptions KeepChangedOptions(const ProgramOptions& before, const ProgramOptions& during,
+                                  const ProgramOptions& after);
+
 // Path of options.dat.
 QString OptionsFilePath();
 

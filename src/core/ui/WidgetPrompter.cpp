@@ -16,6 +16,19 @@ namespace tvl {
 namespace {
 QPointer<QWidget> g_owner;
 
+// The window a dialog stays above (it is never its child: a child of a disabled window is
+// disabled with it). The main window is disabled while the wizard, the welcome screen or the
+// archive dialog is open: then the dialog belongs to the window the user works in.
+QWidget* dialogOwner()
+{
+    if (g_owner && g_owner->isEnabled())
+        return g_owner;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isEnabled() && active->isVisible())
+        return active;
+    return g_owner;
+}
+
 QMessageBox::Icon toQt(MsgIcon icon)
 {
     switch (icon) {
@@ -66,7 +79,7 @@ MsgAnswer WidgetPrompter::message(const QString& text, MsgIcon icon, MsgButtons 
     // Never a child of the owner: a disabled owner (under the welcome screen, the wizard or the
     // archive dialog) would disable the box it waits for.
     QMessageBox box(toQt(icon), caption.isEmpty() ? programTitle() : caption, text, set);
-    attachToOwner(&box, g_owner);
+    attachToOwner(&box, dialogOwner());
     if (defaultButton >= 0 && defaultButton < entries.size())
         box.setDefaultButton(entries[defaultButton].qt);
     playIconSound(icon);
@@ -102,7 +115,7 @@ std::optional<QString> WidgetPrompter::input(const QString& caption, const QStri
     dialog.setLabelText(prompt);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setTextValue(defaultText);
-    attachToOwner(&dialog, g_owner);
+    attachToOwner(&dialog, dialogOwner());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -114,7 +127,7 @@ QStringList WidgetPrompter::openFiles(const QString& caption, const QString& sta
     QFileDialog dialog(nullptr, caption, startDir, filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    attachToOwner(&dialog, g_owner);
+    attachToOwner(&dialog, dialogOwner());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();
@@ -131,7 +144,7 @@ QString WidgetPrompter::saveFile(const QString& caption, const QString& startDir
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    attachToOwner(&dialog, g_owner);
+    attachToOwner(&dialog, dialogOwner());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
@@ -139,7 +152,7 @@ QString WidgetPrompter::saveFile(const QString& caption, const QString& startDir
 
 QString WidgetPrompter::selectFolder(const QString& instruction, const QString& startDir, bool offerCreate)
 {
-    return Frm_BrowseFolder::browse(g_owner, instruction, startDir, offerCreate);
+    return Frm_BrowseFolder::browse(dialogOwner(), instruction, startDir, offerCreate);
 }
 
 std::optional<quint32> WidgetPrompter::chooseColor(const QString& caption, quint32 initial)
@@ -147,7 +160,7 @@ std::optional<quint32> WidgetPrompter::chooseColor(const QString& caption, quint
     const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
     QColorDialog dialog(start);
     dialog.setWindowTitle(caption);
-    attachToOwner(&dialog, g_owner);
+    attachToOwner(&dialog, dialogOwner());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QColor c = dialog.selectedColor();
