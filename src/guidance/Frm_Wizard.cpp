@@ -637,7 +637,7 @@ template <class Override, class Call> void withOptionsForOneCall(Override set, C
     call();
     Opts = KeepChangedOptions(before, during, Opts);
     if (!(Opts == before))
-        SaveOptions();
+        SaveOptionsOrSay();
 }
 
 } // namespace
@@ -685,19 +685,7 @@ void Frm_Wizard::Cmd_Decrypt_Click()
 
 void Frm_Wizard::Cmd_SaveEncImg_Click()
 {
-    if (!m_host || m_host->isBusy())
-        return;
-    WizardStepScope scope(this);
-    WizardHost* host = m_host;
-    // The user is asked about the configuration file even where the options say otherwise.
-    withOptionsForOneCall(
-        [](ProgramOptions& o) {
-            o.PromptAutoSaveCfgEI = true;
-            o.ASaveOptEI = false;
-        },
-        [host] { host->saveEncryptedImage(); });
-    if (scope.alive())
-        Cmd_Next->setEnabled(!m_host->imagePath(1).isEmpty());
+    RunEncImageStep(true);
 }
 
 void Frm_Wizard::Cmd_SaveSession_Click()
@@ -710,17 +698,28 @@ void Frm_Wizard::Cmd_SaveSession_Click()
 
 void Frm_Wizard::Cmd_LoadEncImg_Click()
 {
+    RunEncImageStep(false);
+}
+
+// Saving or loading the encrypted image: the user is asked about its configuration file even
+// where the options say otherwise; Next follows whether an encrypted image is there afterwards.
+void Frm_Wizard::RunEncImageStep(bool save)
+{
     if (!m_host || m_host->isBusy())
         return;
     WizardStepScope scope(this);
     WizardHost* host = m_host;
-    // The user is asked whether to load a configuration file found beside the image.
     withOptionsForOneCall(
-        [](ProgramOptions& o) {
-            o.PromptAutoLoadCfgEI = true;
-            o.ALoadOptEI = false;
+        [save](ProgramOptions& o) {
+            if (save) {
+                o.PromptAutoSaveCfgEI = true;
+                o.ASaveOptEI = false;
+            } else {
+                o.PromptAutoLoadCfgEI = true;
+                o.ALoadOptEI = false;
+            }
         },
-        [host] { host->loadEncryptedImage(); });
+        [host, save] { save ? host->saveEncryptedImage() : host->loadEncryptedImage(); });
     if (scope.alive())
         Cmd_Next->setEnabled(!m_host->imagePath(1).isEmpty());
 }

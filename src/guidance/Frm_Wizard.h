@@ -92,6 +92,7 @@ private:
     // The anchor sequence on a contents list (0 to be encrypted, 1 in the encrypted image).
     void RunAnchorSequence(int list);
     void RunOnMainWindow(bool decrypt);
+    void RunEncImageStep(bool save);
 
 public:
     // Switches the wizard's own controls off (or back on) for the length of a step's call.
