@@ -1,0 +1,314 @@
+#include "ContentsModel.h"
+
+#include "MainServices.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace tvl {
+
+namespace {
+
+// Identities are unique in the whole run, so a row that moved to the other list can never be
+// taken for the one it came from.
+quint64 g_nextRowId = 1;
+
+} // namespace
+
+qint64 RowSpace(const ContentRow& row)
+{
+    return row.Size + row.Text.toUtf8().size() + 8;
+}
+
+ContentsModel::ContentsModel(int list, QObject* parent) : QAbstractTableModel(parent), m_list(list) {}
+
+int ContentsModel::position(quint64 id) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == id)
+            return int(i);
+    return -1;
+}
+
+const ContentRow* ContentsModel::find(quint64 id) const
+{
+    const int pos = position(id);
+    return pos < 0 ? nullptr : &m_rows[size_t(pos)];
+}
+
+bool ContentsModel::hasName(const QString& name) const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [&](const ContentRow& r) { return r.Text == name; });
+}
+
+QStringList ContentsModel::names() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_rows.size()));
+    for (const ContentRow& r : m_rows)
+        out << r.Text;
+    return out;
+}
+
+quint64 ContentsModel::append(ContentRow row)
+{
+    row.id = g_nextRowId++;
+    size_t pos = m_rows.size();
+    if (m_keepSorted && m_batch == 0)
+        pos = size_t(
+            std::upper_bound(m_rows.begin(), m_rows.end(), row,
+                             [this](const ContentRow& a, const ContentRow& b) { return lessThan(a, b); }) -
+            m_rows.begin());
+    beginInsertRows(QModelIndex(), int(pos), int(pos));
+    m_rows.insert(m_rows.begin() + qsizetype(pos), std::move(row));
+    endInsertRows();
+    return m_rows[pos].id;
+}
+
+bool ContentsModel::remove(quint64 id)
+{
+    const int pos = position(id);
+    if (pos < 0)
+        return false;
+    beginRemoveRows(QModelIndex(), pos, pos);
+    m_rows.erase(m_rows.begin() + pos);
+    endRemoveRows();
+    return true;
+}
+
+int ContentsModel::remove(const QSet<quint64>& ids)
+{
+    int removed = 0;
+    for (int pos = count() - 1; pos >= 0; --pos) {
+        if (!ids.contains(m_rows[size_t(pos)].id))
+            continue;
+        // Neighbouring rows go in one step.
+        int first = pos;
+        while (first > 0 && ids.contains(m_rows[size_t(first - 1)].id))
+            --first;
+        beginRemoveRows(QModelIndex(), first, pos);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + pos + 1);
+        endRemoveRows();
+        removed += pos - first + 1;
+        pos = first;
+    }
+    return removed;
+}
+
+void ContentsModel::clear()
+{
+    if (m_rows.empty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void ContentsModel::changed(int pos, int column, int role)
+{
+    const QModelIndex i = index(pos, column);
+    emit dataChanged(i, i, {role});
+}
+
+bool ContentsModel::setChecked(quint64 id, bool checked)
+{
+    const int pos = position(id);
+    if (pos < 0)
+        return false;
+    ContentRow& r = m_rows[size_t(pos)];
+    if (r.Checked != checked) {
+        r.Checked = checked;
+        changed(pos, ColName, Qt::CheckStateRole);
+        emit checkChanged();
+    }
+    return true;
+}
+
+bool ContentsModel::setTag(quint64 id, int tag)
+{
+    const int pos = position(id);
+    if (pos < 0)
+        return false;
+    m_rows[size_t(pos)].Tag = tag;
+    changed(pos, ColState, Qt::DisplayRole);
+    return true;
+}
+
+bool ContentsModel::setExtracted(quint64 id)
+{
+    const int pos = position(id);
+    if (pos < 0)
+        return false;
+    m_rows[size_t(pos)].Extracted = true;
+    changed(pos, ColExtracted, Qt::DisplayRole);
+    return true;
+}
+
+bool ContentsModel::setSize(quint64 id, qint64 size)
+{
+    const int pos = position(id);
+    if (pos < 0)
+        return false;
+    m_rows[size_t(pos)].Size = size;
+    changed(pos, ColSize, Qt::DisplayRole);
+    return true;
+}
+
+void ContentsModel::setIcon(int pos, const QIcon& icon)
+{
+    if (pos < 0 || pos >= count())
+        return;
+    m_rows[size_t(pos)].SmallIcon = icon;
+    changed(pos, ColName, Qt::DecorationRole);
+}
+
+void ContentsModel::setKeepSorted(bool on)
+{
+    m_keepSorted = on;
+    if (on && m_batch == 0)
+        sortRows();
+}
+
+void ContentsModel::beginBatch()
+{
+    ++m_batch;
+}
+
+void ContentsModel::endBatch()
+{
+    if (m_batch > 0 && --m_batch == 0 && m_keepSorted)
+        sortRows();
+}
+
+bool ContentsModel::lessThan(const ContentRow& a, const ContentRow& b) const
+{
+    auto text = [this](const ContentRow& r) -> const QString& {
+        static const QString none;
+        switch (m_sortColumn) {
+        case ColName:
+            return r.Text;
+        case ColPath: // ColState in list 1
+            return m_list == 0 ? r.Path : none;
+        default:
+            return none;
+        }
+    };
+    bool less = false;
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    if (m_sortColumn == ColSize)
+        less = descending ? b.Size < a.Size : a.Size < b.Size;
+    else if (m_list == 1 && m_sortColumn == ColState)
+        less = descending ? b.Tag < a.Tag : a.Tag < b.Tag;
+    else if (m_list == 1 && m_sortColumn == ColExtracted)
+        less = descending ? b.Extracted < a.Extracted : a.Extracted < b.Extracted;
+    else
+        less = descending ? text(b) < text(a) : text(a) < text(b);
+    return less;
+}
+
+void ContentsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    sortRows();
+}
+
+void ContentsModel::sortRows()
+{
+    if (m_rows.size() < 2)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Selections and the current row follow their rows.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<quint64> ids;
+    ids.reserve(size_t(before.size()));
+    for (const QModelIndex& i : before)
+        ids.push_back(i.isValid() ? m_rows[size_t(i.row())].id : 0);
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [this](const ContentRow& a, const ContentRow& b) { return lessThan(a, b); });
+    if (!before.isEmpty()) {
+        QHash<quint64, int> at;
+        at.reserve(qsizetype(m_rows.size()));
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            at.insert(m_rows[i].id, int(i));
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype k = 0; k < before.size(); ++k)
+            after << (before[k].isValid() ? index(at.value(ids[size_t(k)]), before[k].column())
+                                          : QModelIndex());
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int ContentsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int ContentsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : (m_list == 0 ? 3 : 4);
+}
+
+QVariant ContentsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const ContentRow& r = m_rows[size_t(index.row())];
+    const int col = index.column();
+    if (role == Qt::DisplayRole) {
+        switch (col) {
+        case ColName:
+            return r.Text;
+        case ColSize:
+            return mw::formatThousands(r.Size);
+        case ColPath: // ColState in list 1
+            if (m_list == 0)
+                return r.Path;
+            return r.Tag != 0 ? QStringLiteral("To be removed") : QString();
+        case ColExtracted:
+            return r.Extracted ? QStringLiteral("Yes") : QString();
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::CheckStateRole && m_list == 0 && col == ColName)
+        return r.Checked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DecorationRole && col == ColName && !r.SmallIcon.isNull())
+        return r.SmallIcon;
+    return {};
+}
+
+bool ContentsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || m_list != 0 || !index.isValid() || index.column() != ColName ||
+        index.row() >= count())
+        return false;
+    return setChecked(m_rows[size_t(index.row())].id, value.toInt() == Qt::Checked);
+}
+
+Qt::ItemFlags ContentsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (m_list == 0 && index.column() == ColName)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant ContentsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* const titles[2][4] = {{"File", "Size", "Path", nullptr},
+                                             {"File", "Size", "State", "Extracted"}};
+    if (section < 0 || section >= columnCount())
+        return {};
+    return QString::fromLatin1(titles[m_list == 0 ? 0 : 1][section]);
+}
+
+} // namespace tvl
