@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <span>
 
 namespace tvl {
 
@@ -12,6 +13,52 @@ namespace {
 // Identities are unique in the whole run, so a row that moved to the other list can never be
 // taken for the one it came from.
 quint64 g_nextRowId = 1;
+
+// A list's columns: the title, what a row shows there, and how rows sort by it. A new column is
+// one line here (and its field in ContentRow).
+struct ColumnDef {
+    const char* title;
+    QString (*text)(const ContentRow&);
+    bool (*less)(const ContentRow&, const ContentRow&);
+};
+
+QString nameText(const ContentRow& r)
+{
+    return r.Text;
+}
+bool nameLess(const ContentRow& a, const ContentRow& b)
+{
+    return a.Text < b.Text;
+}
+QString sizeText(const ContentRow& r)
+{
+    return mw::formatThousands(r.Size);
+}
+bool sizeLess(const ContentRow& a, const ContentRow& b)
+{
+    return a.Size < b.Size;
+}
+
+const ColumnDef kColumns0[] = {
+    {"File", nameText, nameLess},
+    {"Size", sizeText, sizeLess},
+    {"Path", [](const ContentRow& r) { return r.Path; },
+     [](const ContentRow& a, const ContentRow& b) { return a.Path < b.Path; }},
+};
+
+const ColumnDef kColumns1[] = {
+    {"File", nameText, nameLess},
+    {"Size", sizeText, sizeLess},
+    {"State", [](const ContentRow& r) { return r.Tag != 0 ? QStringLiteral("To be removed") : QString(); },
+     [](const ContentRow& a, const ContentRow& b) { return a.Tag < b.Tag; }},
+    {"Extracted", [](const ContentRow& r) { return r.Extracted ? QStringLiteral("Yes") : QString(); },
+     [](const ContentRow& a, const ContentRow& b) { return a.Extracted < b.Extracted; }},
+};
+
+std::span<const ColumnDef> columnsOf(int list)
+{
+    return list == 0 ? std::span<const ColumnDef>(kColumns0) : std::span<const ColumnDef>(kColumns1);
+}
 
 } // namespace
 
@@ -104,10 +151,9 @@ void ContentsModel::clear()
     endResetModel();
 }
 
-void ContentsModel::changed(int pos, int column, int role)
+void ContentsModel::changed(int pos, int role)
 {
-    const QModelIndex i = index(pos, column);
-    emit dataChanged(i, i, {role});
+    emit dataChanged(index(pos, 0), index(pos, columnCount() - 1), {role});
 }
 
 bool ContentsModel::setChecked(quint64 id, bool checked)
@@ -118,7 +164,7 @@ bool ContentsModel::setChecked(quint64 id, bool checked)
     ContentRow& r = m_rows[size_t(pos)];
     if (r.Checked != checked) {
         r.Checked = checked;
-        changed(pos, ColName, Qt::CheckStateRole);
+        changed(pos, Qt::CheckStateRole);
         emit checkChanged();
     }
     return true;
@@ -130,7 +176,7 @@ bool ContentsModel::setTag(quint64 id, int tag)
     if (pos < 0)
         return false;
     m_rows[size_t(pos)].Tag = tag;
-    changed(pos, ColState, Qt::DisplayRole);
+    changed(pos, Qt::DisplayRole);
     return true;
 }
 
@@ -140,7 +186,7 @@ bool ContentsModel::setExtracted(quint64 id)
     if (pos < 0)
         return false;
     m_rows[size_t(pos)].Extracted = true;
-    changed(pos, ColExtracted, Qt::DisplayRole);
+    changed(pos, Qt::DisplayRole);
     return true;
 }
 
@@ -150,7 +196,7 @@ bool ContentsModel::setSize(quint64 id, qint64 size)
     if (pos < 0)
         return false;
     m_rows[size_t(pos)].Size = size;
-    changed(pos, ColSize, Qt::DisplayRole);
+    changed(pos, Qt::DisplayRole);
     return true;
 }
 
@@ -159,7 +205,7 @@ void ContentsModel::setIcon(int pos, const QIcon& icon)
     if (pos < 0 || pos >= count())
         return;
     m_rows[size_t(pos)].SmallIcon = icon;
-    changed(pos, ColName, Qt::DecorationRole);
+    changed(pos, Qt::DecorationRole);
 }
 
 void ContentsModel::setKeepSorted(bool on)
@@ -182,28 +228,8 @@ void ContentsModel::endBatch()
 
 bool ContentsModel::lessThan(const ContentRow& a, const ContentRow& b) const
 {
-    auto text = [this](const ContentRow& r) -> const QString& {
-        static const QString none;
-        switch (m_sortColumn) {
-        case ColName:
-            return r.Text;
-        case ColPath: // ColState in list 1
-            return m_list == 0 ? r.Path : none;
-        default:
-            return none;
-        }
-    };
-    bool less = false;
-    const bool descending = m_sortOrder == Qt::DescendingOrder;
-    if (m_sortColumn == ColSize)
-        less = descending ? b.Size < a.Size : a.Size < b.Size;
-    else if (m_list == 1 && m_sortColumn == ColState)
-        less = descending ? b.Tag < a.Tag : a.Tag < b.Tag;
-    else if (m_list == 1 && m_sortColumn == ColExtracted)
-        less = descending ? b.Extracted < a.Extracted : a.Extracted < b.Extracted;
-    else
-        less = descending ? text(b) < text(a) : text(a) < text(b);
-    return less;
+    const auto less = columnsOf(m_list)[size_t(m_sortColumn)].less;
+    return m_sortOrder == Qt::DescendingOrder ? less(b, a) : less(a, b);
 }
 
 void ContentsModel::sort(int column, Qt::SortOrder order)
@@ -250,7 +276,7 @@ int ContentsModel::rowCount(const QModelIndex& parent) const
 
 int ContentsModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : (m_list == 0 ? 3 : 4);
+    return parent.isValid() ? 0 : int(columnsOf(m_list).size());
 }
 
 QVariant ContentsModel::data(const QModelIndex& index, int role) const
@@ -259,22 +285,8 @@ QVariant ContentsModel::data(const QModelIndex& index, int role) const
         return {};
     const ContentRow& r = m_rows[size_t(index.row())];
     const int col = index.column();
-    if (role == Qt::DisplayRole) {
-        switch (col) {
-        case ColName:
-            return r.Text;
-        case ColSize:
-            return mw::formatThousands(r.Size);
-        case ColPath: // ColState in list 1
-            if (m_list == 0)
-                return r.Path;
-            return r.Tag != 0 ? QStringLiteral("To be removed") : QString();
-        case ColExtracted:
-            return r.Extracted ? QStringLiteral("Yes") : QString();
-        default:
-            return {};
-        }
-    }
+    if (role == Qt::DisplayRole)
+        return columnsOf(m_list)[size_t(col)].text(r);
     if (role == Qt::CheckStateRole && m_list == 0 && col == ColName)
         return r.Checked ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::DecorationRole && col == ColName && !r.SmallIcon.isNull())
@@ -304,11 +316,9 @@ QVariant ContentsModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const titles[2][4] = {{"File", "Size", "Path", nullptr},
-                                             {"File", "Size", "State", "Extracted"}};
     if (section < 0 || section >= columnCount())
         return {};
-    return QString::fromLatin1(titles[m_list == 0 ? 0 : 1][section]);
+    return QString::fromLatin1(columnsOf(m_list)[size_t(section)].title);
 }
 
 } // namespace tvl

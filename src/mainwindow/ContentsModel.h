@@ -37,6 +37,8 @@ qint64 RowSpace(const ContentRow& row);
 class ContentsModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The columns as the lists show them (their titles, texts and sorting are one table in
+    // ContentsModel.cpp).
     enum Column { ColName = 0, ColSize = 1, ColPath = 2, ColState = 2, ColExtracted = 3 };
 
     // list 0 shows File, Size, Path with check boxes; list 1 File, Size, State, Extracted.
@@ -94,7 +96,7 @@ signals:
 private:
     bool lessThan(const ContentRow& a, const ContentRow& b) const;
     void sortRows();
-    void changed(int pos, int column, int role);
+    void changed(int pos, int role);
 
     int m_list;
     std::vector<ContentRow> m_rows;
