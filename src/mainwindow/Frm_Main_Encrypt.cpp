@@ -77,7 +77,8 @@ bool validateEncryption(Frm_Main& w)
 
     // 2. Sizes as the files are now; a checked file that went away stops everything here.
     for (int i = 0; i < list0.count(); ++i) {
-        const ContentRow& row = list0.at(i);
+        // A copy: the boxes below let events through, and those can remove the row.
+        const ContentRow row = list0.at(i);
         const QFileInfo fi(row.Path);
         if (!fi.isFile()) {
             if (row.Checked) {
