@@ -170,34 +170,29 @@ bool ContentsModel::setChecked(quint64 id, bool checked)
     return true;
 }
 
-bool ContentsModel::setTag(quint64 id, int tag)
+template <typename T> bool ContentsModel::setField(quint64 id, T ContentRow::*field, T value, int role)
 {
     const int pos = position(id);
     if (pos < 0)
         return false;
-    m_rows[size_t(pos)].Tag = tag;
-    changed(pos, Qt::DisplayRole);
+    m_rows[size_t(pos)].*field = std::move(value);
+    changed(pos, role);
     return true;
+}
+
+bool ContentsModel::setTag(quint64 id, int tag)
+{
+    return setField(id, &ContentRow::Tag, tag, Qt::DisplayRole);
 }
 
 bool ContentsModel::setExtracted(quint64 id)
 {
-    const int pos = position(id);
-    if (pos < 0)
-        return false;
-    m_rows[size_t(pos)].Extracted = true;
-    changed(pos, Qt::DisplayRole);
-    return true;
+    return setField(id, &ContentRow::Extracted, true, Qt::DisplayRole);
 }
 
 bool ContentsModel::setSize(quint64 id, qint64 size)
 {
-    const int pos = position(id);
-    if (pos < 0)
-        return false;
-    m_rows[size_t(pos)].Size = size;
-    changed(pos, Qt::DisplayRole);
-    return true;
+    return setField(id, &ContentRow::Size, size, Qt::DisplayRole);
 }
 
 void ContentsModel::setIcon(int pos, const QIcon& icon)

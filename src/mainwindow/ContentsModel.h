@@ -97,6 +97,8 @@ private:
     bool lessThan(const ContentRow& a, const ContentRow& b) const;
     void sortRows();
     void changed(int pos, int role);
+    // Sets one field of the row of that identity and tells the views; false when it has gone.
+    template <typename T> bool setField(quint64 id, T ContentRow::*field, T value, int role);
 
     int m_list;
     std::vector<ContentRow> m_rows;
