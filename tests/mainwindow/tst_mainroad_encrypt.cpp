@@ -120,6 +120,35 @@ private slots:
         QVERIFY(errors.titles.isEmpty());
     }
 
+    // The questions before the scan let events through: what moves is what the lists hold
+    // once the last question is answered, not what they held when the command began.
+    void rowsChangedWhileAQuestionWaits()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::ErrorCatcher errors;
+        test::NoCompanionConfig noConfig;
+        Frm_Main w;
+        ready(w, env);
+        w.AddFilesInListTBE({QString(), test::writeBytes(env.path("a.txt"), "aa"),
+                             test::writeBytes(env.path("b.txt"), "bb"),
+                             test::writeBytes(env.path("c.txt"), "cc")});
+        w.Txt_Key->setText(QStringLiteral("short"));
+        p.answer(MsgAnswer::Yes);
+        p.whileOpen([&w] {
+            w.contents(0).remove(test::findRow(w, 0, QStringLiteral("a.txt")));
+            w.contents(0).setChecked(test::findRow(w, 0, QStringLiteral("c.txt")), false);
+        });
+        w.Cmd_Encrypt_Click();
+        QVERIFY(p.saw(QStringLiteral("It is recommended, to use long Encryption (string) Keys")));
+        QVERIFY(w.Encrypted);
+        QCOMPARE(names(w, 0), QStringList{QStringLiteral("c.txt")});
+        QCOMPARE(names(w, 1), QStringList{QStringLiteral("b.txt")});
+        QCOMPARE(test::readAll(DecryptedDir + QStringLiteral("b.txt")), QByteArray("bb"));
+        QVERIFY(!QFile::exists(DecryptedDir + QStringLiteral("a.txt")));
+        QVERIFY(errors.titles.isEmpty());
+    }
+
     // What goes into the image is what the lists held when the container was built; a moved
     // row never overwrites a kept file of the same name, and an old file of the decrypted
     // folder is replaced.
