@@ -119,7 +119,7 @@ public:
     bool InLayout = false;
 
     // ---- Controls ----
-    std::array<QTreeView*, 2> LstView_Contents{};
+    std::array<QTreeView*, 2> LstView_Contents{}; // show contents(0) and contents(1)
     QLineEdit* Txt_Key = nullptr;
     QLabel* Lbl_pStatus = nullptr;
     QLabel* Lbl_DDE = nullptr;
