@@ -24,12 +24,12 @@ class QScrollBar;
 class QStatusBar;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace tvl {
 
 class AgentControl;
+class ContentsModel;
 class MainAssistantHost;
 class clsZip;
 class MainOptionsHost;
@@ -119,7 +119,7 @@ public:
     bool InLayout = false;
 
     // ---- Controls ----
-    std::array<QTreeWidget*, 2> LstView_Contents{};
+    std::array<QTreeView*, 2> LstView_Contents{}; // show contents(0) and contents(1)
     QLineEdit* Txt_Key = nullptr;
     QLabel* Lbl_pStatus = nullptr;
     QLabel* Lbl_DDE = nullptr;
@@ -299,9 +299,11 @@ public:
     void RefreshContentIcons();
     int GetFileIcon(const QString& FilePath);
     int FindIconIndex(const QString& Key) const;
-    // Appends a row to list 0 (checked, size text from Size) without any question; a name
-    // the image cannot store is refused with a message (nullptr).
-    QTreeWidgetItem* AppendContentRow(const QString& Name, const QString& Path, qint64 Size);
+    // Appends a row to list 0 without any question and returns its identity; a name the image
+    // cannot store is refused with a message (0).
+    quint64 AppendContentRow(const QString& Name, const QString& Path, qint64 Size, bool Checked = true);
+    // The rows of list 0 or 1; LstView_Contents shows them.
+    ContentsModel& contents(int list) const { return *m_contentsRows[size_t(list)]; }
 
     int PopupListIndex = 0;
     bool FromPopupMenu = false;
@@ -319,6 +321,7 @@ private:
     void FinishOperation();
     void ResetPanesForOperation();
     std::shared_ptr<MainRoadState> m_road;
+    std::array<ContentsModel*, 2> m_contentsRows{};
     bool m_closePending = false;
     // ==== end of contents, calculation, encryption, decryption, extraction ====
 public:

@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "ContentsFixture.h"
 #include "Frm_Error.h"
 #include "Frm_Main.h"
 #include "HandOverQueue.h"
@@ -23,7 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWindow>
 
 #include <stdexcept>
@@ -313,7 +314,7 @@ private slots:
         QVERIFY(w.Form_Load(services()));
         w.show();
         if (aboutImage) {
-            new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("1")});
+            test::addImageRow(w, QStringLiteral("a.txt"), 1);
             Img.ImgPath[EncryptedImage].clear();
             w.Encrypted = true;
             w.SessionModified = false;
@@ -338,7 +339,7 @@ private slots:
         QCOMPARE(w.isVisible(), !ends);
         if (!ends) {
             QVERIFY(!w.Unloaded() && w.HandOvers()->isReady());
-            QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), aboutImage ? 1 : 0);
+            QCOMPARE(w.contents(1).count(), aboutImage ? 1 : 0);
             QVERIFY(aboutImage ? w.Encrypted : w.SessionModified);
         }
         bool& option = aboutImage ? Opts.PromptSEIonQuit : Opts.PromptSSonQuit;
@@ -373,7 +374,7 @@ private slots:
         QuitWindow w;
         QVERIFY(w.Form_Load(services()));
         if (rows)
-            new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("1")});
+            test::addImageRow(w, QStringLiteral("a.txt"), 1);
         Img.ImgPath[EncryptedImage] = path;
         w.Encrypted = encrypted;
         w.SessionModified = false;
@@ -471,8 +472,8 @@ private slots:
         auto s = services();
         s.commandLine = quoted({key, enc, keyFile, cfg, plain});
         QVERIFY(w.Form_Load(s));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 1);
-        QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->text(0), QStringLiteral("notes.txt"));
+        QCOMPARE(w.contents(0).count(), 1);
+        QCOMPARE(test::cell(w, 0, 0, 0), QStringLiteral("notes.txt"));
         QCOMPARE(Img.ImgPath[KeyImage], key);
         QCOMPARE(Img.ImgPath[EncryptedImage], enc);
         QCOMPARE(Opts.KeyFile, keyFile);
