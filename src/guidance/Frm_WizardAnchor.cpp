@@ -3,6 +3,7 @@
 #include "Frm_Wizard.h"
 #include "Frm_cMsgBox.h"
 #include "Mdl_Agent.h"
+#include "Mdl_Main.h"
 #include "WizardHost.h"
 
 #include <QCloseEvent>
@@ -56,14 +57,12 @@ QPixmap anchorPicture()
     return pm;
 }
 
-QRect screenRect(const QWidget* w)
+// A window's rectangle on the screen, right and bottom exclusive; a top-level window's
+// includes its frame.
+RectL screenRect(const QWidget* w)
 {
-    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
-}
-
-QPoint centre(const QRect& r)
-{
-    return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2);
+    const QRect g = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    return RectL{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
 // Blinks one frame on the main window's trigger timer.
@@ -194,8 +193,6 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
     WizardHost* host = wizard->host();
     if (!host)
         return;
-    QPointer<Frm_Wizard> alive(wizard);
-
     // 1, 2.
     auto* anchor = new Frm_WizardAnchor(wizard);
     g_anchor = anchor;
@@ -228,11 +225,10 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
 
     if (!agent || !target)
         return;
-    // 7, 8, 9, 10.
-    const QRect r = screenRect(target);
-    const int w = agent->Width();
-    const int h = agent->Height();
-    const QPoint corner(r.right() - w, r.bottom() - h);
+    // 7, 8, 9, 10. The wait is for the sentence itself: the move and the gesture queued ahead
+    // of it complete first, and the anchor clicked while it is spoken must still skip step 11.
+    const RectL r = screenRect(target);
+    const QPoint corner(r.Right - agent->Width(), r.Bottom - agent->Height());
     if (wasVisible) {
         agent->MoveTo(corner.x(), corner.y());
     } else {
@@ -240,33 +236,34 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
         agent->setTop(corner.y());
         agent->Show();
     }
-    agent->GestureAt(centre(r).x(), centre(r).y());
-    SpeakText(QString::fromLatin1(kFirstSentence[list == 0 ? 0 : 1]), true);
+    agent->GestureAt(GetRectCenter(r, true), GetRectCenter(r, false));
+    SpeakText(QString::fromLatin1(kFirstSentence[list == 0 ? 0 : 1]));
+    WaitLastSpeechEnd();
     if (!agent)
         return;
 
     // 11. Skipped when the user has already gone back.
     if (Frm_WizardAnchor* a = current()) {
-        const QRect r2 = a->frameGeometry();
-        agent->MoveTo(r2.right(), r2.top());
-        agent->GestureAt(centre(r2).x(), centre(r2).y());
-        SpeakText(QString::fromLatin1(kSecondSentence), true);
+        const RectL r2 = screenRect(a);
+        agent->MoveTo(r2.Right, r2.Top);
+        agent->GestureAt(GetRectCenter(r2, true), GetRectCenter(r2, false));
+        SpeakText(QString::fromLatin1(kSecondSentence));
+        WaitLastSpeechEnd();
         if (!agent)
             return;
     }
 
-    // 12. A lost hide report holds nobody for long.
+    // 12. A lost hide report holds nobody for long; the way back is queued behind the hide, so
+    // a character still on screen then does not jump. The move's report keeps the stored
+    // position in step.
     if (wasVisible) {
         agent->MoveTo(old.x(), old.y());
     } else {
         agent->Hide();
         WaitWithEvents([&agent] { return !agent || !agent->Visible(); }, kHideWaitMs);
-        if (agent) {
-            agent->setLeft(old.x());
-            agent->setTop(old.y());
-        }
+        if (agent)
+            agent->MoveTo(old.x(), old.y(), 0);
     }
-    Q_UNUSED(alive);
 }
 
 } // namespace tvl
