@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +25,17 @@ QPointer<Frm_WizardAnchor> g_anchor;
 
 constexpr int kAnchorPicture = 95;
 constexpr int kHideWaitMs = 5000;
+
+// The character's place and visibility from before the sequence that is running. The user may
+// come back and go out again while the character still speaks: the new sequence starts inside
+// the old one's wait, takes over what the old one remembered and alone puts the character back.
+struct SequenceMemory {
+    int generation = 0;
+    bool running = false;
+    bool wasVisible = false;
+    QPoint old;
+};
+SequenceMemory g_sequence;
 
 const char* const kFirstSentence[2] = {
     "From here you may Add the Contents to be Encrypted...",
@@ -204,8 +216,19 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
 
     // 3.
     QPointer<AgentCharacter> agent(AgentChar);
-    const bool wasVisible = agent && agent->Visible();
-    const QPoint old = agent ? QPoint(agent->Left(), agent->Top()) : QPoint();
+    const int generation = ++g_sequence.generation;
+    if (!g_sequence.running) {
+        g_sequence.wasVisible = agent && agent->Visible();
+        g_sequence.old = agent ? QPoint(agent->Left(), agent->Top()) : QPoint();
+    }
+    g_sequence.running = true;
+    const bool wasVisible = g_sequence.wasVisible;
+    const QPoint old = g_sequence.old;
+    const auto superseded = [generation] { return g_sequence.generation != generation; };
+    const auto ended = qScopeGuard([superseded] {
+        if (!superseded())
+            g_sequence.running = false;
+    });
 
     // 4, 5, 6.
     QWidget* main = host->mainWindow();
@@ -239,7 +262,7 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
     agent->GestureAt(GetRectCenter(r, true), GetRectCenter(r, false));
     SpeakText(QString::fromLatin1(kFirstSentence[list == 0 ? 0 : 1]));
     WaitLastSpeechEnd();
-    if (!agent)
+    if (!agent || superseded())
         return;
 
     // 11. Skipped when the user has already gone back.
@@ -249,7 +272,7 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
         agent->GestureAt(GetRectCenter(r2, true), GetRectCenter(r2, false));
         SpeakText(QString::fromLatin1(kSecondSentence));
         WaitLastSpeechEnd();
-        if (!agent)
+        if (!agent || superseded())
             return;
     }
 
@@ -261,7 +284,7 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
     } else {
         agent->Hide();
         WaitWithEvents([&agent] { return !agent || !agent->Visible(); }, kHideWaitMs);
-        if (agent)
+        if (agent && !superseded())
             agent->MoveTo(old.x(), old.y(), 0);
     }
 }

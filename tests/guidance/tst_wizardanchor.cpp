@@ -326,6 +326,42 @@ private slots:
         QTest::qWait(700);
         QVERIFY(!m_main->frame->isVisible());
     }
+
+    // Back in the wizard and out again while the character still speaks: the second run takes
+    // over, the second sentence is said once, and the character ends where it was before the
+    // first run, shown or hidden as it was.
+    void outAgainWhileTheCharacterSpeaks_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("character shown") << true;
+        QTest::newRow("character hidden") << false;
+    }
+
+    void outAgainWhileTheCharacterSpeaks()
+    {
+        QFETCH(bool, shown);
+        start(shown, 600);
+        bool again = false;
+        m_onSay = [&](const QString& text) {
+            m_log << QStringLiteral("says ") + text;
+            if (again || !text.startsWith(kAddSentence.left(10)))
+                return;
+            again = true;
+            QTimer::singleShot(100, this, [] {
+                QTest::mouseClick(Frm_WizardAnchor::current()->Pic_Anchor, Qt::LeftButton);
+                Frm_Wizard::current()->Cmd_ManageContents_Click();
+            });
+        };
+        Frm_Wizard* wiz = run(0);
+        QVERIFY(again);
+        QVERIFY(idle());
+        QCOMPARE(m_log.count(QStringLiteral("says ") + kBackSentence), 1);
+        QCOMPARE(AgentChar->Visible(), shown);
+        QCOMPARE(QPoint(AgentChar->Left(), AgentChar->Top()), QPoint(40, 50));
+        QVERIFY(Frm_WizardAnchor::isOpen());
+        QVERIFY(!wiz->isVisible());
+        QVERIFY(m_main->window.isEnabled());
+    }
 };
 
 QTEST_MAIN(TestWizardAnchor)
