@@ -116,6 +116,32 @@ private:
     int m_toggles = 0;
 };
 
+// Keeps the frame around the list and its button while the anchor is out: the main window lays
+// its controls out anew when the user resizes it.
+class FrameFollower final : public QObject {
+public:
+    FrameFollower(QWidget* list, QWidget* button, QFrame* frame, QObject* owner)
+        : QObject(owner), m_list(list), m_button(button), m_frame(frame)
+    {
+        list->installEventFilter(this);
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && m_list && m_button && m_frame)
+            m_frame->setGeometry(
+                HighlightRect(m_list, m_button, m_frame->parentWidget(), m_frame->lineWidth()));
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QPointer<QWidget> m_list;
+    QPointer<QWidget> m_button;
+    QPointer<QFrame> m_frame;
+};
+
 } // namespace
 
 Frm_WizardAnchor::Frm_WizardAnchor(Frm_Wizard* wizard) : QWidget(nullptr), m_wizard(wizard)
@@ -236,10 +262,11 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
     QWidget* target = host->contentsList(list);
     QFrame* frame = host->highlightFrame();
     if (frame && target) {
-        frame->setGeometry(
-            HighlightRect(target, host->contentsButton(list), frame->parentWidget(), frame->lineWidth()));
+        QWidget* button = host->contentsButton(list);
+        frame->setGeometry(HighlightRect(target, button, frame->parentWidget(), frame->lineWidth()));
         frame->raise();
         frame->show();
+        new FrameFollower(target, button, frame, anchor);
     }
     if (QTimer* t = host->flashTimer())
         t->start();

@@ -362,6 +362,19 @@ private slots:
         QVERIFY(!wiz->isVisible());
         QVERIFY(m_main->window.isEnabled());
     }
+
+    // The main window lays its controls out anew (the user resized it) while the anchor is
+    // out: the frame stays around the list and down to the bottom of its button.
+    void frameFollowsTheListWhenLaidOutAnew()
+    {
+        run(0);
+        QFrame* frame = m_main->frame;
+        QVERIFY(frame->isVisible());
+        m_main->lists[0]->setGeometry(20, 30, 400, 150);
+        QCOMPARE(frame->geometry(), QRect(19, 29, 404, (246 - 30) + 1 + 3 + 1));
+        m_main->buttons[0]->move(20, 190);
+        QCOMPARE(frame->geometry(), QRect(19, 29, 404, (216 - 30) + 1 + 3 + 1));
+    }
 };
 
 QTEST_MAIN(TestWizardAnchor)

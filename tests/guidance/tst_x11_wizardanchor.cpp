@@ -85,10 +85,17 @@ private slots:
         }
         QVERIFY(seen);
 
+        // The user makes the window larger: the lists move and grow, the frame goes with them.
+        w.resize(w.width() + 160, w.height() + 90);
+        QTRY_VERIFY(globalRect(frame).contains(globalRect(view)) &&
+                    globalRect(frame).contains(globalRect(button)));
+        QCOMPARE(globalRect(frame).topLeft(), globalRect(view).topLeft() - QPoint(1, 1));
+        const QRect fr2 = globalRect(frame);
+
         // A real click on a row inside the frame selects it.
         QTreeWidgetItem* row = view->topLevelItem(1);
         const QPoint target = view->viewport()->mapToGlobal(view->visualItemRect(row).center());
-        QVERIFY(fr.contains(target));
+        QVERIFY(fr2.contains(target));
         PointerDevice& mouse = x11Pointer();
         mouse.moveTo(target.x(), target.y());
         mouse.button(1, true);
