@@ -1,3 +1,4 @@
+#include "ContentsModel.h"
 #include "Frm_Main.h"
 #include "Frm_Wizard.h"
 #include "Frm_WizardAnchor.h"
@@ -13,7 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace tvl;
 
@@ -49,9 +50,13 @@ private slots:
         w.move(150, 150);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTreeWidget* view = w.LstView_Contents[list];
-        for (const char* name : {"a.txt", "b.txt", "c.txt"})
-            new QTreeWidgetItem(view, {QString::fromLatin1(name), QStringLiteral("1")});
+        QTreeView* view = w.LstView_Contents[list];
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            ContentRow row;
+            row.Text = QString::fromLatin1(name);
+            row.Size = 1;
+            w.contents(list).append(std::move(row));
+        }
 
         w.mnu_StepWizard->trigger();
         Frm_Wizard* wiz = Frm_Wizard::current();
@@ -93,14 +98,14 @@ private slots:
         const QRect fr2 = globalRect(frame);
 
         // A real click on a row inside the frame selects it.
-        QTreeWidgetItem* row = view->topLevelItem(1);
-        const QPoint target = view->viewport()->mapToGlobal(view->visualItemRect(row).center());
+        const QModelIndex row = view->model()->index(1, 0);
+        const QPoint target = view->viewport()->mapToGlobal(view->visualRect(row).center());
         QVERIFY(fr2.contains(target));
         PointerDevice& mouse = x11Pointer();
         mouse.moveTo(target.x(), target.y());
         mouse.button(1, true);
         mouse.button(1, false);
-        QTRY_COMPARE(view->currentItem(), row);
+        QTRY_COMPARE(view->currentIndex(), row);
 
         QTest::mouseClick(Frm_WizardAnchor::current()->Pic_Anchor, Qt::LeftButton);
         QTRY_VERIFY(wiz->isVisible());
