@@ -449,7 +449,10 @@ void Frm_Tutorial::Play()
                         true);
     Cmb_Step->setCurrentIndex(0);
     m_inPlay = false;
+    m_lessonActive = true;
     PlayLessonPart();
+    m_lessonActive = false;
+    m_userOptions.reset();
 }
 
 void Frm_Tutorial::tStop()
@@ -462,7 +465,9 @@ void Frm_Tutorial::tStop()
     if (isMinimized())
         showNormal();
     m_actions.stopAssistant();
-    if (!m_host)
+    // Only a lesson's own session and options are given back: a Stop while nothing plays
+    // leaves the user's work alone.
+    if (!m_host || !m_lessonActive)
         return;
     m_host->newSession();
     m_host->setInTutorial(false);
@@ -592,7 +597,7 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
     switch (b.op) {
     case LessonOp::Say:
     case LessonOp::SayNoWait:
-        if (!stopping())
+        if (!stopping() && !FastForward)
             m_actions.speak(b.text, b.op == LessonOp::Say);
         break;
     case LessonOp::Pause:
@@ -606,7 +611,7 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
         m_actions.pump();
         break;
     case LessonOp::WaitSpeech:
-        if (!stopping())
+        if (!stopping() && !FastForward)
             m_actions.waitSpeech();
         break;
     case LessonOp::Point:

@@ -92,7 +92,7 @@ public:
     QComboBox* Cmb_Lesson = nullptr;
     QComboBox* Cmb_Step = nullptr;
     std::array<QLabel*, 2> Lbl_Info{};
-    std::array<TutorialButton*, 6> Img_Btn{};
+    std::array<QLabel*, 6> Img_Btn{}; // image buttons
     QFrame* Shp_CurBtn = nullptr;
     QFrame* Ln_Sel = nullptr;
     QTimer* Tmr_Flash = nullptr;
@@ -128,6 +128,7 @@ private:
     std::unique_ptr<InputBlocker> m_blocker;
     bool m_playing = false;
     bool m_inPlay = false;
+    bool m_lessonActive = false; // from Play until the lesson has unwound
     std::optional<ProgramOptions> m_userOptions;
     QPoint m_savedAssistant;
     bool m_haveSavedAssistant = false;
