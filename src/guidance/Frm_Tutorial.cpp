@@ -90,12 +90,6 @@ QPixmap buttonPicture(int index)
     return pm;
 }
 
-bool isInside(const QString& path, const QString& root)
-{
-    const QString r = QDir::cleanPath(root) + QLatin1Char('/');
-    return QDir::cleanPath(path).startsWith(r);
-}
-
 } // namespace
 
 // ---- Image buttons ------------------------------------------------------------------------
@@ -701,15 +695,18 @@ void Frm_Tutorial::pointAt(LessonTarget t)
 QStringList Frm_Tutorial::helperCommandsFor(const LessonBlock& b) const
 {
     const QString root = TutorialFilesRoot() + QLatin1Char('/');
+    // The dialogs that write a file accept with Save, the others with Open.
+    const FileDialogMode mode = b.text.startsWith(QLatin1String("Save ")) ? FileDialogMode::Save : FileDialogMode::Open;
     switch (LessonDialog(b.n)) {
     case LessonDialog::File:
-        return FileDialogCommands(b.text, root + b.folder, b.file, MoveDelay, MoveStep);
+        return FileDialogCommands(b.text, root + b.folder, b.file, MoveDelay, MoveStep, 500, mode);
     case LessonDialog::ConverterAdd:
         return FileDialogCommands(b.text, root + b.folder, b.file, MoveDelay, MoveStep, 200);
     case LessonDialog::BrowseForFolderOk:
         return BrowseForFolderOkCommands(MoveDelay, MoveStep);
     case LessonDialog::AddContents:
-        return AddContentsCommands(root + b.folder, MoveDelay, MoveStep);
+        return AddContentsCommands(root + b.folder, TutorialSourceNames(Cmb_Lesson->currentIndex() + 1), MoveDelay,
+                                   MoveStep);
     case LessonDialog::CalculatePrompt:
         return CalculatePromptCommands();
     }
@@ -760,7 +757,7 @@ void Frm_Tutorial::applySetting(LessonSetting s)
         m_host->setKeyMasked(false);
         break;
     case LessonSetting::SampleKey:
-        m_host->setKeyText(QString::fromLatin1(kSampleStringKey));
+        m_host->setKeyText(kTutorialStringKey);
         break;
     case LessonSetting::EncryptedFalse:
         m_host->clearFlag(LessonFlag::Encrypted);
@@ -782,26 +779,28 @@ void Frm_Tutorial::applySetting(LessonSetting s)
 
 void Frm_Tutorial::removeOutput(const QString& relative)
 {
-    const QString root = TutorialFilesRoot();
-    const QString path = root + QLatin1Char('/') + relative;
-    // Only a file of the lessons' own, inside the tutorial folder; never a folder.
-    if (!isInside(path, root))
-        return;
-    const QFileInfo fi(path);
-    if (CheckFile(path, false) == FileMissing || (!fi.isFile() && !fi.isSymLink()))
-        return;
-    QFile::remove(path);
+    // Only what this lesson writes (the file with its archive and configuration file), as
+    // the sample list names it; a folder of that name, or anything else, stays.
+    const QFileInfo named(TutorialFilesRoot() + QLatin1Char('/') + relative);
+    const QString folder = QDir::cleanPath(named.absolutePath());
+    for (const QString& out : TutorialLessonOutputs(Cmb_Lesson->currentIndex() + 1)) {
+        const QFileInfo fi(out);
+        if (QDir::cleanPath(fi.absolutePath()) != folder || fi.completeBaseName() != named.completeBaseName())
+            continue;
+        if (CheckFile(out, false) != FileMissing && (fi.isFile() || fi.isSymLink()))
+            QFile::remove(out);
+    }
 }
 
 void Frm_Tutorial::removeExtracted(const QString& relativeFolder)
 {
-    // What an extraction writes: one file per row of the encrypted contents. Anything else
-    // the user keeps in that folder stays.
-    for (const QString& name : m_host->encryptedRowNames()) {
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
-            name == QLatin1String("."))
-            continue;
-        removeOutput(relativeFolder + name);
+    // What the extraction wrote last time: the sample contents by name. Anything else the
+    // user keeps in that folder stays.
+    const QString folder = QDir::cleanPath(TutorialFilesRoot() + QLatin1Char('/') + relativeFolder);
+    for (const QString& out : TutorialLessonOutputs(Cmb_Lesson->currentIndex() + 1)) {
+        const QFileInfo fi(out);
+        if (QDir::cleanPath(fi.absolutePath()) == folder && (fi.isFile() || fi.isSymLink()))
+            QFile::remove(out);
     }
 }
 

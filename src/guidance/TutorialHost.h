@@ -95,8 +95,6 @@ public:
     virtual void setOptionsPreset(int index) = 0;
     // Selects exactly these rows of the encrypted-contents list.
     virtual void selectEncryptedRows(const QList<int>& rows) = 0;
-    // The names the encrypted-contents list would extract (its rows' file names).
-    virtual QStringList encryptedRowNames() const = 0;
     // Closes the image converter (its close box).
     virtual void closeConverter() = 0;
 

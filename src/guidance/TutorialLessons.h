@@ -82,7 +82,4 @@ struct Lesson {
 // The three lessons, in the order of the lesson list.
 const QList<Lesson>& Lessons();
 
-// The sample string key of lessons 1 and 2.
-inline constexpr char kSampleStringKey[] = "Mark_Each_7_Row";
-
 } // namespace tvl

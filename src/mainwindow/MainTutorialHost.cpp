@@ -160,15 +160,6 @@ void MainTutorialHost::selectEncryptedRows(const QList<int>& rows)
     m_window->LstView_Contents_ItemClick(1);
 }
 
-QStringList MainTutorialHost::encryptedRowNames() const
-{
-    QStringList names;
-    const QTreeWidget* list = m_window->LstView_Contents[1];
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        names << list->topLevelItem(i)->text(0);
-    return names;
-}
-
 void MainTutorialHost::closeConverter()
 {
     if (QWidget* conv = TutorialTargets::imageConverter())

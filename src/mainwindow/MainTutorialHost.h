@@ -35,7 +35,6 @@ public:
     void setOptionsPreviewRunning(bool on) override;
     void setOptionsPreset(int index) override;
     void selectEncryptedRows(const QList<int>& rows) override;
-    QStringList encryptedRowNames() const override;
     void closeConverter() override;
     void optionsRestored() override;
 

@@ -61,7 +61,6 @@ public:
     void setOptionsPreviewRunning(bool) override {}
     void setOptionsPreset(int index) override { presets << index; }
     void selectEncryptedRows(const QList<int>&) override {}
-    QStringList encryptedRowNames() const override { return rowNames; }
     void closeConverter() override {}
     void optionsRestored() override { ++restored; }
 
@@ -73,7 +72,6 @@ public:
     QString keyText;
     QList<LessonCondition> never;
     QList<int> presets;
-    QStringList rowNames;
     int restored = 0;
 };
 
@@ -458,47 +456,41 @@ private slots:
         QVERIFY(Opts == before);
     }
 
-    // Old outputs: exactly the files the lessons write go, nothing else in their folders.
+    // Old outputs: exactly the files the lessons write go (with their archives and
+    // configuration files), nothing else in their folders.
     void removesOnlyItsOutputs()
     {
         test::TestEnv env;
         FakeHost host;
         Recorder rec;
-        host.rowNames = {QStringLiteral("notes.txt"), QStringLiteral("photo.png")};
         const QString root = TutorialFilesRoot();
-        auto put = [&](const QString& rel) {
-            QDir().mkpath(QFileInfo(root + QLatin1Char('/') + rel).absolutePath());
-            QFile f(root + QLatin1Char('/') + rel);
+        auto put = [&](const QString& path) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
         };
-        const QStringList gone = {QStringLiteral("lesson 1/key images/village lake.bmp"),
-                                  QStringLiteral("lesson 1/encrypted images/village lake - encrypted.bmp"),
-                                  QStringLiteral("lesson 1/sessions/tutorial session 1.tvls"),
-                                  QStringLiteral("lesson 2/decrypted files/notes.txt"),
-                                  QStringLiteral("lesson 2/decrypted files/photo.png"),
-                                  QStringLiteral("lesson 2/sessions/tutorial session 1.tvls")};
-        const QStringList kept = {QStringLiteral("lesson 1/key images/village lake.jpg"),
-                                  QStringLiteral("lesson 1/key images/my own.bmp"),
-                                  QStringLiteral("lesson 1/sessions/tutorial session 1.tvlc"),
-                                  QStringLiteral("lesson 2/decrypted files/keep me.txt")};
+        const QStringList gone = TutorialLessonOutputs(1) + TutorialLessonOutputs(2);
+        QVERIFY(gone.size() >= 10);
+        const QStringList kept = {root + QStringLiteral("/lesson 1/key images/village lake.jpg"),
+                                  root + QStringLiteral("/lesson 1/key images/my own.bmp"),
+                                  root + QStringLiteral("/lesson 1/sessions/my session.tvls"),
+                                  root + QStringLiteral("/lesson 2/decrypted files/keep me.txt")};
         for (const QString& p : gone + kept)
             put(p);
-        // A folder with an output's name is never removed.
-        QDir().mkpath(root + QStringLiteral("/lesson 2/decrypted files/photo.png.d"));
-        host.rowNames << QStringLiteral("photo.png.d") << QStringLiteral("../escape.txt");
-        put(QStringLiteral("lesson 2/escape.txt"));
+        // A folder with the name of an output is never removed.
+        QFile::remove(gone.last());
+        QDir().mkpath(gone.last());
         Frm_Tutorial w(&host, nullptr, rec.actions());
         choose(w, 0, 0);
         w.Img_Btn_Click(2);
         choose(w, 1, 0);
         w.Img_Btn_Click(2);
-        for (const QString& p : gone)
-            QVERIFY2(!QFile::exists(root + QLatin1Char('/') + p), qPrintable(p));
+        for (const QString& p : gone.mid(0, gone.size() - 1))
+            QVERIFY2(!QFile::exists(p), qPrintable(p));
         for (const QString& p : kept)
-            QVERIFY2(QFile::exists(root + QLatin1Char('/') + p), qPrintable(p));
-        QVERIFY(QFileInfo(root + QStringLiteral("/lesson 2/decrypted files/photo.png.d")).isDir());
-        QVERIFY(QFile::exists(root + QStringLiteral("/lesson 2/escape.txt")));
+            QVERIFY2(QFile::exists(p), qPrintable(p));
+        QVERIFY(QFileInfo(gone.last()).isDir());
     }
 
     // A state the lesson waits for never comes: only a stop ends the wait.
