@@ -12,14 +12,17 @@
 #include "TutorialHost.h"
 #include "TutorialSamples.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -29,6 +32,9 @@
 namespace tvl {
 
 namespace {
+
+// How long the lesson waits for a question before it goes on without it.
+constexpr quint32 kQuestionWaitMs = 8000;
 
 QPointer<Frm_Tutorial> g_current;
 QString g_helperPath;
@@ -431,6 +437,7 @@ void Frm_Tutorial::Play()
         Opts.PromptCalculate = true;
     m_host->setInTutorial(true);
     WritePStatus(PlayerStatus::Playing);
+    qApp->installEventFilter(this);
     m_playing = true;
     m_actions.blockInput(true);
     showMinimized();
@@ -453,6 +460,7 @@ void Frm_Tutorial::tStop()
 {
     const bool wasPlaying = m_playing;
     m_playing = false;
+    qApp->removeEventFilter(this);
     setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
     HighlightButton(3);
     UnhookKeyboard();
@@ -476,6 +484,33 @@ void Frm_Tutorial::tStop()
     // A stop from the window (not a key) reaches the lesson and the helper the same way.
     if (wasPlaying)
         WritePStatus(PlayerStatus::StopRequested);
+}
+
+bool Frm_Tutorial::eventFilter(QObject* watched, QEvent* e)
+{
+    // The helper types into the window that has the keyboard focus. A dialog the lesson's
+    // click opens gets it, whatever the window manager (or none) would do with a window that
+    // appears without the user's own input.
+    if (e->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        if (w->isWindow() && w != this && (type == Qt::Dialog || type == Qt::Window) &&
+            !w->testAttribute(Qt::WA_ShowWithoutActivating) && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+            // A completion list that opens under the typed name would take the helper's
+            // click on the dialog's button for itself.
+            if (qobject_cast<QFileDialog*>(w))
+                for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+                    edit->setCompleter(nullptr);
+            QPointer<QWidget> guard(w);
+            QTimer::singleShot(0, w, [guard] {
+                if (guard && guard->isVisible()) {
+                    guard->raise();
+                    guard->activateWindow();
+                }
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool Frm_Tutorial::CaughtEscape()
@@ -642,6 +677,19 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
         }
         break;
     }
+    case LessonOp::AwaitCalculation: {
+        // The options window asks only while a calculation stands; a key file of another
+        // strength withdraws it at once. Then the lesson calculates with the button.
+        const quint32 t0 = clock().tickCount();
+        while (!m_host->condition(LessonCondition::Calculated) && !stopping() && ticksSince(t0) < kQuestionWaitMs)
+            m_actions.pump();
+        if (!m_host->condition(LessonCondition::Calculated) && !stopping()) {
+            pointAt(LessonTarget::CalcSpace);
+            m_actions.leftButton(0);
+        }
+        playBlock({LessonOp::Until, int(LessonCondition::Calculated)});
+        break;
+    }
     case LessonOp::StepAside:
         if (m_actions.assistantPos())
             m_actions.moveAssistant(QPoint(m_actions.assistantWidth(), m_savedAssistant.y()), FastForward);
@@ -690,6 +738,12 @@ void Frm_Tutorial::pointAt(LessonTarget t)
         return;
     }
     m_actions.moveMouse(r->center(), MoveDelay, MoveStep);
+    // A jump is one motion, and a menu opened by a click ignores the first motion it sees:
+    // a little more movement lets the item under the pointer know it is there.
+    if (FastForward && !stopping()) {
+        m_actions.moveMouse(r->center() + QPoint(1, 0), MoveDelay, MoveStep);
+        m_actions.moveMouse(r->center(), MoveDelay, MoveStep);
+    }
 }
 
 QStringList Frm_Tutorial::helperCommandsFor(const LessonBlock& b) const
@@ -770,6 +824,9 @@ void Frm_Tutorial::applySetting(LessonSetting s)
         break;
     case LessonSetting::SelectRows12:
         m_host->selectEncryptedRows({1, 2});
+        break;
+    case LessonSetting::SelectAllRows:
+        m_host->selectAllEncryptedRows();
         break;
     case LessonSetting::CloseConverter:
         m_host->closeConverter();

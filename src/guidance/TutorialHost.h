@@ -95,6 +95,8 @@ public:
     virtual void setOptionsPreset(int index) = 0;
     // Selects exactly these rows of the encrypted-contents list.
     virtual void selectEncryptedRows(const QList<int>& rows) = 0;
+    // Every row of that list selected, as its menu's "Select All" does; an open menu closes.
+    virtual void selectAllEncryptedRows() = 0;
     // Closes the image converter (its close box).
     virtual void closeConverter() = 0;
 

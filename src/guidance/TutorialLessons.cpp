@@ -59,6 +59,10 @@ LessonBlock until(LessonCondition c)
 {
     return {LessonOp::Until, int(c), {}, {}, {}};
 }
+LessonBlock awaitCalculation()
+{
+    return {LessonOp::AwaitCalculation};
+}
 LessonBlock stepAside()
 {
     return {LessonOp::StepAside};
@@ -496,6 +500,8 @@ QList<LessonStep> lesson2Script()
                 rightClick(),
                 point(T::EncryptedListSelectAll),
                 click(),
+                pump(),
+                set(S::SelectAllRows),
                 say("We selected all the files of the list, so we can now Extract them..."),
                 pause(300),
                 point(T::SaveContents),
@@ -542,7 +548,7 @@ QList<LessonStep> lesson3Script()
                 pause(1000),
                 say("First thing we will do, is Load a Session, that already has an Encrypted Image, with Contents in it."),
                 point(T::ToolbarLoadSession),
-                fileDialog("Load Session", "lesson 3/sessions/", "tutorial session 1"),
+                fileDialog("Load Session", "lesson 3/sessions/", "tutorial session 1.tvls"),
                 set(S::ALoadOptSession),
                 set(S::SessionPathEmpty),
                 click(),
@@ -639,7 +645,7 @@ QList<LessonStep> lesson3Script()
                 say("The Useable Space that was Calculated previously, is no longer valid. That is because, we changed the way that the Image is processed."),
                 calculatePrompt(),
                 click(),
-                until(C::Calculated),
+                awaitCalculation(),
             },
         },
         // step 4
@@ -684,6 +690,7 @@ QList<LessonStep> lesson3Script()
                 fileDialog("Save Session", "lesson 3/sessions/", "tutorial session 2"),
                 set(S::ASaveOptSession),
                 pause(1000),
+                set(S::SessionPathEmpty),
                 click(),
             },
             {

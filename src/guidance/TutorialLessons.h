@@ -23,6 +23,7 @@ enum class LessonOp : quint8 {
     Helper,       // helper: the commands of one dialog, started
     WaitHelper,
     Until,        // condition
+    AwaitCalculation, // the calculation the options' question starts; the button when no question came
     StepAside,
     StepBack,
     RemoveOutput, // path below the tutorial files folder
@@ -50,6 +51,7 @@ enum class LessonSetting : quint8 {
     DecryptedFalse,
     SessionPathEmpty,
     SelectRows12,
+    SelectAllRows,  // when the menu's click left rows out
     CloseConverter, // when the click on its close box left it open
 };
 

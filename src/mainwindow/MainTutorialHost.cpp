@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTreeWidget>
 
 namespace tvl {
@@ -158,6 +159,13 @@ void MainTutorialHost::selectEncryptedRows(const QList<int>& rows)
         if (QTreeWidgetItem* item = list->topLevelItem(r))
             item->setSelected(true);
     m_window->LstView_Contents_ItemClick(1);
+}
+
+void MainTutorialHost::selectAllEncryptedRows()
+{
+    if (m_window->mnu_PopMenu[2]->isVisible())
+        m_window->mnu_PopMenu[2]->hide();
+    m_window->Cmd_SelectAll_Click(1);
 }
 
 void MainTutorialHost::closeConverter()

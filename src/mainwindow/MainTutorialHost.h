@@ -35,6 +35,7 @@ public:
     void setOptionsPreviewRunning(bool on) override;
     void setOptionsPreset(int index) override;
     void selectEncryptedRows(const QList<int>& rows) override;
+    void selectAllEncryptedRows() override;
     void closeConverter() override;
     void optionsRestored() override;
 

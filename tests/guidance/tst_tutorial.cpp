@@ -61,6 +61,7 @@ public:
     void setOptionsPreviewRunning(bool) override {}
     void setOptionsPreset(int index) override { presets << index; }
     void selectEncryptedRows(const QList<int>&) override {}
+    void selectAllEncryptedRows() override {}
     void closeConverter() override {}
     void optionsRestored() override { ++restored; }
 
