@@ -50,7 +50,9 @@ QPixmap buttonPicture(int index)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor body = index == 2 ? QColor(30, 140, 60) : index == 3 ? QColor(180, 40, 40) : QColor(40, 80, 160);
+    const QColor body = index == 2   ? QColor(30, 140, 60)
+                        : index == 3 ? QColor(180, 40, 40)
+                                     : QColor(40, 80, 160);
     p.setPen(QPen(body.darker(140), 1));
     p.setBrush(body);
     auto triangle = [&p](bool right, double x0, double w) {
@@ -147,7 +149,9 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     a.waitSpeech = [] { WaitSpeechEnd(); };
     a.pause = [](int ms) { TutorialWait(ms); };
     a.hold = [](int ms) { QThread::msleep(ulong(ms)); };
-    a.moveMouse = [](QPoint p, int delay, int step) { return MoveMouse(p.x(), p.y(), delay, step, tutorialMouse()); };
+    a.moveMouse = [](QPoint p, int delay, int step) {
+        return MoveMouse(p.x(), p.y(), delay, step, tutorialMouse());
+    };
     a.leftButton = [](int kind) {
         const quint8 left = quint8(MouseButton::Left);
         if (kind == 0)
@@ -272,21 +276,25 @@ Frm_Tutorial* Frm_Tutorial::Open(TutorialHost* host, QWidget* owner, TutorialAct
     // The check the player makes on loading: without its helper no lesson can answer a dialog.
     const FileCheckResult r = CheckFile(helperPath(), false);
     if (r == FileEmpty) {
-        ReportError(QStringLiteral("Mentorvox Helper is empty!"),
-                    QStringLiteral("The file 'mentorvox helper.exe' appears to be empty! Repair/Reinstall the "
-                                   "application to fix the problem and retry."),
-                    QString(), 0, false, false, nullptr);
+        ReportError(
+            QStringLiteral("Mentorvox Helper is empty!"),
+            QStringLiteral("The file 'mentorvox helper.exe' appears to be empty! Repair/Reinstall the "
+                           "application to fix the problem and retry."),
+            QString(), 0, false, false, nullptr);
         return nullptr;
     }
     if (r == FileMissing) {
-        ReportError(QStringLiteral("Mentorvox Helper does not exist!"),
-                    QStringLiteral("The file 'mentorvox helper.exe' appears not to exist! Repair/Reinstall the "
-                                   "application to fix the problem and retry."),
-                    QString(), 0, false, false, nullptr);
+        ReportError(
+            QStringLiteral("Mentorvox Helper does not exist!"),
+            QStringLiteral("The file 'mentorvox helper.exe' appears not to exist! Repair/Reinstall the "
+                           "application to fix the problem and retry."),
+            QString(), 0, false, false, nullptr);
         return nullptr;
     }
     if (r != FileOk)
         return nullptr;
+    // A stop left over from the last lesson must not stop the next one.
+    WritePStatus(PlayerStatus::Playing);
     auto* w = new Frm_Tutorial(host, owner, std::move(actions));
     g_current = w;
     w->show();
@@ -306,7 +314,8 @@ void Frm_Tutorial::buildUi()
     Cmb_Step = new QComboBox(this);
     Cmb_Step->setObjectName(QStringLiteral("Cmb_Step"));
     Cmb_Step->setGeometry(8, 72, 249, 22);
-    static const char* const tips[6] = {"Previous Lesson", "Previous Step", "Play", "Stop", "Next Step", "Next Lesson"};
+    static const char* const tips[6] = {"Previous Lesson", "Previous Step", "Play", "Stop",
+                                        "Next Step",       "Next Lesson"};
     for (int i = 0; i < 6; ++i) {
         auto* b = new TutorialButton(this, i);
         b->setObjectName(QStringLiteral("Img_Btn(%1)").arg(i));
@@ -415,8 +424,8 @@ void Frm_Tutorial::Play()
     // The samples first: a lesson without them would wait for ever on a dialog.
     QString error;
     if (!m_actions.ensureSamples(&error)) {
-        prompter().message(QStringLiteral("The Tutorial Lesson cannot start.\n") + error, MsgIcon::Exclamation,
-                           MsgButtons::Ok, QStringLiteral("Tarvelon"));
+        prompter().message(QStringLiteral("The Tutorial Lesson cannot start.\n") + error,
+                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
         return;
     }
     // The lesson starts with a new session: the user decides about unsaved work while the
@@ -446,8 +455,9 @@ void Frm_Tutorial::Play()
     ChosenStep = qint16(std::max(0, Cmb_Step->currentIndex()));
     FastForward = false;
     if (ChosenStep > 0)
-        m_actions.speak(QStringLiteral("The player, will now fast forward, to the Step of the Lesson you selected."),
-                        true);
+        m_actions.speak(
+            QStringLiteral("The player, will now fast forward, to the Step of the Lesson you selected."),
+            true);
     Cmb_Step->setCurrentIndex(0);
     m_inPlay = false;
     m_lessonActive = true;
@@ -495,7 +505,8 @@ bool Frm_Tutorial::eventFilter(QObject* watched, QEvent* e)
         auto* w = static_cast<QWidget*>(watched);
         const Qt::WindowType type = w->windowType();
         if (w->isWindow() && w != this && (type == Qt::Dialog || type == Qt::Window) &&
-            !w->testAttribute(Qt::WA_ShowWithoutActivating) && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+            !w->testAttribute(Qt::WA_ShowWithoutActivating) &&
+            !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
             // A completion list that opens under the typed name would take the helper's
             // click on the dialog's button for itself.
             if (qobject_cast<QFileDialog*>(w))
@@ -681,7 +692,8 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
         // The options window asks only while a calculation stands; a key file of another
         // strength withdraws it at once. Then the lesson calculates with the button.
         const quint32 t0 = clock().tickCount();
-        while (!m_host->condition(LessonCondition::Calculated) && !stopping() && ticksSince(t0) < kQuestionWaitMs)
+        while (!m_host->condition(LessonCondition::Calculated) && !stopping() &&
+               ticksSince(t0) < kQuestionWaitMs)
             m_actions.pump();
         if (!m_host->condition(LessonCondition::Calculated) && !stopping()) {
             pointAt(LessonTarget::CalcSpace);
@@ -750,7 +762,8 @@ QStringList Frm_Tutorial::helperCommandsFor(const LessonBlock& b) const
 {
     const QString root = TutorialFilesRoot() + QLatin1Char('/');
     // The dialogs that write a file accept with Save, the others with Open.
-    const FileDialogMode mode = b.text.startsWith(QLatin1String("Save ")) ? FileDialogMode::Save : FileDialogMode::Open;
+    const FileDialogMode mode =
+        b.text.startsWith(QLatin1String("Save ")) ? FileDialogMode::Save : FileDialogMode::Open;
     switch (LessonDialog(b.n)) {
     case LessonDialog::File:
         return FileDialogCommands(b.text, root + b.folder, b.file, MoveDelay, MoveStep, 500, mode);
@@ -759,8 +772,8 @@ QStringList Frm_Tutorial::helperCommandsFor(const LessonBlock& b) const
     case LessonDialog::BrowseForFolderOk:
         return BrowseForFolderOkCommands(MoveDelay, MoveStep);
     case LessonDialog::AddContents:
-        return AddContentsCommands(root + b.folder, TutorialSourceNames(Cmb_Lesson->currentIndex() + 1), MoveDelay,
-                                   MoveStep);
+        return AddContentsCommands(root + b.folder, TutorialSourceNames(Cmb_Lesson->currentIndex() + 1),
+                                   MoveDelay, MoveStep);
     case LessonDialog::CalculatePrompt:
         return CalculatePromptCommands();
     }

@@ -56,6 +56,8 @@ class TutorialButton;
 // stop keys are watched; stopping gives everything back, the user's options included.
 class Frm_Tutorial : public QWidget, public KeyboardHook {
     Q_OBJECT
+    // Set by StartTutorial once the assistant's welcome is queued.
+    Q_PROPERTY(bool inTalk MEMBER inTalk)
 public:
     // host is not owned and must outlive the window.
     Frm_Tutorial(TutorialHost* host, QWidget* owner = nullptr, TutorialActions actions = {});

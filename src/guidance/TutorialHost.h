@@ -39,9 +39,9 @@ enum class LessonTarget : quint8 {
     Decrypt,
     EncImgSave,
     SaveContents,
-    EncryptedList,  // the first row of the encrypted-contents list
+    EncryptedList,          // the first row of the encrypted-contents list
     EncryptedListSelectAll, // "Select All" of that list's open menu
-    EncryptedRow1,  // rows 1 and 2 (0-based) of that list
+    EncryptedRow1,          // rows 1 and 2 (0-based) of that list
     EncryptedRow2,
     RemoveSelected, // the remove button of the encrypted-contents list
 };

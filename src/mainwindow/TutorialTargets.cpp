@@ -141,8 +141,9 @@ std::optional<QRect> TutorialTargets::rect(LessonTarget t) const
     case LessonTarget::OptionsStegosystemNode:
     case LessonTarget::OptionsEncryptionNode: {
         auto* tree = childNamed<QTreeWidget>(opts, "TreeView_Options");
-        QTreeWidgetItem* node = optionsNode(
-            tree, t == LessonTarget::OptionsStegosystemNode ? QStringLiteral("stegosystem") : QStringLiteral("encryption"));
+        QTreeWidgetItem* node =
+            optionsNode(tree, t == LessonTarget::OptionsStegosystemNode ? QStringLiteral("stegosystem")
+                                                                        : QStringLiteral("encryption"));
         if (!node)
             return std::nullopt;
         tree->scrollToItem(node);

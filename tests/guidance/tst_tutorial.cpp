@@ -53,10 +53,7 @@ public:
     void setKeyText(const QString& text) override { keyText = text; }
     bool condition(LessonCondition c) const override { return !never.contains(c); }
     void clearFlag(LessonFlag) override {}
-    std::optional<QRect> targetRect(LessonTarget t) override
-    {
-        return QRect(10 * int(t), 20 * int(t), 8, 8);
-    }
+    std::optional<QRect> targetRect(LessonTarget t) override { return QRect(10 * int(t), 20 * int(t), 8, 8); }
     void revealTarget(LessonTarget) override {}
     void setOptionsPreviewRunning(bool) override {}
     void setOptionsPreset(int index) override { presets << index; }
@@ -256,7 +253,9 @@ private slots:
         auto* w = new Frm_Tutorial(&host, nullptr, rec.actions());
         QPointer<Frm_Tutorial> guard(w);
         w->show();
-        w->inTalk = true;
+        // As StartTutorial marks it once the welcome is queued.
+        w->setProperty("inTalk", true);
+        QVERIFY(w->inTalk);
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(guard && w->isVisible());
         QCOMPARE(rec.stops, 1);
@@ -305,8 +304,10 @@ private slots:
         QVERIFY(!w.isPlaying());
         QVERIFY(tutorialWhileSpeaking);
         QVERIFY(!host.inTutorial);
-        QCOMPARE(rec.said.first(), QStringLiteral("Hello. In this Tutorial Lesson, you will learn how to Decrypt data, from an Encrypted Image."));
-        QCOMPARE(rec.said.last(), QStringLiteral("You may now select the Next Lesson, and Learn how to Edit, the already Encrypted Data, of an Image."));
+        QCOMPARE(rec.said.first(), QStringLiteral("Hello. In this Tutorial Lesson, you will learn how to "
+                                                  "Decrypt data, from an Encrypted Image."));
+        QCOMPARE(rec.said.last(), QStringLiteral("You may now select the Next Lesson, and Learn how to Edit, "
+                                                 "the already Encrypted Data, of an Image."));
         QVERIFY(!rec.fastForwardAtSpeech);
         QVERIFY(!rec.pauses.isEmpty());
         for (const auto& m : rec.moves)
@@ -337,7 +338,9 @@ private slots:
         Frm_Tutorial w(&host, nullptr, a);
         choose(w, 0, 8);
         w.Img_Btn_Click(2);
-        QCOMPARE(rec.said.first(), QStringLiteral("The player, will now fast forward, to the Step of the Lesson you selected."));
+        QCOMPARE(
+            rec.said.first(),
+            QStringLiteral("The player, will now fast forward, to the Step of the Lesson you selected."));
         QCOMPARE(rec.said.at(1), QStringLiteral("Final step in this Tutorial, is to Save the Session."));
         QVERIFY(!rec.fastForwardAtSpeech);
         QVERIFY(rec.pauses.size() >= 1);
@@ -382,7 +385,9 @@ private slots:
         choose(w, 0, 0);
         rec.said.clear();
         w.Img_Btn_Click(2);
-        QCOMPARE(rec.said.first(), QStringLiteral("Hello. In this Tutorial Lesson, you will learn how to Encrypt data, into an Image."));
+        QCOMPARE(rec.said.first(),
+                 QStringLiteral(
+                     "Hello. In this Tutorial Lesson, you will learn how to Encrypt data, into an Image."));
     }
 
     // The user keeps unsaved work, or the samples cannot be made: nothing starts and nothing
@@ -507,8 +512,8 @@ private slots:
         TutorialActions a = rec.actions();
         Frm_Tutorial* wp = nullptr;
         a.pump = [&] {
-            if (!rec.said.isEmpty() && rec.said.last() == QStringLiteral("Everything is ready. Let's Decrypt!") &&
-                ++polls == 50)
+            if (!rec.said.isEmpty() &&
+                rec.said.last() == QStringLiteral("Everything is ready. Let's Decrypt!") && ++polls == 50)
                 wp->CaughtEscape();
         };
         Frm_Tutorial w2(&host, nullptr, a);

@@ -111,11 +111,12 @@ private slots:
                     for (const LessonBlock& b : p)
                         if (b.op == LessonOp::Helper)
                             named.insert(b.text);
-        const QSet<QString> expected = {QStringLiteral("Add Image(s) in List"), QStringLiteral("Browse For Folder"),
-                                        QStringLiteral("Load Key Image"), QStringLiteral("Load Encrypted Image"),
-                                        QStringLiteral("Select a Key File"), QStringLiteral("Add File(s) in Contents"),
-                                        QStringLiteral("Save Encrypted Image"), QStringLiteral("Save Session"),
-                                        QStringLiteral("Load Session"), QStringLiteral("Tarvelon")};
+        const QSet<QString> expected = {
+            QStringLiteral("Add Image(s) in List"), QStringLiteral("Browse For Folder"),
+            QStringLiteral("Load Key Image"),       QStringLiteral("Load Encrypted Image"),
+            QStringLiteral("Select a Key File"),    QStringLiteral("Add File(s) in Contents"),
+            QStringLiteral("Save Encrypted Image"), QStringLiteral("Save Session"),
+            QStringLiteral("Load Session"),         QStringLiteral("Tarvelon")};
         QCOMPARE(named, expected);
 
         ScriptedPrompter p;

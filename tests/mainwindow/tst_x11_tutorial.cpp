@@ -168,7 +168,8 @@ private slots:
         QTRY_VERIFY(presets->view()->isVisible());
         QCOMPARE(viewTextUnder(presets->view(), at(LessonTarget::OptionsPresetMaxPerformance)),
                  QStringLiteral("Max. Performance"));
-        QCOMPARE(viewTextUnder(presets->view(), at(LessonTarget::OptionsPresetBalanced)), QStringLiteral("Balanced"));
+        QCOMPARE(viewTextUnder(presets->view(), at(LessonTarget::OptionsPresetBalanced)),
+                 QStringLiteral("Balanced"));
         presets->hidePopup();
         QTreeWidgetItem* enc = rowUnder(tree, at(LessonTarget::OptionsEncryptionNode));
         QVERIFY(enc);
