@@ -114,6 +114,69 @@ LessonBlock calculatePrompt()
 }
 
 // Lesson 1
+// Opens the options window at a known preset.
+LessonPart openOptionsPart()
+{
+    return {say("In this step of the Lesson, we will learn about the Stegosystem and the Steganography "
+                "options in general."),
+            say("Depending the level of security (encryption strength) required, we set the "
+                "Steganography options accordingly."),
+            say("So, let's open the options, and have a look at the Stegosystem category."),
+            point(T::ToolbarOptions),
+            pause(600),
+            click(),
+            set(S::PreviewOff),
+            set(S::PresetBalanced)};
+}
+
+// Shows the Stegosystem page.
+LessonPart stegosystemNodePart()
+{
+    return {point(T::OptionsStegosystemNode), pause(600), click()};
+}
+
+// What the Stegosystem page is for.
+LessonPart stegosystemTalkPart()
+{
+    return {set(S::PreviewOn), say("These options change the way an Image is processed."),
+            say("From here you can set the level of security (encryption strength) you want to use, for "
+                "Encryption and Decryption."),
+            say("There are Presets for various needs. You simply select one, and all the Stegosystem "
+                "options, are changed accordingly."),
+            say("Advanced users, may change each option separately.")};
+}
+
+// Shows the Encryption page.
+LessonPart encryptionNodePart()
+{
+    return {say("Now we will set the Encryption options."), set(S::PreviewOff),
+            point(T::OptionsEncryptionNode), pause(600), click()};
+}
+
+// Closes the options window with OK.
+LessonPart closeOptionsPart()
+{
+    return {say("Since we are finished with the options, we may now close the window."), point(T::OptionsOk),
+            waitSpeech(), pause(1000), click()};
+}
+
+// Saves the session under the lesson's name. The name is asked for even when a session was
+// loaded: the lesson must not write over its sample.
+LessonPart saveSessionPart(const char* folder, const char* name)
+{
+    const QByteArray file = QByteArray(folder) + name + ".tvls";
+    return {
+        say("Final step in this Tutorial, is to Save the Session."),
+        say("This will give us the ability, to continue our work in the future, from where we had left it."),
+        point(T::ToolbarSaveSession),
+        removeOutput(file.constData()),
+        fileDialog("Save Session", folder, name),
+        set(S::ASaveOptSession),
+        pause(1000),
+        set(S::SessionPathEmpty),
+        click()};
+}
+
 QList<LessonStep> lesson1Script()
 {
     return {
@@ -182,32 +245,9 @@ QList<LessonStep> lesson1Script()
         },
         // step 2
         {
-            {
-                say("In this step of the Lesson, we will learn about the Stegosystem and the Steganography "
-                    "options in general."),
-                say("Depending the level of security (encryption strength) required, we set the "
-                    "Steganography options accordingly."),
-                say("So, let's open the options, and have a look at the Stegosystem category."),
-                point(T::ToolbarOptions),
-                pause(600),
-                click(),
-                set(S::PreviewOff),
-                set(S::PresetBalanced),
-            },
-            {
-                point(T::OptionsStegosystemNode),
-                pause(600),
-                click(),
-            },
-            {
-                set(S::PreviewOn),
-                say("These options change the way an Image is processed."),
-                say("From here you can set the level of security (encryption strength) you want to use, for "
-                    "Encryption and Decryption."),
-                say("There are Presets for various needs. You simply select one, and all the Stegosystem "
-                    "options, are changed accordingly."),
-                say("Advanced users, may change each option separately."),
-            },
+            openOptionsPart(),
+            stegosystemNodePart(),
+            stegosystemTalkPart(),
             {
                 set(S::PreviewOff),
                 say("Because we want to use the Maximum Space of the Image, we will select the Maximum "
@@ -225,13 +265,7 @@ QList<LessonStep> lesson1Script()
                 say("As we can see in the Preview, all the pixels of the Image may be used, since they get "
                     "colored."),
             },
-            {
-                say("Now we will set the Encryption options."),
-                set(S::PreviewOff),
-                point(T::OptionsEncryptionNode),
-                pause(600),
-                click(),
-            },
+            encryptionNodePart(),
             {
                 say("We will select the Key file, we want to use, in the Encryption Process."),
                 point(T::OptionsBrowseKeyFile),
@@ -244,13 +278,7 @@ QList<LessonStep> lesson1Script()
                     "Maximum Useable Space of an Image."),
                 say("The Less Security (encryption strength), the more Useable Space and vice-versa."),
             },
-            {
-                say("Since we are finished with the options, we may now close the window."),
-                point(T::OptionsOk),
-                waitSpeech(),
-                pause(1000),
-                click(),
-            },
+            closeOptionsPart(),
         },
         // step 3
         {
@@ -377,17 +405,7 @@ QList<LessonStep> lesson1Script()
         },
         // step 8
         {
-            {
-                say("Final step in this Tutorial, is to Save the Session."),
-                say("This will give us the ability, to continue our work in the future, from where we had "
-                    "left it."),
-                point(T::ToolbarSaveSession),
-                removeOutput("lesson 1/sessions/tutorial session 1.tvls"),
-                fileDialog("Save Session", "lesson 1/sessions/", "tutorial session 1"),
-                set(S::ASaveOptSession),
-                pause(1000),
-                click(),
-            },
+            saveSessionPart("lesson 1/sessions/", "tutorial session 1"),
             {
                 say("This Concludes the Lesson of Learning, how to Encrypt Data into an Image."),
                 say("You may now select the Next Lesson, and Learn how to Decrypt Data from an Image."),
@@ -439,32 +457,9 @@ QList<LessonStep> lesson2Script()
         },
         // step 2
         {
-            {
-                say("In this step of the Lesson, we will learn about the Stegosystem and the Steganography "
-                    "options in general."),
-                say("Depending the level of security (encryption strength) required, we set the "
-                    "Steganography options accordingly."),
-                say("So, let's open the options, and have a look at the Stegosystem category."),
-                point(T::ToolbarOptions),
-                pause(600),
-                click(),
-                set(S::PreviewOff),
-                set(S::PresetBalanced),
-            },
-            {
-                point(T::OptionsStegosystemNode),
-                pause(600),
-                click(),
-            },
-            {
-                set(S::PreviewOn),
-                say("These options change the way an Image is processed."),
-                say("From here you can set the level of security (encryption strength) you want to use, for "
-                    "Encryption and Decryption."),
-                say("There are Presets for various needs. You simply select one, and all the Stegosystem "
-                    "options, are changed accordingly."),
-                say("Advanced users, may change each option separately."),
-            },
+            openOptionsPart(),
+            stegosystemNodePart(),
+            stegosystemTalkPart(),
             {
                 set(S::PreviewOff),
                 say("When we Encrypted the Image, we had used the Maximum Performance preset. So, we have to "
@@ -477,13 +472,7 @@ QList<LessonStep> lesson2Script()
                 click(),
                 set(S::PreviewOn),
             },
-            {
-                say("Now we will set the Encryption options."),
-                set(S::PreviewOff),
-                point(T::OptionsEncryptionNode),
-                pause(600),
-                click(),
-            },
+            encryptionNodePart(),
             {
                 say("We must select the Key file, that was used, in the Encryption Process."),
                 point(T::OptionsBrowseKeyFile),
@@ -492,13 +481,7 @@ QList<LessonStep> lesson2Script()
                 click(),
                 waitHelper(),
             },
-            {
-                say("Since we are finished with the options, we may now close the window."),
-                point(T::OptionsOk),
-                waitSpeech(),
-                pause(1000),
-                click(),
-            },
+            closeOptionsPart(),
         },
         // step 3
         {
@@ -565,17 +548,7 @@ QList<LessonStep> lesson2Script()
         },
         // step 7
         {
-            {
-                say("Final step in this Tutorial, is to Save the Session."),
-                say("This will give us the ability, to continue our work in the future, from where we had "
-                    "left it."),
-                point(T::ToolbarSaveSession),
-                removeOutput("lesson 2/sessions/tutorial session 1.tvls"),
-                fileDialog("Save Session", "lesson 2/sessions/", "tutorial session 1"),
-                set(S::ASaveOptSession),
-                pause(1000),
-                click(),
-            },
+            saveSessionPart("lesson 2/sessions/", "tutorial session 1"),
             {
                 say("This Concludes the Lesson of Learning, how to Decrypt the Data from an Image."),
                 say("You may now select the Next Lesson, and Learn how to Edit, the already Encrypted Data, "
@@ -665,11 +638,7 @@ QList<LessonStep> lesson3Script()
                 set(S::PreviewOff),
                 set(S::PresetMaxPerformance),
             },
-            {
-                point(T::OptionsStegosystemNode),
-                pause(600),
-                click(),
-            },
+            stegosystemNodePart(),
             {
                 set(S::PreviewOn),
                 say("We want Security, but also Performance. So, a good choice, is the Balanced preset."),
@@ -685,13 +654,7 @@ QList<LessonStep> lesson3Script()
                 say("We can see now in the Preview, that not all the pixels may be used, but, some of them."),
                 pause(500),
             },
-            {
-                say("Now we will set the Encryption options."),
-                set(S::PreviewOff),
-                point(T::OptionsEncryptionNode),
-                pause(600),
-                click(),
-            },
+            encryptionNodePart(),
             {
                 say("Since we want to increase the security, instead of using a 8bit Key File, let's use a "
                     "10bit Key File."),
@@ -752,18 +715,7 @@ QList<LessonStep> lesson3Script()
         },
         // step 6
         {
-            {
-                say("Final step in this Tutorial, is to Save the Session."),
-                say("This will give us the ability, to continue our work in the future, from where we had "
-                    "left it."),
-                point(T::ToolbarSaveSession),
-                removeOutput("lesson 3/sessions/tutorial session 2.tvls"),
-                fileDialog("Save Session", "lesson 3/sessions/", "tutorial session 2"),
-                set(S::ASaveOptSession),
-                pause(1000),
-                set(S::SessionPathEmpty),
-                click(),
-            },
+            saveSessionPart("lesson 3/sessions/", "tutorial session 2"),
             {
                 say("This Concludes the Lesson of Learning, how to Edit the already Encrypted Data of an "
                     "Image."),
