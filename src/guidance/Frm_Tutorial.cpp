@@ -303,24 +303,24 @@ Frm_Tutorial* Frm_Tutorial::Open(TutorialHost* host, QWidget* owner, TutorialAct
 
 void Frm_Tutorial::buildUi()
 {
-    setFixedSize(265, 140);
+    setFixedSize(290, 140);
     Lbl_Info[1] = new QLabel(QStringLiteral("Lesson:"), this);
-    Lbl_Info[1]->setGeometry(8, 6, 249, 16);
+    Lbl_Info[1]->setGeometry(8, 6, 274, 16);
     Cmb_Lesson = new QComboBox(this);
     Cmb_Lesson->setObjectName(QStringLiteral("Cmb_Lesson"));
-    Cmb_Lesson->setGeometry(8, 24, 249, 22);
+    Cmb_Lesson->setGeometry(8, 24, 274, 22);
     Lbl_Info[0] = new QLabel(QStringLiteral("Step:"), this);
-    Lbl_Info[0]->setGeometry(8, 54, 249, 16);
+    Lbl_Info[0]->setGeometry(8, 54, 274, 16);
     Cmb_Step = new QComboBox(this);
     Cmb_Step->setObjectName(QStringLiteral("Cmb_Step"));
-    Cmb_Step->setGeometry(8, 72, 249, 22);
+    Cmb_Step->setGeometry(8, 72, 274, 22);
     static const char* const tips[6] = {"Previous Lesson", "Previous Step", "Play", "Stop",
                                         "Next Step",       "Next Lesson"};
     for (int i = 0; i < 6; ++i) {
         auto* b = new TutorialButton(this, i);
         b->setObjectName(QStringLiteral("Img_Btn(%1)").arg(i));
         b->setToolTip(QString::fromLatin1(tips[i]));
-        b->setGeometry(40 + 32 * i, 104, 24, 24);
+        b->setGeometry(53 + 32 * i, 104, 24, 24);
         Img_Btn[size_t(i)] = b;
     }
     Shp_CurBtn = new QFrame(this);
