@@ -74,6 +74,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     ConnectTools();
     ConnectGuidance();
     ConnectWizard();
+    ConnectTutorial();
     SetupSessionCommands();
     KeepMenuShortcuts(this);
     resize(800, 600);

@@ -36,6 +36,7 @@ class MainOptionsHost;
 class MainToolsHost;
 class MainWelcomeHost;
 class MainWizardHost;
+class MainTutorialHost;
 class clsCRC;
 class HandOverQueue;
 class SingleInstance;
@@ -555,6 +556,12 @@ private:
     void ConnectWizard();
     MainWizardHost* m_wizardHost = nullptr;
     // ---- end of the step wizard's block ----
+
+    // ---- Tutorial player (MainTutorialHost.cpp) ----
+private:
+    friend class MainTutorialHost;
+    void ConnectTutorial();
+    MainTutorialHost* m_tutorialHost = nullptr;
 };
 
 } // namespace tvl

@@ -780,14 +780,12 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         QVERIFY(w.Form_Load(services()));
-        for (QAction* a : {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg,
-                           w.mnu_Options, w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession,
-                           w.mnu_SaveSessionAs, w.mnu_CreateCompArcv, w.mnu_ImgConverter,
-                           w.mnu_UpdateCheck, w.mnu_About, w.mnu_FaultCourier, w.mnu_DailyTip,
-                           w.mnu_WelcomeScreen, w.mnu_StepWizard})
+        for (QAction* a :
+             {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg, w.mnu_Options,
+              w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession, w.mnu_SaveSessionAs,
+              w.mnu_CreateCompArcv, w.mnu_ImgConverter, w.mnu_UpdateCheck, w.mnu_About, w.mnu_FaultCourier,
+              w.mnu_DailyTip, w.mnu_WelcomeScreen, w.mnu_StepWizard, w.mnu_Tutorial})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        for (QAction* a : {w.mnu_Tutorial})
-            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         for (int i : {15, 16, 18})
             QVERIFY(w.TlbrButton[i]->isEnabled());
         w.close();
