@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace tvl {
@@ -153,11 +155,12 @@ void MainTutorialHost::setOptionsPreset(int index)
 
 void MainTutorialHost::selectEncryptedRows(const QList<int>& rows)
 {
-    QTreeWidget* list = m_window->LstView_Contents[1];
+    QTreeView* list = m_window->LstView_Contents[1];
     list->clearSelection();
     for (int r : rows)
-        if (QTreeWidgetItem* item = list->topLevelItem(r))
-            item->setSelected(true);
+        if (r >= 0 && r < list->model()->rowCount())
+            list->selectionModel()->select(list->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     m_window->LstView_Contents_ItemClick(1);
 }
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace tvl {
@@ -96,9 +97,9 @@ void TutorialTargets::reveal(LessonTarget t) const
         row = 1;
     else if (t == LessonTarget::EncryptedRow2)
         row = 2;
-    auto* list = childNamed<QTreeWidget>(m_window, "LstView_Contents(1)");
-    if (row >= 0 && list && row < list->topLevelItemCount())
-        list->scrollToItem(list->topLevelItem(row));
+    auto* list = childNamed<QTreeView>(m_window, "LstView_Contents(1)");
+    if (row >= 0 && list && row < list->model()->rowCount())
+        list->scrollTo(list->model()->index(row, 0));
 }
 
 std::optional<QRect> TutorialTargets::rect(LessonTarget t) const
@@ -107,8 +108,8 @@ std::optional<QRect> TutorialTargets::rect(LessonTarget t) const
     QWidget* conv = imageConverter();
     QWidget* opts = optionsWindow();
     auto encryptedRow = [w](int row) -> std::optional<QRect> {
-        auto* list = childNamed<QTreeWidget>(w, "LstView_Contents(1)");
-        if (!list || row >= list->topLevelItemCount())
+        auto* list = childNamed<QTreeView>(w, "LstView_Contents(1)");
+        if (!list || row >= list->model()->rowCount())
             return std::nullopt;
         return itemRect(list, list->model()->index(row, 0));
     };

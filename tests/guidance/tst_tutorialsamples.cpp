@@ -1,3 +1,4 @@
+#include "ContentsModel.h"
 #include "AppPaths.h"
 #include "Frm_Main.h"
 #include "ImgConvert.h"
@@ -201,7 +202,7 @@ private slots:
             QVERIFY2(w.LoadSession(false, session), qPrintable(p.texts().join(" | ")));
             QCOMPARE(w.SessionfPath, session);
             QVERIFY(w.Calculated);
-            QVERIFY(w.LstView_Contents[1]->topLevelItemCount() >= 2);
+            QVERIFY(w.contents(1).rows().size() >= 2);
             QCOMPARE(Opts.KeyFile, TutorialFile(3, kTutorialKeyFiles, kTutorialKeyFile8));
         }
 

@@ -1,3 +1,4 @@
+#include "ContentsFixture.h"
 #include "Frm_ImgConverter.h"
 #include "Frm_Main.h"
 #include "Frm_Options.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace tvl;
@@ -50,6 +52,15 @@ QTreeWidgetItem* rowUnder(QTreeWidget* list, const std::optional<QRect>& r)
     if (!r || QApplication::widgetAt(r->center()) != list->viewport())
         return nullptr;
     return list->itemAt(list->viewport()->mapFromGlobal(r->center()));
+}
+
+// The row of a contents list under the point, by its position in the list; -1 when none.
+int rowUnder(QTreeView* list, const std::optional<QRect>& r)
+{
+    if (!r || QApplication::widgetAt(r->center()) != list->viewport())
+        return -1;
+    const QModelIndex index = list->indexAt(list->viewport()->mapFromGlobal(r->center()));
+    return index.isValid() ? index.row() : -1;
 }
 
 QString viewTextUnder(QAbstractItemView* view, const std::optional<QRect>& r)
@@ -91,9 +102,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         MainTutorialHost* host = hostOf(w);
         QVERIFY(host);
-        QTreeWidget* list = w.LstView_Contents[1];
+        QTreeView* list = w.LstView_Contents[1];
         for (int i = 0; i < 40; ++i)
-            new QTreeWidgetItem(list, {QStringLiteral("file %1.txt").arg(i), QStringLiteral("1")});
+            test::addImageRow(w, QStringLiteral("file %1.txt").arg(i, 2, 10, QLatin1Char('0')), 1);
         list->scrollToBottom();
 
         auto at = [host](LessonTarget t) {
@@ -127,9 +138,9 @@ private slots:
             QVERIFY2(under(at(c.t)) == c.want, qPrintable(c.want->objectName()));
         }
         // The rows, scrolled into view first.
-        QCOMPARE(rowUnder(list, at(LessonTarget::EncryptedList)), list->topLevelItem(0));
-        QCOMPARE(rowUnder(list, at(LessonTarget::EncryptedRow1)), list->topLevelItem(1));
-        QCOMPARE(rowUnder(list, at(LessonTarget::EncryptedRow2)), list->topLevelItem(2));
+        QCOMPARE(rowUnder(list, at(LessonTarget::EncryptedList)), 0);
+        QCOMPARE(rowUnder(list, at(LessonTarget::EncryptedRow1)), 1);
+        QCOMPARE(rowUnder(list, at(LessonTarget::EncryptedRow2)), 2);
 
         // The list's own menu, opened by a right click on its first row: "Select All".
         const std::optional<QRect> first = at(LessonTarget::EncryptedList);
