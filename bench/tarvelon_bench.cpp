@@ -348,7 +348,7 @@ int runSynthetic(const QStringList& words)
     // The encrypted image goes into a buffer kept from one encryption to the next, as the
     // window keeps it; it is touched once before the first round so that no round pays for
     // making the memory.
-    std::vector<quint8> enc(cover.Pixels.size(), 0);
+    PixelBuffer enc(cover.Pixels.size(), 0);
     const int rounds = int(a.number("--repeat", 1, 1, 1000));
     for (int round = 0; round < rounds; ++round) {
         // The memcpy pass again, right before this round and on its buffers, so that a busy

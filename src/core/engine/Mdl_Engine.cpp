@@ -472,7 +472,7 @@ EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, co
 } // namespace
 
 EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCache& cache, WorkFiles& work,
-                       std::vector<quint8>& encPixels, OperationHost* host)
+                       PixelBuffer& encPixels, OperationHost* host)
 {
     struct FeedCloser {
         WorkFiles& w;
@@ -482,12 +482,16 @@ EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCac
     if (!embedChecks(key, s, cache, work, host, r))
         return r;
     // The encrypted image is made in the caller's buffer, which keeps its memory from one
-    // embedding to the next, and changed there in place.
-    // A buffer of the right size already takes the key pixels as the block scan passes them,
-    // which saves a whole pass over the image.
-    const bool copyAsWeGo = encPixels.size() == key.Pixels.size() && blockPlan(cache.map(), work.Codes.length());
-    if (!copyAsWeGo) {
-        ReserveLarge(encPixels, key.Pixels.size());
+    // embedding to the next. Where the block scan runs, it copies each key row into the buffer
+    // as it passes it and writes every byte, so the buffer is only sized, not filled: one pass
+    // over the image instead of a copy and then a pass.
+    const bool copyAsWeGo = blockPlan(cache.map(), work.Codes.length());
+    if (copyAsWeGo) {
+        if (encPixels.size() != key.Pixels.size()) {
+            encPixels.clear(); // nothing old is worth carrying into new room
+            encPixels.resize(key.Pixels.size());
+        }
+    } else {
         encPixels.assign(key.Pixels.begin(), key.Pixels.end());
     }
     r = embedScan(encPixels.data(), copyAsWeGo ? key.Pixels.data() : encPixels.data(), key, s, cache.map(), work,

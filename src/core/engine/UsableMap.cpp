@@ -1,5 +1,7 @@
 #include "UsableMap.h"
 
+#include "MemoryAdvice.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -9,8 +11,6 @@
 #include <thread>
 
 #include <sched.h>
-#include <sys/mman.h>
-
 
 namespace tvl {
 
@@ -83,22 +83,14 @@ void UsableMap::FreeDeleter::operator()(quint8* p) const
 
 namespace {
 
-// A plane of the mask: large planes ask for huge pages, since faulting in thousands of small
+// A plane of the mask: large planes come in huge pages, since faulting in thousands of small
 // pages costs more than the whole computation of a simple setting.
 quint8* allocatePlane(size_t bytes)
 {
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes >= 2 * kHuge) {
-        void* p = nullptr;
-        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-        if (posix_memalign(&p, kHuge, rounded) == 0) {
-#if defined(MADV_HUGEPAGE)
-            madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-            return static_cast<quint8*>(p);
-        }
-    }
-    return static_cast<quint8*>(std::malloc(std::max<size_t>(bytes, 1)));
+    auto* p = static_cast<quint8*>(AllocateLarge(bytes));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
 }
 
 // Usable bits of a run of mask bytes: every byte holds at most the three low bits.

@@ -53,7 +53,7 @@ void FreeImageDC(QImage& dc)
     dc = QImage();
 }
 
-void DrawBmpToDC(const BmpHeader& header, const std::vector<quint8>& pixels, qint32 pad, QImage& dc,
+void DrawBmpToDC(const BmpHeader& header, std::span<const quint8> pixels, qint32 pad, QImage& dc,
                  int xOffset, int yOffset)
 {
     Walk w;
@@ -80,7 +80,7 @@ void DrawBmpToDC(const BmpHeader& header, const std::vector<quint8>& pixels, qin
     }
 }
 
-quint8 ReadBmpFromDC(const QImage& dc, const BmpHeader& header, std::vector<quint8>& pixels,
+quint8 ReadBmpFromDC(const QImage& dc, const BmpHeader& header, std::span<quint8> pixels,
                      qint32 pad)
 {
     Walk w;
