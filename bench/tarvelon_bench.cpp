@@ -119,8 +119,9 @@ StegoSettings settingsFrom(const Args& a)
     return s;
 }
 
-// Wall time and the CPU time of this thread (page faults included), so that figures taken on a
-// busy machine can be told apart from the engine's own cost.
+// Wall time, the CPU time of this thread and the page faults of the process, so that figures
+// taken on a busy machine can be told apart from the engine's own cost, and fresh memory from
+// the work done in it.
 class Stopwatch {
 public:
     Stopwatch() { restart(); }
@@ -128,12 +129,17 @@ public:
     {
         m_wall.start();
         m_cpu = cpuNs();
+        m_faults = faults();
     }
     struct Took {
         double ms;
         double cpuMs;
+        long faults;
     };
-    Took took() const { return {double(m_wall.nsecsElapsed()) / 1e6, double(cpuNs() - m_cpu) / 1e6}; }
+    Took took() const
+    {
+        return {double(m_wall.nsecsElapsed()) / 1e6, double(cpuNs() - m_cpu) / 1e6, faults() - m_faults};
+    }
 
 private:
     static qint64 cpuNs()
@@ -142,8 +148,15 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
+    static long faults()
+    {
+        struct rusage ru {};
+        getrusage(RUSAGE_SELF, &ru);
+        return ru.ru_minflt + ru.ru_majflt;
+    }
     QElapsedTimer m_wall;
     qint64 m_cpu = 0;
+    long m_faults = 0;
 };
 
 // The memcpy pass of the same run, when one was measured: every time is also given as a
@@ -152,7 +165,7 @@ double g_memcpyMs = 0;
 
 void report(const char* op, int w, int h, const StegoSettings& s, qint64 payload, Stopwatch::Took t)
 {
-    std::fprintf(stderr, "# op=%s cpu_ms=%.2f\n", op, t.cpuMs);
+    std::fprintf(stderr, "# op=%s cpu_ms=%.2f page_faults=%ld\n", op, t.cpuMs, t.faults);
     std::printf("op=%s width=%d height=%d strength=%d method=%d payload_bytes=%lld ms=%.2f", op, w, h,
                 int(s.StegoStrength), int(s.StegoMethod), static_cast<long long>(payload), t.ms);
     if (g_memcpyMs > 0)

@@ -241,10 +241,8 @@ bool BuildContainer(const std::vector<ContentsSource>& list0, const std::vector<
         for (const ContentsSource& row : *list)
             if (row.Included)
                 expected += QFileInfo(row.Path).size() + toAnsi(row.Name).size() + 8;
-    if (expected < std::numeric_limits<qint32>::max()) {
-        out.reserve(qsizetype(expected));
-        AdviseHugePages(out.data(), std::size_t(expected));
-    }
+    if (expected < std::numeric_limits<qint32>::max())
+        ReserveLargeBytes(out, qsizetype(expected));
     for (const auto* list : {&list0, &list1})
         for (const ContentsSource& row : *list)
             if (row.Included && !appendSource(row, out, error))

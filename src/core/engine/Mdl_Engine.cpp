@@ -915,8 +915,8 @@ EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSe
     ScanEnd end = ScanEnd::Whole;
     if (decodeWith) {
         const qint64 bytes = map.totalBits() / L;
-        work.PlaceData2 = QByteArray(qsizetype(bytes), Qt::Uninitialized);
-        AdviseHugePages(work.PlaceData2.data(), std::size_t(bytes));
+        ReserveLargeBytes(work.PlaceData2, qsizetype(bytes));
+        work.PlaceData2.resize(qsizetype(bytes));
         work.PlaceData2Present = true;
         char* const first = work.PlaceData2.data();
         DecodingWriter w{decodeWith, L, first};
@@ -926,8 +926,8 @@ EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSe
         if (end == ScanEnd::AtMarker)
             work.PlaceData2.truncate(qsizetype(w.o - first));
     } else {
-        work.PlaceData = QByteArray(qsizetype(map.totalBits()), Qt::Uninitialized);
-        AdviseHugePages(work.PlaceData.data(), std::size_t(map.totalBits()));
+        ReserveLargeBytes(work.PlaceData, qsizetype(map.totalBits()));
+        work.PlaceData.resize(qsizetype(map.totalBits()));
         work.PlaceOpen = true;
         work.PlacePresent = true;
         PlaceWriter w{work.PlaceData.data()};

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -10,6 +14,11 @@ namespace tvl {
 
 namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+#if defined(MADV_COLLAPSE)
+constexpr int kCollapse = MADV_COLLAPSE;
+#else
+constexpr int kCollapse = 25; // Linux 6.1; older kernels refuse it, which costs nothing
+#endif
 }
 
 void AdviseHugePages(void* data, std::size_t bytes)
@@ -26,6 +35,40 @@ void AdviseHugePages(void* data, std::size_t bytes)
     (void)data;
     (void)bytes;
 #endif
+}
+
+void ReserveLargeBytes(QByteArray& bytes, qsizetype n)
+{
+    constexpr qsizetype kHuge = qsizetype(kHugePage);
+    if (n < kHuge) {
+        bytes.reserve(n);
+        return;
+    }
+#if defined(__GLIBC__)
+    // glibc serves a block from its heap, at any alignment, once a block of that size has been
+    // freed; a fixed threshold keeps blocks of 2 MiB and more in mappings of their own, which
+    // Linux puts on a huge-page boundary when they are whole huge pages.
+    static const bool fixed = mallopt(M_MMAP_THRESHOLD, int(kHugePage)) == 1;
+    Q_UNUSED(fixed);
+#endif
+    // The array's header and malloc's own take less than this; the rest of the block is room.
+    constexpr qsizetype kSlack = 128;
+    const qsizetype block = (n + kSlack + kHuge - 1) / kHuge * kHuge;
+    bytes.reserve(block - kSlack);
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t offset = at & (kHugePage - 1);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (offset < std::uintptr_t(kSlack)) {
+        // The block starts on the boundary just before the data. malloc has already written
+        // its header into the first page, so that huge page is made at once (where the kernel
+        // can), or all of its small pages would fault in one by one.
+        void* const start = reinterpret_cast<void*>(at - offset);
+        madvise(start, std::size_t(block), MADV_HUGEPAGE);
+        madvise(start, kHugePage, kCollapse);
+        return;
+    }
+#endif
+    AdviseHugePages(bytes.data(), std::size_t(bytes.capacity()));
 }
 
 void* AllocateLarge(std::size_t bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -18,6 +20,11 @@ void AdviseHugePages(void* data, std::size_t bytes);
 // that not one small page of it is faulted in; below that, plain malloc. Either way free() gives
 // it back. nullptr when there is no memory.
 void* AllocateLarge(std::size_t bytes);
+
+// Gives bytes room for at least n bytes (its size stays), sized so that where the system maps a
+// block of whole huge pages on a huge-page boundary (as Linux does for such blocks) the room is
+// huge pages from its first byte to its last, and advised so.
+void ReserveLargeBytes(QByteArray& bytes, qsizetype n);
 
 // An allocator whose elements start out default-initialised, that is, not filled at all for
 // bytes: a buffer that is about to be read into or written whole is touched only once, by the
