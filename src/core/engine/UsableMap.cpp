@@ -38,6 +38,7 @@ void excludeSimilar(const quint8* ra, const quint8* ga, const quint8* rb, const 
     Bytes32 thr;
     for (int k = 0; k < 32; ++k)
         thr[k] = method;
+    const bool exact = method == 0;
     for (; i + 32 <= n; i += 32) {
         Bytes32 a, b, c, d, va, vb;
         // Pixels already out on both sides stay out whatever their distance: at the larger
@@ -51,9 +52,15 @@ void excludeSimilar(const quint8* ra, const quint8* ga, const quint8* rb, const 
         std::memcpy(&b, rb + i, 32);
         std::memcpy(&c, ga + i, 32);
         std::memcpy(&d, gb + i, 32);
-        const Bytes32 dr = (a > b) ? a - b : b - a;
-        const Bytes32 dg = (c > d) ? c - d : d - c;
-        const Bytes32 far = (((dr > dg) ? dr : dg) > thr) ? Bytes32{} - 1 : Bytes32{};
+        Bytes32 far;
+        if (exact) {
+            // Method 0 asks for equal red and equal green: two comparisons say it.
+            far = (a != b) | (c != d);
+        } else {
+            const Bytes32 dr = (a > b) ? a - b : b - a;
+            const Bytes32 dg = (c > d) ? c - d : d - c;
+            far = (((dr > dg) ? dr : dg) > thr) ? Bytes32{} - 1 : Bytes32{};
+        }
         // a's slice is written before b's is read: the two overlap when the offset is short.
         std::memcpy(&va, ma + i, 32);
         va &= far;
