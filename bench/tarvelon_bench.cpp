@@ -470,9 +470,10 @@ int runSpace(const QStringList& words)
 int runEmbed(const QStringList& words)
 {
     QStringList known = kSettingFlags;
-    known << "--cover" << "--key-file" << "--string-key" << "--out";
+    known << "--cover" << "--key-file" << "--string-key" << "--out" << "--sync";
     const Args a = Args::parse(words, known);
     const QString outPath = a.need("--out");
+    const bool sync = a.number("--sync", 1, 0, 1) != 0;
     if (a.rest.isEmpty())
         bad(QStringLiteral("no file to embed"));
     Stopwatch whole;
@@ -498,9 +499,22 @@ int runEmbed(const QStringList& words)
     const Stopwatch::Took took = t.took();
     check(embed, "embedding");
     const Stopwatch saving;
-    if (SaveBmp(outPath, r.cover.Header, r.cover.Pixels) != 0)
-        bad(QStringLiteral("cannot write %1").arg(outPath));
-    std::fprintf(stderr, "# embed: saved (written and synced) in %.2f ms\n", saving.took().ms);
+    if (sync) {
+        if (SaveBmp(outPath, r.cover.Header, r.cover.Pixels) != 0)
+            bad(QStringLiteral("cannot write %1").arg(outPath));
+    } else {
+        // The same bytes without the atomic writer's flush to the disk, to show what that
+        // durability costs; the program itself always saves with it.
+        QFile f(outPath);
+        const auto head = BmpHeaderToBytes(r.cover.Header);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(reinterpret_cast<const char*>(head.data()), kBmpHeaderSize) != kBmpHeaderSize ||
+            f.write(reinterpret_cast<const char*>(r.cover.Pixels.data()), qint64(r.cover.Pixels.size())) !=
+                qint64(r.cover.Pixels.size()))
+            bad(QStringLiteral("cannot write %1").arg(outPath));
+    }
+    std::fprintf(stderr, "# embed: saved (written%s) in %.2f ms\n", sync ? " and synced" : ", not synced",
+                 saving.took().ms);
     report("embed", r.cover.width(), r.cover.height(), r.s, payload, took);
     return 0;
 }
@@ -560,8 +574,10 @@ const char kHelp[] =
     "      usable_bits=... useable_bytes=...\n"
     "  cover --width W --height H [--bits 24|32] --out BMP\n"
     "      Writes the synthetic cover to a file (for comparisons with other programs).\n"
-    "  embed --cover BMP --key-file TVLK --string-key KEY --out BMP [settings] FILE...\n"
-    "      Hides the files in the cover and writes the encrypted image.\n"
+    "  embed --cover BMP --key-file TVLK --string-key KEY --out BMP [--sync 0|1] [settings] FILE...\n"
+    "      Hides the files in the cover and writes the encrypted image, through the atomic\n"
+    "      writer that flushes it to the disk as the program saves (--sync 0: a plain write\n"
+    "      without the flush, to show what the durability costs).\n"
     "  extract --cover BMP --key-file TVLK --string-key KEY --in BMP --to FOLDER [settings]\n"
     "      Takes the files out of an encrypted image into FOLDER.\n"
     "\n"
