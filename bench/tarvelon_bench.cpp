@@ -470,7 +470,11 @@ int runSpace(const QStringList& words)
 int runEmbed(const QStringList& words)
 {
     QStringList known = kSettingFlags;
-    known << "--cover" << "--key-file" << "--string-key" << "--out" << "--sync";
+    known << "--cover"
+          << "--key-file"
+          << "--string-key"
+          << "--out"
+          << "--sync";
     const Args a = Args::parse(words, known);
     const QString outPath = a.need("--out");
     const bool sync = a.number("--sync", 1, 0, 1) != 0;

@@ -348,8 +348,7 @@ qint16 LoadBmp(const QString& path, BmpImage& image, bool show)
 
 namespace {
 
-template <typename Buffer>
-quint8 newBmpHeader(BmpHeader& header, Buffer& pixels, qint32& pad)
+template <typename Buffer> quint8 newBmpHeader(BmpHeader& header, Buffer& pixels, qint32& pad)
 {
     const qint64 w = header.info.biWidth;
     const qint64 h = header.info.biHeight;

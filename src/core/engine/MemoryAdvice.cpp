@@ -19,7 +19,7 @@ constexpr int kCollapse = MADV_COLLAPSE;
 #else
 constexpr int kCollapse = 25; // Linux 6.1; older kernels refuse it, which costs nothing
 #endif
-}
+} // namespace
 
 void AdviseHugePages(void* data, std::size_t bytes)
 {

@@ -29,14 +29,10 @@ void ReserveLargeBytes(QByteArray& bytes, qsizetype n);
 // An allocator whose elements start out default-initialised, that is, not filled at all for
 // bytes: a buffer that is about to be read into or written whole is touched only once, by the
 // read or the writes. Its memory comes from AllocateLarge.
-template <typename T>
-struct UninitAllocator {
+template <typename T> struct UninitAllocator {
     using value_type = T;
     UninitAllocator() = default;
-    template <typename U>
-    UninitAllocator(const UninitAllocator<U>&) noexcept
-    {
-    }
+    template <typename U> UninitAllocator(const UninitAllocator<U>&) noexcept {}
     T* allocate(std::size_t n)
     {
         if (n > std::size_t(-1) / sizeof(T))
@@ -47,21 +43,15 @@ struct UninitAllocator {
         return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-    template <typename U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
     {
         ::new (static_cast<void*>(p)) U;
     }
-    template <typename U, typename... A>
-    void construct(U* p, A&&... args)
+    template <typename U, typename... A> void construct(U* p, A&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
     }
-    template <typename U>
-    bool operator==(const UninitAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <typename U> bool operator==(const UninitAllocator<U>&) const noexcept { return true; }
 };
 
 } // namespace tvl

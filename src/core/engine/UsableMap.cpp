@@ -310,8 +310,7 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
                     quint8* mb = (y + dy < y1 ? mask + size_t(y + dy) * uw
                                               : ownSpill + size_t(y + dy - y1) * uw) +
                                  size_t(xlo + dx);
-                    excludeSimilar(red + a, green + a, red + b, green + b, ma, mb, xhi - xlo,
-                                   s.StegoMethod);
+                    excludeSimilar(red + a, green + a, red + b, green + b, ma, mb, xhi - xlo, s.StegoMethod);
                 }
             }
         }
