@@ -915,14 +915,24 @@ EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSe
     ScanEnd end = ScanEnd::Whole;
     if (decodeWith) {
         const qint64 bytes = map.totalBits() / L;
-        ReserveLargeBytes(work.PlaceData2, qsizetype(bytes));
+        // Room for all the image can hold, though the contents may end far sooner.
+        ReserveLargeBytes(work.PlaceData2, qsizetype(bytes), false);
         work.PlaceData2.resize(qsizetype(bytes));
         work.PlaceData2Present = true;
         char* const first = work.PlaceData2.data();
         DecodingWriter w{decodeWith, L, first};
         EndWatch watch(first);
-        end = extractScan(map, kp, ep, w, host, blockPlan(map, L),
-                          [&](const DecodingWriter& at) { return watch.reached(at.o - first); });
+        // Small contents fault in a few small pages; large ones are worth a whole huge page.
+        constexpr qint64 kLargeFrom = qint64(256) << 10;
+        bool headMade = false;
+        end = extractScan(map, kp, ep, w, host, blockPlan(map, L), [&](const DecodingWriter& at) {
+            const qint64 n = at.o - first;
+            if (!headMade && n >= kLargeFrom) {
+                MakeFirstHugePage(first);
+                headMade = true;
+            }
+            return watch.reached(n);
+        });
         if (end == ScanEnd::AtMarker)
             work.PlaceData2.truncate(qsizetype(w.o - first));
     } else {

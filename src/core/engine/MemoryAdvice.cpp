@@ -37,7 +37,12 @@ void AdviseHugePages(void* data, std::size_t bytes)
 #endif
 }
 
-void ReserveLargeBytes(QByteArray& bytes, qsizetype n)
+namespace {
+// The array's header and malloc's own take less than this; the rest of the block is room.
+constexpr std::uintptr_t kSlack = 128;
+} // namespace
+
+void ReserveLargeBytes(QByteArray& bytes, qsizetype n, bool fillsAtOnce)
 {
     constexpr qsizetype kHuge = qsizetype(kHugePage);
     if (n < kHuge) {
@@ -51,24 +56,32 @@ void ReserveLargeBytes(QByteArray& bytes, qsizetype n)
     static const bool fixed = mallopt(M_MMAP_THRESHOLD, int(kHugePage)) == 1;
     Q_UNUSED(fixed);
 #endif
-    // The array's header and malloc's own take less than this; the rest of the block is room.
-    constexpr qsizetype kSlack = 128;
-    const qsizetype block = (n + kSlack + kHuge - 1) / kHuge * kHuge;
-    bytes.reserve(block - kSlack);
+    const qsizetype block = (n + qsizetype(kSlack) + kHuge - 1) / kHuge * kHuge;
+    bytes.reserve(block - qsizetype(kSlack));
     const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
     const std::uintptr_t offset = at & (kHugePage - 1);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (offset < std::uintptr_t(kSlack)) {
-        // The block starts on the boundary just before the data. malloc has already written
-        // its header into the first page, so that huge page is made at once (where the kernel
-        // can), or all of its small pages would fault in one by one.
-        void* const start = reinterpret_cast<void*>(at - offset);
-        madvise(start, std::size_t(block), MADV_HUGEPAGE);
-        madvise(start, kHugePage, kCollapse);
+    if (offset < kSlack) {
+        // The block starts on the boundary just before the data.
+        madvise(reinterpret_cast<void*>(at - offset), std::size_t(block), MADV_HUGEPAGE);
+        if (fillsAtOnce)
+            MakeFirstHugePage(bytes.data());
         return;
     }
 #endif
     AdviseHugePages(bytes.data(), std::size_t(bytes.capacity()));
+}
+
+void MakeFirstHugePage(const char* data)
+{
+#if defined(__linux__)
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t offset = at & (kHugePage - 1);
+    if (offset < kSlack)
+        madvise(reinterpret_cast<void*>(at - offset), kHugePage, kCollapse); // where the kernel can
+#else
+    (void)data;
+#endif
 }
 
 void* AllocateLarge(std::size_t bytes)

@@ -23,8 +23,12 @@ void* AllocateLarge(std::size_t bytes);
 
 // Gives bytes room for at least n bytes (its size stays), sized so that where the system maps a
 // block of whole huge pages on a huge-page boundary (as Linux does for such blocks) the room is
-// huge pages from its first byte to its last, and advised so.
-void ReserveLargeBytes(QByteArray& bytes, qsizetype n);
+// huge pages from its first byte to its last, and advised so. malloc has already written its
+// header into the first page, so that huge page would fault in as small pages one by one:
+// fillsAtOnce makes it at once; a caller that does not know how much it will fill does it with
+// MakeFirstHugePage once the data has grown large.
+void ReserveLargeBytes(QByteArray& bytes, qsizetype n, bool fillsAtOnce = true);
+void MakeFirstHugePage(const char* data);
 
 // An allocator whose elements start out default-initialised, that is, not filled at all for
 // bytes: a buffer that is about to be read into or written whole is touched only once, by the
