@@ -119,8 +119,9 @@ StegoSettings settingsFrom(const Args& a)
     return s;
 }
 
-// Wall time and the CPU time of this thread (page faults included), so that figures taken on a
-// busy machine can be told apart from the engine's own cost.
+// Wall time, the CPU time of this thread and the page faults of the process, so that figures
+// taken on a busy machine can be told apart from the engine's own cost, and fresh memory from
+// the work done in it.
 class Stopwatch {
 public:
     Stopwatch() { restart(); }
@@ -128,12 +129,17 @@ public:
     {
         m_wall.start();
         m_cpu = cpuNs();
+        m_faults = faults();
     }
     struct Took {
         double ms;
         double cpuMs;
+        long faults;
     };
-    Took took() const { return {double(m_wall.nsecsElapsed()) / 1e6, double(cpuNs() - m_cpu) / 1e6}; }
+    Took took() const
+    {
+        return {double(m_wall.nsecsElapsed()) / 1e6, double(cpuNs() - m_cpu) / 1e6, faults() - m_faults};
+    }
 
 private:
     static qint64 cpuNs()
@@ -142,8 +148,15 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
+    static long faults()
+    {
+        struct rusage ru {};
+        getrusage(RUSAGE_SELF, &ru);
+        return ru.ru_minflt + ru.ru_majflt;
+    }
     QElapsedTimer m_wall;
     qint64 m_cpu = 0;
+    long m_faults = 0;
 };
 
 // The memcpy pass of the same run, when one was measured: every time is also given as a
@@ -152,7 +165,7 @@ double g_memcpyMs = 0;
 
 void report(const char* op, int w, int h, const StegoSettings& s, qint64 payload, Stopwatch::Took t)
 {
-    std::fprintf(stderr, "# op=%s cpu_ms=%.2f\n", op, t.cpuMs);
+    std::fprintf(stderr, "# op=%s cpu_ms=%.2f page_faults=%ld\n", op, t.cpuMs, t.faults);
     std::printf("op=%s width=%d height=%d strength=%d method=%d payload_bytes=%lld ms=%.2f", op, w, h,
                 int(s.StegoStrength), int(s.StegoMethod), static_cast<long long>(payload), t.ms);
     if (g_memcpyMs > 0)
@@ -348,7 +361,7 @@ int runSynthetic(const QStringList& words)
     // The encrypted image goes into a buffer kept from one encryption to the next, as the
     // window keeps it; it is touched once before the first round so that no round pays for
     // making the memory.
-    std::vector<quint8> enc(cover.Pixels.size(), 0);
+    PixelBuffer enc(cover.Pixels.size(), 0);
     const int rounds = int(a.number("--repeat", 1, 1, 1000));
     for (int round = 0; round < rounds; ++round) {
         // The memcpy pass again, right before this round and on its buffers, so that a busy
@@ -457,9 +470,14 @@ int runSpace(const QStringList& words)
 int runEmbed(const QStringList& words)
 {
     QStringList known = kSettingFlags;
-    known << "--cover" << "--key-file" << "--string-key" << "--out";
+    known << "--cover"
+          << "--key-file"
+          << "--string-key"
+          << "--out"
+          << "--sync";
     const Args a = Args::parse(words, known);
     const QString outPath = a.need("--out");
+    const bool sync = a.number("--sync", 1, 0, 1) != 0;
     if (a.rest.isEmpty())
         bad(QStringLiteral("no file to embed"));
     Stopwatch whole;
@@ -485,9 +503,22 @@ int runEmbed(const QStringList& words)
     const Stopwatch::Took took = t.took();
     check(embed, "embedding");
     const Stopwatch saving;
-    if (SaveBmp(outPath, r.cover.Header, r.cover.Pixels) != 0)
-        bad(QStringLiteral("cannot write %1").arg(outPath));
-    std::fprintf(stderr, "# embed: saved (written and synced) in %.2f ms\n", saving.took().ms);
+    if (sync) {
+        if (SaveBmp(outPath, r.cover.Header, r.cover.Pixels) != 0)
+            bad(QStringLiteral("cannot write %1").arg(outPath));
+    } else {
+        // The same bytes without the atomic writer's flush to the disk, to show what that
+        // durability costs; the program itself always saves with it.
+        QFile f(outPath);
+        const auto head = BmpHeaderToBytes(r.cover.Header);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(reinterpret_cast<const char*>(head.data()), kBmpHeaderSize) != kBmpHeaderSize ||
+            f.write(reinterpret_cast<const char*>(r.cover.Pixels.data()), qint64(r.cover.Pixels.size())) !=
+                qint64(r.cover.Pixels.size()))
+            bad(QStringLiteral("cannot write %1").arg(outPath));
+    }
+    std::fprintf(stderr, "# embed: saved (written%s) in %.2f ms\n", sync ? " and synced" : ", not synced",
+                 saving.took().ms);
     report("embed", r.cover.width(), r.cover.height(), r.s, payload, took);
     return 0;
 }
@@ -547,8 +578,10 @@ const char kHelp[] =
     "      usable_bits=... useable_bytes=...\n"
     "  cover --width W --height H [--bits 24|32] --out BMP\n"
     "      Writes the synthetic cover to a file (for comparisons with other programs).\n"
-    "  embed --cover BMP --key-file TVLK --string-key KEY --out BMP [settings] FILE...\n"
-    "      Hides the files in the cover and writes the encrypted image.\n"
+    "  embed --cover BMP --key-file TVLK --string-key KEY --out BMP [--sync 0|1] [settings] FILE...\n"
+    "      Hides the files in the cover and writes the encrypted image, through the atomic\n"
+    "      writer that flushes it to the disk as the program saves (--sync 0: a plain write\n"
+    "      without the flush, to show what the durability costs).\n"
     "  extract --cover BMP --key-file TVLK --string-key KEY --in BMP --to FOLDER [settings]\n"
     "      Takes the files out of an encrypted image into FOLDER.\n"
     "\n"

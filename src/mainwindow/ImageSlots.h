@@ -21,8 +21,8 @@ struct ImageSlots {
     bool PreviewAvailable = false;
 
     BmpHeader& ImgHeader(int slot) { return Bmp[slot].Header; }
-    std::vector<quint8>& KeyPixels() { return Bmp[KeyImage].Pixels; }
-    std::vector<quint8>& EncPixels() { return Bmp[EncryptedImage].Pixels; }
+    PixelBuffer& KeyPixels() { return Bmp[KeyImage].Pixels; }
+    PixelBuffer& EncPixels() { return Bmp[EncryptedImage].Pixels; }
     bool hasSurface(int slot) const { return !ImgDC[slot].isNull(); }
     void freeSurface(int slot) { ImgDC[slot] = QImage(); }
     void clear() { *this = ImageSlots(); }

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <stdexcept>
 
 using namespace tvl;
@@ -235,11 +236,14 @@ private slots:
         BmpHeader h;
         h.info.biWidth = 5;
         h.info.biHeight = 3;
-        std::vector<quint8> px;
+        // Filled with garbage first: the pixel buffer does not clear what it grows, and a new
+        // picture must be black all the same.
+        PixelBuffer px(64, 0xA5);
         qint32 pad = -1;
         QCOMPARE(NewBmpHeader(h, px, pad), quint8(0));
         QCOMPARE(pad, 1);
         QCOMPARE(int(px.size()), 48);
+        QVERIFY(std::all_of(px.begin(), px.end(), [](quint8 b) { return b == 0; }));
         QCOMPARE(h.bfSize, 102);
         QCOMPARE(h.info.biSizeImage, 48);
         QCOMPARE(h.info.biBitCount, quint16(24));

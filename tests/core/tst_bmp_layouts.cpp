@@ -194,7 +194,7 @@ private slots:
                               table) != 0)
                 return false;
             UsableMapCache cache;
-            std::vector<quint8> enc;
+            PixelBuffer enc;
             return EmbedCore(key, s, cache, work, enc).Status == EngineStatus::Ok &&
                    SaveBmp(to, key.Header, enc) == 0;
         };

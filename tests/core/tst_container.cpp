@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include "KeyFixture.h"
 
@@ -68,6 +69,33 @@ QStringList entryNames(const std::vector<ContentsEntry>& list)
 class TestContainer : public QObject {
     Q_OBJECT
 private slots:
+    // Files are read straight into the container, whatever their size against the read chunk.
+    void filesOfEverySizeGoIn()
+    {
+        QTemporaryDir dir;
+        const KeyTable table = identityTable();
+        std::vector<ContentsSource> rows;
+        QByteArray expected;
+        int k = 0;
+        for (int size : {0, 1, 65535, 65536, 65537, 3 * 65536 + 5}) {
+            QByteArray data(size, Qt::Uninitialized);
+            for (int i = 0; i < size; ++i)
+                data[i] = char(i * 31 + k);
+            const QString name = QStringLiteral("f%1.bin").arg(k++);
+            writeFile(dir.filePath(name), data);
+            rows.push_back({name, dir.filePath(name), true});
+            expected += QByteArray::fromHex("06000000") + name.toLatin1();
+            QByteArray length(4, '\0');
+            qToLittleEndian<quint32>(quint32(size), length.data());
+            expected += length + data;
+        }
+        expected += "#EoF";
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, rows, {}, nullptr, table), qint16(0));
+        QCOMPARE(work.Container.size(), expected.size());
+        QVERIFY(work.Container == expected);
+    }
+
     void goldenContainerAndFeed()
     {
         QTemporaryDir dir;

@@ -321,7 +321,7 @@ private slots:
 
         UsableMapCache map;
         QCOMPARE(CalcSpaceCore(key, s, 8, map).Status, EngineStatus::Ok);
-        std::vector<quint8> enc = key.Pixels;
+        PixelBuffer enc = key.Pixels;
         const EngineResult er = EmbedCore(key, s, map, work, enc);
         QVERIFY2(er.Status == EngineStatus::Ok, qPrintable(er.Error));
         QVERIFY(!work.FeedOpen);
@@ -389,7 +389,7 @@ private slots:
         WorkFiles work;
         QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
         UsableMapCache map;
-        std::vector<quint8> enc;
+        PixelBuffer enc;
         QCOMPARE(EmbedCore(key, s, map, work, enc).Status, EngineStatus::Ok);
 
         BmpImage encImg = key;
@@ -444,12 +444,12 @@ private slots:
         WorkFiles work;
         QCOMPARE(BuildFeedData(work, payload.rows, {}), qint16(0));
         UsableMapCache map;
-        std::vector<quint8> enc;
+        PixelBuffer enc;
         QCOMPARE(EmbedCore(key, settings(), map, work, enc).Status, EngineStatus::Ok);
         // Bits 0 0 0 | 0 0 1 | 0 1 0 (the code 00000101 of the length 5, then a 0 of the next
         // byte). Pixel bytes are stored blue, green, red from the start of the bottom row.
-        const std::vector<quint8> expected = {0xFE, 0x03, 0x02, 0x03, 0xFD, 0xFE, 0x1D, 0x15, 0x09};
-        QCOMPARE(std::vector<quint8>(enc.begin(), enc.begin() + 9), expected);
+        const PixelBuffer expected = {0xFE, 0x03, 0x02, 0x03, 0xFD, 0xFE, 0x1D, 0x15, 0x09};
+        QCOMPARE(PixelBuffer(enc.begin(), enc.begin() + 9), expected);
         // 160 bits fill 53 pixels and one channel of the 54th: the 13th row from the bottom.
         const qint64 lastRow = key.stride() * 13;
         QVERIFY(enc[std::size_t(lastRow + 3 + 2)] != 100); // red of (1, 16)
@@ -465,11 +465,11 @@ private slots:
         WorkFiles work;
         QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, identityTable()), qint16(0));
         UsableMapCache map;
-        std::vector<quint8> enc = {1, 2, 3};
+        PixelBuffer enc = {1, 2, 3};
         const EngineResult r = EmbedCore(key, settings(), map, work, enc);
         QCOMPARE(r.Status, EngineStatus::Failed);
         QVERIFY(!r.Error.isEmpty());
-        QCOMPARE(enc, (std::vector<quint8>{1, 2, 3}));
+        QCOMPARE(enc, (PixelBuffer{1, 2, 3}));
         QVERIFY(!work.FeedOpen);
     }
 
@@ -489,7 +489,7 @@ private slots:
         QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
         QCOMPARE(work.Container.size() * 10, 300);
         UsableMapCache map;
-        std::vector<quint8> enc;
+        PixelBuffer enc;
         QCOMPARE(EmbedCore(key, settings(), map, work, enc).Status, EngineStatus::Ok);
         BmpImage encImg = key;
         encImg.Pixels = enc;
@@ -510,7 +510,7 @@ private slots:
         UsableMapCache map;
         RecordingHost host;
         host.abortAtLine = 3;
-        std::vector<quint8> enc = {7};
+        PixelBuffer enc = {7};
         QCOMPARE(EmbedCore(key, settings(), map, work, enc, &host).Status, EngineStatus::Aborted);
         QCOMPARE(enc, key.Pixels); // the encrypted image holds nothing
         QVERIFY(!work.FeedOpen);
@@ -592,7 +592,7 @@ private slots:
         Payload payload;
         payload.add("p.bin", randomBytes(std::max(1, int(calc.UseableSpace) * fill / 100 - 13), 3));
 
-        std::vector<quint8> enc[2];
+        PixelBuffer enc[2];
         QByteArray decoded[2], decodedNoisy[2];
         BmpImage noisy;
         for (int block = 0; block < 2; ++block) {
@@ -605,6 +605,16 @@ private slots:
             enc[block].assign(key.Pixels.size(), 0xAA);
             const EngineResult r = EmbedCore(key, s, cache, work, enc[block]);
             QVERIFY2(r.Status == EngineStatus::Ok, qPrintable(r.Error));
+            if (block == 1) {
+                // Buffers of another size get new room that is never filled before the scan.
+                for (std::size_t size : {std::size_t(0), key.Pixels.size() / 2, key.Pixels.size() + 7}) {
+                    PixelBuffer other(size, 0x55);
+                    QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
+                    resetRandom();
+                    QCOMPARE(EmbedCore(key, s, cache, work, other).Status, EngineStatus::Ok);
+                    QCOMPARE(other, enc[0]);
+                }
+            }
 
             PackedCodes codes;
             codes.load(table);
@@ -640,7 +650,7 @@ private slots:
         WorkFiles work;
         QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
         UsableMapCache cache;
-        std::vector<quint8> enc;
+        PixelBuffer enc;
         QCOMPARE(EmbedCore(key, settings(), cache, work, enc).Status, EngineStatus::Ok);
         BmpImage encImg = key;
         encImg.Pixels = enc;
@@ -703,7 +713,7 @@ private slots:
             WorkFiles work;
             QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
             UsableMapCache cache;
-            std::vector<quint8> enc;
+            PixelBuffer enc;
             QCOMPARE(EmbedCore(key, settings(3, 3, 0, 0, true, 10), cache, work, enc).Status, EngineStatus::Ok);
             QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
             const quint64 stamp = key.Stamp;

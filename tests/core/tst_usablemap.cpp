@@ -139,10 +139,11 @@ private slots:
     void matchesTestPixelOnThreads()
     {
         const BmpImage img = randomImage(613, 450, 24, 8, 21);
-        for (int strength : {1, 4}) {
+        // Strength 10 at method 0 takes the equality test, each thread with its own scratch.
+        for (int strength : {1, 4, 10}) {
             StegoSettings s;
             s.StegoStrength = quint8(strength);
-            s.StegoMethod = 2;
+            s.StegoMethod = strength == 10 ? 0 : 2;
             s.SkipPeaks = strength == 4;
             s.Peak = 20;
             compareWithReference(img, s);

@@ -194,7 +194,7 @@ private slots:
         w.UseableSpace = 100000; // as a figure restored from elsewhere might claim
         w.LstView_Contents_Click(0);
         w.Txt_Key->setText(QStringLiteral("long enough key"));
-        const std::vector<quint8> before = Img.EncPixels();
+        const PixelBuffer before = Img.EncPixels();
         w.Cmd_Encrypt_Click();
         QVERIFY(p.saw(QStringLiteral("The Contents do not fit in the Useable Space of the Image")));
         QVERIFY(!w.Encrypted && !w.Calculated);

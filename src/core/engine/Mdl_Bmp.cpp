@@ -260,7 +260,7 @@ void flipRows(quint8* data, qint64 rowBytes, qint64 rows)
 
 } // namespace
 
-qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<quint8>& pixels, bool show)
+qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, PixelBuffer& pixels, bool show)
 {
     const qint16 check = CheckFile(path, show, QStringLiteral("No file was selected."),
                                    QStringLiteral("The file _ does not to exist."),
@@ -311,11 +311,9 @@ qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<
         return BmpBadGeometry;
     const qint64 size = own ? std::min(stated, inFile) : needed;
 
-    // Fresh memory for a large picture is asked for in huge pages before it is first touched:
-    // filling it page by page costs more than reading the file.
-    std::vector<quint8> data;
-    data.reserve(static_cast<size_t>(size));
-    AdviseHugePages(data.data(), static_cast<size_t>(size));
+    // The file is read straight into fresh memory (huge pages, not filled first): the read is
+    // the only pass over it.
+    PixelBuffer data;
     data.resize(static_cast<size_t>(size));
     if (!f.seek(from) || f.read(reinterpret_cast<char*>(data.data()), size) != size)
         return BmpUnreadable;
@@ -348,7 +346,9 @@ qint16 LoadBmp(const QString& path, BmpImage& image, bool show)
     return status;
 }
 
-quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad)
+namespace {
+
+template <typename Buffer> quint8 newBmpHeader(BmpHeader& header, Buffer& pixels, qint32& pad)
 {
     const qint64 w = header.info.biWidth;
     const qint64 h = header.info.biHeight;
@@ -378,7 +378,19 @@ quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad)
     return 0;
 }
 
-quint8 SaveBmp(const QString& path, const BmpHeader& header, const std::vector<quint8>& pixels)
+} // namespace
+
+quint8 NewBmpHeader(BmpHeader& header, PixelBuffer& pixels, qint32& pad)
+{
+    return newBmpHeader(header, pixels, pad);
+}
+
+quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad)
+{
+    return newBmpHeader(header, pixels, pad);
+}
+
+quint8 SaveBmp(const QString& path, const BmpHeader& header, std::span<const quint8> pixels)
 {
     const auto raw = BmpHeaderToBytes(header);
     return WriteFileAtomically(
@@ -397,7 +409,7 @@ qint64 GetPixelIndex(const BitmapInfoHeader& info, qint32 pad, qint32 x, qint32 
     return (qint64(info.biWidth) * bpp + pad) * row + bpp * x;
 }
 
-void GetPixelRGB(const std::vector<quint8>& pixels, qint64 index, RGB& rgb)
+void GetPixelRGB(std::span<const quint8> pixels, qint64 index, RGB& rgb)
 {
     if (index < 0 || index + 2 >= qint64(pixels.size()))
         throw std::out_of_range("pixel index outside the image");
@@ -406,7 +418,7 @@ void GetPixelRGB(const std::vector<quint8>& pixels, qint64 index, RGB& rgb)
     rgb[2] = pixels[size_t(index)];
 }
 
-void SetPixelRGB(std::vector<quint8>& pixels, qint64 index, const RGB& rgb, quint16 bitCount, quint8 alpha)
+void SetPixelRGB(std::span<quint8> pixels, qint64 index, const RGB& rgb, quint16 bitCount, quint8 alpha)
 {
     const qint64 last = index + (bitCount == 32 ? 3 : 2);
     if (index < 0 || last >= qint64(pixels.size()))

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "MemoryAdvice.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <span>
 #include <vector>
 
 namespace tvl {
@@ -52,6 +55,11 @@ enum BmpStatus : qint16 {
 // opposed to success or a file check that has already spoken.
 bool IsBmpRefusal(int status);
 
+// The pixel bytes of an image. Its elements are not zero-filled when it grows, so loading reads
+// the file straight into fresh memory and embedding writes every byte once; whoever grows one
+// writes what it grew.
+using PixelBuffer = std::vector<quint8, UninitAllocator<quint8>>;
+
 // Red 0, green 1, blue 2.
 using RGB = std::array<quint8, 3>;
 
@@ -63,7 +71,7 @@ using RGB = std::array<quint8, 3>;
 struct BmpImage {
     BmpHeader Header;
     qint32 Pad = 0;
-    std::vector<quint8> Pixels;
+    PixelBuffer Pixels;
     quint64 Stamp = 0;
 
     bool isNull() const { return Pixels.empty(); }
@@ -89,12 +97,13 @@ qint16 ReadBmpHeader(const QString& path, BmpHeader& header);
 // the one layout: 54-byte header, bottom-up rows. A file already in that layout keeps its
 // header and its bytes unchanged. Show: whether the file check shows its messages (it always
 // does in the program).
-qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, std::vector<quint8>& pixels,
-               bool show = true);
+qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, PixelBuffer& pixels, bool show = true);
 qint16 LoadBmp(const QString& path, BmpImage& image, bool show = true);
+// Pixels become a black picture of the header's size.
+quint8 NewBmpHeader(BmpHeader& header, PixelBuffer& pixels, qint32& pad);
 quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad);
-// Atomic write; 0 ok, 1 error (the old file then stays whole).
-quint8 SaveBmp(const QString& path, const BmpHeader& header, const std::vector<quint8>& pixels);
+// Atomic write, straight from the pixel array; 0 ok, 1 error (the old file then stays whole).
+quint8 SaveBmp(const QString& path, const BmpHeader& header, std::span<const quint8> pixels);
 
 // The 54 header bytes as they stand in a file, and back (no validation).
 std::array<quint8, kBmpHeaderSize> BmpHeaderToBytes(const BmpHeader& header);
@@ -103,8 +112,8 @@ BmpHeader BmpHeaderFromBytes(const quint8* bytes);
 qint64 GetPixelIndex(const BitmapInfoHeader& info, qint32 pad, qint32 x, qint32 y);
 // The pixel routines check the index and throw std::out_of_range past the array, as the
 // program's error handling expects of an addressing fault.
-void GetPixelRGB(const std::vector<quint8>& pixels, qint64 index, RGB& rgb);
-void SetPixelRGB(std::vector<quint8>& pixels, qint64 index, const RGB& rgb, quint16 bitCount, quint8 alpha);
+void GetPixelRGB(std::span<const quint8> pixels, qint64 index, RGB& rgb);
+void SetPixelRGB(std::span<quint8> pixels, qint64 index, const RGB& rgb, quint16 bitCount, quint8 alpha);
 void ColorToRGB(quint32 colour, quint8& r, quint8& g, quint8& b);
 
 // The drawing-surface routines (CreateImageDC, FreeImageDC, DrawBmpToDC, ReadBmpFromDC,

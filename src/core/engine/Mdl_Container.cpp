@@ -80,23 +80,30 @@ bool appendSource(const ContentsSource& row, QByteArray& container, QString* err
     appendLong(container, 0);
     // The length is what was actually read, so a file that changes meanwhile cannot leave a
     // record whose length disagrees with its data.
+    // The file is read straight into the container: room for what it said it holds, then a
+    // chunk at a time should it have grown meanwhile.
+    const qsizetype dataAt = container.size();
+    const qint64 limit = std::numeric_limits<qint32>::max() - qint64(dataAt);
     qint64 got = 0;
-    char buf[kCopyChunk];
     for (;;) {
-        const qint64 n = f.read(buf, sizeof buf);
+        const qint64 room = std::min(std::max<qint64>(size - got, kCopyChunk), limit - got + 1);
+        container.resize(dataAt + qsizetype(got + room));
+        const qint64 n = f.read(container.data() + dataAt + got, room);
         if (n < 0) {
+            container.resize(dataAt + qsizetype(got));
             setError(error, QStringLiteral("The file %1 could not be read: %2").arg(row.Path, f.errorString()));
             return false;
         }
-        if (n == 0)
-            break;
-        if (got + n > std::numeric_limits<qint32>::max() - qint64(container.size())) {
+        got += n;
+        if (got > limit) {
+            container.resize(dataAt);
             setError(error, QStringLiteral("The file %1 is too large to be hidden.").arg(row.Path));
             return false;
         }
-        container.append(buf, qsizetype(n));
-        got += n;
+        if (n == 0 || (got >= size && f.atEnd()))
+            break;
     }
+    container.resize(dataAt + qsizetype(got));
     QByteArray len;
     appendLong(len, qint32(got));
     std::memcpy(container.data() + lengthAt, len.constData(), 4);
@@ -241,10 +248,8 @@ bool BuildContainer(const std::vector<ContentsSource>& list0, const std::vector<
         for (const ContentsSource& row : *list)
             if (row.Included)
                 expected += QFileInfo(row.Path).size() + toAnsi(row.Name).size() + 8;
-    if (expected < std::numeric_limits<qint32>::max()) {
-        out.reserve(qsizetype(expected));
-        AdviseHugePages(out.data(), std::size_t(expected));
-    }
+    if (expected < std::numeric_limits<qint32>::max())
+        ReserveLargeBytes(out, qsizetype(expected));
     for (const auto* list : {&list0, &list1})
         for (const ContentsSource& row : *list)
             if (row.Included && !appendSource(row, out, error))

@@ -472,7 +472,7 @@ EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, co
 } // namespace
 
 EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCache& cache, WorkFiles& work,
-                       std::vector<quint8>& encPixels, OperationHost* host)
+                       PixelBuffer& encPixels, OperationHost* host)
 {
     struct FeedCloser {
         WorkFiles& w;
@@ -482,12 +482,16 @@ EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCac
     if (!embedChecks(key, s, cache, work, host, r))
         return r;
     // The encrypted image is made in the caller's buffer, which keeps its memory from one
-    // embedding to the next, and changed there in place.
-    // A buffer of the right size already takes the key pixels as the block scan passes them,
-    // which saves a whole pass over the image.
-    const bool copyAsWeGo = encPixels.size() == key.Pixels.size() && blockPlan(cache.map(), work.Codes.length());
-    if (!copyAsWeGo) {
-        ReserveLarge(encPixels, key.Pixels.size());
+    // embedding to the next. Where the block scan runs, it copies each key row into the buffer
+    // as it passes it and writes every byte, so the buffer is only sized, not filled: one pass
+    // over the image instead of a copy and then a pass.
+    const bool copyAsWeGo = blockPlan(cache.map(), work.Codes.length());
+    if (copyAsWeGo) {
+        if (encPixels.size() != key.Pixels.size()) {
+            encPixels.clear(); // nothing old is worth carrying into new room
+            encPixels.resize(key.Pixels.size());
+        }
+    } else {
         encPixels.assign(key.Pixels.begin(), key.Pixels.end());
     }
     r = embedScan(encPixels.data(), copyAsWeGo ? key.Pixels.data() : encPixels.data(), key, s, cache.map(), work,
@@ -911,19 +915,29 @@ EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSe
     ScanEnd end = ScanEnd::Whole;
     if (decodeWith) {
         const qint64 bytes = map.totalBits() / L;
-        work.PlaceData2 = QByteArray(qsizetype(bytes), Qt::Uninitialized);
-        AdviseHugePages(work.PlaceData2.data(), std::size_t(bytes));
+        // Room for all the image can hold, though the contents may end far sooner.
+        ReserveLargeBytes(work.PlaceData2, qsizetype(bytes), false);
+        work.PlaceData2.resize(qsizetype(bytes));
         work.PlaceData2Present = true;
         char* const first = work.PlaceData2.data();
         DecodingWriter w{decodeWith, L, first};
         EndWatch watch(first);
-        end = extractScan(map, kp, ep, w, host, blockPlan(map, L),
-                          [&](const DecodingWriter& at) { return watch.reached(at.o - first); });
+        // Small contents fault in a few small pages; large ones are worth a whole huge page.
+        constexpr qint64 kLargeFrom = qint64(256) << 10;
+        bool headMade = false;
+        end = extractScan(map, kp, ep, w, host, blockPlan(map, L), [&](const DecodingWriter& at) {
+            const qint64 n = at.o - first;
+            if (!headMade && n >= kLargeFrom) {
+                MakeFirstHugePage(first);
+                headMade = true;
+            }
+            return watch.reached(n);
+        });
         if (end == ScanEnd::AtMarker)
             work.PlaceData2.truncate(qsizetype(w.o - first));
     } else {
-        work.PlaceData = QByteArray(qsizetype(map.totalBits()), Qt::Uninitialized);
-        AdviseHugePages(work.PlaceData.data(), std::size_t(map.totalBits()));
+        ReserveLargeBytes(work.PlaceData, qsizetype(map.totalBits()));
+        work.PlaceData.resize(qsizetype(map.totalBits()));
         work.PlaceOpen = true;
         work.PlacePresent = true;
         PlaceWriter w{work.PlaceData.data()};

@@ -94,7 +94,7 @@ EngineResult CalcSpaceCore(const BmpImage& key, const StegoSettings& s, qint32 L
 // encPixels a copy of the key pixels: the encrypted image then holds nothing. The feed is closed
 // on every path.
 EngineResult EmbedCore(const BmpImage& key, const StegoSettings& s, UsableMapCache& map, WorkFiles& work,
-                       std::vector<quint8>& encPixels, OperationHost* host = nullptr);
+                       PixelBuffer& encPixels, OperationHost* host = nullptr);
 
 // The same embedding into the image's own pixels, for a caller that needs the key image no
 // more (nothing is copied): the image becomes the encrypted image and gets a new stamp. An

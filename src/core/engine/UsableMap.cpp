@@ -1,5 +1,7 @@
 #include "UsableMap.h"
 
+#include "MemoryAdvice.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -9,8 +11,6 @@
 #include <thread>
 
 #include <sched.h>
-#include <sys/mman.h>
-
 
 namespace tvl {
 
@@ -38,6 +38,7 @@ void excludeSimilar(const quint8* ra, const quint8* ga, const quint8* rb, const 
     Bytes32 thr;
     for (int k = 0; k < 32; ++k)
         thr[k] = method;
+    const bool exact = method == 0;
     for (; i + 32 <= n; i += 32) {
         Bytes32 a, b, c, d, va, vb;
         // Pixels already out on both sides stay out whatever their distance: at the larger
@@ -51,9 +52,15 @@ void excludeSimilar(const quint8* ra, const quint8* ga, const quint8* rb, const 
         std::memcpy(&b, rb + i, 32);
         std::memcpy(&c, ga + i, 32);
         std::memcpy(&d, gb + i, 32);
-        const Bytes32 dr = (a > b) ? a - b : b - a;
-        const Bytes32 dg = (c > d) ? c - d : d - c;
-        const Bytes32 far = (((dr > dg) ? dr : dg) > thr) ? Bytes32{} - 1 : Bytes32{};
+        Bytes32 far;
+        if (exact) {
+            // Method 0 asks for equal red and equal green: two comparisons say it.
+            far = (a != b) | (c != d);
+        } else {
+            const Bytes32 dr = (a > b) ? a - b : b - a;
+            const Bytes32 dg = (c > d) ? c - d : d - c;
+            far = (((dr > dg) ? dr : dg) > thr) ? Bytes32{} - 1 : Bytes32{};
+        }
         // a's slice is written before b's is read: the two overlap when the offset is short.
         std::memcpy(&va, ma + i, 32);
         va &= far;
@@ -83,22 +90,14 @@ void UsableMap::FreeDeleter::operator()(quint8* p) const
 
 namespace {
 
-// A plane of the mask: large planes ask for huge pages, since faulting in thousands of small
+// A plane of the mask: large planes come in huge pages, since faulting in thousands of small
 // pages costs more than the whole computation of a simple setting.
 quint8* allocatePlane(size_t bytes)
 {
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes >= 2 * kHuge) {
-        void* p = nullptr;
-        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-        if (posix_memalign(&p, kHuge, rounded) == 0) {
-#if defined(MADV_HUGEPAGE)
-            madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-            return static_cast<quint8*>(p);
-        }
-    }
-    return static_cast<quint8*>(std::malloc(std::max<size_t>(bytes, 1)));
+    auto* p = static_cast<quint8*>(AllocateLarge(bytes));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
 }
 
 // Usable bits of a run of mask bytes: every byte holds at most the three low bits.
@@ -160,27 +159,27 @@ int workerCount()
     return std::clamp(n, 1, 32);
 }
 
-// Runs work(k) for every k in [0, count) on the calling thread and on helper threads that
-// live only for this call. Only the calling thread polls (after each of its items), so the
-// caller's clock and abort question stay on its thread; a false poll lets the helpers finish
-// the item they hold and stops the rest. False when stopped.
+// Runs work(k, worker) for every k in [0, count) on the calling thread (worker 0) and on helper
+// threads (1 to threadCount - 1) that live only for this call. Only the calling thread polls
+// (after each of its items), so the caller's clock and abort question stay on its thread; a
+// false poll lets the helpers finish the item they hold and stops the rest. False when stopped.
 template <typename Work, typename Poll>
 bool runParallel(int count, int threadCount, Work&& work, Poll&& poll)
 {
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
-    const auto loop = [&] {
+    const auto loop = [&](int worker) {
         for (int k; !stop.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < count;)
-            work(k);
+            work(k, worker);
     };
     const int helpers = std::min(threadCount, count) - 1;
     std::vector<std::thread> threads;
     threads.reserve(size_t(std::max(helpers, 0)));
     for (int i = 0; i < helpers; ++i)
-        threads.emplace_back(loop);
+        threads.emplace_back(loop, i + 1);
     bool stopped = false;
     for (int k; !stopped && (k = next.fetch_add(1)) < count;) {
-        work(k);
+        work(k, 0);
         if (!poll()) {
             stopped = true;
             stop = true;
@@ -262,21 +261,23 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
         spillRows > 0 ? allocatePlane(size_t(chunks) * size_t(spillRows) * uw) : nullptr);
     std::atomic<int> rowsDone{0};
 
-    const auto chunkWork = [&](int k) {
-        // Red and green of the rows the chunk reaches, laid out flat so the neighbour passes
-        // run on plain byte runs; small enough to stay in the cache.
-        thread_local std::vector<quint8> red, green;
+    // Red and green of the rows a chunk reaches, laid out flat so the neighbour passes run on
+    // plain byte runs; small enough to stay in the cache. One slice per thread, all in one
+    // block of huge pages: fresh small pages for every thread would cost more faults than the
+    // passes cost work.
+    const size_t scratchBytes = reach > 0 ? uw * size_t(kChunkRows + reach) : 0;
+    const std::unique_ptr<quint8[], FreeDeleter> scratch(
+        reach > 0 ? allocatePlane(2 * scratchBytes * size_t(threads)) : nullptr);
+    const auto chunkWork = [&](int k, int worker) {
+        quint8* const red = reach > 0 ? scratch.get() + 2 * scratchBytes * size_t(worker) : nullptr;
+        quint8* const green = reach > 0 ? red + scratchBytes : nullptr;
         const int y0 = k * kChunkRows;
         const int y1 = std::min(h, y0 + kChunkRows);
         const int last = reach > 0 ? std::min(h, y1 + reach) : y1;
-        if (reach > 0) {
-            red.resize(uw * size_t(last - y0));
-            green.resize(red.size());
-        }
         for (int y = y0; y < last; ++y) {
             const quint8* row = px + stride * (h - 1 - y);
-            quint8* r = reach > 0 ? red.data() + size_t(y - y0) * uw : nullptr;
-            quint8* g = reach > 0 ? green.data() + size_t(y - y0) * uw : nullptr;
+            quint8* r = reach > 0 ? red + size_t(y - y0) * uw : nullptr;
+            quint8* g = reach > 0 ? green + size_t(y - y0) * uw : nullptr;
             if (y >= y1) {
                 for (int x = 0; x < w; ++x) {
                     r[x] = row[bpp * x + 2];
@@ -309,8 +310,7 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
                     quint8* mb = (y + dy < y1 ? mask + size_t(y + dy) * uw
                                               : ownSpill + size_t(y + dy - y1) * uw) +
                                  size_t(xlo + dx);
-                    excludeSimilar(red.data() + a, green.data() + a, red.data() + b,
-                                   green.data() + b, ma, mb, xhi - xlo, s.StegoMethod);
+                    excludeSimilar(red + a, green + a, red + b, green + b, ma, mb, xhi - xlo, s.StegoMethod);
                 }
             }
         }
@@ -329,7 +329,7 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
 
     // Fold each chunk's spill into the rows below it, then count the bits of whole rows.
     std::vector<qint64> rowBits(size_t(h), 0);
-    const auto foldAndCount = [&](int k) {
+    const auto foldAndCount = [&](int k, int) {
         const int y0 = k * kChunkRows;
         const int y1 = std::min(h, y0 + kChunkRows);
         if (k > 0 && spillRows > 0) {

@@ -53,8 +53,8 @@ void FreeImageDC(QImage& dc)
     dc = QImage();
 }
 
-void DrawBmpToDC(const BmpHeader& header, const std::vector<quint8>& pixels, qint32 pad, QImage& dc,
-                 int xOffset, int yOffset)
+void DrawBmpToDC(const BmpHeader& header, std::span<const quint8> pixels, qint32 pad, QImage& dc, int xOffset,
+                 int yOffset)
 {
     Walk w;
     if (dc.isNull() || !makeWalk(header, pad, qint64(pixels.size()), w))
@@ -80,8 +80,7 @@ void DrawBmpToDC(const BmpHeader& header, const std::vector<quint8>& pixels, qin
     }
 }
 
-quint8 ReadBmpFromDC(const QImage& dc, const BmpHeader& header, std::vector<quint8>& pixels,
-                     qint32 pad)
+quint8 ReadBmpFromDC(const QImage& dc, const BmpHeader& header, std::span<quint8> pixels, qint32 pad)
 {
     Walk w;
     if (!makeWalk(header, pad, qint64(pixels.size()), w))

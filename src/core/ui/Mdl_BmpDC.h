@@ -19,14 +19,13 @@ void FreeImageDC(QImage& dc);
 // Paints every pixel of the array onto the surface at (x + xOffset, y + yOffset); what falls
 // outside the surface is dropped. The walk is bounded by the pixel data the header states and
 // by the array itself.
-void DrawBmpToDC(const BmpHeader& header, const std::vector<quint8>& pixels, qint32 pad, QImage& dc,
-                 int xOffset, int yOffset);
+void DrawBmpToDC(const BmpHeader& header, std::span<const quint8> pixels, qint32 pad, QImage& dc, int xOffset,
+                 int yOffset);
 
 // Reads every pixel of the surface into the (already sized) array; 32-bit pixels get alpha 255,
 // positions outside the surface read as white. 0 ok, 1 error (the array is shorter than the
 // header states, or the header describes no picture); on error the array is untouched.
-quint8 ReadBmpFromDC(const QImage& dc, const BmpHeader& header, std::vector<quint8>& pixels,
-                     qint32 pad);
+quint8 ReadBmpFromDC(const QImage& dc, const BmpHeader& header, std::span<quint8> pixels, qint32 pad);
 
 // Loads a bitmap file straight into a new surface; false when it cannot be read as a bitmap.
 bool LoadBmpToDC(const QString& path, QImage& dc);
