@@ -40,16 +40,20 @@ enum class FileDialogMode { Open, Save };
 // dialog's lower right corner. The button keeps its distance from that corner whatever the
 // dialog's size, so a dialog built as the program builds it and measured gives the place.
 HelperOffset FileDialogAcceptOffset(FileDialogMode mode);
+// A point in the dialog's file-name box, from its lower left corner.
+HelperOffset FileDialogNameBoxOffset(FileDialogMode mode);
 // The centre of OK in "Browse For Folder", from its lower right corner.
 HelperOffset BrowseForFolderOkOffset();
 // The first entry of a popup menu, from the point where the menu was opened.
 QPoint PopupFirstItemOffset();
 
-// The standard commands for a file dialog: the folder typed into the name box (what was there
-// is selected first, so a suggested name gives way), Enter to go there, the file name typed,
-// then a move onto the accept button and a click on it. folder is a full path; file is a
-// name, or several names each in double quotes for a dialog that takes more than one. Texts
-// are escaped for the helper, so any path may be given.
+// The standard commands for a file dialog: a move onto the name box (the keys go where the
+// pointer is when no window manager gives the dialog the focus), the folder typed into it
+// (what was there is selected first, so a suggested name gives way), Enter to go there, the
+// file name typed, then a move onto the accept button and Enter for it: a click there would
+// only close the completion list that typing the name opens. folder is a full path; file is
+// a name, or several names each in double quotes for a dialog that takes more than one.
+// Texts are escaped for the helper, so any path may be given.
 QStringList FileDialogCommands(const QString& caption, const QString& folder, const QString& file,
                                int moveDelay, int moveStep, int fileWaitMs = 500,
                                FileDialogMode mode = FileDialogMode::Open);
