@@ -8,10 +8,12 @@
 #include "TutorialDialogs.h"
 #include "TutorialSamples.h"
 #include "WidgetPrompter.h"
+#include "X11WindowFinder.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -28,10 +30,26 @@ using test::ScriptedPrompter;
 // the lessons open, and each dialog gives back what the lesson meant to choose.
 namespace {
 
+// Xvfb runs no window manager, so nothing gives a new dialog the keyboard focus as a desktop
+// does; this stands in for it.
+class FocusNewDialogs final : public QObject {
+public:
+    FocusNewDialogs() { qApp->installEventFilter(this); }
+    ~FocusNewDialogs() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* d = qobject_cast<QDialog*>(o); d && d->isWindow())
+                QTimer::singleShot(0, d, [d] { d->activateWindow(); });
+        return false;
+    }
+};
+
 // The program's own dialogs for files, folders and the custom box; plain notices are recorded.
 class RealDialogs final : public Prompter {
 public:
     RealDialogs() { setPrompter(this); }
+    FocusNewDialogs focus;
     ~RealDialogs() override { setPrompter(nullptr); }
     QStringList notices;
 
@@ -74,7 +92,7 @@ QString helperPath()
 
 // Starts the helper with the commands, opens the dialog the way the program does once the
 // event loop runs, and waits until the helper is done.
-bool drive(const QStringList& commands, const std::function<void()>& open)
+bool driveOnce(const QStringList& commands, const std::function<void()>& open)
 {
     // A dialog the helper failed to answer would hold the test for ever: it is closed once
     // the helper has had its time.
@@ -87,6 +105,15 @@ bool drive(const QStringList& commands, const std::function<void()>& open)
                 if (auto* f = qobject_cast<QFileDialog*>(d))
                     state = f->directory().path() + QStringLiteral(" | ") +
                             f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                const auto found = findWindowByTitle(d->windowTitle());
+                state += QStringLiteral(" | found %1 (winId %2)").arg(found ? found->id : 0).arg(d->winId());
+                QWidget* popup = QApplication::activePopupWidget();
+                QWidget* focus = QApplication::focusWidget();
+                state += QStringLiteral(" | popup %1 | focus %2 | active %3")
+                             .arg(popup ? popup->metaObject()->className() : "none",
+                                  focus ? focus->objectName() + focus->metaObject()->className() : "none",
+                                  QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
+                                                               : "none");
                 qWarning("closing \"%s\" that the helper left open (%s)", qPrintable(d->windowTitle()),
                          qPrintable(state));
                 d->reject();
@@ -94,7 +121,7 @@ bool drive(const QStringList& commands, const std::function<void()>& open)
             }
         watchdog->deleteLater();
     });
-    watchdog->start(30000);
+    watchdog->start(15000);
     QString why;
     if (!RunHelper(helperPath(), commands, &why)) {
         qWarning("%s", qPrintable(why));
@@ -102,6 +129,26 @@ bool drive(const QStringList& commands, const std::function<void()>& open)
     }
     QTimer::singleShot(0, qApp, open);
     return WaitHelperDone(60000);
+}
+
+// Under Xvfb, with no window manager and the machine shared, a keystroke of the helper is now
+// and then lost on its way into the dialog (seen with a completion list opening as the path is
+// typed). Such a run is told apart by its result and played once more, with a warning, so the
+// test still fails on commands that miss their widget every time.
+bool drive(const QStringList& commands, const std::function<void()>& open, const std::function<bool()>& done)
+{
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        if (!driveOnce(commands, open))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 3000)
+            QTest::qWait(50);
+        if (done())
+            return true;
+        qWarning("the helper's run %d missed its dialog", attempt);
+    }
+    return false;
 }
 
 enum class Call { OpenOne, OpenMany, Save };
@@ -140,6 +187,71 @@ private slots:
         QVERIFY(ok.X < -93 && ok.X > -168 && ok.Y == -25);
     }
 
+    // Through the main window itself: the key image, the contents, lesson 3's session, the
+    // extract folder and the options dialog's calculation question.
+    void mainWindowDialogs()
+    {
+        test::TestEnv env;
+        QVERIFY(EnsureTutorialSamples());
+        RealDialogs dialogs;
+        Opts.ALoadOptSession = true;
+        Opts.SortConLists = false;
+        Frm_Main w;
+        WidgetPrompter::setOwner(&w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        const QString keyImage = TutorialFile(2, kTutorialKeyImages, kTutorialKeyImage);
+        QVERIFY(drive(
+            FileDialogCommands(kCaptionLoadKeyImage, TutorialFolder(2, kTutorialKeyImages), kTutorialKeyImage,
+                               1, 40),
+            [&] { w.Cmd_KeyImgLoad_Click(); }, [&] { return Img.ImgPath[KeyImage] == keyImage; }));
+        QTRY_COMPARE_WITH_TIMEOUT(Img.ImgPath[KeyImage], keyImage, 10000);
+
+        QVERIFY(drive(
+            AddContentsCommands(TutorialFolder(1, kTutorialSourceFiles), TutorialSourceNames(1), 1, 40),
+            [&] { w.Cmd_Add_Click(); }, [&] { return w.LstView_Contents[0]->topLevelItemCount() == 3; }));
+        QTRY_COMPARE_WITH_TIMEOUT(w.LstView_Contents[0]->topLevelItemCount(), 3, 10000);
+
+        const QString session = TutorialFile(3, kTutorialSessions, kTutorialSession1);
+        w.SessionfPath.clear();
+        Opts.PromptSSLoadSession = false;
+        Opts.PromptSEILoadSession = false;
+        QVERIFY(drive(
+            FileDialogCommands(kCaptionLoadSession, TutorialFolder(3, kTutorialSessions), kTutorialSession1,
+                               1, 40),
+            [&] { w.LoadSession(true); }, [&] { return w.SessionfPath == session; }));
+        QTRY_COMPARE_WITH_TIMEOUT(w.SessionfPath, session, 15000);
+        QVERIFY(w.LstView_Contents[1]->topLevelItemCount() >= 2);
+
+        const QString extractTo = TutorialFolder(2, kTutorialDecryptedFiles);
+        QString folder;
+        QVERIFY(drive(
+            BrowseForFolderOkCommands(1, 40),
+            [&] { folder = dialogs.selectFolder(QStringLiteral("Extract to:"), extractTo, true); },
+            [&] { return !folder.isEmpty(); }));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir::cleanPath(folder), extractTo, 10000);
+
+        // With a session loaded the main window's caption is no longer the program's title alone,
+        // so the only "Tarvelon" on the screen is the question (as in lesson 3).
+        QVERIFY(w.windowTitle() != QLatin1String("Tarvelon"));
+        int answer = -1;
+        QVERIFY(drive(
+            CalculatePromptCommands(),
+            [&] {
+                bool doNotShow = false;
+                answer = dialogs.customBox(
+                    QStringLiteral("Tarvelon"),
+                    QStringLiteral("A change has been made to the Encryption or Stegosystem options.\r\n"
+                                   "In order to Encrypt, you must Calculate the Useable Space first."),
+                    {{1, QStringLiteral("&OK")}, {0, QStringLiteral("&Calculate Now")}}, MsgIcon::Information,
+                    &doNotShow, false);
+            },
+            [&] { return answer == 1; }));
+        QTRY_COMPARE_WITH_TIMEOUT(answer, 1, 10000);
+        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.notices.join(" | ")));
+        WidgetPrompter::setOwner(nullptr);
+    }
     // Every file dialog of the lessons, opened with the caption, filter and start folder the
     // program gives it, and answered with the commands the lessons send.
     void fileDialogs_data()
@@ -194,13 +306,17 @@ private slots:
                                                   save ? FileDialogMode::Save : FileDialogMode::Open);
         QStringList got;
         // The dialog starts elsewhere, in the user's folder, as it would for a user's options.
-        QVERIFY(drive(commands, [&] {
-            if (save)
-                got << dialogs.saveFile(caption, env.root(), QStringLiteral("Any (*)"), QString());
-            else
-                got = dialogs.openFiles(caption, env.root(), QStringLiteral("All Files (*)"),
-                                        call == int(Call::OpenMany));
-        }));
+        QVERIFY(drive(
+            commands,
+            [&] {
+                if (save)
+                    got = QStringList{
+                        dialogs.saveFile(caption, env.root(), QStringLiteral("Any (*)"), QString())};
+                else
+                    got = dialogs.openFiles(caption, env.root(), QStringLiteral("All Files (*)"),
+                                            call == int(Call::OpenMany));
+            },
+            [&] { return !got.isEmpty() && !got.first().isEmpty(); }));
         QStringList want;
         for (const QString& n : names)
             want << dir + QLatin1Char('/') + n;
@@ -211,66 +327,6 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(sorted(got), sorted(want), 10000);
         QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.notices.join(" | ")));
-    }
-
-    // Through the main window itself: the key image, the contents, lesson 3's session, the
-    // extract folder and the options dialog's calculation question.
-    void mainWindowDialogs()
-    {
-        test::TestEnv env;
-        QVERIFY(EnsureTutorialSamples());
-        RealDialogs dialogs;
-        Opts.ALoadOptSession = true;
-        Opts.SortConLists = false;
-        Frm_Main w;
-        WidgetPrompter::setOwner(&w);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-
-        const QString keyImage = TutorialFile(2, kTutorialKeyImages, kTutorialKeyImage);
-        QVERIFY(drive(FileDialogCommands(kCaptionLoadKeyImage, TutorialFolder(2, kTutorialKeyImages),
-                                         kTutorialKeyImage, 1, 40),
-                      [&] { w.Cmd_KeyImgLoad_Click(); }));
-        QTRY_COMPARE_WITH_TIMEOUT(Img.ImgPath[KeyImage], keyImage, 10000);
-
-        QVERIFY(
-            drive(AddContentsCommands(TutorialFolder(1, kTutorialSourceFiles), TutorialSourceNames(1), 1, 40),
-                  [&] { w.Cmd_Add_Click(); }));
-        QTRY_COMPARE_WITH_TIMEOUT(w.LstView_Contents[0]->topLevelItemCount(), 3, 10000);
-
-        const QString session = TutorialFile(3, kTutorialSessions, kTutorialSession1);
-        w.SessionfPath.clear();
-        Opts.PromptSSLoadSession = false;
-        Opts.PromptSEILoadSession = false;
-        QVERIFY(drive(FileDialogCommands(kCaptionLoadSession, TutorialFolder(3, kTutorialSessions),
-                                         kTutorialSession1, 1, 40),
-                      [&] { w.LoadSession(true); }));
-        QTRY_COMPARE_WITH_TIMEOUT(w.SessionfPath, session, 15000);
-        QVERIFY(w.LstView_Contents[1]->topLevelItemCount() >= 2);
-
-        const QString extractTo = TutorialFolder(2, kTutorialDecryptedFiles);
-        QString folder;
-        QVERIFY(drive(BrowseForFolderOkCommands(1, 40), [&] {
-            folder = dialogs.selectFolder(QStringLiteral("Extract to:"), extractTo, true);
-        }));
-        QTRY_COMPARE_WITH_TIMEOUT(QDir::cleanPath(folder), extractTo, 10000);
-
-        // With a session loaded the main window's caption is no longer the program's title alone,
-        // so the only "Tarvelon" on the screen is the question (as in lesson 3).
-        QVERIFY(w.windowTitle() != QLatin1String("Tarvelon"));
-        int answer = -1;
-        QVERIFY(drive(CalculatePromptCommands(), [&] {
-            bool doNotShow = false;
-            answer = dialogs.customBox(
-                QStringLiteral("Tarvelon"),
-                QStringLiteral("A change has been made to the Encryption or Stegosystem options.\r\n"
-                               "In order to Encrypt, you must Calculate the Useable Space first."),
-                {{1, QStringLiteral("&OK")}, {0, QStringLiteral("&Calculate Now")}}, MsgIcon::Information,
-                &doNotShow, false);
-        }));
-        QTRY_COMPARE_WITH_TIMEOUT(answer, 1, 10000);
-        QVERIFY2(dialogs.notices.isEmpty(), qPrintable(dialogs.notices.join(" | ")));
-        WidgetPrompter::setOwner(nullptr);
     }
 };
 

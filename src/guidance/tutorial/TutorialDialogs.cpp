@@ -152,21 +152,28 @@ QString QuotedFileNames(const QStringList& files)
 QStringList FileDialogCommands(const QString& caption, const QString& folder, const QString& file,
                                int moveDelay, int moveStep, int fileWaitMs, FileDialogMode mode)
 {
-    QString dir = QDir::cleanPath(folder);
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
+    return FileDialogCommands(caption, folder, QStringList{file}, moveDelay, moveStep, fileWaitMs, mode);
+}
+
+QStringList FileDialogCommands(const QString& caption, const QString& folder, const QStringList& files,
+                               int moveDelay, int moveStep, int fileWaitMs, FileDialogMode mode)
+{
+    const QString dir = QDir::cleanPath(folder) + QLatin1Char('/');
+    QStringList paths;
+    for (const QString& f : files)
+        paths << dir + f;
+    // One name as it is; several in quotes, which is how the dialog takes more than one.
+    const QString text = paths.size() == 1 ? paths.first() : QuotedFileNames(paths);
     const HelperOffset accept = FileDialogAcceptOffset(mode);
-    return encode({mouse(caption, FileDialogNameBoxOffset(mode), "mm", moveDelay, moveStep, 200),
-                   keys(caption, QStringLiteral("^a") + EscapeKeyText(dir), 200),
-                   keys(caption, QStringLiteral("{enter}"), 500),
-                   keys(caption, EscapeKeyText(file), fileWaitMs),
-                   mouse(caption, accept, "mm", moveDelay, moveStep, 2200),
-                   keys(caption, QStringLiteral("{enter}"), 2200)});
+    return encode(
+        {mouse(caption, FileDialogNameBoxOffset(mode), "mm", moveDelay, moveStep, 200),
+         mouse(caption, accept, "mm", moveDelay, moveStep, 500),
+         keys(caption, QStringLiteral("^a") + EscapeKeyText(text) + QStringLiteral("{enter}"), fileWaitMs)});
 }
 
 QStringList AddContentsCommands(const QString& folder, const QStringList& files, int moveDelay, int moveStep)
 {
-    return FileDialogCommands(kCaptionAddContents, folder, QuotedFileNames(files), moveDelay, moveStep);
+    return FileDialogCommands(kCaptionAddContents, folder, files, moveDelay, moveStep);
 }
 
 QStringList BrowseForFolderOkCommands(int moveDelay, int moveStep)
