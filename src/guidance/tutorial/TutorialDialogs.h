@@ -52,8 +52,10 @@ QPoint PopupFirstItemOffset();
 // The keys go to the window under the pointer when no window manager gives the dialog the
 // focus. Neither a folder typed first with Enter to go there nor a click on the button is
 // used: typing opens the box's completion list, which takes a click or an early Enter for
-// itself. folder is a full path, file a name in it; several names are typed each in double
-// quotes. Texts are escaped for the helper, so any path may be given.
+// itself. folder is a full path, file a name in it (an open dialog needs the name with its
+// extension, "tutorial session 1.tvls"; a save dialog may leave that to the program); several
+// names are typed each in double quotes. Texts are escaped for the helper, so any path may be
+// given.
 QStringList FileDialogCommands(const QString& caption, const QString& folder, const QString& file,
                                int moveDelay, int moveStep, int fileWaitMs = 500,
                                FileDialogMode mode = FileDialogMode::Open);
