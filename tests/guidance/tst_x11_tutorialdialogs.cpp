@@ -224,6 +224,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.SessionfPath, session, 15000);
         QVERIFY(w.LstView_Contents[1]->topLevelItemCount() >= 2);
 
+        // Lesson 2's "Select All": a right click in the encrypted contents, addressed by the main
+        // window's id, and a click on the popup menu's first entry.
+        QTreeWidget* list1 = w.LstView_Contents[1];
+        list1->clearSelection();
+        const QPoint inWindow = list1->viewport()->mapTo(&w, QPoint(15, 15));
+        QVERIFY(drive(
+            PopupFirstItemCommands(w.winId(), inWindow.x(), inWindow.y(), 1, 40), [] {},
+            [&] { return list1->selectedItems().size() == list1->topLevelItemCount(); }));
+
         const QString extractTo = TutorialFolder(2, kTutorialDecryptedFiles);
         QString folder;
         QVERIFY(drive(
