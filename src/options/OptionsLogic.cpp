@@ -47,6 +47,17 @@ UserPresetRec StoredCombination(const ProgramOptions& o)
     return {o.StegoStrength, o.StartPt, o.Dir, o.Noise, o.SkipPeaks, o.Peak, o.StegoMethod};
 }
 
+void ApplyCombination(ProgramOptions& o, const UserPresetRec& v)
+{
+    o.StegoStrength = v.StegoStrength;
+    o.StartPt = v.StartPt;
+    o.Dir = v.Dir;
+    o.Noise = v.Noise;
+    o.SkipPeaks = v.SkipPeaks;
+    o.Peak = quint8(v.Peak);
+    o.StegoMethod = v.StegoMethod;
+}
+
 std::array<bool, 4> LegalDirections(int corner)
 {
     return {IsLegalScanPair(corner, DirUp), IsLegalScanPair(corner, DirDown), IsLegalScanPair(corner, DirLeft),

@@ -47,8 +47,9 @@ struct LevelRanges {
 // Values of the named presets 1..4 (a quarter of a maximum rounds half to even).
 UserPresetRec PresetValues(int preset, const LevelRanges& r = {});
 
-// The stegosystem fields of a record as a combination.
+// The stegosystem fields of a record as a combination, and a combination put into a record.
 UserPresetRec StoredCombination(const ProgramOptions& o);
+void ApplyCombination(ProgramOptions& o, const UserPresetRec& v);
 
 // Directions that may follow a start corner (enabled buttons), and the one a click on the
 // corner selects (also the fallback for an illegal stored pair).

@@ -579,16 +579,14 @@ bool Frm_ImgConverter::ConvertOne(const QString& source, const QString& target, 
 
     SetConvStatus(QStringLiteral("Creating Bmp for the file ") + firstName);
     BmpHeader header;
-    header.info.biWidth = picture.width();
-    header.info.biHeight = picture.height();
     std::vector<quint8> pixels;
     qint32 pad = 0;
-    ReserveBmpPixels(pixels, header.info.biWidth, header.info.biHeight);
-    if (NewBmpHeader(header, pixels, pad) != 0)
+    const quint8 made = PictureToBmp(picture, header, pixels, pad);
+    if (made == 1)
         return fail(QStringLiteral("There was an error while Creating the BMP for the file ") + firstName);
 
     SetConvStatus(QStringLiteral("Saving to Bmp the file ") + firstName);
-    if (CopyImageToBmp(picture, header, pixels, pad) != 0)
+    if (made != 0)
         return fail(QStringLiteral("There was an error while Copying From DC to BMP for the file ") +
                     firstName);
     picture = QImage();

@@ -198,4 +198,15 @@ quint8 CopyImageToBmp(const QImage& image, const BmpHeader& header, std::vector<
     return 0;
 }
 
+quint8 PictureToBmp(const QImage& picture, BmpHeader& header, std::vector<quint8>& pixels, qint32& pad)
+{
+    header = BmpHeader();
+    header.info.biWidth = picture.width();
+    header.info.biHeight = picture.height();
+    ReserveBmpPixels(pixels, header.info.biWidth, header.info.biHeight);
+    if (NewBmpHeader(header, pixels, pad) != 0)
+        return 1;
+    return CopyImageToBmp(picture, header, pixels, pad) != 0 ? 2 : 0;
+}
+
 } // namespace tvl

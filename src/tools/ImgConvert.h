@@ -53,4 +53,9 @@ void ReserveBmpPixels(std::vector<quint8>& pixels, qint64 width, qint64 height);
 // header and picture differ in size or the array is too short (pixels then untouched).
 quint8 CopyImageToBmp(const QImage& image, const BmpHeader& header, std::vector<quint8>& pixels, qint32 pad);
 
+// The 24-bit bitmap of a decoded picture, as the converter writes it: header sized for the
+// picture, rows filled. 0 ok; 1 when the header cannot be made; 2 when the rows cannot be
+// filled.
+quint8 PictureToBmp(const QImage& picture, BmpHeader& header, std::vector<quint8>& pixels, qint32& pad);
+
 } // namespace tvl

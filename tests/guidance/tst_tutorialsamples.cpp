@@ -61,16 +61,9 @@ Snapshot snapshot()
 
 StegoSettings presetSettings(int preset)
 {
-    const UserPresetRec v = PresetValues(preset);
-    StegoSettings s;
-    s.StegoStrength = v.StegoStrength;
-    s.StartPt = v.StartPt;
-    s.Dir = v.Dir;
-    s.Noise = v.Noise;
-    s.SkipPeaks = v.SkipPeaks;
-    s.Peak = quint8(v.Peak);
-    s.StegoMethod = v.StegoMethod;
-    return s;
+    ProgramOptions o;
+    ApplyCombination(o, PresetValues(preset));
+    return StegoSettings::from(o);
 }
 
 KeyTable keyTable(const QString& keyFile, const QByteArray& stringKey)

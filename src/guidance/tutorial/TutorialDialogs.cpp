@@ -70,7 +70,13 @@ HelperOffset measure(QWidget& window, QWidget* target)
     return {qMin(at.X, -1), qMin(at.Y, -1)};
 }
 
-HelperOffset measureFileDialog(FileDialogMode mode)
+// The accept button from the lower right corner, and the file-name box from the lower left.
+struct FileDialogPlaces {
+    HelperOffset accept;
+    HelperOffset nameBox;
+};
+
+FileDialogPlaces measureFileDialog(FileDialogMode mode)
 {
     QFileDialog dialog(nullptr, QStringLiteral("measure"), QDir::tempPath());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -78,17 +84,37 @@ HelperOffset measureFileDialog(FileDialogMode mode)
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QPushButton* accept = box ? box->button(save ? QDialogButtonBox::Save : QDialogButtonBox::Open) : nullptr;
-    return measure(dialog, accept);
+    auto* name = dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"));
+    FileDialogPlaces at;
+    at.accept = measure(dialog, accept);
+    if (name) {
+        const HelperOffset fromRight = measure(dialog, name);
+        // From the left edge: the box is wide, so a point near its start is inside it whatever
+        // the dialog's width.
+        const QPoint left = name->mapTo(&dialog, QPoint(qMin(40, name->width() / 2), name->height() / 2));
+        at.nameBox = {qMax(left.x(), 1), fromRight.Y};
+    }
+    return at;
+}
+
+const FileDialogPlaces& places(FileDialogMode mode)
+{
+    // The layout depends only on the style and the font, which stay for the program's life.
+    static const FileDialogPlaces open = measureFileDialog(FileDialogMode::Open);
+    static const FileDialogPlaces save = measureFileDialog(FileDialogMode::Save);
+    return mode == FileDialogMode::Save ? save : open;
 }
 
 } // namespace
 
 HelperOffset FileDialogAcceptOffset(FileDialogMode mode)
 {
-    // The layout depends only on the style and the font, which stay for the program's life.
-    static const HelperOffset open = measureFileDialog(FileDialogMode::Open);
-    static const HelperOffset save = measureFileDialog(FileDialogMode::Save);
-    return mode == FileDialogMode::Save ? save : open;
+    return places(mode).accept;
+}
+
+HelperOffset FileDialogNameBoxOffset(FileDialogMode mode)
+{
+    return places(mode).nameBox;
 }
 
 HelperOffset BrowseForFolderOkOffset()
@@ -126,20 +152,28 @@ QString QuotedFileNames(const QStringList& files)
 QStringList FileDialogCommands(const QString& caption, const QString& folder, const QString& file,
                                int moveDelay, int moveStep, int fileWaitMs, FileDialogMode mode)
 {
-    QString dir = QDir::cleanPath(folder);
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
+    return FileDialogCommands(caption, folder, QStringList{file}, moveDelay, moveStep, fileWaitMs, mode);
+}
+
+QStringList FileDialogCommands(const QString& caption, const QString& folder, const QStringList& files,
+                               int moveDelay, int moveStep, int fileWaitMs, FileDialogMode mode)
+{
+    const QString dir = QDir::cleanPath(folder) + QLatin1Char('/');
+    QStringList paths;
+    for (const QString& f : files)
+        paths << dir + f;
+    // One name as it is; several in quotes, which is how the dialog takes more than one.
+    const QString text = paths.size() == 1 ? paths.first() : QuotedFileNames(paths);
     const HelperOffset accept = FileDialogAcceptOffset(mode);
-    return encode({keys(caption, QStringLiteral("^a") + EscapeKeyText(dir), 200),
-                   keys(caption, QStringLiteral("{enter}"), 500),
-                   keys(caption, EscapeKeyText(file), fileWaitMs),
-                   mouse(caption, accept, "mm", moveDelay, moveStep, 2200),
-                   mouse(caption, accept, "lc", moveDelay, moveStep, 2200)});
+    return encode(
+        {mouse(caption, FileDialogNameBoxOffset(mode), "mm", moveDelay, moveStep, 200),
+         mouse(caption, accept, "mm", moveDelay, moveStep, 500),
+         keys(caption, QStringLiteral("^a") + EscapeKeyText(text) + QStringLiteral("{enter}"), fileWaitMs)});
 }
 
 QStringList AddContentsCommands(const QString& folder, const QStringList& files, int moveDelay, int moveStep)
 {
-    return FileDialogCommands(kCaptionAddContents, folder, QuotedFileNames(files), moveDelay, moveStep);
+    return FileDialogCommands(kCaptionAddContents, folder, files, moveDelay, moveStep);
 }
 
 QStringList BrowseForFolderOkCommands(int moveDelay, int moveStep)

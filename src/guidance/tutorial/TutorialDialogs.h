@@ -40,17 +40,26 @@ enum class FileDialogMode { Open, Save };
 // dialog's lower right corner. The button keeps its distance from that corner whatever the
 // dialog's size, so a dialog built as the program builds it and measured gives the place.
 HelperOffset FileDialogAcceptOffset(FileDialogMode mode);
+// A point in the dialog's file-name box, from its lower left corner.
+HelperOffset FileDialogNameBoxOffset(FileDialogMode mode);
 // The centre of OK in "Browse For Folder", from its lower right corner.
 HelperOffset BrowseForFolderOkOffset();
 // The first entry of a popup menu, from the point where the menu was opened.
 QPoint PopupFirstItemOffset();
 
-// The standard commands for a file dialog: the folder typed into the name box (what was there
-// is selected first, so a suggested name gives way), Enter to go there, the file name typed,
-// then a move onto the accept button and a click on it. folder is a full path; file is a
-// name, or several names each in double quotes for a dialog that takes more than one. Texts
-// are escaped for the helper, so any path may be given.
+// The commands for a file dialog: a move onto the name box and on to the accept button, then
+// the full path typed over whatever the box held, and Enter, which the accept button answers.
+// The keys go to the window under the pointer when no window manager gives the dialog the
+// focus. Neither a folder typed first with Enter to go there nor a click on the button is
+// used: typing opens the box's completion list, which takes a click or an early Enter for
+// itself. folder is a full path, file a name in it (an open dialog needs the name with its
+// extension, "tutorial session 1.tvls"; a save dialog may leave that to the program); several
+// names are typed each in double quotes. Texts are escaped for the helper, so any path may be
+// given.
 QStringList FileDialogCommands(const QString& caption, const QString& folder, const QString& file,
+                               int moveDelay, int moveStep, int fileWaitMs = 500,
+                               FileDialogMode mode = FileDialogMode::Open);
+QStringList FileDialogCommands(const QString& caption, const QString& folder, const QStringList& files,
                                int moveDelay, int moveStep, int fileWaitMs = 500,
                                FileDialogMode mode = FileDialogMode::Open);
 

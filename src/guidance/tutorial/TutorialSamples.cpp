@@ -118,14 +118,7 @@ bool loadBitmap(const QString& path, BmpImage& image)
 ProgramOptions samplesOptions()
 {
     ProgramOptions o = Opts;
-    const UserPresetRec v = PresetValues(PresetMaxPerformance);
-    o.StegoStrength = v.StegoStrength;
-    o.StartPt = v.StartPt;
-    o.Dir = v.Dir;
-    o.Noise = v.Noise;
-    o.SkipPeaks = v.SkipPeaks;
-    o.Peak = quint8(v.Peak);
-    o.StegoMethod = v.StegoMethod;
+    ApplyCombination(o, PresetValues(PresetMaxPerformance));
     o.Presets = PresetMaxPerformance;
     // The session carries the string key; its configuration file does not need to.
     o.SaveStringKey = false;
@@ -244,13 +237,9 @@ public:
                     DecodeStatus::Ok)
                     return fail(p, why);
                 BmpHeader header;
-                header.info.biWidth = picture.width();
-                header.info.biHeight = picture.height();
                 std::vector<quint8> pixels;
                 qint32 pad = 0;
-                ReserveBmpPixels(pixels, header.info.biWidth, header.info.biHeight);
-                if (NewBmpHeader(header, pixels, pad) != 0 ||
-                    CopyImageToBmp(picture, header, pixels, pad) != 0)
+                if (PictureToBmp(picture, header, pixels, pad) != 0)
                     return fail(p, QStringLiteral("the bitmap cannot be made."));
                 return SaveBmp(p, header, pixels) == 0 || fail(p, QStringLiteral("it cannot be written."));
             });
