@@ -352,7 +352,7 @@ private slots:
         QVERIFY(rec.helpers.first().contains(QStringLiteral("_0_1000_")));
         QCOMPARE(ffAtHelper.count(true), 6);
         QVERIFY(rec.helpers.last().contains(QStringLiteral("_1_4_")));
-        QVERIFY(rec.helpers.last().startsWith(QStringLiteral("k_1_Save Session_0_0_")));
+        QVERIFY(rec.helpers.last().startsWith(QStringLiteral("m_1_Save Session_")));
         QVERIFY(!FastForward);
     }
 

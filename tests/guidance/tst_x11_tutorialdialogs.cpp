@@ -1,3 +1,4 @@
+#include "ContentsModel.h"
 #include "Frm_Main.h"
 #include "HelperLink.h"
 #include "ImageSlots.h"
@@ -19,7 +20,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 #include <functional>
 
@@ -210,8 +212,8 @@ private slots:
 
         QVERIFY(drive(
             AddContentsCommands(TutorialFolder(1, kTutorialSourceFiles), TutorialSourceNames(1), 1, 40),
-            [&] { w.Cmd_Add_Click(); }, [&] { return w.LstView_Contents[0]->topLevelItemCount() == 3; }));
-        QTRY_COMPARE_WITH_TIMEOUT(w.LstView_Contents[0]->topLevelItemCount(), 3, 10000);
+            [&] { w.Cmd_Add_Click(); }, [&] { return int(w.contents(0).rows().size()) == 3; }));
+        QTRY_COMPARE_WITH_TIMEOUT(int(w.contents(0).rows().size()), 3, 10000);
 
         const QString session = TutorialFile(3, kTutorialSessions, kTutorialSession1);
         w.SessionfPath.clear();
@@ -222,16 +224,16 @@ private slots:
                                1, 40),
             [&] { w.LoadSession(true); }, [&] { return w.SessionfPath == session; }));
         QTRY_COMPARE_WITH_TIMEOUT(w.SessionfPath, session, 15000);
-        QVERIFY(w.LstView_Contents[1]->topLevelItemCount() >= 2);
+        QVERIFY(int(w.contents(1).rows().size()) >= 2);
 
         // Lesson 2's "Select All": a right click in the encrypted contents, addressed by the main
         // window's id, and a click on the popup menu's first entry.
-        QTreeWidget* list1 = w.LstView_Contents[1];
+        QTreeView* list1 = w.LstView_Contents[1];
         list1->clearSelection();
         const QPoint inWindow = list1->viewport()->mapTo(&w, QPoint(15, 15));
         QVERIFY(drive(
             PopupFirstItemCommands(w.winId(), inWindow.x(), inWindow.y(), 1, 40), [] {},
-            [&] { return list1->selectedItems().size() == list1->topLevelItemCount(); }));
+            [&] { return list1->selectionModel()->selectedRows().size() == list1->model()->rowCount(); }));
 
         const QString extractTo = TutorialFolder(2, kTutorialDecryptedFiles);
         QString folder;
