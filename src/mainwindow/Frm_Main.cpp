@@ -321,68 +321,6 @@ void Frm_Main::BuildMenus()
     mnu_ExecuteSel = item(p2, QStringLiteral("mnu_ExecuteSel"), QStringLiteral("E&xecute First Selected"));
 }
 
-bool Frm_Main::IsToolbarSeparator(int index)
-{
-    return index == 4 || index == 8 || index == 12 || index == 14 || index == 17;
-}
-
-int Frm_Main::ToolbarImage(int index) const { return (index >= 1 && index <= 18) ? m_tbImage[index] : 0; }
-
-void Frm_Main::SetToolbarImage(int index, int image)
-{
-    m_tbImage[index] = image;
-    TlbrButton[index]->setIcon(m_images.value(image));
-}
-
-void Frm_Main::BuildToolbar()
-{
-    QStyle* s = style();
-    // Pictures of the toolbar's image list, numbered as the buttons refer to them.
-    const std::pair<int, QStyle::StandardPixmap> pictures[] = {
-        {1, QStyle::SP_FileIcon},          {2, QStyle::SP_DialogOpenButton},
-        {3, QStyle::SP_DialogSaveButton},  {4, QStyle::SP_DirOpenIcon},
-        {5, QStyle::SP_DriveFDIcon},       {6, QStyle::SP_DirLinkIcon},
-        {7, QStyle::SP_ArrowRight},        {8, QStyle::SP_FileDialogContentsView},
-        {9, QStyle::SP_ArrowLeft},         {11, QStyle::SP_TitleBarUnshadeButton},
-        {12, QStyle::SP_TitleBarShadeButton}, {13, QStyle::SP_FileDialogDetailedView},
-        {14, QStyle::SP_CommandLink},      {15, QStyle::SP_ComputerIcon},
-    };
-    for (const auto& [n, pm] : pictures)
-        m_images.insert(n, s->standardIcon(pm));
-
-    Tlbr = addToolBar(QStringLiteral("Tlbr"));
-    Tlbr->setObjectName(QStringLiteral("Tlbr"));
-    Tlbr->setMovable(false);
-    Tlbr->setFloatable(false);
-    Tlbr->setIconSize(QSize(16, 16));
-    struct Btn {
-        int index;
-        const char* tip;
-        int image;
-    };
-    static const Btn buttons[] = {
-        {1, "New Session", 1},       {2, "Load Session", 2},          {3, "Save Session", 3},
-        {5, "Load Key Image", 4},    {6, "Save Encrypted Image", 5},  {7, "Load Encrypted Image", 6},
-        {9, "Encrypt", 7},           {10, "Calculate Useable Space", 8}, {11, "Decrypt", 9},
-        {13, "Show Stegosystem Preview", 11}, {15, "Image Converter", 13}, {16, "Step by Step Wizard", 14},
-        {18, "Options", 15},
-    };
-    int next = 0;
-    for (int i = 1; i <= 18; ++i) {
-        if (IsToolbarSeparator(i)) {
-            TlbrButton[i] = Tlbr->addSeparator();
-            TlbrButton[i]->setObjectName(QStringLiteral("Tlbr_%1").arg(i));
-            continue;
-        }
-        const Btn& b = buttons[next++];
-        QAction* a = Tlbr->addAction(QLatin1String(b.tip));
-        a->setObjectName(QStringLiteral("Tlbr_%1").arg(i));
-        a->setToolTip(QLatin1String(b.tip));
-        TlbrButton[i] = a;
-        SetToolbarImage(i, b.image);
-    }
-}
-
 void Frm_Main::BuildHints()
 {
     auto fixed = [this](QObject* o, const char* text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Commands.h"
 #include "PaneWidgets.h"
 
 #include <QHash>
@@ -115,7 +116,12 @@ public:
         qint32 LastCount = 0;     // the count of the previous update
         qint32 IntervalUnits = 1; // units of progress the measured interval covered
     } ProgressState;
-    std::array<bool, 20> SavedCtlStates{};
+    // The enabled states the operation lock remembers: the commands the table marks as
+    // remembered, by command, and the six view controls of each image pane.
+    struct SavedControlStates {
+        std::array<bool, kCommandCount> commands{};
+        std::array<std::array<bool, 6>, 2> panes{};
+    } SavedCtlStates;
     bool InLayout = false;
 
     // ---- Controls ----
@@ -208,10 +214,11 @@ public:
     QAction* mnu_RemainSel = nullptr;
     QAction* mnu_ExtractSel = nullptr;
     QAction* mnu_ExecuteSel = nullptr;
-    // Toolbar buttons by index 1 to 18 (4, 8, 12, 14 and 17 are separators); index 0 unused.
-    std::array<QAction*, 19> TlbrButton{};
-    static bool IsToolbarSeparator(int index);
-    int ToolbarImage(int index) const; // number of the picture the button shows
+    // The command's toolbar button; null when it has none.
+    QAction* toolbarButton(Command command) const { return m_toolbarButtons[std::size_t(command)]; }
+    int ToolbarImage(Command command) const; // number of the picture the button shows
+    // Sets the command's menu item, form button and toolbar button (not its popup twin).
+    void setCommandEnabled(Command command, bool enabled);
 
     // ---- Public procedures ----
     // True while an operation holds the lock or an image is being loaded: anything that would
@@ -364,7 +371,8 @@ public:
     // The key file option points at a usable file again (the shipped key file otherwise).
     static void RepairKeyFileOption();
 
-    void Tlbr_ButtonClick(int Index);
+    // Runs the command of a toolbar button; a separator or any other action does nothing.
+    void Tlbr_ButtonClick(QAction* Button);
     void mnu_Quit_Click();
     void mnu_Contents_Click();
     void mnu_Search_Click();
@@ -479,7 +487,13 @@ private:
     void InitialStates();
     void SetPaneControlsEnabled(int Index, bool Enable);
     void SetPreviewPresentation(bool Shown);
-    void SetToolbarImage(int index, int image);
+    void SetToolbarImage(Command command, int image);
+    // The six view controls of an image pane, in the order the lock remembers them.
+    std::array<QWidget*, 6> paneControls(int Index) const;
+    // Every toolbar button takes the enabled state of its command's menu item.
+    void syncToolbarWithMenus();
+    struct CommandRow;
+    static const std::array<CommandRow, kCommandCount>& commandTable();
     void ShowImageProps(int slot, const QString& title);
     // Key or encrypted: the button's path after the dialog, shared with drops.
     bool ContinueAfterUnsavedQuestion();
@@ -497,7 +511,8 @@ private:
     MainLayout m_layout;
     QHash<QObject*, std::function<QString()>> m_hints;
     QHash<int, QIcon> m_images;
-    std::array<int, 19> m_tbImage{};
+    std::array<QAction*, kCommandCount> m_toolbarButtons{};
+    std::array<int, kCommandCount> m_toolbarImages{};
     bool m_lockHeld = false;
     int m_busyDepth = 0;
 

@@ -146,7 +146,7 @@ void Frm_Main::Cmd_Decrypt_Click()
         list1->setSortingEnabled(Opts.SortConLists);
         Cmd_Encrypt->setEnabled(true);
         mnu_Encrypt->setEnabled(true);
-        TlbrButton[9]->setEnabled(true);
+        toolbarButton(Command::Encrypt)->setEnabled(true);
         work.deleteAll();
         PgBar->setValue(PgBar->maximum());
         UpdateProgress(PgBar->maximum());

@@ -328,7 +328,7 @@ void Frm_Main::Cmd_Encrypt_Click()
 
     if (r.Status == EngineStatus::Ok && !copyFailed) {
         LockControls(true);
-        TlbrButton[6]->setEnabled(true);
+        toolbarButton(Command::SaveEncImg)->setEnabled(true);
         Cmd_EncImgSave->setEnabled(true);
         mnu_SaveEncImg->setEnabled(true);
         // The pane shows the image as it now is.

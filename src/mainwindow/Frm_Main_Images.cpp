@@ -130,10 +130,8 @@ quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
     UsedSpace = 0;
     Encrypted = false;
     ResetCalculated();
-    for (QAction* a : {mnu_LoadEncImg, TlbrButton[7], mnu_CalculateSpace, TlbrButton[10]})
-        a->setEnabled(true);
-    Cmd_EncImgLoad->setEnabled(true);
-    Cmd_CalcSpace->setEnabled(true);
+    setCommandEnabled(Command::LoadEncImg, true);
+    setCommandEnabled(Command::CalculateSpace, true);
     Pic_Img[1]->setAcceptDrops(true);
     SessionModified = true;
     UpdateCommandStates();
@@ -293,9 +291,7 @@ int Frm_Main::LoadEncImgImpl(const QString& FileName)
     Decrypted = false;
     Encrypted = false;
     SetPaneControlsEnabled(EncryptedImage, true);
-    Cmd_Decrypt->setEnabled(true);
-    mnu_Decrypt->setEnabled(true);
-    TlbrButton[11]->setEnabled(true);
+    setCommandEnabled(Command::Decrypt, true);
     SessionModified = true;
     Img.PreviewAvailable = false;
     UpdateCommandStates();

@@ -12,7 +12,7 @@ void Frm_Main::ConnectOptions()
     // The toolbar button reaches mnu_Options_Click through Tlbr_ButtonClick.
     connect(mnu_Options, &QAction::triggered, m_optionsHost, [this] { mnu_Options_Click(); });
     mnu_Options->setEnabled(true);
-    TlbrButton[18]->setEnabled(true);
+    toolbarButton(Command::Options)->setEnabled(true);
     // An operation switches the menu item off when it takes the lock and on again when it
     // lets go. The guard must hold before the operation first lets events through, so it is
     // taken at once; the lock itself is released only after the item is back on, so the

@@ -90,16 +90,16 @@ QString exactNamePattern(const QString& name)
 
 void Frm_Main::SetupSessionCommands()
 {
-    // Toolbar buttons 1 to 3 reach these through Tlbr_ButtonClick.
+    // Their toolbar buttons reach these through Tlbr_ButtonClick.
     connect(mnu_NewSession, &QAction::triggered, this, &Frm_Main::mnu_NewSession_Click);
     connect(mnu_LoadSession, &QAction::triggered, this, &Frm_Main::mnu_LoadSession_Click);
     connect(mnu_SaveSession, &QAction::triggered, this, &Frm_Main::mnu_SaveSession_Click);
     connect(mnu_SaveSessionAs, &QAction::triggered, this, &Frm_Main::mnu_SaveSessionAs_Click);
     for (int i = 0; i < int(mnu_RecentFile.size()); ++i)
         connect(mnu_RecentFile[i], &QAction::triggered, this, [this, i] { mnu_RecentFile_Click(i); });
-    for (QAction* a : {mnu_NewSession, mnu_LoadSession, mnu_SaveSession, mnu_SaveSessionAs, TlbrButton[1],
-                       TlbrButton[2], TlbrButton[3]})
-        a->setEnabled(true);
+    for (Command c :
+         {Command::NewSession, Command::LoadSession, Command::SaveSession, Command::SaveSessionAs})
+        setCommandEnabled(c, true);
     LoadRecentFiles();
     BuildRecentMenu();
 }
@@ -198,10 +198,10 @@ void Frm_Main::NewSession()
     for (int i = 0; i < 2; ++i)
         for (QPushButton* b : {Cmd_RemoveSelected[i], Cmd_SelectAll[i], Cmd_DeselectAll[i]})
             b->setEnabled(false);
-    for (QAction* a : {mnu_LoadEncImg, mnu_SaveEncImg, mnu_CalculateSpace, mnu_Decrypt, mnu_Encrypt})
-        a->setEnabled(false);
-    for (int i : {6, 7, 9, 10, 11, 13})
-        TlbrButton[i]->setEnabled(false);
+    for (Command c : {Command::LoadEncImg, Command::SaveEncImg, Command::CalculateSpace, Command::Decrypt,
+                      Command::Encrypt})
+        setCommandEnabled(c, false);
+    toolbarButton(Command::StegoSysPreview)->setEnabled(false);
     Pic_Img[1]->setAcceptDrops(false);
     Cmd_KeyImgLoad->setEnabled(true);
     mnu_LoadKeyImg->setEnabled(true);

@@ -95,13 +95,13 @@ void Frm_Main::Pic_Img_MouseUp(int Index, bool RightButton, const QPoint& PosInP
     if (Img.hasSurface(Index) && RightButton) {
         if (Img.PreviewAvailable) {
             mnu_StegoSysPreview->setEnabled(true);
-            TlbrButton[13]->setEnabled(true);
+            toolbarButton(Command::StegoSysPreview)->setEnabled(true);
             SetPreviewPresentation(Img.PreviewShown);
         } else {
             mnu_StegoSysPreview->setEnabled(false);
-            TlbrButton[13]->setEnabled(false);
+            toolbarButton(Command::StegoSysPreview)->setEnabled(false);
         }
-        TlbrButton[13]->setToolTip(mnu_StegoSysPreview->text().mid(1));
+        toolbarButton(Command::StegoSysPreview)->setToolTip(mnu_StegoSysPreview->text().mid(1));
         mnu_PopMenu[Index]->popup(Pic_Img[Index]->mapToGlobal(PosInPane));
     }
     RedrawImage(Index);
@@ -149,26 +149,19 @@ void Frm_Main::ConnectControls()
     }
     connect(Cmd_KeyImgLoad, &QPushButton::clicked, this, &Frm_Main::Cmd_KeyImgLoad_Click);
     connect(mnu_LoadKeyImg, &QAction::triggered, this, &Frm_Main::Cmd_KeyImgLoad_Click);
-    connect(TlbrButton[5], &QAction::triggered, this, &Frm_Main::Cmd_KeyImgLoad_Click);
     connect(Cmd_EncImgLoad, &QPushButton::clicked, this, &Frm_Main::Cmd_EncImgLoad_Click);
     connect(mnu_LoadEncImg, &QAction::triggered, this, &Frm_Main::Cmd_EncImgLoad_Click);
-    connect(TlbrButton[7], &QAction::triggered, this, &Frm_Main::Cmd_EncImgLoad_Click);
     auto save = [this] { Cmd_EncImgSave_Click(); };
     connect(Cmd_EncImgSave, &QPushButton::clicked, this, save);
     connect(mnu_SaveEncImg, &QAction::triggered, this, save);
-    connect(TlbrButton[6], &QAction::triggered, this, save);
     connect(Cmd_CalcSpace, &QPushButton::clicked, this, &Frm_Main::Cmd_CalcSpace_Click);
     connect(mnu_CalculateSpace, &QAction::triggered, this, &Frm_Main::Cmd_CalcSpace_Click);
-    connect(TlbrButton[10], &QAction::triggered, this, &Frm_Main::Cmd_CalcSpace_Click);
     connect(Cmd_Encrypt, &QPushButton::clicked, this, &Frm_Main::Cmd_Encrypt_Click);
     connect(mnu_Encrypt, &QAction::triggered, this, &Frm_Main::Cmd_Encrypt_Click);
-    connect(TlbrButton[9], &QAction::triggered, this, &Frm_Main::Cmd_Encrypt_Click);
     connect(Cmd_Decrypt, &QPushButton::clicked, this, &Frm_Main::Cmd_Decrypt_Click);
     connect(mnu_Decrypt, &QAction::triggered, this, &Frm_Main::Cmd_Decrypt_Click);
-    connect(TlbrButton[11], &QAction::triggered, this, &Frm_Main::Cmd_Decrypt_Click);
     connect(mnu_StegoSysPreview, &QAction::triggered, this, &Frm_Main::mnu_StegoSysPreview_Click);
     connect(mnu_mStegoSysPreview, &QAction::triggered, this, &Frm_Main::mnu_StegoSysPreview_Click);
-    connect(TlbrButton[13], &QAction::triggered, this, &Frm_Main::mnu_StegoSysPreview_Click);
     connect(mnu_KeyImgProps, &QAction::triggered, this, &Frm_Main::mnu_ViewImgPropsK_Click);
     connect(mnu_ViewImgPropsK, &QAction::triggered, this, &Frm_Main::mnu_ViewImgPropsK_Click);
     connect(mnu_EncImgProps, &QAction::triggered, this, &Frm_Main::mnu_ViewImgPropsE_Click);

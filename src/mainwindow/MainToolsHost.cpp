@@ -89,11 +89,11 @@ void MainToolsHost::showMainWindow()
 void Frm_Main::ConnectTools()
 {
     m_toolsHost = new MainToolsHost(this);
-    // Toolbar button 15 reaches mnu_ImgConverter_Click through Tlbr_ButtonClick.
+    // Its toolbar button reaches mnu_ImgConverter_Click through Tlbr_ButtonClick.
     connect(mnu_ImgConverter, &QAction::triggered, this, &Frm_Main::mnu_ImgConverter_Click);
     connect(mnu_CreateCompArcv, &QAction::triggered, this, &Frm_Main::mnu_CreateCompArcv_Click);
-    for (QAction* a : {mnu_ImgConverter, mnu_CreateCompArcv, TlbrButton[15]})
-        a->setEnabled(true);
+    setCommandEnabled(Command::ImgConverter, true);
+    mnu_CreateCompArcv->setEnabled(true);
 }
 
 void Frm_Main::mnu_ImgConverter_Click()

@@ -155,10 +155,10 @@ QTimer* MainWizardHost::flashTimer() const
 void Frm_Main::ConnectWizard()
 {
     m_wizardHost = new MainWizardHost(this);
-    // Toolbar button 16 reaches mnu_StepWizard_Click through Tlbr_ButtonClick.
+    // Its toolbar button reaches mnu_StepWizard_Click through Tlbr_ButtonClick.
     connect(mnu_StepWizard, &QAction::triggered, this, &Frm_Main::mnu_StepWizard_Click);
     mnu_StepWizard->setEnabled(true);
-    TlbrButton[16]->setEnabled(true);
+    toolbarButton(Command::StepWizard)->setEnabled(true);
 }
 
 void Frm_Main::mnu_StepWizard_Click()

@@ -166,7 +166,7 @@ private slots:
                 wiz->Cmd_Next->isEnabled());
         QCOMPARE(wiz->windowTitle(), QStringLiteral("Tarvelon Wizard - Process Selection"));
         // Toolbar button 16 brings the open wizard forward rather than a second one.
-        w.TlbrButton[16]->trigger();
+        w.toolbarButton(Command::StepWizard)->trigger();
         QCOMPARE(Frm_Wizard::current(), wiz);
         int wizards = 0;
         for (QWidget* t : QApplication::topLevelWidgets())

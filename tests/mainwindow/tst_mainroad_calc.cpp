@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(paintedPixels(Img.ImgDC[PreviewImage], qRgb(255, 0, 0)), painted);
         QVERIFY(Img.PreviewAvailable && Img.PreviewShown);
         QVERIFY(w.mnu_mStegoSysPreview->isEnabled());
-        QVERIFY(w.Cmd_Encrypt->isEnabled() && w.TlbrButton[9]->isEnabled());
+        QVERIFY(w.Cmd_Encrypt->isEnabled() && w.toolbarButton(Command::Encrypt)->isEnabled());
         QCOMPARE(w.Txt_ImgFilePath[1]->text(), QStringLiteral("Stegosystem Preview"));
         QCOMPARE(w.PgBar->value(), w.PgBar->maximum());
         QVERIFY(w.Lbl_pStatus->text().startsWith(
@@ -143,7 +143,8 @@ private slots:
         QCOMPARE(w.Lbl_UseableSpace->text(), QStringLiteral("Useable Space: Calculation was aborted"));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Calculation was Aborted by the user."));
         QVERIFY(Img.PreviewAvailable);
-        QVERIFY(w.mnu_mStegoSysPreview->isEnabled() && w.TlbrButton[13]->isEnabled());
+        QVERIFY(w.mnu_mStegoSysPreview->isEnabled() &&
+                w.toolbarButton(Command::StegoSysPreview)->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
         QVERIFY(w.Cmd_CalcSpace->isEnabled() && w.Cmd_KeyImgLoad->isEnabled());
         QVERIFY(!w.IsBusy() && !w.Txt_Key->isReadOnly());

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 0);
         QCOMPARE(rowNames(w.LstView_Contents[1]), QStringList(files.keys()));
         QVERIFY(w.Cmd_EncImgSave->isEnabled() && w.mnu_SaveEncImg->isEnabled() &&
-                w.TlbrButton[6]->isEnabled());
+                w.toolbarButton(Command::SaveEncImg)->isEnabled());
         QVERIFY(!w.mnu_Decrypt->isEnabled());
         QVERIFY(Img.EncPixels() != Img.KeyPixels());
         QVERIFY(errors.titles.isEmpty());

@@ -86,8 +86,9 @@ private slots:
         QCOMPARE(w.HScrl_Img[0]->maximum(), 29);
         QCOMPARE(w.VScrl_Img[0]->maximum(), 19);
         QVERIFY(w.HScrl_Img[0]->isEnabled());
-        QVERIFY(w.Cmd_EncImgLoad->isEnabled() && w.mnu_LoadEncImg->isEnabled() && w.TlbrButton[7]->isEnabled());
-        QVERIFY(w.Cmd_CalcSpace->isEnabled() && w.TlbrButton[10]->isEnabled());
+        QVERIFY(w.Cmd_EncImgLoad->isEnabled() && w.mnu_LoadEncImg->isEnabled() &&
+                w.toolbarButton(Command::LoadEncImg)->isEnabled());
+        QVERIFY(w.Cmd_CalcSpace->isEnabled() && w.toolbarButton(Command::CalculateSpace)->isEnabled());
         QVERIFY(w.Pic_Img[1]->acceptDrops());
         QVERIFY(w.mnu_KeyImgProps->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
@@ -258,7 +259,8 @@ private slots:
         QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
         QVERIFY(!w.Decrypted && !w.Encrypted);
         QVERIFY(!Img.PreviewShown && !Img.PreviewAvailable);
-        QVERIFY(w.Cmd_Decrypt->isEnabled() && w.mnu_Decrypt->isEnabled() && w.TlbrButton[11]->isEnabled());
+        QVERIFY(w.Cmd_Decrypt->isEnabled() && w.mnu_Decrypt->isEnabled() &&
+                w.toolbarButton(Command::Decrypt)->isEnabled());
         QVERIFY(w.mnu_EncImgProps->isEnabled());
         QCOMPARE(panePixel(w, 1, 1, 1), qRgb(1, 2, 250));
         // With the default options the companion configuration is loaded without a question.

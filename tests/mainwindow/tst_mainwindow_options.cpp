@@ -87,13 +87,13 @@ private slots:
         QCOMPARE(w.mnu_Options->text(), QStringLiteral("O&ptions"));
         QCOMPARE(w.mnu_Options->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
         QVERIFY(w.mnu_Options->isEnabled());
-        QVERIFY(w.TlbrButton[18]->isEnabled());
+        QVERIFY(w.toolbarButton(Command::Options)->isEnabled());
 
         auto trigger = [&] {
             if (opener == QLatin1String("menu"))
                 w.mnu_Options->trigger();
             else if (opener == QLatin1String("toolbar"))
-                w.TlbrButton[18]->trigger();
+                w.toolbarButton(Command::Options)->trigger();
             else
                 QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
         };

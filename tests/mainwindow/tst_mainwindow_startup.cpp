@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -45,6 +46,9 @@ struct ErrorWindows {
     ~ErrorWindows() { setErrorWindowHandler({}); }
     QStringList titles;
 };
+
+// What the toolbar dispatcher is given besides a command's button.
+enum NotAButton { EverySeparator = -1, NoAction = -2, MenuItem = -3 };
 
 // The saves that the quit questions offer, with results the test decides.
 class QuitWindow : public Frm_Main {
@@ -713,18 +717,19 @@ private slots:
         Img.PreviewAvailable = true;
         Img.PreviewShown = false;
         w.UpdateCommandStates();
-        QVERIFY(w.TlbrButton[13]->isEnabled() && w.mnu_mStegoSysPreview->isEnabled());
+        QVERIFY(w.toolbarButton(Command::StegoSysPreview)->isEnabled() &&
+                w.mnu_mStegoSysPreview->isEnabled());
 
-        w.TlbrButton[13]->trigger();
+        w.toolbarButton(Command::StegoSysPreview)->trigger();
         QVERIFY(Img.PreviewShown);
         QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
         QCOMPARE(w.mnu_StegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
-        QCOMPARE(w.ToolbarImage(13), 12);
+        QCOMPARE(w.ToolbarImage(Command::StegoSysPreview), 12);
         w.mnu_mStegoSysPreview->trigger();
         QVERIFY(!Img.PreviewShown);
-        QCOMPARE(w.ToolbarImage(13), 11);
-        w.TlbrButton[13]->trigger();
-        w.TlbrButton[13]->trigger();
+        QCOMPARE(w.ToolbarImage(Command::StegoSysPreview), 11);
+        w.toolbarButton(Command::StegoSysPreview)->trigger();
+        w.toolbarButton(Command::StegoSysPreview)->trigger();
         QVERIFY(!Img.PreviewShown);
         QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Show Stegosystem Preview"));
         QVERIFY(p.calls().isEmpty());
@@ -734,23 +739,30 @@ private slots:
 
     void toolbarDispatch_data()
     {
-        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("button"); // a Command, or one of NotAButton
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<int>("saves");
         QTest::addColumn<bool>("toggles");
-        QTest::newRow("5 key image") << 5 << QStringLiteral("Load Key Image") << 0 << false;
-        QTest::newRow("6 save image") << 6 << QString() << 1 << false;
-        QTest::newRow("7 encrypted image") << 7 << QStringLiteral("Load Encrypted Image") << 0 << false;
-        QTest::newRow("13 preview") << 13 << QString() << 0 << true;
-        QTest::newRow("2 load session") << 2 << QStringLiteral("Load Session") << 0 << false;
-        QTest::newRow("3 save session") << 3 << QStringLiteral("Save Session") << 0 << false;
-        for (int i : {0, 1, 4, 8, 12, 14, 17, 18, 19})
-            QTest::addRow("%d nothing", i) << i << QString() << 0 << false;
+        QTest::newRow("key image") << int(Command::LoadKeyImg) << QStringLiteral("Load Key Image") << 0
+                                   << false;
+        QTest::newRow("save image") << int(Command::SaveEncImg) << QString() << 1 << false;
+        QTest::newRow("encrypted image")
+            << int(Command::LoadEncImg) << QStringLiteral("Load Encrypted Image") << 0 << false;
+        QTest::newRow("preview") << int(Command::StegoSysPreview) << QString() << 0 << true;
+        QTest::newRow("load session")
+            << int(Command::LoadSession) << QStringLiteral("Load Session") << 0 << false;
+        QTest::newRow("save session")
+            << int(Command::SaveSession) << QStringLiteral("Save Session") << 0 << false;
+        QTest::newRow("new session") << int(Command::NewSession) << QString() << 0 << false;
+        QTest::newRow("options") << int(Command::Options) << QString() << 0 << false;
+        QTest::newRow("separators") << int(EverySeparator) << QString() << 0 << false;
+        QTest::newRow("no action") << int(NoAction) << QString() << 0 << false;
+        QTest::newRow("menu item") << int(MenuItem) << QString() << 0 << false;
     }
 
     void toolbarDispatch()
     {
-        QFETCH(int, index);
+        QFETCH(int, button);
         QFETCH(QString, dialog);
         QFETCH(int, saves);
         QFETCH(bool, toggles);
@@ -759,7 +771,17 @@ private slots:
         QuitWindow w;
         QVERIFY(w.Form_Load(services()));
         Img.PreviewShown = false;
-        w.Tlbr_ButtonClick(index);
+        if (button == EverySeparator) {
+            for (QAction* a : w.Tlbr->actions())
+                if (a->isSeparator())
+                    w.Tlbr_ButtonClick(a);
+        } else if (button == NoAction) {
+            w.Tlbr_ButtonClick(nullptr);
+        } else if (button == MenuItem) {
+            w.Tlbr_ButtonClick(w.mnu_Quit);
+        } else {
+            w.Tlbr_ButtonClick(w.toolbarButton(Command(button)));
+        }
         QCOMPARE(p.calls().isEmpty(), dialog.isEmpty());
         if (!dialog.isEmpty()) {
             QVERIFY(p.calls()[0].kind == QLatin1String("open") || p.calls()[0].kind == QLatin1String("save"));
@@ -787,8 +809,8 @@ private slots:
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         for (QAction* a : {w.mnu_Tutorial})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-        for (int i : {15, 16, 18})
-            QVERIFY(w.TlbrButton[i]->isEnabled());
+        for (Command c : {Command::ImgConverter, Command::StepWizard, Command::Options})
+            QVERIFY(w.toolbarButton(c)->isEnabled());
         w.close();
     }
 

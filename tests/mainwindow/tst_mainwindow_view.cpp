@@ -142,22 +142,26 @@ private slots:
         Img.ImgDC[PreviewImage] = preview;
         Img.PreviewAvailable = true;
         w.UpdateCommandStates();
-        QVERIFY(w.mnu_mStegoSysPreview->isEnabled() && w.TlbrButton[13]->isEnabled());
-        QCOMPARE(w.TlbrButton[13]->toolTip(), QStringLiteral("Show Stegosystem Preview"));
-        QCOMPARE(w.ToolbarImage(13), 11);
+        QVERIFY(w.mnu_mStegoSysPreview->isEnabled() &&
+                w.toolbarButton(Command::StegoSysPreview)->isEnabled());
+        QCOMPARE(w.toolbarButton(Command::StegoSysPreview)->toolTip(),
+                 QStringLiteral("Show Stegosystem Preview"));
+        QCOMPARE(w.ToolbarImage(Command::StegoSysPreview), 11);
 
-        w.TlbrButton[13]->trigger();
+        w.toolbarButton(Command::StegoSysPreview)->trigger();
         QVERIFY(Img.PreviewShown);
         QCOMPARE(w.mnu_StegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
         QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
-        QCOMPARE(w.TlbrButton[13]->toolTip(), QStringLiteral("Hide Stegosystem Preview"));
-        QCOMPARE(w.ToolbarImage(13), 12);
+        QCOMPARE(w.toolbarButton(Command::StegoSysPreview)->toolTip(),
+                 QStringLiteral("Hide Stegosystem Preview"));
+        QCOMPARE(w.ToolbarImage(Command::StegoSysPreview), 12);
         QCOMPARE(w.Pic_Img[1]->grab().toImage().pixel(1, 1), qRgb(255, 0, 0));
 
         w.mnu_mStegoSysPreview->trigger();
         QVERIFY(!Img.PreviewShown);
         QCOMPARE(w.mnu_StegoSysPreview->text(), QStringLiteral("&Show Stegosystem Preview"));
-        QCOMPARE(w.TlbrButton[13]->toolTip(), QStringLiteral("Show Stegosystem Preview"));
+        QCOMPARE(w.toolbarButton(Command::StegoSysPreview)->toolTip(),
+                 QStringLiteral("Show Stegosystem Preview"));
         QCOMPARE(w.Pic_Img[1]->grab().toImage().pixel(1, 1), qRgb(0, 0, 0));
 
         // Shown but no longer available: the hide caption on a disabled item.
@@ -204,7 +208,7 @@ private slots:
         QVERIFY(w.mnu_PopMenu[0]->isVisible());
         // No preview yet: the preview item and its toolbar button are off.
         QVERIFY(!w.mnu_StegoSysPreview->isEnabled());
-        QVERIFY(!w.TlbrButton[13]->isEnabled());
+        QVERIFY(!w.toolbarButton(Command::StegoSysPreview)->isEnabled());
         w.mnu_PopMenu[0]->hide();
     }
 
