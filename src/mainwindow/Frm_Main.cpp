@@ -228,8 +228,8 @@ void Frm_Main::BuildControls()
 
     StatBar = statusBar();
     StatBar->setObjectName(QStringLiteral("StatBar"));
-    StatPanel1 = named(new QLabel(StatBar), QStringLiteral("StatPanel1"));
-    StatBar->addWidget(StatPanel1, 1);
+    statPanel1 = named(new QLabel(StatBar), QStringLiteral("statPanel1"));
+    StatBar->addWidget(statPanel1, 1);
 }
 
 void Frm_Main::BuildMenus()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Commands.h"
-#include "PaneWidgets.h"
+#include "MainControls.h"
 
 #include <QHash>
 #include <QIcon>
@@ -79,7 +78,7 @@ MainLayout LayoutForCentralArea(int width, int height);
 QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tickInterval,
                      qint32 intervalUnits = 1);
 
-class Frm_Main : public QMainWindow {
+class Frm_Main : public QMainWindow, public mw::Controls {
     Q_OBJECT
 public:
     explicit Frm_Main(QWidget* parent = nullptr);
@@ -124,98 +123,6 @@ public:
     } SavedCtlStates;
     bool InLayout = false;
 
-    // ---- Controls ----
-    std::array<QTreeWidget*, 2> LstView_Contents{};
-    QLineEdit* Txt_Key = nullptr;
-    QLabel* Lbl_pStatus = nullptr;
-    QLabel* Lbl_DDE = nullptr;
-    QTimer* Tmr_AgentThink = nullptr;
-    QTimer* Tmr_FlashBoxes = nullptr;
-    QTimer* Tmr_Stat = nullptr;
-    std::array<QFrame*, 1> Shp_Box{};
-    QObject* Agent = nullptr;
-    QList<QIcon> ImgLst_FileIcons;
-    QLabel* Pic_Tmp = nullptr;
-    QPushButton* Cmd_Add = nullptr;
-    std::array<QPushButton*, 2> Cmd_RemoveSelected{};
-    std::array<QPushButton*, 2> Cmd_SelectAll{};
-    std::array<QPushButton*, 2> Cmd_DeselectAll{};
-    QPushButton* Cmd_SaveContents = nullptr;
-    QPushButton* Cmd_KeyImgLoad = nullptr;
-    QPushButton* Cmd_EncImgLoad = nullptr;
-    QPushButton* Cmd_EncImgSave = nullptr;
-    QPushButton* Cmd_CalcSpace = nullptr;
-    QPushButton* Cmd_Encrypt = nullptr;
-    QPushButton* Cmd_Decrypt = nullptr;
-    QToolBar* Tlbr = nullptr;
-    QStatusBar* StatBar = nullptr;
-    QLabel* StatPanel1 = nullptr; // panel 1 of the status bar: the hints
-    TextProgressBar* PgBar = nullptr;
-    std::array<ImagePane*, 2> Pic_Img{};
-    std::array<QScrollBar*, 2> HScrl_Img{};
-    std::array<QScrollBar*, 2> VScrl_Img{};
-    std::array<QPushButton*, 2> Cmd_ZoomIn{};
-    std::array<QPushButton*, 2> Cmd_ZoomOut{};
-    std::array<ClickLabel*, 2> Lbl_Zoom{};
-    std::array<QPushButton*, 2> Cmd_ImgRPos{};
-    std::array<QLabel*, 2> Lbl_ImgTitle{};
-    std::array<QLineEdit*, 2> Txt_ImgFilePath{};
-    std::array<QLabel*, 2> Lbl_ImgFilePath{};
-    QLabel* Lbl_Key = nullptr;
-    std::array<QLabel*, 2> Lbl_Contents{};
-    QLabel* Lbl_SelectedSpace = nullptr;
-    QLabel* Lbl_UsedSpace = nullptr;
-    QLabel* Lbl_AvailSpace = nullptr;
-    QLabel* Lbl_UseableSpace = nullptr;
-
-    // Menus. Menu items and toolbar buttons are separate actions with their own enabled states.
-    QMenu* mnu_File = nullptr;
-    QMenu* mnu_Edit = nullptr;
-    QMenu* mnu_view = nullptr;
-    QMenu* mnu_Help = nullptr;
-    QAction* mnu_NewSession = nullptr;
-    QAction* mnu_LoadSession = nullptr;
-    QAction* mnu_SaveSession = nullptr;
-    QAction* mnu_SaveSessionAs = nullptr;
-    QAction* mnu_LoadKeyImg = nullptr;
-    QAction* mnu_SaveEncImg = nullptr;
-    QAction* mnu_LoadEncImg = nullptr;
-    QAction* mnu_CreateCompArcv = nullptr;
-    QAction* mnu_OpenCompArcv = nullptr;
-    std::array<QAction*, 10> mnu_RecentFile{};
-    QAction* mnu_rsplit = nullptr;
-    QAction* mnu_Quit = nullptr;
-    QAction* mnu_CalculateSpace = nullptr;
-    QAction* mnu_Encrypt = nullptr;
-    QAction* mnu_Decrypt = nullptr;
-    QAction* mnu_Options = nullptr;
-    QAction* mnu_KeyImgProps = nullptr;
-    QAction* mnu_EncImgProps = nullptr;
-    QAction* mnu_mStegoSysPreview = nullptr;
-    QAction* mnu_ImgConverter = nullptr;
-    QAction* mnu_StepWizard = nullptr;
-    QAction* mnu_Contents = nullptr;
-    QAction* mnu_Search = nullptr;
-    QAction* mnu_Tutorial = nullptr;
-    QAction* mnu_DailyTip = nullptr;
-    QAction* mnu_WelcomeScreen = nullptr;
-    QAction* mnu_UpdateCheck = nullptr;
-    QAction* mnu_FaultCourier = nullptr;
-    QAction* mnu_About = nullptr;
-    std::array<QMenu*, 3> mnu_PopMenu{};
-    QAction* mnu_ViewImgPropsK = nullptr;
-    QAction* mnu_ViewImgPropsE = nullptr;
-    QAction* mnu_StegoSysPreview = nullptr;
-    QAction* mnu_CheckSel = nullptr;
-    QAction* mnu_UncheckSelected = nullptr;
-    QAction* mnu_SelectAll = nullptr;
-    QAction* mnu_UnselectAll = nullptr;
-    QAction* mnu_RemoveSel = nullptr;
-    QAction* mnu_RemainSel = nullptr;
-    QAction* mnu_ExtractSel = nullptr;
-    QAction* mnu_ExecuteSel = nullptr;
-    // The command's toolbar button; null when it has none.
-    QAction* toolbarButton(Command command) const { return m_toolbarButtons[std::size_t(command)]; }
     int ToolbarImage(Command command) const; // number of the picture the button shows
     // Sets the command's menu item, form button and toolbar button (not its popup twin).
     void setCommandEnabled(Command command, bool enabled);
@@ -379,8 +286,6 @@ public:
     void mnu_OpenCompArcv_Click();
     void mnu_UpdateCheck_Click();
     void mnu_About_Click();
-    // Pictures beside the menu items, by menu and position.
-    QList<QIcon> ImgLst_MnuIcons;
     std::shared_ptr<clsCRC> m_CRC;
 
 protected:
@@ -511,7 +416,6 @@ private:
     MainLayout m_layout;
     QHash<QObject*, std::function<QString()>> m_hints;
     QHash<int, QIcon> m_images;
-    std::array<QAction*, kCommandCount> m_toolbarButtons{};
     std::array<int, kCommandCount> m_toolbarImages{};
     bool m_lockHeld = false;
     int m_busyDepth = 0;

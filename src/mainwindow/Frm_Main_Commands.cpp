@@ -190,7 +190,7 @@ void Frm_Main::BuildToolbar()
         QAction* a = Tlbr->addAction(QLatin1String(t.tip));
         a->setObjectName(QLatin1String(t.name));
         a->setToolTip(QLatin1String(t.tip));
-        m_toolbarButtons[std::size_t(row.command)] = a;
+        toolbarButtons[std::size_t(row.command)] = a;
         SetToolbarImage(row.command, t.image);
     }
 }

@@ -18,7 +18,7 @@ void ShowHelpSearch(QWidget* owner);
 void Frm_Main::ConnectMenus()
 {
     // Every toolbar button goes through the one dispatcher.
-    for (QAction* b : m_toolbarButtons)
+    for (QAction* b : toolbarButtons)
         if (b)
             connect(b, &QAction::triggered, this, [this, b] { Tlbr_ButtonClick(b); });
     disconnect(mnu_Quit, &QAction::triggered, this, nullptr);

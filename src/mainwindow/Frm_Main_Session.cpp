@@ -183,7 +183,7 @@ void Frm_Main::NewSession()
 
     Txt_Key->clear();
     PgBar->setValue(0);
-    StatPanel1->clear();
+    statPanel1->clear();
     pStat(QStringLiteral("Status Information"));
 
     SelSpace = AvailSpace = UsedSpace = UseableSpace = 0;

@@ -40,16 +40,16 @@ void Frm_Main::SetStatusHint(const QString& Text)
 {
     if (!Opts.ShowBarInfo)
         return;
-    if (StatPanel1->text() == Text)
+    if (statPanel1->text() == Text)
         return;
-    StatPanel1->setText(Text);
+    statPanel1->setText(Text);
     Tmr_Stat->stop();
     Tmr_Stat->start();
 }
 
 void Frm_Main::Tmr_Stat_Timer()
 {
-    StatPanel1->setText(QString());
+    statPanel1->setText(QString());
     Tmr_Stat->stop();
 }
 

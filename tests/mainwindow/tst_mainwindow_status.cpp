@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(w.Tmr_Stat->interval(), 20000);
         QVERIFY(!w.Tmr_Stat->isActive());
         w.SetStatusHint(QStringLiteral("first"));
-        QCOMPARE(w.StatPanel1->text(), QStringLiteral("first"));
+        QCOMPARE(w.statPanel1->text(), QStringLiteral("first"));
         QVERIFY(w.Tmr_Stat->isActive());
         QVERIFY(w.Tmr_Stat->remainingTime() > 19900);
         QTest::qWait(150);
@@ -169,12 +169,12 @@ private slots:
         QVERIFY(w.Tmr_Stat->remainingTime() > 19900);
         // The timer's own handler clears the hint and stops.
         QMetaObject::invokeMethod(w.Tmr_Stat, "timeout", Qt::DirectConnection);
-        QVERIFY(w.StatPanel1->text().isEmpty());
+        QVERIFY(w.statPanel1->text().isEmpty());
         QVERIFY(!w.Tmr_Stat->isActive());
 
         Opts.ShowBarInfo = false;
         w.SetStatusHint(QStringLiteral("third"));
-        QVERIFY(w.StatPanel1->text().isEmpty());
+        QVERIFY(w.statPanel1->text().isEmpty());
         QVERIFY(!w.Tmr_Stat->isActive());
     }
 
@@ -191,33 +191,40 @@ private slots:
             QCoreApplication::sendEvent(target, &e);
         };
         move(w.Cmd_Add);
-        QCOMPARE(w.StatPanel1->text(),
-                 QStringLiteral("Click to Add any File(s) into the Contents list for Encryption into the Image."));
+        QCOMPARE(
+            w.statPanel1->text(),
+            QStringLiteral("Click to Add any File(s) into the Contents list for Encryption into the Image."));
         move(w.Pic_Img[0]);
-        QCOMPARE(w.StatPanel1->text(),
-                 QStringLiteral("This is the Key Image that can be used to Encrypt or Decrypt an Image. To Decrypt, you must use "
-                                "the same Key Image that was used to Encrypt.  Right-click for a list of selections."));
+        QCOMPARE(w.statPanel1->text(),
+                 QStringLiteral(
+                     "This is the Key Image that can be used to Encrypt or Decrypt an Image. To Decrypt, you "
+                     "must use "
+                     "the same Key Image that was used to Encrypt.  Right-click for a list of selections."));
         move(w.LstView_Contents[1]->viewport());
-        QVERIFY(w.StatPanel1->text().startsWith(QLatin1String("These are the Contents (files) that are already Encrypted")));
+        QVERIFY(w.statPanel1->text().startsWith(
+            QLatin1String("These are the Contents (files) that are already Encrypted")));
         move(w.Cmd_RemoveSelected[1]);
-        QVERIFY(w.StatPanel1->text().startsWith(QLatin1String("Clicking this button will Flag")));
+        QVERIFY(w.statPanel1->text().startsWith(QLatin1String("Clicking this button will Flag")));
         w.Cmd_RemoveSelected[1]->setText(QStringLiteral("Re&main"));
         move(w.Cmd_RemoveSelected[1]);
-        QCOMPARE(w.StatPanel1->text(), QStringLiteral("Clicking this button will Unflag any Selected File(s) so that they will "
-                                                      "Remain in the next Encryption."));
+        QCOMPARE(w.statPanel1->text(),
+                 QStringLiteral("Clicking this button will Unflag any Selected File(s) so that they will "
+                                "Remain in the next Encryption."));
         // A label ignores the move, which then also reaches the surface: the label's hint stays.
         move(w.Lbl_UseableSpace);
-        QVERIFY(w.StatPanel1->text().startsWith(QLatin1String("This is the Useable Space")));
+        QVERIFY(w.statPanel1->text().startsWith(QLatin1String("This is the Useable Space")));
         // The bare window surface clears the hint.
         QWidget* surface = w.centralWidget();
         QMouseEvent bare(QEvent::MouseMove, QPointF(2, 2), surface->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(surface, &bare);
-        QVERIFY(w.StatPanel1->text().isEmpty());
+        QVERIFY(w.statPanel1->text().isEmpty());
         // Scroll bars give theirs when they take the focus.
         QFocusEvent focus(QEvent::FocusIn);
         QCoreApplication::sendEvent(w.VScrl_Img[1], &focus);
-        QCOMPARE(w.StatPanel1->text(), QStringLiteral("This is the Vertical Scroll Bar for the Image, in case it doesn't fit in the window."));
+        QCOMPARE(w.statPanel1->text(),
+                 QStringLiteral(
+                     "This is the Vertical Scroll Bar for the Image, in case it doesn't fit in the window."));
     }
 
     void everyControlHasItsHint()
