@@ -101,11 +101,14 @@ public:
     bool aRequestDone = false;
     clsZip* m_cZ = nullptr;
 
-    // Private state of the window that several of its parts share.
-    bool AbortRequest = false;
-    bool SessionModified = false;
-    bool LoadingSession = false;
-    std::array<qint16, 2> ZoomLevel{10, 10};
+    // The window's own state, for the tests and the windows that drive it.
+    bool abortRequest() const { return AbortRequest; }
+    void setAbortRequest(bool on) { AbortRequest = on; }
+    bool sessionModified() const { return SessionModified; }
+    void setSessionModified(bool on) { SessionModified = on; }
+    bool loadingSession() const { return LoadingSession; }
+    qint16 zoomLevel(int Index) const { return ZoomLevel[Index]; }
+    void setZoomLevel(int Index, qint16 level) { ZoomLevel[Index] = level; }
     struct ProgressStateRec {
         QRect TextRect;
         bool BarReady = false;
@@ -114,15 +117,26 @@ public:
         qint32 CallCount = 0;
         qint32 LastCount = 0;     // the count of the previous update
         qint32 IntervalUnits = 1; // units of progress the measured interval covered
-    } ProgressState;
-    // The enabled states the operation lock remembers: the commands the table marks as
-    // remembered, by command, and the six view controls of each image pane.
+    };
+    const ProgressStateRec& progressState() const { return ProgressState; }
+
+private:
+    // The states the operation lock remembers: the commands the table marks as remembered, by
+    // command, and the six view controls of each image pane.
     struct SavedControlStates {
         std::array<bool, kCommandCount> commands{};
         std::array<std::array<bool, 6>, 2> panes{};
-    } SavedCtlStates;
+    };
+    // Private state of the window that several of its parts share.
+    bool AbortRequest = false;
+    bool SessionModified = false;
+    bool LoadingSession = false;
+    std::array<qint16, 2> ZoomLevel{10, 10};
+    ProgressStateRec ProgressState;
+    SavedControlStates SavedCtlStates;
     bool InLayout = false;
 
+public:
     int ToolbarImage(Command command) const; // number of the picture the button shows
     // Sets the command's menu item, form button and toolbar button (not its popup twin).
     void setCommandEnabled(Command command, bool enabled);
@@ -286,7 +300,8 @@ public:
     void mnu_OpenCompArcv_Click();
     void mnu_UpdateCheck_Click();
     void mnu_About_Click();
-    std::shared_ptr<clsCRC> m_CRC;
+    // The CRC object start-up makes and shutdown releases.
+    clsCRC* crc() const { return m_CRC.get(); }
 
 protected:
     // Saving the session chosen in the quit question; true only when it was saved.
@@ -317,6 +332,7 @@ private:
     StartupServices m_services;
     // Shared so that the window's destructor need not see the adapter's type.
     std::shared_ptr<CommandLineFiles> m_cmdLineFiles;
+    std::shared_ptr<clsCRC> m_CRC;
     std::shared_ptr<clsZip> m_zip; // owns m_cZ
     HandOverQueue* m_handOvers = nullptr;
     QTimer* m_handOverRetry = nullptr;

@@ -19,7 +19,7 @@ bool MainAssistantHost::inTutorial() const
 }
 bool MainAssistantHost::loadingSession() const
 {
-    return m_window->LoadingSession;
+    return m_window->loadingSession();
 }
 bool MainAssistantHost::requestDone() const
 {

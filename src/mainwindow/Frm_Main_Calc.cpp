@@ -46,9 +46,9 @@ bool WindowHost::keepGoing()
             m_w.Pic_Img[1]->update();
         QCoreApplication::processEvents();
     }
-    if (!m_w.AbortRequest)
+    if (!m_w.abortRequest())
         return true;
-    m_w.AbortRequest = false;
+    m_w.setAbortRequest(false);
     const quint32 asked = clock().tickCount();
     const MsgAnswer a = prompter().message(QString::fromLatin1(road::kAbortQuestion), MsgIcon::Question,
                                            MsgButtons::YesNo, ProductTitle);

@@ -393,7 +393,7 @@ void setAllRows(Frm_Main* w, int Index, bool on)
             list->topLevelItem(i)->setCheckState(kColName, on ? Qt::Checked : Qt::Unchecked);
     }
     w->LstView_Contents_Click(Index);
-    w->SessionModified = true;
+    w->setSessionModified(true);
     w->FromPopupMenu = false;
 }
 

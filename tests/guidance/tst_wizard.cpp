@@ -243,7 +243,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             wiz->Cmd_Next_Click();
         new QTreeWidgetItem(w.LstView_Contents[0], {QStringLiteral("a.txt"), QStringLiteral("1")});
-        w.SessionModified = true;
+        w.setSessionModified(true);
         p.cancel();
         stepButton(wiz, "Cmd_Restart")->click();
         QVERIFY(p.saw(QStringLiteral("Would you like to Save the changes made, to the current Session?")));

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(w.PgBar->value(), w.PgBar->maximum());
         QVERIFY(w.Lbl_pStatus->text().startsWith(
             QLatin1String("Calculation of Useable space is complete. Took ")));
-        QVERIFY(w.SessionModified && !w.IsBusy());
+        QVERIFY(w.sessionModified() && !w.IsBusy());
         QVERIFY(p.calls().isEmpty());
         QVERIFY(errors.titles.isEmpty());
     }
@@ -109,7 +109,7 @@ private slots:
             ++asked;
             if (asked == 1) {
                 clock.now += 2 * 3600 * 1000; // the first box stays open two hours
-                w.AbortRequest = true;        // and Escape is pressed again right after
+                w.setAbortRequest(true);      // and Escape is pressed again right after
             } else {
                 clock.now += 3600 * 1000; // the second one hour
             }

@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->text(1), QLocale::system().toString(1000));
         QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->text(2), env.path("a.txt"));
         w.LstView_Contents[0]->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-        QVERIFY(w.SessionModified);
+        QVERIFY(w.sessionModified());
         QCOMPARE(w.SelSpace, qint64(2027)); // until the list is clicked
         w.LstView_Contents_ItemClick(0);
         QCOMPARE(w.SelSpace, qint64(1013));

@@ -92,7 +92,7 @@ private slots:
         QVERIFY(w.Pic_Img[1]->acceptDrops());
         QVERIFY(w.mnu_KeyImgProps->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
-        QVERIFY(w.SessionModified);
+        QVERIFY(w.sessionModified());
     }
 
     void keyImageByDrop()
@@ -191,7 +191,7 @@ private slots:
         Frm_Main w;
         const QString key = test::writeBmp(env.path("k.bmp"), 6, 6);
         QCOMPARE(int(w.LoadKeyImg(key)), 0);
-        w.SessionModified = false;
+        w.setSessionModified(false);
         p.cancel();
         w.Cmd_KeyImgLoad_Click();
         p.cancel();
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(p.calls()[3].text, QStringLiteral("No file was selected."));
         QCOMPARE(Img.ImgPath[KeyImage], key);
         QVERIFY(!Img.hasSurface(EncryptedImage));
-        QVERIFY(!w.SessionModified);
+        QVERIFY(!w.sessionModified());
         QVERIFY(configLoads.isEmpty());
     }
 

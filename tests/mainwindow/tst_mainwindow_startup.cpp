@@ -157,7 +157,7 @@ private slots:
         QVERIFY(!sentinelsThere());
         QVERIFY(p.saw(kStegoQuestion));
         QVERIFY(w.StartupDone() && w.HandOvers()->isReady());
-        QVERIFY(w.m_cZ != nullptr && w.m_CRC != nullptr);
+        QVERIFY(w.m_cZ != nullptr && w.crc() != nullptr);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tarvelon"));
         // Pictures by menu position; separators count, items off the table get none.
         for (QAction* a :
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(readAll(recent), QByteArray("/s/one.tvls\r\n/s/two.tvls\r\n"));
         QVERIFY(workingFoldersEmpty());
         QVERIFY(QFile::exists(OptionsFilePath()));
-        QVERIFY(w.m_cZ == nullptr && w.m_CRC == nullptr);
+        QVERIFY(w.m_cZ == nullptr && w.crc() == nullptr);
         QVERIFY(!Img.hasSurface(KeyImage));
     }
 
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(held.tryLock(0));
 
         Frm_Main w;
-        w.SessionModified = true; // would be asked about in a normal shutdown
+        w.setSessionModified(true); // would be asked about in a normal shutdown
         auto s = services();
         s.instance = &later;
         s.commandLine = quoted({env.path(QStringLiteral("x.bmp"))});
@@ -320,10 +320,10 @@ private slots:
             new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("1")});
             Img.ImgPath[EncryptedImage].clear();
             w.Encrypted = true;
-            w.SessionModified = false;
+            w.setSessionModified(false);
             w.encSaveResult = saveWorks;
         } else {
-            w.SessionModified = true;
+            w.setSessionModified(true);
             w.sessionSaveResult = saveWorks;
         }
         p.answerIndex(answer, tick);
@@ -343,7 +343,7 @@ private slots:
         if (!ends) {
             QVERIFY(!w.Unloaded() && w.HandOvers()->isReady());
             QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), aboutImage ? 1 : 0);
-            QVERIFY(aboutImage ? w.Encrypted : w.SessionModified);
+            QVERIFY(aboutImage ? w.Encrypted : w.sessionModified());
         }
         bool& option = aboutImage ? Opts.PromptSEIonQuit : Opts.PromptSSonQuit;
         QCOMPARE(option, !tick);
@@ -380,7 +380,7 @@ private slots:
             new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("1")});
         Img.ImgPath[EncryptedImage] = path;
         w.Encrypted = encrypted;
-        w.SessionModified = false;
+        w.setSessionModified(false);
         QVERIFY(w.close());
         QVERIFY(p.calls().isEmpty());
         QCOMPARE(m_ended, 1);
@@ -397,16 +397,16 @@ private slots:
         w.show();
         putSentinels();
         w.LockControls(false);
-        w.AbortRequest = false;
+        w.setAbortRequest(false);
         QVERIFY(!w.close()); // the close box
-        QVERIFY(w.AbortRequest && w.ClosePending());
+        QVERIFY(w.abortRequest() && w.ClosePending());
         QTest::qWait(120);
         QCOMPARE(m_ended, 0);
         QVERIFY(w.isVisible() && sentinelsThere());
         w.LockControls(true);
         QTRY_COMPARE(m_ended, 1);
         QVERIFY(!w.isVisible() && workingFoldersEmpty());
-        QVERIFY(!w.AbortRequest);
+        QVERIFY(!w.abortRequest());
     }
 
     // Hand-overs before the start-up has finished and under an operation wait, and are then

@@ -49,9 +49,9 @@ private slots:
         QCOMPARE(w.mnu_LoadEncImg->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
         QCOMPARE(w.mnu_mStegoSysPreview->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
         // Typing a key marks the session modified.
-        w.SessionModified = false;
+        w.setSessionModified(false);
         w.Txt_Key->setText(QStringLiteral("abc"));
-        QVERIFY(w.SessionModified);
+        QVERIFY(w.sessionModified());
     }
 
     void shortcutsReachTheImageCommands()

@@ -64,10 +64,10 @@ private slots:
         QCOMPARE(w.PgBar->value(), 16);
         clock.now += 40;
         w.UpdateProgress(17);
-        QCOMPARE(w.ProgressState.TickInterval, 40);
+        QCOMPARE(w.progressState().TickInterval, 40);
         // 984 units left (value still 16) at 40 ms each.
         QCOMPARE(w.PgBar->overlayText(), QStringLiteral("2%    ETL 39 Seconds"));
-        QCOMPARE(w.ProgressState.LastTick, qint64(clock.now));
+        QCOMPARE(w.progressState().LastTick, qint64(clock.now));
         // A count at the maximum leaves the bar where it was.
         w.UpdateProgress(1000);
         QCOMPARE(w.PgBar->value(), 17);
@@ -100,12 +100,12 @@ private slots:
         Frm_Main w;
         Opts.ShowPercTimeBar = false;
         w.PgBar->setMaximum(100);
-        const qint64 last = w.ProgressState.LastTick;
+        const qint64 last = w.progressState().LastTick;
         clock.now += 500;
         w.UpdateProgress(30);
         QCOMPARE(w.PgBar->value(), 30);
         QVERIFY(w.PgBar->overlayText().isEmpty());
-        QCOMPARE(w.ProgressState.LastTick, last);
+        QCOMPARE(w.progressState().LastTick, last);
     }
 
     void progressTextIsDrawnOnTheBar()
@@ -146,7 +146,7 @@ private slots:
             w.UpdateProgress(i);
         clock.now = 0x10; // 32 ms later, past the wrap
         w.UpdateProgress(17);
-        QCOMPARE(w.ProgressState.TickInterval, 32);
+        QCOMPARE(w.progressState().TickInterval, 32);
     }
 
     void hintTimer()

@@ -53,7 +53,7 @@ private slots:
                 QCOMPARE(shown.pixel(x, y), test::fixtureColour(x, y).rgb());
         for (int i = 0; i < 10; ++i)
             w.Cmd_ZoomIn_Click(0);
-        QCOMPARE(w.ZoomLevel[0], 20);
+        QCOMPARE(w.zoomLevel(0), 20);
         w.HScrl_Img[0]->setValue(1);
         shown = w.Pic_Img[0]->grab().toImage();
         for (int py = 0; py < 10; ++py)
@@ -99,14 +99,14 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         QCOMPARE(w.Lbl_Zoom[1]->text(), QStringLiteral("Zoom 0%"));
-        w.ZoomLevel[1] = qint16(start);
+        w.setZoomLevel(1, qint16(start));
         w.UpdateZoomLabel(1);
         in ? w.Cmd_ZoomIn_Click(1) : w.Cmd_ZoomOut_Click(1);
-        QCOMPARE(int(w.ZoomLevel[1]), level);
+        QCOMPARE(int(w.zoomLevel(1)), level);
         QCOMPARE(w.Lbl_Zoom[1]->text(), caption);
-        QCOMPARE(int(w.ZoomLevel[0]), 10);
+        QCOMPARE(int(w.zoomLevel(0)), 10);
         w.Lbl_Zoom_Click(1);
-        QCOMPARE(int(w.ZoomLevel[1]), 10);
+        QCOMPARE(int(w.zoomLevel(1)), 10);
         QCOMPARE(w.Lbl_Zoom[1]->text(), QStringLiteral("Zoom 0%"));
     }
 
@@ -121,8 +121,8 @@ private slots:
         w.Cmd_ZoomOut_Click(1);
         w.Lbl_Zoom[0]->setText(QString());
         w.NewSession();
-        QCOMPARE(int(w.ZoomLevel[0]), 11);
-        QCOMPARE(int(w.ZoomLevel[1]), 8);
+        QCOMPARE(int(w.zoomLevel(0)), 11);
+        QCOMPARE(int(w.zoomLevel(1)), 8);
         QCOMPARE(w.Lbl_Zoom[0]->text(), QStringLiteral("Zoom 10%"));
         QCOMPARE(w.Lbl_Zoom[1]->text(), QStringLiteral("Zoom -20%"));
     }
