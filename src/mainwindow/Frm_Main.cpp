@@ -61,15 +61,15 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     InitWorkingPaths();
     setWindowTitle(ProductTitle);
 
-    BuildControls();
-    BuildMenus();
-    BuildToolbar();
-    BuildHints();
-    ConnectControls();
+    buildControls();
+    buildMenus();
+    buildToolbar();
+    buildHints();
+    connectControls();
     InitContents();
-    InitialStates();
+    initialStates();
     PrepareStartup();
-    ConnectMenus();
+    connectMenus();
     ConnectOptions();
     ConnectTools();
     ConnectGuidance();
@@ -111,7 +111,7 @@ QString indexed(const char* base, int i) { return QStringLiteral("%1(%2)").arg(Q
 
 } // namespace
 
-void Frm_Main::BuildControls()
+void Frm_Main::buildControls()
 {
     m_central = new QWidget(this);
     m_central->setObjectName(QStringLiteral("Frm_Main_Client"));
@@ -232,7 +232,7 @@ void Frm_Main::BuildControls()
     StatBar->addWidget(statPanel1, 1);
 }
 
-void Frm_Main::BuildMenus()
+void Frm_Main::buildMenus()
 {
     auto item = [this](QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key = {}) {
         QAction* a = menu->addAction(caption);
@@ -321,7 +321,7 @@ void Frm_Main::BuildMenus()
     mnu_ExecuteSel = item(p2, QStringLiteral("mnu_ExecuteSel"), QStringLiteral("E&xecute First Selected"));
 }
 
-void Frm_Main::BuildHints()
+void Frm_Main::buildHints()
 {
     auto fixed = [this](QObject* o, const char* text) {
         m_hints.insert(o, [t = QString::fromLatin1(text)] { return t; });

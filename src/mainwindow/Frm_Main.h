@@ -111,12 +111,12 @@ public:
     void setZoomLevel(int Index, qint16 level) { ZoomLevel[Index] = level; }
     struct ProgressStateRec {
         QRect TextRect;
-        bool BarReady = false;
+        bool barReady = false;
         qint64 LastTick = 0; // tick count of the previous update (32-bit counter value)
         qint64 TickInterval = 0;
         qint32 CallCount = 0;
-        qint32 LastCount = 0;     // the count of the previous update
-        qint32 IntervalUnits = 1; // units of progress the measured interval covered
+        qint32 lastCount = 0;     // the count of the previous update
+        qint32 intervalUnits = 1; // units of progress the measured interval covered
     };
     const ProgressStateRec& progressState() const { return ProgressState; }
 
@@ -137,7 +137,7 @@ private:
     bool InLayout = false;
 
 public:
-    int ToolbarImage(Command command) const; // number of the picture the button shows
+    int toolbarImage(Command command) const; // number of the picture the button shows
     // Sets the command's menu item, form button and toolbar button (not its popup twin).
     void setCommandEnabled(Command command, bool enabled);
 
@@ -191,8 +191,7 @@ public:
     // Layout.
     void Form_Resize();
     // Size of the outer window that leaves the central area at its smallest.
-    QSize MinimumWindowSize() const;
-
+    QSize minimumWindowSize() const;
 
     // ==== Contents lists, space calculation, encryption, decryption, extraction ====
     // Adds Files[1] to the last element to list 0 (element 0 is ignored). Refused while an
@@ -311,7 +310,7 @@ private:
     class CommandLineFiles;
     void PrepareStartup();
     void CloseRequested(QCloseEvent* e);
-    void ConnectMenus();
+    void connectMenus();
     void SetMenuBitmaps();
     void EmptyWorkingFolders();
     bool AskQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save);
@@ -397,30 +396,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void PlaceControl(QWidget* w, const QRectF& designRect);
+    void placeControl(QWidget* w, const QRectF& designRect);
     void RefitLabel(QLabel* label);
-    int LabelRoom(const QString& name, const QRect& designRect, bool toLeft) const;
-    void BuildControls();
-    void BuildMenus();
-    void BuildToolbar();
-    void BuildHints();
-    void ConnectControls();
-    void InitialStates();
-    void SetPaneControlsEnabled(int Index, bool Enable);
-    void SetPreviewPresentation(bool Shown);
-    void SetToolbarImage(Command command, int image);
+    int labelRoom(const QString& name, const QRect& designRect, bool toLeft) const;
+    void buildControls();
+    void buildMenus();
+    void buildToolbar();
+    void buildHints();
+    void connectControls();
+    void initialStates();
+    void setPaneControlsEnabled(int Index, bool Enable);
+    void setPreviewPresentation(bool Shown);
+    void setToolbarImage(Command command, int image);
     // The six view controls of an image pane, in the order the lock remembers them.
     std::array<QWidget*, 6> paneControls(int Index) const;
     // Every toolbar button takes the enabled state of its command's menu item.
     void syncToolbarWithMenus();
     struct CommandRow;
     static const std::array<CommandRow, kCommandCount>& commandTable();
-    void ShowImageProps(int slot, const QString& title);
+    void showImageProps(int slot, const QString& title);
     // Key or encrypted: the button's path after the dialog, shared with drops.
-    bool ContinueAfterUnsavedQuestion();
-    quint8 LoadKeyImgImpl(const QString& FilePath);
-    int LoadEncImgImpl(const QString& FileName);
-    void LoadCompanionConfig(const QString& imagePath);
+    bool continueAfterUnsavedQuestion();
+    quint8 loadKeyImgImpl(const QString& FilePath);
+    int loadEncImgImpl(const QString& FileName);
+    void loadCompanionConfig(const QString& imagePath);
 
     struct BusyScope {
         explicit BusyScope(Frm_Main* w) : m(w) { ++m->m_busyDepth; }

@@ -138,7 +138,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
     HScrl_Img[1]->setMaximum(qMax(0, W - 1));
     VScrl_Img[1]->setValue(0);
     VScrl_Img[1]->setMaximum(qMax(0, H - 1));
-    SetPaneControlsEnabled(EncryptedImage, true);
+    setPaneControlsEnabled(EncryptedImage, true);
     ResetPanesForOperation();
 
     LockControls(false);
@@ -157,7 +157,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
     Img.Bmp[EncryptedImage].Pad = key.Pad;
     Img.ImgDC[EncryptedImage] = Img.ImgDC[KeyImage].copy();
     Img.ImgDC[PreviewImage] = Img.ImgDC[KeyImage].copy();
-    SetPreviewPresentation(true);
+    setPreviewPresentation(true);
     RedrawImage(EncryptedImage);
 
     WindowHost host(*this, Opts.PreviewStego);

@@ -153,7 +153,7 @@ const std::array<Frm_Main::CommandRow, kCommandCount>& Frm_Main::commandTable()
     return rows;
 }
 
-void Frm_Main::BuildToolbar()
+void Frm_Main::buildToolbar()
 {
     QStyle* s = style();
     // Pictures of the toolbar's image list, numbered as the buttons refer to them.
@@ -191,16 +191,16 @@ void Frm_Main::BuildToolbar()
         a->setObjectName(QLatin1String(t.name));
         a->setToolTip(QLatin1String(t.tip));
         toolbarButtons[std::size_t(row.command)] = a;
-        SetToolbarImage(row.command, t.image);
+        setToolbarImage(row.command, t.image);
     }
 }
 
-int Frm_Main::ToolbarImage(Command command) const
+int Frm_Main::toolbarImage(Command command) const
 {
     return m_toolbarImages[std::size_t(command)];
 }
 
-void Frm_Main::SetToolbarImage(Command command, int image)
+void Frm_Main::setToolbarImage(Command command, int image)
 {
     m_toolbarImages[std::size_t(command)] = image;
     if (QAction* b = toolbarButton(command))
@@ -313,7 +313,7 @@ void Frm_Main::UpdateCommandStates()
     for (const CommandRow& row : commandTable())
         if (row.state)
             setCommandEnabled(row.command, row.state(*this));
-    SetPreviewPresentation(Img.PreviewShown);
+    setPreviewPresentation(Img.PreviewShown);
 }
 
 } // namespace tvl

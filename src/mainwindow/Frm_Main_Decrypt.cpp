@@ -57,7 +57,7 @@ void Frm_Main::Cmd_Decrypt_Click()
     SessionModified = true;
     list1->clear();
     Img.PreviewShown = false;
-    SetPreviewPresentation(false);
+    setPreviewPresentation(false);
     RedrawImage(EncryptedImage);
 
     KeyFileInfo keyInfo;

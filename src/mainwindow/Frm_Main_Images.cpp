@@ -70,7 +70,7 @@ quint8 Frm_Main::LoadKeyImg(const QString& FilePath)
         return 1;
     BusyScope busy(this);
     try {
-        return LoadKeyImgImpl(FilePath);
+        return loadKeyImgImpl(FilePath);
     } catch (const std::exception&) {
         // Out of memory for a very large image, for example: the old images stay.
         pStat(QStringLiteral("Key Image could not be loaded..."));
@@ -78,7 +78,7 @@ quint8 Frm_Main::LoadKeyImg(const QString& FilePath)
     }
 }
 
-quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
+quint8 Frm_Main::loadKeyImgImpl(const QString& FilePath)
 {
     const quint32 start = clock().tickCount();
     pStat(QStringLiteral("Please Wait, Loading the Key Image..."));
@@ -86,7 +86,7 @@ quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
     // Nothing derived from the old key image may be used once a new one is attempted.
     Cmd_Encrypt->setEnabled(false);
     mnu_Encrypt->setEnabled(false);
-    SetPaneControlsEnabled(EncryptedImage, false);
+    setPaneControlsEnabled(EncryptedImage, false);
 
     BmpImage bmp;
     const qint16 status = mw::loadBmp(FilePath, bmp);
@@ -123,7 +123,7 @@ quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
     showFileName(Txt_ImgFilePath[0], FilePath);
     pStat(QStringLiteral("Key Image Loaded in ") + mw::formatDuration(ticksSince(start)));
 
-    SetPaneControlsEnabled(KeyImage, true);
+    setPaneControlsEnabled(KeyImage, true);
     Txt_ImgFilePath[1]->clear();
     RedrawImage(EncryptedImage);
 
@@ -138,7 +138,7 @@ quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
     return 0;
 }
 
-bool Frm_Main::ContinueAfterUnsavedQuestion()
+bool Frm_Main::continueAfterUnsavedQuestion()
 {
     const bool unsaved = Img.ImgPath[EncryptedImage].isEmpty() && LstView_Contents[1]->topLevelItemCount() > 0 && Encrypted;
     if (!unsaved || !Opts.PromptSEILoadEncImg)
@@ -162,7 +162,7 @@ bool Frm_Main::ContinueAfterUnsavedQuestion()
 
 void Frm_Main::Cmd_EncImgLoad_Click()
 {
-    if (IsBusy() || !ContinueAfterUnsavedQuestion())
+    if (IsBusy() || !continueAfterUnsavedQuestion())
         return;
     QString name;
     {
@@ -176,23 +176,23 @@ void Frm_Main::Cmd_EncImgLoad_Click()
     LstView_Contents[1]->clear();
     UpdateSpaceLabels();
     Decrypted = false;
-    LoadCompanionConfig(name);
+    loadCompanionConfig(name);
 }
 
 bool Frm_Main::OpenEncImgFile(const QString& FileName)
 {
-    if (IsBusy() || !ContinueAfterUnsavedQuestion())
+    if (IsBusy() || !continueAfterUnsavedQuestion())
         return false;
     if (LoadEncImg(FileName) != 0)
         return false;
     LstView_Contents[1]->clear();
     UpdateSpaceLabels();
     Decrypted = false;
-    LoadCompanionConfig(FileName);
+    loadCompanionConfig(FileName);
     return true;
 }
 
-void Frm_Main::LoadCompanionConfig(const QString& imagePath)
+void Frm_Main::loadCompanionConfig(const QString& imagePath)
 {
     if (IsBusy())
         return;
@@ -236,14 +236,14 @@ int Frm_Main::LoadEncImg(const QString& FileName)
         return 1;
     BusyScope busy(this);
     try {
-        return LoadEncImgImpl(FileName);
+        return loadEncImgImpl(FileName);
     } catch (const std::exception&) {
         pStat(QStringLiteral("Encrypted Image could not be loaded."));
         return 1;
     }
 }
 
-int Frm_Main::LoadEncImgImpl(const QString& FileName)
+int Frm_Main::loadEncImgImpl(const QString& FileName)
 {
     const quint32 start = clock().tickCount();
     auto fail = [this] {
@@ -290,7 +290,7 @@ int Frm_Main::LoadEncImgImpl(const QString& FileName)
 
     Decrypted = false;
     Encrypted = false;
-    SetPaneControlsEnabled(EncryptedImage, true);
+    setPaneControlsEnabled(EncryptedImage, true);
     setCommandEnabled(Command::Decrypt, true);
     SessionModified = true;
     Img.PreviewAvailable = false;

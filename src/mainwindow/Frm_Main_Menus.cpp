@@ -15,7 +15,7 @@ namespace tvl {
 void ShowHelpTopic(QWidget* owner, const QString& topic);
 void ShowHelpSearch(QWidget* owner);
 
-void Frm_Main::ConnectMenus()
+void Frm_Main::connectMenus()
 {
     // Every toolbar button goes through the one dispatcher.
     for (QAction* b : toolbarButtons)

@@ -168,7 +168,7 @@ void Frm_Main::NewSession()
             s->setValue(0);
             s->setMaximum(0);
         }
-        SetPaneControlsEnabled(i, false);
+        setPaneControlsEnabled(i, false);
         // The panes keep the user's zoom; the next image load puts it back to actual size.
         UpdateZoomLabel(i);
         RedrawImage(i);

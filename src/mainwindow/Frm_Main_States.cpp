@@ -18,18 +18,18 @@ const QString kHidePreview = QStringLiteral("&Hide Stegosystem Preview");
 
 } // namespace
 
-void Frm_Main::SetPaneControlsEnabled(int Index, bool Enable)
+void Frm_Main::setPaneControlsEnabled(int Index, bool Enable)
 {
     for (QWidget* w : paneControls(Index))
         w->setEnabled(Enable);
 }
 
-void Frm_Main::SetPreviewPresentation(bool Shown)
+void Frm_Main::setPreviewPresentation(bool Shown)
 {
     const QString caption = Shown ? kHidePreview : kShowPreview;
     mnu_StegoSysPreview->setText(caption);
     mnu_mStegoSysPreview->setText(caption);
-    SetToolbarImage(Command::StegoSysPreview, Shown ? 12 : 11);
+    setToolbarImage(Command::StegoSysPreview, Shown ? 12 : 11);
     toolbarButton(Command::StegoSysPreview)->setToolTip(caption.mid(1));
 }
 
@@ -45,11 +45,11 @@ void Frm_Main::EnableAllControls(bool Enable)
             a->setEnabled(Enable);
 }
 
-void Frm_Main::InitialStates()
+void Frm_Main::initialStates()
 {
     for (int i = 0; i < 2; ++i) {
         UpdateZoomLabel(i);
-        SetPaneControlsEnabled(i, false);
+        setPaneControlsEnabled(i, false);
         HScrl_Img[i]->setRange(0, 0);
         VScrl_Img[i]->setRange(0, 0);
     }

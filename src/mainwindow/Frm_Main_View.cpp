@@ -71,11 +71,11 @@ void Frm_Main::Cmd_ImgRPos_Click(int Index)
 void Frm_Main::mnu_StegoSysPreview_Click()
 {
     Img.PreviewShown = !Img.PreviewShown;
-    SetPreviewPresentation(Img.PreviewShown);
+    setPreviewPresentation(Img.PreviewShown);
     RedrawImage(EncryptedImage);
 }
 
-void Frm_Main::ShowImageProps(int slot, const QString& title)
+void Frm_Main::showImageProps(int slot, const QString& title)
 {
     const BitmapInfoHeader& info = Img.ImgHeader(slot).info;
     QString text = QStringLiteral("Image Dimensions: %1x%2\nColor Depth: %3 bit").arg(info.biWidth).arg(info.biHeight).arg(info.biBitCount);
@@ -86,9 +86,15 @@ void Frm_Main::ShowImageProps(int slot, const QString& title)
     prompter().message(text, MsgIcon::Information, MsgButtons::Ok, title);
 }
 
-void Frm_Main::mnu_ViewImgPropsK_Click() { ShowImageProps(KeyImage, QStringLiteral("Key Image Properties")); }
+void Frm_Main::mnu_ViewImgPropsK_Click()
+{
+    showImageProps(KeyImage, QStringLiteral("Key Image Properties"));
+}
 
-void Frm_Main::mnu_ViewImgPropsE_Click() { ShowImageProps(EncryptedImage, QStringLiteral("Encrypted Image Properties")); }
+void Frm_Main::mnu_ViewImgPropsE_Click()
+{
+    showImageProps(EncryptedImage, QStringLiteral("Encrypted Image Properties"));
+}
 
 void Frm_Main::Pic_Img_MouseUp(int Index, bool RightButton, const QPoint& PosInPane)
 {
@@ -96,7 +102,7 @@ void Frm_Main::Pic_Img_MouseUp(int Index, bool RightButton, const QPoint& PosInP
         if (Img.PreviewAvailable) {
             mnu_StegoSysPreview->setEnabled(true);
             toolbarButton(Command::StegoSysPreview)->setEnabled(true);
-            SetPreviewPresentation(Img.PreviewShown);
+            setPreviewPresentation(Img.PreviewShown);
         } else {
             mnu_StegoSysPreview->setEnabled(false);
             toolbarButton(Command::StegoSysPreview)->setEnabled(false);
@@ -126,7 +132,7 @@ void Frm_Main::Pic_Img_OLEDragDrop(int Index, const QStringList& Paths)
     }
 }
 
-void Frm_Main::ConnectControls()
+void Frm_Main::connectControls()
 {
     for (int i = 0; i < 2; ++i) {
         connect(Cmd_ZoomIn[i], &QPushButton::clicked, this, [this, i] { Cmd_ZoomIn_Click(i); });

@@ -724,10 +724,10 @@ private slots:
         QVERIFY(Img.PreviewShown);
         QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
         QCOMPARE(w.mnu_StegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
-        QCOMPARE(w.ToolbarImage(Command::StegoSysPreview), 12);
+        QCOMPARE(w.toolbarImage(Command::StegoSysPreview), 12);
         w.mnu_mStegoSysPreview->trigger();
         QVERIFY(!Img.PreviewShown);
-        QCOMPARE(w.ToolbarImage(Command::StegoSysPreview), 11);
+        QCOMPARE(w.toolbarImage(Command::StegoSysPreview), 11);
         w.toolbarButton(Command::StegoSysPreview)->trigger();
         w.toolbarButton(Command::StegoSysPreview)->trigger();
         QVERIFY(!Img.PreviewShown);

@@ -146,7 +146,7 @@ private slots:
                 w.toolbarButton(Command::StegoSysPreview)->isEnabled());
         QCOMPARE(w.toolbarButton(Command::StegoSysPreview)->toolTip(),
                  QStringLiteral("Show Stegosystem Preview"));
-        QCOMPARE(w.ToolbarImage(Command::StegoSysPreview), 11);
+        QCOMPARE(w.toolbarImage(Command::StegoSysPreview), 11);
 
         w.toolbarButton(Command::StegoSysPreview)->trigger();
         QVERIFY(Img.PreviewShown);
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
         QCOMPARE(w.toolbarButton(Command::StegoSysPreview)->toolTip(),
                  QStringLiteral("Hide Stegosystem Preview"));
-        QCOMPARE(w.ToolbarImage(Command::StegoSysPreview), 12);
+        QCOMPARE(w.toolbarImage(Command::StegoSysPreview), 12);
         QCOMPARE(w.Pic_Img[1]->grab().toImage().pixel(1, 1), qRgb(255, 0, 0));
 
         w.mnu_mStegoSysPreview->trigger();
