@@ -68,12 +68,12 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     connectControls();
     InitContents();
     initialStates();
-    PrepareStartup();
+    prepareStartup();
     connectMenus();
-    ConnectOptions();
-    ConnectTools();
-    ConnectGuidance();
-    ConnectWizard();
+    connectOptions();
+    connectTools();
+    connectGuidance();
+    connectWizard();
     SetupSessionCommands();
     KeepMenuShortcuts(this);
     resize(800, 600);
@@ -84,7 +84,7 @@ Frm_Main::~Frm_Main()
     // Hidden while the window is still whole: the deactivation that hiding sends reaches the
     // window's event filters now, not from the base class's destructor.
     hide();
-    AssistantRelease();
+    assistantRelease();
     // The key watcher filters the whole application and calls back into this window; it must go
     // before the widget part of the window is torn down and sends its last events.
     if (m_road && m_road->KeyWatcher) {
@@ -412,7 +412,7 @@ void Frm_Main::closeEvent(QCloseEvent* e)
 {
     // The shutdown questions and clean-up; a running operation is asked to stop first and the
     // window closes once it has returned.
-    CloseRequested(e);
+    closeRequested(e);
 }
 
 } // namespace tvl

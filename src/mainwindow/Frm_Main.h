@@ -278,18 +278,18 @@ public:
     bool Form_Load(const StartupServices& services);
     // The shutdown sequence. False when a question was cancelled: the program keeps running.
     bool Form_Unload();
-    bool StartupDone() const { return m_startupDone; }
-    bool Unloaded() const { return m_unloaded; }
+    bool startupDone() const { return m_startupDone; }
+    bool unloaded() const { return m_unloaded; }
     // True while a close waits for the running operation to return.
-    bool ClosePending() const { return m_closePending; }
-    HandOverQueue* HandOvers() const { return m_handOvers; }
+    bool closePending() const { return m_closePending; }
+    HandOverQueue* handOvers() const { return m_handOvers; }
     // Opens a command line handed over by a later start (deferred until the window may open it).
-    void OpenHandOver(const QString& CmdLine);
+    void openHandOver(const QString& CmdLine);
     bool InitCommonCtrls();
     // The welcome speech of the first two start-ups; the counter lives in the settings store.
     static void WelcomeSpeech(const std::function<void(const QString& text, bool think)>& speak);
     // The key file option points at a usable file again (the shipped key file otherwise).
-    static void RepairKeyFileOption();
+    static void repairKeyFileOption();
 
     // Runs the command of a toolbar button; a separator or any other action does nothing.
     void Tlbr_ButtonClick(QAction* Button);
@@ -308,23 +308,23 @@ protected:
 
 private:
     class CommandLineFiles;
-    void PrepareStartup();
-    void CloseRequested(QCloseEvent* e);
+    void prepareStartup();
+    void closeRequested(QCloseEvent* e);
     void connectMenus();
     void SetMenuBitmaps();
-    void EmptyWorkingFolders();
-    bool AskQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save);
-    bool CanOpenHandOver() const;
-    void HandOverRequested(const QString& CmdLine);
-    void RetryHeldHandOvers();
-    void RetryPendingClose();
-    void RunHandOver(const QString& CmdLine);
-    bool FailStartup();
+    void emptyWorkingFolders();
+    bool askQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save);
+    bool canOpenHandOver() const;
+    void handOverRequested(const QString& CmdLine);
+    void retryHeldHandOvers();
+    void retryPendingClose();
+    void runHandOver(const QString& CmdLine);
+    bool failStartup();
     // The assistant (Frm_Main_Assistant.cpp).
-    bool StartAssistantSteps();
-    void AssistantExitWait();
-    void AssistantUnload();
-    void AssistantRelease();
+    bool startAssistantSteps();
+    void assistantExitWait();
+    void assistantUnload();
+    void assistantRelease();
     AgentControl* m_agentControl = nullptr;
     std::shared_ptr<MainAssistantHost> m_assistantHost;
 
@@ -439,17 +439,17 @@ private:
 public:
     // Opens the options window modeless with this window as owner, or brings the open one to
     // the front; page names the category to show ("Assistant"), empty for the first one.
-    void ShowOptions(const QString& page = QString());
+    void showOptions(const QString& page = QString());
     void mnu_Options_Click();
     MainOptionsHost* optionsHost() const { return m_optionsHost; }
 
 protected:
     friend class MainOptionsHost;
     // What the options window's "&Calculate Now" runs: the space calculation to its end.
-    virtual void CalculateForOptions();
+    virtual void calculateForOptions();
 
 private:
-    void ConnectOptions();
+    void connectOptions();
     MainOptionsHost* m_optionsHost = nullptr;
     // ---- end of the options window's block ----
 
@@ -460,7 +460,7 @@ public:
 
 private:
     friend class MainToolsHost;
-    void ConnectTools();
+    void connectTools();
     MainToolsHost* m_toolsHost = nullptr;
     // ---- end of the tools windows' block ----
 
@@ -470,8 +470,8 @@ public:
     void mnu_WelcomeScreen_Click();
 
 private:
-    void ConnectGuidance();
-    void StartupGuidance();
+    void connectGuidance();
+    void startupGuidance();
     std::shared_ptr<MainWelcomeHost> m_welcomeHost;
     // ---- end of the welcome screen's block ----
 
@@ -479,11 +479,11 @@ private:
 public:
     void mnu_StepWizard_Click();
     // Opens the wizard (or brings it forward); false while an operation keeps it closed.
-    bool OpenStepWizard();
+    bool openStepWizard();
 
 private:
     friend class MainWizardHost;
-    void ConnectWizard();
+    void connectWizard();
     MainWizardHost* m_wizardHost = nullptr;
     // ---- end of the step wizard's block ----
 };

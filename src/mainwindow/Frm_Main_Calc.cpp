@@ -97,7 +97,7 @@ void Frm_Main::FinishOperation()
     Txt_Key->setReadOnly(false);
     // A close asked for during the operation happens now that nothing uses the images.
     if (m_closePending)
-        QTimer::singleShot(0, this, &Frm_Main::RetryPendingClose);
+        QTimer::singleShot(0, this, &Frm_Main::retryPendingClose);
 }
 
 void Frm_Main::ResetPanesForOperation()

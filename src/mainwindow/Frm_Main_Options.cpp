@@ -6,7 +6,7 @@
 
 namespace tvl {
 
-void Frm_Main::ConnectOptions()
+void Frm_Main::connectOptions()
 {
     m_optionsHost = new MainOptionsHost(this);
     // The toolbar button reaches mnu_Options_Click through Tlbr_ButtonClick.
@@ -25,15 +25,15 @@ void Frm_Main::ConnectOptions()
 
 void Frm_Main::mnu_Options_Click()
 {
-    ShowOptions();
+    showOptions();
 }
 
-void Frm_Main::ShowOptions(const QString& page)
+void Frm_Main::showOptions(const QString& page)
 {
     m_optionsHost->open(page);
 }
 
-void Frm_Main::CalculateForOptions()
+void Frm_Main::calculateForOptions()
 {
     Cmd_CalcSpace_Click();
 }

@@ -87,7 +87,7 @@ void MainOptionsHost::resetCalculated()
 
 void MainOptionsHost::calculateNow()
 {
-    m_window->CalculateForOptions();
+    m_window->calculateForOptions();
 }
 
 bool MainOptionsHost::isBusy() const

@@ -86,7 +86,7 @@ void MainToolsHost::showMainWindow()
 
 // --- The main window's side ----------------------------------------------------------------
 
-void Frm_Main::ConnectTools()
+void Frm_Main::connectTools()
 {
     m_toolsHost = new MainToolsHost(this);
     // Its toolbar button reaches mnu_ImgConverter_Click through Tlbr_ButtonClick.

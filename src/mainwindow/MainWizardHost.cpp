@@ -152,7 +152,7 @@ QTimer* MainWizardHost::flashTimer() const
 
 // --- The main window's side ----------------------------------------------------------------
 
-void Frm_Main::ConnectWizard()
+void Frm_Main::connectWizard()
 {
     m_wizardHost = new MainWizardHost(this);
     // Its toolbar button reaches mnu_StepWizard_Click through Tlbr_ButtonClick.
@@ -163,10 +163,10 @@ void Frm_Main::ConnectWizard()
 
 void Frm_Main::mnu_StepWizard_Click()
 {
-    OpenStepWizard();
+    openStepWizard();
 }
 
-bool Frm_Main::OpenStepWizard()
+bool Frm_Main::openStepWizard()
 {
     return m_wizardHost->open() != nullptr;
 }

@@ -34,7 +34,7 @@ public:
     bool dialogVisibleDuringCalculation = false;
 
 protected:
-    void CalculateForOptions() override
+    void calculateForOptions() override
     {
         ++calculations;
         Frm_Options* d = optionsHost()->dialog();
@@ -121,13 +121,13 @@ private slots:
         test::TestEnv env;
         ScriptedPrompter p;
         Frm_Main w;
-        w.ShowOptions(QStringLiteral("Assistant"));
+        w.showOptions(QStringLiteral("Assistant"));
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         QVERIFY(d && d->isVisible());
         QCOMPARE(d->currentPageKey(), QStringLiteral("assistant"));
         // Nothing can speak yet: the Assistant page's test buttons stay off.
         QVERIFY(!control<QPushButton>(d, "Cmd_TestAgent")->isEnabled());
-        w.ShowOptions(QStringLiteral("Stegosystem"));
+        w.showOptions(QStringLiteral("Stegosystem"));
         QCOMPARE(w.optionsHost()->dialog(), d.data());
         QCOMPARE(d->currentPageKey(), QStringLiteral("stegosystem"));
         d->Cmd_Cancel_Click();
@@ -139,7 +139,7 @@ private slots:
         ScriptedPrompter p;
         auto w = std::make_unique<Frm_Main>();
         w->show();
-        w->ShowOptions(QStringLiteral("Stegosystem"));
+        w->showOptions(QStringLiteral("Stegosystem"));
         QPointer<Frm_Options> d = w->optionsHost()->dialog();
         QVERIFY(d && d->isVisible());
         // The preview animation asks the host on every tick; the dialog goes with its host.
@@ -258,7 +258,7 @@ private slots:
         CountingWindow w;
         w.Calculated = true;
         w.UseableSpace = 1000;
-        w.ShowOptions();
+        w.showOptions();
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         control<QCheckBox>(d, "Chk_Noise")->click();
         d->Cmd_Ok_Click();
@@ -293,7 +293,7 @@ private slots:
             w.LstView_Contents[0]->addTopLevelItem(new QTreeWidgetItem({QLatin1String(name)}));
         QCOMPARE(w.Txt_Key->echoMode(), before ? QLineEdit::Password : QLineEdit::Normal);
 
-        w.ShowOptions();
+        w.showOptions();
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         for (const char* box : {"Chk_MaskStringKeys", "Chk_SortConLists", "Chk_DisAThoughts"})
             control<QCheckBox>(d, box)->click();
@@ -326,7 +326,7 @@ private slots:
         CountingWindow w;
         w.show();
         w.Calculated = true;
-        w.ShowOptions();
+        w.showOptions();
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         const quint8 strength = Opts.StegoStrength;
         changeStrength(d);
@@ -346,7 +346,7 @@ private slots:
         QVERIFY(w.Calculated);
         QCOMPARE(w.calculations, 0);
         // Another opener brings the same window forward and does not load it again.
-        w.ShowOptions();
+        w.showOptions();
         QCOMPARE(w.optionsHost()->dialog(), d.data());
 
         // The operation ends: the commands come back and OK applies.
@@ -368,11 +368,11 @@ private slots:
         Frm_Main w;
         w.LockControls(false);
         // The assistant's and the wizard's openers do not go through the menu item.
-        w.ShowOptions();
+        w.showOptions();
         QVERIFY(!w.optionsHost()->dialog());
         QVERIFY(w.findChildren<Frm_Options*>().isEmpty());
         w.LockControls(true);
-        w.ShowOptions();
+        w.showOptions();
         QVERIFY(w.optionsHost()->dialog());
         w.optionsHost()->dialog()->Cmd_Cancel_Click();
     }
@@ -382,7 +382,7 @@ private slots:
         test::TestEnv env;
         ScriptedPrompter p;
         Frm_Main w;
-        w.ShowOptions();
+        w.showOptions();
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         auto* defaults = control<QPushButton>(d, "Cmd_Defaults");
         // Off for the dialog's own reasons before the operation: the operation's end must

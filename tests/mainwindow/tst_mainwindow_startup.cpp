@@ -156,7 +156,7 @@ private slots:
         QVERIFY(errors.titles.isEmpty());
         QVERIFY(!sentinelsThere());
         QVERIFY(p.saw(kStegoQuestion));
-        QVERIFY(w.StartupDone() && w.HandOvers()->isReady());
+        QVERIFY(w.startupDone() && w.handOvers()->isReady());
         QVERIFY(w.m_cZ != nullptr && w.crc() != nullptr);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tarvelon"));
         // Pictures by menu position; separators count, items off the table get none.
@@ -174,7 +174,7 @@ private slots:
         putSentinels();
         QVERIFY(w.close());
         QCOMPARE(m_ended, 1);
-        QVERIFY(w.Unloaded());
+        QVERIFY(w.unloaded());
         QCOMPARE(readAll(recent), QByteArray("/s/one.tvls\r\n/s/two.tvls\r\n"));
         QVERIFY(workingFoldersEmpty());
         QVERIFY(QFile::exists(OptionsFilePath()));
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(w.Form_Load(services()));
         QVERIFY(QDir().mkpath(OptionsFilePath())); // nothing can be written there
         QVERIFY(w.close());
-        QVERIFY(w.Unloaded());
+        QVERIFY(w.unloaded());
         QVERIFY(p.saw(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath()));
     }
 
@@ -215,7 +215,7 @@ private slots:
         Frm_Main w;
         QVERIFY(w.Form_Load(services(screen)));
         QCOMPARE(errors.titles, report.isEmpty() ? QStringList() : QStringList{report});
-        QVERIFY(w.StartupDone());
+        QVERIFY(w.startupDone());
         w.close();
     }
 
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(m_ended, 1);
         QVERIFY(sentinelsThere());
         QCOMPARE(readAll(recent), QByteArray("/kept.tvls\n"));
-        QVERIFY(!w.StartupDone() && w.Unloaded());
+        QVERIFY(!w.startupDone() && w.unloaded());
     }
 
     // A later instance (here one that finds the lock held and nobody listening) ends at once:
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(m_ended, ends ? 1 : 0);
         QCOMPARE(w.isVisible(), !ends);
         if (!ends) {
-            QVERIFY(!w.Unloaded() && w.HandOvers()->isReady());
+            QVERIFY(!w.unloaded() && w.handOvers()->isReady());
             QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), aboutImage ? 1 : 0);
             QVERIFY(aboutImage ? w.Encrypted : w.sessionModified());
         }
@@ -399,7 +399,7 @@ private slots:
         w.LockControls(false);
         w.setAbortRequest(false);
         QVERIFY(!w.close()); // the close box
-        QVERIFY(w.abortRequest() && w.ClosePending());
+        QVERIFY(w.abortRequest() && w.closePending());
         QTest::qWait(120);
         QCOMPARE(m_ended, 0);
         QVERIFY(w.isVisible() && sentinelsThere());
@@ -430,7 +430,7 @@ private slots:
         };
 
         Frm_Main w;
-        w.OpenHandOver(quoted({files[1]}));
+        w.openHandOver(quoted({files[1]}));
         QTest::qWait(60);
         QVERIFY(p.calls().isEmpty());
         auto s = services();
@@ -439,14 +439,14 @@ private slots:
         QTRY_COMPARE(asked(), files.mid(0, 2));
 
         w.LockControls(false);
-        w.OpenHandOver(quoted({files[2]}));
-        w.OpenHandOver(quoted({files[3]}));
+        w.openHandOver(quoted({files[2]}));
+        w.openHandOver(quoted({files[3]}));
         QTest::qWait(150);
         QCOMPARE(asked(), files.mid(0, 2));
         w.LockControls(true);
         QTRY_COMPARE(asked(), files);
         QVERIFY(w.isVisible()); // brought up to ask
-        QTRY_VERIFY(w.HandOvers()->isReady());
+        QTRY_VERIFY(w.handOvers()->isReady());
         w.close();
     }
 
