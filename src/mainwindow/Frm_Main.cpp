@@ -74,7 +74,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     connectTools();
     connectGuidance();
     connectWizard();
-    SetupSessionCommands();
+    setupSessionCommands();
     KeepMenuShortcuts(this);
     resize(800, 600);
 }

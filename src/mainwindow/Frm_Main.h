@@ -304,7 +304,7 @@ public:
 
 protected:
     // Saving the session chosen in the quit question; true only when it was saved.
-    virtual bool SaveSessionBeforeQuit();
+    virtual bool saveSessionBeforeQuit();
 
 private:
     class CommandLineFiles;
@@ -368,24 +368,24 @@ public:
 
     // The archive that goes with an encrypted image saved at imagePath: its base name with
     // ".zip", never the image's own path.
-    static QString EncImgArchivePath(const QString& imagePath);
+    static QString encImgArchivePath(const QString& imagePath);
 
 private:
-    void SetupSessionCommands();
+    void setupSessionCommands();
     bool CompressEncImg(const QString& EncImgPath);
-    bool WriteStegoConfig(const QString& path);
+    bool writeStegoConfig(const QString& path);
     // The "&Yes" / "&Always" / "&No" question with its check box; true when the thing asked
     // about is to be done (without asking when alwaysOption is on).
-    bool AskYesAlwaysNo(const QString& text, bool& alwaysOption, bool& promptOption);
+    bool askYesAlwaysNo(const QString& text, bool& alwaysOption, bool& promptOption);
     // 0 failed or no path, 1 written, 2 cancelled by the user.
     quint8 WriteSession(const QString& Path);
     QString AskSaveFileName(const QString& title);
     // The unsaved-image and unsaved-changes questions before a new session or a load; false
     // when the user cancelled.
-    bool AskBeforeSessionChange(bool forLoad);
-    bool LocateSessionFile(const QString& subject, QString& path);
-    void AbortSessionLoad();
-    bool IsEncImgUnsaved() const;
+    bool askBeforeSessionChange(bool forLoad);
+    bool locateSessionFile(const QString& subject, QString& path);
+    void abortSessionLoad();
+    bool isEncImgUnsaved() const;
     std::shared_ptr<clsZip> m_ownZip; // the zip object, when start-up has not provided one
     // ==== end of saving, sessions and recent files ====
 

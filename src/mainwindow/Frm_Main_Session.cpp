@@ -88,7 +88,7 @@ QString exactNamePattern(const QString& name)
 
 } // namespace
 
-void Frm_Main::SetupSessionCommands()
+void Frm_Main::setupSessionCommands()
 {
     // Their toolbar buttons reach these through Tlbr_ButtonClick.
     connect(mnu_NewSession, &QAction::triggered, this, &Frm_Main::mnu_NewSession_Click);
@@ -104,15 +104,15 @@ void Frm_Main::SetupSessionCommands()
     BuildRecentMenu();
 }
 
-bool Frm_Main::IsEncImgUnsaved() const
+bool Frm_Main::isEncImgUnsaved() const
 {
     return LstView_Contents[1]->topLevelItemCount() > 0 && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted;
 }
 
-bool Frm_Main::AskBeforeSessionChange(bool forLoad)
+bool Frm_Main::askBeforeSessionChange(bool forLoad)
 {
     bool& imageOption = forLoad ? Opts.PromptSEILoadSession : Opts.PromptSEINewSession;
-    if (IsEncImgUnsaved() && imageOption) {
+    if (isEncImgUnsaved() && imageOption) {
         const QString lose = forLoad ? QStringLiteral("If you Load another Session, you will lose it.")
                                      : QStringLiteral("If you create a New Session, you will lose it.");
         const int choice = askYesNoCancel(
@@ -144,7 +144,7 @@ bool Frm_Main::AskBeforeSessionChange(bool forLoad)
 
 void Frm_Main::mnu_NewSession_Click()
 {
-    if (IsBusy() || !AskBeforeSessionChange(false))
+    if (IsBusy() || !askBeforeSessionChange(false))
         return;
     NewSession();
 }
@@ -294,7 +294,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
     const QString path = Path; // the caller's text may be SessionfPath itself
     if (path.isEmpty())
         return 0;
-    if (IsEncImgUnsaved() && Opts.PromptSaveEISaveSession) {
+    if (isEncImgUnsaved() && Opts.PromptSaveEISaveSession) {
         const int choice = askYesNoCancel(
             QStringLiteral(
                 "The Encrypted Image has not been saved.\n"
@@ -330,11 +330,11 @@ quint8 Frm_Main::WriteSession(const QString& Path)
         setWindowTitle(ProductTitle);
         return 0;
     }
-    if (AskYesAlwaysNo(
+    if (askYesAlwaysNo(
             QStringLiteral(
                 "Would you like to Save the Steganography Configuration file along with the Session?"),
             Opts.ASaveOptSession, Opts.PromptAutoSaveCfgSession) &&
-        !WriteStegoConfig(mw::getStegoConfigPath(path)))
+        !writeStegoConfig(mw::getStegoConfigPath(path)))
         pStat(QStringLiteral("Steganography Configuration was not Saved. Error(s) occurred."));
 
     SessionModified = false;
@@ -344,7 +344,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
     return 1;
 }
 
-bool Frm_Main::LocateSessionFile(const QString& subject, QString& path)
+bool Frm_Main::locateSessionFile(const QString& subject, QString& path)
 {
     const int choice = prompter().customBox(
         ProductTitle,
@@ -364,7 +364,7 @@ bool Frm_Main::LocateSessionFile(const QString& subject, QString& path)
     return true;
 }
 
-void Frm_Main::AbortSessionLoad()
+void Frm_Main::abortSessionLoad()
 {
     NewSession();
     pStat(kLoadFailed);
@@ -374,7 +374,7 @@ void Frm_Main::AbortSessionLoad()
 
 bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
 {
-    if (IsBusy() || !AskBeforeSessionChange(true))
+    if (IsBusy() || !askBeforeSessionChange(true))
         return false;
     if (SelectFile) {
         QStringList chosen;
@@ -393,7 +393,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
     const bool loadCfg =
         Opts.ALoadOptSession ||
         (CheckFile(cfg, false) == FileOk &&
-         AskYesAlwaysNo(
+         askYesAlwaysNo(
              QStringLiteral(
                  "Would you like to Load the Steganography Configuration file along with the session?"),
              Opts.ALoadOptSession, Opts.PromptAutoLoadCfgSession));
@@ -411,14 +411,14 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         if (read.Status != SessionReadStatus::Ok) {
             prompter().message(SessionFile::ReadMessage(read, FileName), MsgIcon::Information, MsgButtons::Ok,
                                ProductTitle);
-            AbortSessionLoad();
+            abortSessionLoad();
             return false;
         }
         const SessionData& d = read.Data;
 
         // Each element: locate it when its file has gone, then load it when it is there.
         auto present = [this](const QString& subject, QString path, QString& out) {
-            if (CheckFile(path, false) == FileMissing && !LocateSessionFile(subject, path))
+            if (CheckFile(path, false) == FileMissing && !locateSessionFile(subject, path))
                 return false;
             out = path;
             return true;
@@ -426,24 +426,24 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         QString keyImage, encImage, keyFile;
         if (!present(QStringLiteral("The Key Image with the path:"), d.KeyImagePath, keyImage) ||
             (CheckFile(keyImage, false) == FileOk && LoadKeyImg(keyImage) != 0)) {
-            AbortSessionLoad();
+            abortSessionLoad();
             return false;
         }
         if (!d.EncImagePath.isEmpty() &&
             (!present(QStringLiteral("The Encrypted Image with the path:"), d.EncImagePath, encImage) ||
              (CheckFile(encImage, false) == FileOk && LoadEncImg(encImage) != 0))) {
-            AbortSessionLoad();
+            abortSessionLoad();
             return false;
         }
         if (!present(QStringLiteral("The Key File with the path:"), d.KeyFilePath, keyFile)) {
-            AbortSessionLoad();
+            abortSessionLoad();
             return false;
         }
         if (CheckFile(keyFile, false) == FileOk) {
             KeyFileInfo info;
             const qint16 status = LoadKeyFile(info, keyFile, true);
             if (status != KeyFileLoaded && status != StrengthChanged) {
-                AbortSessionLoad();
+                abortSessionLoad();
                 return false;
             }
         }
@@ -481,7 +481,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                                           QStringLiteral("Cannot be stored in an Encrypted Image."),
                                           QStringLiteral("&Rename file"));
                 if (choice != 0 && choice != 1) {
-                    AbortSessionLoad();
+                    abortSessionLoad();
                     return false;
                 }
                 if (choice == 1)
@@ -508,7 +508,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                                           QStringLiteral("Could not be located in the specified location."),
                                           QStringLiteral("&Locate file"));
                 if (choice != 0 && choice != 1) {
-                    AbortSessionLoad();
+                    abortSessionLoad();
                     return false;
                 }
                 if (choice == 1)
@@ -533,7 +533,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Error on Load of Session"), kLoadFailed, QString::fromLocal8Bit(e.what()),
                     0);
-        AbortSessionLoad();
+        abortSessionLoad();
         return false;
     }
 

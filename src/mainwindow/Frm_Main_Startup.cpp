@@ -281,7 +281,7 @@ void Frm_Main::emptyWorkingFolders()
     deleteFilesIn(DecryptedDir);
 }
 
-bool Frm_Main::SaveSessionBeforeQuit()
+bool Frm_Main::saveSessionBeforeQuit()
 {
     // A written session is no longer modified; a cancelled or failed save leaves it so.
     mnu_SaveSession_Click();
@@ -329,7 +329,7 @@ bool Frm_Main::Form_Unload()
             return keepRunning();
         if (SessionModified && Opts.PromptSSonQuit &&
             !askQuitQuestion(modifiedSessionPrompt(), Opts.PromptSSonQuit,
-                             [this] { return SaveSessionBeforeQuit(); }))
+                             [this] { return saveSessionBeforeQuit(); }))
             return keepRunning();
         assistantExitWait();
         mw::saveOptions();

@@ -59,7 +59,7 @@ clsZip& MainToolsHost::zipObject()
 
 bool MainToolsHost::writeStegoConfig(const QString& path)
 {
-    return m_window->WriteStegoConfig(path);
+    return m_window->writeStegoConfig(path);
 }
 
 void MainToolsHost::archiveDialogClosed()

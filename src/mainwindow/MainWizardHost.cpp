@@ -115,7 +115,7 @@ void MainWizardHost::saveSession()
 
 bool MainWizardHost::newSession()
 {
-    if (m_window->IsBusy() || !m_window->AskBeforeSessionChange(false))
+    if (m_window->IsBusy() || !m_window->askBeforeSessionChange(false))
         return false;
     m_window->NewSession();
     return true;

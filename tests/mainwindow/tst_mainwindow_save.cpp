@@ -371,7 +371,7 @@ private slots:
     {
         QFETCH(QString, image);
         QFETCH(QString, archive);
-        QCOMPARE(Frm_Main::EncImgArchivePath(image), archive);
+        QCOMPARE(Frm_Main::encImgArchivePath(image), archive);
     }
 
     void imageSavedAsZipIsNotReplacedByItsArchive()

@@ -64,7 +64,7 @@ public:
     }
 
 protected:
-    bool SaveSessionBeforeQuit() override
+    bool saveSessionBeforeQuit() override
     {
         ++sessionSaves;
         return sessionSaveResult;
