@@ -13,18 +13,8 @@
 #include <functional>
 #include <memory>
 
-class QAction;
+// The widget classes are declared in MainControls.h.
 class QCloseEvent;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QScrollBar;
-class QStatusBar;
-class QTimer;
-class QToolBar;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace tvl {

@@ -165,7 +165,7 @@ private slots:
         QVERIFY(!wiz->Cmd_Previous->isEnabled() && !wiz->Cmd_Finish->isEnabled() &&
                 wiz->Cmd_Next->isEnabled());
         QCOMPARE(wiz->windowTitle(), QStringLiteral("Tarvelon Wizard - Process Selection"));
-        // Toolbar button 16 brings the open wizard forward rather than a second one.
+        // The wizard's toolbar button brings the open wizard forward rather than a second one.
         w.toolbarButton(Command::StepWizard)->trigger();
         QCOMPARE(Frm_Wizard::current(), wiz);
         int wizards = 0;

@@ -706,7 +706,8 @@ private slots:
         QVERIFY(!w.isVisible());
     }
 
-    // Button 13 and the View menu's item switch the same preview with the same captions.
+    // The preview's toolbar button and the View menu's item switch the same preview with the same
+    // captions.
     void toolbarPreviewButtonIsTheMenuItem()
     {
         test::TestEnv env;
