@@ -142,7 +142,7 @@ public:
     int LoadEncImg(const QString& FileName);    // 0 loaded, 1 not loaded
     // Loads an encrypted image chosen without the dialog (a drop, a hand-over): the same
     // questions, checks and follow-ups as the button. True when the image was loaded.
-    bool OpenEncImgFile(const QString& FileName);
+    bool openEncImgFile(const QString& FileName);
     // Saves the encrypted image; true only when it was really written.
     virtual bool Cmd_EncImgSave_Click();
     void Cmd_CalcSpace_Click();
@@ -387,7 +387,7 @@ protected:
 
 private:
     void placeControl(QWidget* w, const QRectF& designRect);
-    void RefitLabel(QLabel* label);
+    void refitLabel(QLabel* label);
     int labelRoom(const QString& name, const QRect& designRect, bool toLeft) const;
     void buildControls();
     void buildMenus();

@@ -190,7 +190,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
             Lbl_UseableSpace->setText(r.Status == EngineStatus::Aborted
                                           ? QStringLiteral("Useable Space: Calculation was aborted")
                                           : QStringLiteral("Useable Space: 0"));
-            RefitLabel(Lbl_UseableSpace);
+            refitLabel(Lbl_UseableSpace);
         }
         if (r.Status == EngineStatus::Failed)
             ReportError(QStringLiteral("Error during Space Calculation"), QString(), r.Error, 0);

@@ -200,8 +200,8 @@ void Frm_Main::Cmd_Decrypt_Click()
         LstView_Contents_Click(1);
         Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Decryption was aborted"));
         Lbl_UsedSpace->setText(QStringLiteral("Used Space: Decryption was aborted"));
-        RefitLabel(Lbl_UseableSpace);
-        RefitLabel(Lbl_UsedSpace);
+        refitLabel(Lbl_UseableSpace);
+        refitLabel(Lbl_UsedSpace);
     }
     work.deleteAll();
     Decrypted = false;

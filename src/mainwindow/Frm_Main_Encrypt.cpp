@@ -365,7 +365,7 @@ void Frm_Main::Cmd_Encrypt_Click()
     LstView_Contents_Click(0);
     LstView_Contents_Click(1);
     Lbl_UsedSpace->setText(QStringLiteral("Used Space: Encryption was aborted"));
-    RefitLabel(Lbl_UsedSpace);
+    refitLabel(Lbl_UsedSpace);
     work.deleteAll();
     if (r.Status == EngineStatus::Failed)
         ReportError(QStringLiteral("Error during Encryption"), QString(), r.Error, 0, true, false, nullptr);

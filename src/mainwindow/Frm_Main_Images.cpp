@@ -179,7 +179,7 @@ void Frm_Main::Cmd_EncImgLoad_Click()
     loadCompanionConfig(name);
 }
 
-bool Frm_Main::OpenEncImgFile(const QString& FileName)
+bool Frm_Main::openEncImgFile(const QString& FileName)
 {
     if (IsBusy() || !continueAfterUnsavedQuestion())
         return false;

@@ -180,7 +180,7 @@ int Frm_Main::labelRoom(const QString& name, const QRect& g, bool toLeft) const
     return qMax(g.width(), int(toLeft ? own - limit : limit - own));
 }
 
-void Frm_Main::RefitLabel(QLabel* label)
+void Frm_Main::refitLabel(QLabel* label)
 {
     const auto it = m_layout.rects.constFind(label->objectName());
     if (it != m_layout.rects.constEnd())

@@ -190,7 +190,7 @@ void Frm_Main::NewSession()
     Calculated = Decrypted = Encrypted = false;
     UpdateSpaceLabels();
     Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Not Calculated Yet..."));
-    RefitLabel(Lbl_UseableSpace);
+    refitLabel(Lbl_UseableSpace);
 
     for (QPushButton* b :
          {Cmd_EncImgLoad, Cmd_EncImgSave, Cmd_CalcSpace, Cmd_Decrypt, Cmd_Encrypt, Cmd_SaveContents})

@@ -71,7 +71,7 @@ public:
     FileCheckResult CheckFile(const QString& path) override { return tvl::CheckFile(path, true); }
     void LoadKeyImg(const QString& path) override { m.LoadKeyImg(path); }
     // The questions about an unsaved encrypted image and its configuration come with it.
-    void LoadEncImg(const QString& path) override { m.OpenEncImgFile(path); }
+    void LoadEncImg(const QString& path) override { m.openEncImgFile(path); }
     // The window's list procedure takes its files from element 1 on, as its dialog gives them.
     void AddFilesInListTBE(const QStringList& paths) override
     {

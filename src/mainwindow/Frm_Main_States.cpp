@@ -113,7 +113,7 @@ void Frm_Main::UpdateSpaceLabels()
     Lbl_AvailSpace->setText(QStringLiteral("Available Space: ") + loc.toString(AvailSpace));
     Lbl_UseableSpace->setText(QStringLiteral("Useable Space: ") + loc.toString(UseableSpace));
     for (QLabel* l : {Lbl_SelectedSpace, Lbl_UsedSpace, Lbl_AvailSpace, Lbl_UseableSpace})
-        RefitLabel(l);
+        refitLabel(l);
 }
 
 } // namespace tvl

@@ -31,7 +31,7 @@ void Frm_Main::pStat(const QString& Value)
     if (Value == Lbl_pStatus->text())
         return;
     Lbl_pStatus->setText(Value);
-    RefitLabel(Lbl_pStatus);
+    refitLabel(Lbl_pStatus);
     // Let the label repaint while a long operation keeps the event loop busy.
     QCoreApplication::processEvents();
 }

@@ -128,7 +128,7 @@ void Frm_Main::Pic_Img_OLEDragDrop(int Index, const QStringList& Paths)
         if (Index == KeyImage)
             LoadKeyImg(path);
         else
-            OpenEncImgFile(path);
+            openEncImgFile(path);
     }
 }
 

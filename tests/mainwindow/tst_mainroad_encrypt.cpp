@@ -173,7 +173,7 @@ private slots:
         // The image holds exactly what list 1 shows.
         QCOMPARE(int(SaveBmp(env.path("enc.bmp"), Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1);
-        QVERIFY(w.OpenEncImgFile(env.path("enc.bmp")));
+        QVERIFY(w.openEncImgFile(env.path("enc.bmp")));
         w.Cmd_Decrypt_Click();
         QVERIFY(w.Decrypted);
         QCOMPARE(names(w.LstView_Contents[1]), (QStringList{"b.txt", "notes.txt", "notes_0.txt"}));
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(w.Encrypted);
         QCOMPARE(int(SaveBmp(env.path("enc.bmp"), Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1);
-        QVERIFY(w.OpenEncImgFile(env.path("enc.bmp")));
+        QVERIFY(w.openEncImgFile(env.path("enc.bmp")));
 
         w.AddFilesInListTBE({QString(), test::writeBytes(env.path("b.txt"), "bcd")});
         p.answer(MsgAnswer::No);
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(lastText(p), QStringLiteral("You need to load an Encrypted Image."));
 
         // Nothing was embedded in this "encrypted" image.
-        QVERIFY(w.OpenEncImgFile(key));
+        QVERIFY(w.openEncImgFile(key));
         test::writeBytes(DecryptedDir + QStringLiteral("left over.txt"), "x");
         w.Cmd_Decrypt_Click();
         QVERIFY(p.saw(QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image!")));
@@ -310,10 +310,10 @@ private slots:
             Opts.StegoStrength = quint8(strength);
             return true;
         });
-        QVERIFY(w.OpenEncImgFile(env.path("key.bmp")));
+        QVERIFY(w.openEncImgFile(env.path("key.bmp")));
         QVERIFY(w.Calculated);
         strength = 4;
-        QVERIFY(w.OpenEncImgFile(env.path("key.bmp")));
+        QVERIFY(w.openEncImgFile(env.path("key.bmp")));
         QVERIFY(!w.Calculated && !w.Cmd_Encrypt->isEnabled());
         mw::setStegoConfigLoader({});
     }

@@ -90,7 +90,7 @@ private slots:
         const QString encPath = env.path("encrypted.bmp");
         QCOMPARE(int(SaveBmp(encPath, Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1); // the unsaved-image question: go on without saving
-        QVERIFY(w.OpenEncImgFile(encPath));
+        QVERIFY(w.openEncImgFile(encPath));
         QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
 
         // Whatever lies in the folder before is gone afterwards.
@@ -144,7 +144,7 @@ private slots:
         const QString encPath = env.path("encrypted.bmp");
         QCOMPARE(int(SaveBmp(encPath, Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1);
-        QVERIFY(w.OpenEncImgFile(encPath));
+        QVERIFY(w.openEncImgFile(encPath));
 
         // Every poll of the operation lets events through, so Escape lands while the files
         // are written (the bar then counts the unpacking's steps).

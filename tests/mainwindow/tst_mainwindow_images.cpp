@@ -279,17 +279,17 @@ private slots:
         Opts.ALoadOptEI = false;
         Opts.PromptAutoLoadCfgEI = true;
         p.answerIndex(2); // "&No"
-        QVERIFY(w.OpenEncImgFile(enc));
+        QVERIFY(w.openEncImgFile(enc));
         QCOMPARE(p.calls().last().text, QStringLiteral("Would you like to Load the Steganography Configuration file along with the Encrypted Image?"));
         QCOMPARE(p.calls().last().buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&Always"), QStringLiteral("&No")}));
         QVERIFY(configLoads.isEmpty());
         p.answerIndex(1); // "&Always"
-        QVERIFY(w.OpenEncImgFile(enc));
+        QVERIFY(w.openEncImgFile(enc));
         QCOMPARE(configLoads.size(), 1);
         QVERIFY(Opts.ALoadOptEI);
         // From now on it loads without asking.
         const int asked = p.calls().size();
-        QVERIFY(w.OpenEncImgFile(enc));
+        QVERIFY(w.openEncImgFile(enc));
         QCOMPARE(p.calls().size(), asked);
         QCOMPARE(configLoads.size(), 2);
     }
@@ -373,7 +373,7 @@ private slots:
         w.Pic_Img_OLEDragDrop(0, {other});
         w.Cmd_KeyImgLoad_Click();
         w.Cmd_EncImgLoad_Click();
-        QVERIFY(!w.OpenEncImgFile(env.path("e.bmp")));
+        QVERIFY(!w.openEncImgFile(env.path("e.bmp")));
         QVERIFY(p.calls().isEmpty());
         QCOMPARE(Img.ImgPath[KeyImage], key);
         QVERIFY(!Img.hasSurface(EncryptedImage));
