@@ -378,7 +378,7 @@ void Frm_Main::buildHints()
         list->viewport()->installEventFilter(this);
 }
 
-QString Frm_Main::HintFor(QObject* control) const
+QString Frm_Main::hintFor(QObject* control) const
 {
     const auto it = m_hints.constFind(control);
     return it == m_hints.constEnd() ? QString() : (*it)();
@@ -403,7 +403,7 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
             m_central->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
             return QMainWindow::eventFilter(watched, event);
         if (m_hints.contains(control))
-            SetStatusHint(HintFor(control));
+            SetStatusHint(hintFor(control));
     }
     return QMainWindow::eventFilter(watched, event);
 }

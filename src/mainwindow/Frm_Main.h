@@ -159,7 +159,7 @@ public:
     void SetStatusHint(const QString& Text);
     void Tmr_Stat_Timer();
     void UpdateProgress(qint32 Count);
-    QString HintFor(QObject* control) const;
+    QString hintFor(QObject* control) const;
 
     // Control states.
     void LockControls(bool Enable);

@@ -239,9 +239,10 @@ private slots:
                  w.Cmd_ZoomOut[1], w.Lbl_Zoom[0], w.HScrl_Img[0], w.VScrl_Img[0], w.Pic_Img[1], w.Txt_ImgFilePath[1],
                  w.Txt_Key, w.LstView_Contents[0], w.Lbl_pStatus, w.Lbl_SelectedSpace, w.Lbl_UsedSpace,
                  w.Lbl_AvailSpace, w.Lbl_UseableSpace, w.PgBar})
-            QVERIFY2(!w.HintFor(o).isEmpty(), qPrintable(o->objectName()));
-        QCOMPARE(w.HintFor(w.PgBar), QStringLiteral("This is a Progress Bar that shows the progress of various Operations. *ETL = Estimated Time Left."));
-        QCOMPARE(w.HintFor(w.Cmd_CalcSpace).right(8), QStringLiteral("(Ctrl+C)"));
+            QVERIFY2(!w.hintFor(o).isEmpty(), qPrintable(o->objectName()));
+        QCOMPARE(w.hintFor(w.PgBar), QStringLiteral("This is a Progress Bar that shows the progress of "
+                                                    "various Operations. *ETL = Estimated Time Left."));
+        QCOMPARE(w.hintFor(w.Cmd_CalcSpace).right(8), QStringLiteral("(Ctrl+C)"));
     }
 
     void pStatChangesOnlyOnNewText()
