@@ -3,6 +3,7 @@
 #include "Frm_Wizard.h"
 #include "Frm_cMsgBox.h"
 #include "Mdl_Agent.h"
+#include "Mdl_Main.h"
 #include "WizardHost.h"
 
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,6 +25,17 @@ QPointer<Frm_WizardAnchor> g_anchor;
 
 constexpr int kAnchorPicture = 95;
 constexpr int kHideWaitMs = 5000;
+
+// The character's place and visibility from before the sequence that is running. The user may
+// come back and go out again while the character still speaks: the new sequence starts inside
+// the old one's wait, takes over what the old one remembered and alone puts the character back.
+struct SequenceMemory {
+    int generation = 0;
+    bool running = false;
+    bool wasVisible = false;
+    QPoint old;
+};
+SequenceMemory g_sequence;
 
 const char* const kFirstSentence[2] = {
     "From here you may Add the Contents to be Encrypted...",
@@ -56,14 +69,12 @@ QPixmap anchorPicture()
     return pm;
 }
 
-QRect screenRect(const QWidget* w)
+// A window's rectangle on the screen, right and bottom exclusive; a top-level window's
+// includes its frame.
+RectL screenRect(const QWidget* w)
 {
-    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
-}
-
-QPoint centre(const QRect& r)
-{
-    return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2);
+    const QRect g = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    return RectL{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
 // Blinks one frame on the main window's trigger timer.
@@ -103,6 +114,32 @@ private:
     QPointer<QFrame> m_frame;
     QTimer m_step;
     int m_toggles = 0;
+};
+
+// Keeps the frame around the list and its button while the anchor is out: the main window lays
+// its controls out anew when the user resizes it.
+class FrameFollower final : public QObject {
+public:
+    FrameFollower(QWidget* list, QWidget* button, QFrame* frame, QObject* owner)
+        : QObject(owner), m_list(list), m_button(button), m_frame(frame)
+    {
+        list->installEventFilter(this);
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && m_list && m_button && m_frame)
+            m_frame->setGeometry(
+                HighlightRect(m_list, m_button, m_frame->parentWidget(), m_frame->lineWidth()));
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QPointer<QWidget> m_list;
+    QPointer<QWidget> m_button;
+    QPointer<QFrame> m_frame;
 };
 
 } // namespace
@@ -194,8 +231,6 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
     WizardHost* host = wizard->host();
     if (!host)
         return;
-    QPointer<Frm_Wizard> alive(wizard);
-
     // 1, 2.
     auto* anchor = new Frm_WizardAnchor(wizard);
     g_anchor = anchor;
@@ -207,8 +242,19 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
 
     // 3.
     QPointer<AgentCharacter> agent(AgentChar);
-    const bool wasVisible = agent && agent->Visible();
-    const QPoint old = agent ? QPoint(agent->Left(), agent->Top()) : QPoint();
+    const int generation = ++g_sequence.generation;
+    if (!g_sequence.running) {
+        g_sequence.wasVisible = agent && agent->Visible();
+        g_sequence.old = agent ? QPoint(agent->Left(), agent->Top()) : QPoint();
+    }
+    g_sequence.running = true;
+    const bool wasVisible = g_sequence.wasVisible;
+    const QPoint old = g_sequence.old;
+    const auto superseded = [generation] { return g_sequence.generation != generation; };
+    const auto ended = qScopeGuard([superseded] {
+        if (!superseded())
+            g_sequence.running = false;
+    });
 
     // 4, 5, 6.
     QWidget* main = host->mainWindow();
@@ -216,10 +262,11 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
     QWidget* target = host->contentsList(list);
     QFrame* frame = host->highlightFrame();
     if (frame && target) {
-        frame->setGeometry(
-            HighlightRect(target, host->contentsButton(list), frame->parentWidget(), frame->lineWidth()));
+        QWidget* button = host->contentsButton(list);
+        frame->setGeometry(HighlightRect(target, button, frame->parentWidget(), frame->lineWidth()));
         frame->raise();
         frame->show();
+        new FrameFollower(target, button, frame, anchor);
     }
     if (QTimer* t = host->flashTimer())
         t->start();
@@ -228,11 +275,10 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
 
     if (!agent || !target)
         return;
-    // 7, 8, 9, 10.
-    const QRect r = screenRect(target);
-    const int w = agent->Width();
-    const int h = agent->Height();
-    const QPoint corner(r.right() - w, r.bottom() - h);
+    // 7, 8, 9, 10. The wait is for the sentence itself: the move and the gesture queued ahead
+    // of it complete first, and the anchor clicked while it is spoken must still skip step 11.
+    const RectL r = screenRect(target);
+    const QPoint corner(r.Right - agent->Width(), r.Bottom - agent->Height());
     if (wasVisible) {
         agent->MoveTo(corner.x(), corner.y());
     } else {
@@ -240,33 +286,34 @@ void Frm_WizardAnchor::RunSequence(Frm_Wizard* wizard, int list)
         agent->setTop(corner.y());
         agent->Show();
     }
-    agent->GestureAt(centre(r).x(), centre(r).y());
-    SpeakText(QString::fromLatin1(kFirstSentence[list == 0 ? 0 : 1]), true);
-    if (!agent)
+    agent->GestureAt(GetRectCenter(r, true), GetRectCenter(r, false));
+    SpeakText(QString::fromLatin1(kFirstSentence[list == 0 ? 0 : 1]));
+    WaitLastSpeechEnd();
+    if (!agent || superseded())
         return;
 
     // 11. Skipped when the user has already gone back.
     if (Frm_WizardAnchor* a = current()) {
-        const QRect r2 = a->frameGeometry();
-        agent->MoveTo(r2.right(), r2.top());
-        agent->GestureAt(centre(r2).x(), centre(r2).y());
-        SpeakText(QString::fromLatin1(kSecondSentence), true);
-        if (!agent)
+        const RectL r2 = screenRect(a);
+        agent->MoveTo(r2.Right, r2.Top);
+        agent->GestureAt(GetRectCenter(r2, true), GetRectCenter(r2, false));
+        SpeakText(QString::fromLatin1(kSecondSentence));
+        WaitLastSpeechEnd();
+        if (!agent || superseded())
             return;
     }
 
-    // 12. A lost hide report holds nobody for long.
+    // 12. A lost hide report holds nobody for long; the way back is queued behind the hide, so
+    // a character still on screen then does not jump. The move's report keeps the stored
+    // position in step.
     if (wasVisible) {
         agent->MoveTo(old.x(), old.y());
     } else {
         agent->Hide();
         WaitWithEvents([&agent] { return !agent || !agent->Visible(); }, kHideWaitMs);
-        if (agent) {
-            agent->setLeft(old.x());
-            agent->setTop(old.y());
-        }
+        if (agent && !superseded())
+            agent->MoveTo(old.x(), old.y(), 0);
     }
-    Q_UNUSED(alive);
 }
 
 } // namespace tvl

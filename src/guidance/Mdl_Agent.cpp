@@ -406,6 +406,22 @@ void WaitSpeechEnd()
                    int(std::max<qint64>(left, 1)));
 }
 
+void WaitLastSpeechEnd()
+{
+    if (stopRequested() || fastForwarding() || !g_host)
+        return;
+    const QPointer<AgentRequest> speech(aRequest);
+    const qint64 left = g_speechDeadline.hasExpired() ? 0 : g_speechDeadline.remainingTime();
+    // A completed request is deleted soon after its report; either way it is over.
+    WaitWithEvents(
+        [&speech] {
+            return !speech || speech->status == AgentRequest::Status::Complete ||
+                   speech->status == AgentRequest::Status::Interrupted ||
+                   speech->status == AgentRequest::Status::Failed || stopRequested();
+        },
+        int(std::max<qint64>(left, 1)));
+}
+
 void PlayIdleAnimation()
 {
     if (!AgentChar)

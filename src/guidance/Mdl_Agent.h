@@ -65,6 +65,9 @@ QString SpeechTags();
 void SpeakText(const QString& Text, bool WaitEnd = false, bool NoTags = false);
 // Bounded: a lost completion report holds the caller at most a while past the speech's length.
 void WaitSpeechEnd();
+// Waits, with the same bound, for the last speech itself to end: a move or an animation queued
+// ahead of it that completes first does not end this wait (it ends WaitSpeechEnd's).
+void WaitLastSpeechEnd();
 void PlayIdleAnimation();
 void PlayAssistantReaction(const QStringList& Names, bool SessionLoadingSilences);
 void Tmr_AgentThink_Timer();

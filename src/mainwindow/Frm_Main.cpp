@@ -21,7 +21,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tvl {
 
@@ -74,6 +74,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     connectTools();
     connectGuidance();
     connectWizard();
+    connectTutorial();
     setupSessionCommands();
     KeepMenuShortcuts(this);
     resize(800, 600);
@@ -176,13 +177,13 @@ void Frm_Main::buildControls()
     static const char* const listTitles[2] = {"Contents to be Encrypted", "Contents in Encrypted Image"};
     for (int i = 0; i < 2; ++i) {
         Lbl_Contents[i] = label(indexed("Lbl_Contents", i), QLatin1String(listTitles[i]));
-        auto* list = named(new QTreeWidget(c), indexed("LstView_Contents", i));
+        auto* list = named(new QTreeView(c), indexed("LstView_Contents", i));
+        m_contentsRows[i] = new ContentsModel(i, this);
+        list->setModel(m_contentsRows[i]);
         list->setRootIsDecorated(false);
+        list->setUniformRowHeights(true);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        list->setHeaderLabels(i == 0 ? QStringList{QStringLiteral("File"), QStringLiteral("Size"), QStringLiteral("Path")}
-                                     : QStringList{QStringLiteral("File"), QStringLiteral("Size"), QStringLiteral("State"),
-                                                   QStringLiteral("Extracted")});
-        list->setSortingEnabled(Opts.SortConLists);
+        road::setListSorted(list, Opts.SortConLists);
         list->sortByColumn(0, Qt::AscendingOrder);
         list->setMouseTracking(true);
         list->viewport()->setMouseTracking(true);
@@ -374,7 +375,7 @@ void Frm_Main::buildHints()
         w->installEventFilter(this);
     }
     // A list's mouse events arrive at its viewport.
-    for (QTreeWidget* list : LstView_Contents)
+    for (QTreeView* list : LstView_Contents)
         list->viewport()->installEventFilter(this);
 }
 
@@ -390,7 +391,7 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_central && t == QEvent::Resize)
         Form_Resize();
     QObject* control = watched;
-    for (QTreeWidget* list : LstView_Contents)
+    for (QTreeView* list : LstView_Contents)
         if (watched == list->viewport())
             control = list;
     const bool scrollBar = control == HScrl_Img[0] || control == HScrl_Img[1] || control == VScrl_Img[0] ||

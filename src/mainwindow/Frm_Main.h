@@ -20,12 +20,14 @@ class QTreeWidgetItem;
 namespace tvl {
 
 class AgentControl;
+class ContentsModel;
 class MainAssistantHost;
 class clsZip;
 class MainOptionsHost;
 class MainToolsHost;
 class MainWelcomeHost;
 class MainWizardHost;
+class MainTutorialHost;
 class clsCRC;
 class HandOverQueue;
 class SingleInstance;
@@ -216,9 +218,11 @@ public:
     void RefreshContentIcons();
     int GetFileIcon(const QString& FilePath);
     int FindIconIndex(const QString& Key) const;
-    // Appends a row to list 0 (checked, size text from Size) without any question; a name
-    // the image cannot store is refused with a message (nullptr).
-    QTreeWidgetItem* AppendContentRow(const QString& Name, const QString& Path, qint64 Size);
+    // Appends a row to list 0 without any question and returns its identity; a name the image
+    // cannot store is refused with a message (0).
+    quint64 AppendContentRow(const QString& Name, const QString& Path, qint64 Size, bool Checked = true);
+    // The rows of list 0 or 1; LstView_Contents shows them.
+    ContentsModel& contents(int list) const { return *m_contentsRows[size_t(list)]; }
 
     int PopupListIndex = 0;
     bool FromPopupMenu = false;
@@ -236,6 +240,7 @@ private:
     void FinishOperation();
     void ResetPanesForOperation();
     std::shared_ptr<MainRoadState> m_road;
+    std::array<ContentsModel*, 2> m_contentsRows{};
     bool m_closePending = false;
     // ==== end of contents, calculation, encryption, decryption, extraction ====
 public:
@@ -476,6 +481,12 @@ private:
     void connectWizard();
     MainWizardHost* m_wizardHost = nullptr;
     // ---- end of the step wizard's block ----
+
+    // ---- Tutorial player (MainTutorialHost.cpp) ----
+private:
+    friend class MainTutorialHost;
+    void connectTutorial();
+    MainTutorialHost* m_tutorialHost = nullptr;
 };
 
 } // namespace tvl

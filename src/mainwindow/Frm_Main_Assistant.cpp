@@ -4,6 +4,7 @@
 #include "Frm_Main.h"
 #include "MainAssistantHost.h"
 
+#include "HelperLink.h"
 #include "Mdl_Agent.h"
 #include "Mdl_DTips.h"
 #include "Mdl_Opts.h"
@@ -12,6 +13,16 @@
 #include <QTimer>
 
 namespace tvl {
+
+bool MainAssistantHost::isStopRequested() const
+{
+    return IsStopRequested();
+}
+
+bool MainAssistantHost::fastForward() const
+{
+    return FastForward;
+}
 
 bool MainAssistantHost::inTutorial() const
 {
@@ -72,7 +83,6 @@ bool Frm_Main::startAssistantSteps()
     setAssistantHost(m_assistantHost.get());
     setAgentControl(m_agentControl);
     connect(Tmr_AgentThink, &QTimer::timeout, this, [] { Tmr_AgentThink_Timer(); });
-    connect(mnu_Tutorial, &QAction::triggered, this, [] { StartTutorial(); });
     if (!StartAssistant(this))
         return false;
     // The welcome speech: sentences with the speech tags, the last words as a thought.

@@ -15,33 +15,34 @@
 #include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSet>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 namespace tvl {
 
-namespace road {
-
-qint64 rowSize(const QTreeWidgetItem* row)
+std::vector<quint64> road::selectedRowIds(const QTreeView* view)
 {
-    const QVariant v = row->data(kColSize, kSizeRole);
-    if (v.isValid())
-        return v.toLongLong();
-    return QLocale::system().toLongLong(row->text(kColSize));
+    const auto* model = static_cast<const ContentsModel*>(view->model());
+    const QItemSelectionModel* selection = view->selectionModel();
+    std::vector<quint64> out;
+    for (int i = 0; i < model->count(); ++i)
+        if (selection->isRowSelected(i, QModelIndex()))
+            out.push_back(model->at(i).id);
+    return out;
 }
 
-int rowTag(const QTreeWidgetItem* row)
+void road::setListSorted(QTreeView* view, bool on)
 {
-    return row->data(kColName, kTagRole).toInt();
+    static_cast<ContentsModel*>(view->model())->setKeepSorted(on);
+    view->setSortingEnabled(on);
 }
-
-} // namespace road
 
 using namespace road;
 
@@ -175,11 +176,6 @@ private:
     Frm_Main* m_w;
 };
 
-QString rowName(const QTreeWidgetItem* r)
-{
-    return r->text(kColName);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -191,15 +187,16 @@ void Frm_Main::InitContents()
     m_road->KeyWatcher = watcher;
     qApp->installEventFilter(watcher);
     for (int i = 0; i < 2; ++i) {
-        QTreeWidget* list = LstView_Contents[i];
+        QTreeView* list = LstView_Contents[i];
         list->setAcceptDrops(true);
         list->viewport()->setAcceptDrops(true);
         list->setDragDropMode(QAbstractItemView::DropOnly);
         list->viewport()->installEventFilter(watcher);
         list->setIconSize(QSize(16, 16));
-        connect(list, &QTreeWidget::itemClicked, this, [this, i] { LstView_Contents_ItemClick(i); });
-        connect(list, &QTreeWidget::itemChanged, this, [this, i] { LstView_Contents_ItemCheck(i); });
-        connect(list, &QTreeWidget::itemDoubleClicked, this, [this, i] { LstView_Contents_DblClick(i); });
+        connect(list, &QTreeView::clicked, this, [this, i] { LstView_Contents_ItemClick(i); });
+        connect(&contents(i), &ContentsModel::checkChanged, this,
+                [this, i] { LstView_Contents_ItemCheck(i); });
+        connect(list, &QTreeView::doubleClicked, this, [this, i] { LstView_Contents_DblClick(i); });
         connect(Cmd_SelectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_SelectAll_Click(i); });
         connect(Cmd_DeselectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_DeselectAll_Click(i); });
         connect(Cmd_RemoveSelected[i], &QPushButton::clicked, this,
@@ -233,28 +230,21 @@ bool Frm_Main::IsUsableContentName(const QString& Name, bool Show)
 
 bool Frm_Main::IsNameInContents(const QString& Name) const
 {
-    for (QTreeWidget* list : LstView_Contents)
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (rowName(list->topLevelItem(i)) == Name)
-                return true;
-    return false;
+    return contents(0).hasName(Name) || contents(1).hasName(Name);
 }
 
-QTreeWidgetItem* Frm_Main::AppendContentRow(const QString& Name, const QString& Path, qint64 Size)
+quint64 Frm_Main::AppendContentRow(const QString& Name, const QString& Path, qint64 Size, bool Checked)
 {
     // A name the image cannot store would make the whole image unreadable at the next
     // encryption: it is refused here, where it enters.
     if (!IsUsableContentName(Name, true))
-        return nullptr;
-    auto* row = new QTreeWidgetItem;
-    row->setText(kColName, Name);
-    row->setText(kColSize, mw::formatThousands(Size));
-    row->setData(kColSize, kSizeRole, Size);
-    row->setText(kColPath, Path);
-    row->setData(kColName, kRowIdRole, m_road->NextRowId++);
-    row->setCheckState(kColName, Qt::Checked);
-    LstView_Contents[0]->addTopLevelItem(row);
-    return row;
+        return 0;
+    ContentRow row;
+    row.Text = Name;
+    row.Size = Size;
+    row.Path = Path;
+    row.Checked = Checked;
+    return contents(0).append(std::move(row));
 }
 
 void Frm_Main::Cmd_Add_Click()
@@ -282,14 +272,14 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
     if (IsBusy())
         return;
     BusyScope busy(this);
-    QTreeWidget* list = LstView_Contents[0];
+    ContentsModel& list = contents(0);
     // One set of names for the whole batch, and one sort, one label refresh at the end: adding
     // thousands of files stays linear.
     QSet<QString> names;
-    for (QTreeWidget* l : LstView_Contents)
-        for (int i = 0; i < l->topLevelItemCount(); ++i)
-            names.insert(rowName(l->topLevelItem(i)));
-    list->setSortingEnabled(false);
+    for (int l = 0; l < 2; ++l)
+        for (const ContentRow& row : contents(l).rows())
+            names.insert(row.Text);
+    list.beginBatch();
     bool added = false;
 
     for (qsizetype f = 1; f < Files.size(); ++f) {
@@ -367,9 +357,7 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
         SessionModified = true;
     }
 
-    list->setSortingEnabled(Opts.SortConLists);
-    if (Opts.SortConLists)
-        list->sortByColumn(kColName, Qt::AscendingOrder);
+    list.endBatch();
     LstView_Contents_Click(0);
     if (added)
         RefreshContentIcons();
@@ -385,12 +373,15 @@ void setAllRows(Frm_Main* w, int Index, bool on)
 {
     const bool select =
         w->Cmd_SelectAll[0]->text().startsWith(QLatin1Char('&')) || Index == 1 || w->FromPopupMenu;
-    QTreeWidget* list = w->LstView_Contents[Index];
-    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
-        if (select)
-            list->topLevelItem(i)->setSelected(on);
+    ContentsModel& rows = w->contents(Index);
+    if (select) {
+        if (on)
+            w->LstView_Contents[Index]->selectAll();
         else
-            list->topLevelItem(i)->setCheckState(kColName, on ? Qt::Checked : Qt::Unchecked);
+            w->LstView_Contents[Index]->clearSelection();
+    } else {
+        for (int i = rows.count() - 1; i >= 0; --i)
+            rows.setChecked(rows.at(i).id, on);
     }
     w->LstView_Contents_Click(Index);
     w->setSessionModified(true);
@@ -413,20 +404,16 @@ void Frm_Main::Cmd_DeselectAll_Click(int Index)
 
 void Frm_Main::mnu_CheckSel_Click()
 {
-    QTreeWidget* list = LstView_Contents[0];
-    for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
-        if (list->topLevelItem(i)->isSelected())
-            list->topLevelItem(i)->setCheckState(kColName, Qt::Checked);
+    for (const quint64 id : selectedRowIds(LstView_Contents[0]))
+        contents(0).setChecked(id, true);
     LstView_Contents_Click(0);
     SessionModified = true;
 }
 
 void Frm_Main::mnu_UncheckSelected_Click()
 {
-    QTreeWidget* list = LstView_Contents[0];
-    for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
-        if (list->topLevelItem(i)->isSelected())
-            list->topLevelItem(i)->setCheckState(kColName, Qt::Unchecked);
+    for (const quint64 id : selectedRowIds(LstView_Contents[0]))
+        contents(0).setChecked(id, false);
     LstView_Contents_Click(0);
     SessionModified = true;
 }
@@ -458,23 +445,16 @@ void Frm_Main::Cmd_RemoveSelected_Click(int Index)
 {
     if (Index < 0 || Index > 1)
         return;
-    QTreeWidget* list = LstView_Contents[Index];
+    ContentsModel& rows = contents(Index);
     const bool flag = Index == 1 && Cmd_RemoveSelected[1]->text() == kRemoveCaption && !FromPopupMenu;
-    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        if (!row->isSelected())
-            continue;
+    const std::vector<quint64> selected = selectedRowIds(LstView_Contents[Index]);
+    if (!selected.empty())
         SessionModified = true;
-        if (Index == 0) {
-            delete row;
-        } else if (flag) {
-            row->setText(kColState, QStringLiteral("To be removed"));
-            row->setData(kColName, kTagRole, 1);
-        } else {
-            row->setText(kColState, QString());
-            row->setData(kColName, kTagRole, 0);
-        }
-    }
+    if (Index == 0)
+        rows.remove(QSet<quint64>(selected.begin(), selected.end()));
+    else
+        for (const quint64 id : selected)
+            rows.setTag(id, flag ? 1 : 0);
     if (flag && !InTutorial &&
         SettingsStore::text(Setting::RemoveFlagMsg) == QLatin1String("yes")) {
         bool doNotShow = false;
@@ -620,12 +600,11 @@ void Frm_Main::RefreshContentIcons()
     ImgLst_FileIcons.clear();
     m_road->IconIndex.clear();
     for (int l = 0; l < 2; ++l) {
-        QTreeWidget* list = LstView_Contents[l];
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* row = list->topLevelItem(i);
-            const QString path = l == 0 ? row->text(kColPath) : DecryptedDir + rowName(row);
+        ContentsModel& rows = contents(l);
+        for (int i = 0; i < rows.count(); ++i) {
+            const QString path = l == 0 ? rows.at(i).Path : DecryptedDir + rows.at(i).Text;
             const int idx = GetFileIcon(path);
-            row->setIcon(kColName, idx > 0 ? ImgLst_FileIcons[idx - 1] : QIcon());
+            rows.setIcon(i, idx > 0 ? ImgLst_FileIcons[idx - 1] : QIcon());
         }
     }
     QCoreApplication::processEvents();

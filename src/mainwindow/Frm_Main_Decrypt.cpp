@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace tvl {
 
@@ -51,11 +50,11 @@ void Frm_Main::Cmd_Decrypt_Click()
         prompter().message(why, MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
         return;
     }
-    QTreeWidget* list1 = LstView_Contents[1];
+    ContentsModel& list1 = contents(1);
 
     emptyFolder(DecryptedDir);
     SessionModified = true;
-    list1->clear();
+    list1.clear();
     Img.PreviewShown = false;
     setPreviewPresentation(false);
     RedrawImage(EncryptedImage);
@@ -130,20 +129,14 @@ void Frm_Main::Cmd_Decrypt_Click()
     LockControls(true);
 
     if (outcome == Outcome::Done) {
-        list1->setSortingEnabled(false);
-        QList<QTreeWidgetItem*> rows;
-        rows.reserve(qsizetype(entries.size()));
+        list1.beginBatch();
         for (const ContentsEntry& e : entries) {
-            auto* row = new QTreeWidgetItem;
-            row->setText(kColName, e.Name);
-            row->setText(kColSize, mw::formatThousands(e.Size));
-            row->setData(kColSize, kSizeRole, e.Size);
-            row->setData(kColName, kTagRole, 0);
-            row->setData(kColName, kRowIdRole, m_road->NextRowId++);
-            rows.append(row);
+            ContentRow row;
+            row.Text = e.Name;
+            row.Size = e.Size;
+            list1.append(std::move(row));
         }
-        list1->addTopLevelItems(rows);
-        list1->setSortingEnabled(Opts.SortConLists);
+        list1.endBatch();
         Cmd_Encrypt->setEnabled(true);
         mnu_Encrypt->setEnabled(true);
         toolbarButton(Command::Encrypt)->setEnabled(true);
@@ -190,7 +183,7 @@ void Frm_Main::Cmd_Decrypt_Click()
         ReportError(QStringLiteral("Error during Decryption"), QString(), why, 0, true, false, nullptr);
         break;
     }
-    list1->clear();
+    list1.clear();
     emptyFolder(DecryptedDir);
     if (Calculated) {
         LstView_Contents_Click(1);

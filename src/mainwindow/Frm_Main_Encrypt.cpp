@@ -1,6 +1,6 @@
-#include "AutoRename.h"
 #include "Clock.h"
 #include "ContentsAndOperations.h"
+#include "ContentsSnapshot.h"
 #include "Frm_Error.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
@@ -14,13 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QSet>
-#include <QTreeWidget>
+#include <algorithm>
 
 namespace tvl {
 
@@ -33,46 +31,7 @@ void info(const QString& text)
     prompter().message(text, MsgIcon::Information, MsgButtons::Ok, ProductTitle);
 }
 
-// One row as it was when the container was built.
-struct SnapRow {
-    quint64 Id = 0;
-    QString Name; // the name stored in the container
-    QString Path; // list 0: the source file
-    QString SizeText;
-};
-
 } // namespace
-
-quint64 road::rowId(QTreeWidgetItem* row, quint64& next)
-{
-    QVariant v = row->data(kColName, kRowIdRole);
-    if (!v.isValid()) {
-        row->setData(kColName, kRowIdRole, next);
-        return next++;
-    }
-    return v.toULongLong();
-}
-
-QHash<quint64, QTreeWidgetItem*> road::rowsById(QTreeWidget* list)
-{
-    QHash<quint64, QTreeWidgetItem*> out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        out.insert(row->data(kColName, kRowIdRole).toULongLong(), row);
-    }
-    return out;
-}
-
-QTreeWidgetItem* road::rowById(QTreeWidget* list, quint64 id)
-{
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        const QVariant v = row->data(kColName, kRowIdRole);
-        if (v.isValid() && v.toULongLong() == id)
-            return row;
-    }
-    return nullptr;
-}
 
 bool road::replaceFileCopy(const QString& source, const QString& target)
 {
@@ -99,49 +58,50 @@ bool road::replaceFileCopy(const QString& source, const QString& target)
     return out.commit();
 }
 
-void Frm_Main::Cmd_Encrypt_Click()
+namespace {
+
+// Everything that can refuse an encryption before anything changes; on success the key table
+// is loaded and shuffled with the string key.
+bool validateEncryption(Frm_Main& w)
 {
-    if (IsBusy() || Img.KeyPixels().empty())
-        return;
-    QTreeWidget* list0 = LstView_Contents[0];
-    QTreeWidget* list1 = LstView_Contents[1];
+    ContentsModel& list0 = w.contents(0);
+    ContentsModel& list1 = w.contents(1);
 
     // 1. A space figure from other settings than the present ones is no figure at all.
-    if (Calculated && CalculatedSettingsStale())
-        ResetCalculated();
-    if (!Calculated) {
+    if (w.Calculated && w.CalculatedSettingsStale())
+        w.ResetCalculated();
+    if (!w.Calculated) {
         info(QStringLiteral("You need to Calculate the Useable Image Space first."));
-        return;
+        return false;
     }
 
     // 2. Sizes as the files are now; a checked file that went away stops everything here.
-    for (int i = 0; i < list0->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list0->topLevelItem(i);
-        const QFileInfo fi(row->text(kColPath));
-        const bool checked = row->checkState(kColName) == Qt::Checked;
+    for (int i = 0; i < list0.count(); ++i) {
+        // A copy: the boxes below let events through, and those can remove the row.
+        const ContentRow row = list0.at(i);
+        const QFileInfo fi(row.Path);
         if (!fi.isFile()) {
-            if (checked) {
-                CheckFile(row->text(kColPath), true);
-                pStat(QStringLiteral("Encryption was not started: a file to Encrypt is missing."));
-                return;
+            if (row.Checked) {
+                CheckFile(row.Path, true);
+                w.pStat(QStringLiteral("Encryption was not started: a file to Encrypt is missing."));
+                return false;
             }
             continue;
         }
-        if (checked && fi.size() > kMaxContentSize) {
+        if (row.Checked && fi.size() > kMaxContentSize) {
             prompter().message(
                 QStringLiteral("The file %1 is too large to be Encrypted.\n"
                                "Files of 2 GB (2,147,483,648 bytes) or more cannot be stored in an Image.")
-                    .arg(row->text(kColName)),
+                    .arg(row.Text),
                 MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
-            return;
+            return false;
         }
-        row->setText(kColSize, mw::formatThousands(fi.size()));
-        row->setData(kColSize, kSizeRole, fi.size());
+        list0.setSize(row.id, fi.size());
     }
-    UpdateSpaceLabels();
+    w.UpdateSpaceLabels();
 
     // 3.
-    if (AvailSpace < SelSpace) {
+    if (w.AvailSpace < w.SelSpace) {
         prompter().message(
             QStringLiteral(
                 "There is not enough Available Space in the Image for the Checked Contents to Encrypt.\n"
@@ -149,11 +109,11 @@ void Frm_Main::Cmd_Encrypt_Click()
                 "remove any of the Contents in Encrypted Image to Increase the Available Space or\n"
                 "change the Steganography options to increase the Useable Space of the Image."),
             MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Not Enough Available Space"));
-        return;
+        return false;
     }
 
     // 4. The key's characters are its UTF-8 bytes, as the shuffle reads them.
-    const QByteArray stringKey = Txt_Key->text().toUtf8();
+    const QByteArray stringKey = w.Txt_Key->text().toUtf8();
     if (stringKey.size() >= 1 && stringKey.size() <= 7) {
         const MsgAnswer a = prompter().message(
             QStringLiteral(
@@ -162,30 +122,28 @@ void Frm_Main::Cmd_Encrypt_Click()
                 "Would you like to continue, anyway?"),
             MsgIcon::Information, MsgButtons::YesNo, ProductTitle);
         if (a != MsgAnswer::Yes) {
-            Txt_Key->setFocus();
-            return;
+            w.Txt_Key->setFocus();
+            return false;
         }
     }
     if (QString why; !IsStringKeyUsable(stringKey, &why)) {
         prompter().message(why, MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
-        Txt_Key->setFocus();
-        return;
+        w.Txt_Key->setFocus();
+        return false;
     }
 
     // 5.
-    bool keptInImage = false;
-    for (int i = 0; i < list1->topLevelItemCount() && !keptInImage; ++i)
-        keptInImage = rowTag(list1->topLevelItem(i)) == 0;
-    if (SelSpace == 0 && !keptInImage) {
+    const bool keptInImage = std::any_of(list1.rows().begin(), list1.rows().end(),
+                                         [](const ContentRow& row) { return row.Tag == 0; });
+    if (w.SelSpace == 0 && !keptInImage) {
         info(QStringLiteral("There are no checked files to Encrypt.\n") +
-             (list0->topLevelItemCount() == 0
-                  ? QStringLiteral("Please add some files in the Contents to be Encrypted.")
-                  : QStringLiteral("Please check some of the Contents to be Encrypted.")));
-        return;
+             (list0.isEmpty() ? QStringLiteral("Please add some files in the Contents to be Encrypted.")
+                              : QStringLiteral("Please check some of the Contents to be Encrypted.")));
+        return false;
     }
 
     // 6.
-    if (!Img.ImgPath[EncryptedImage].isEmpty() && !Decrypted && !Encrypted) {
+    if (!Img.ImgPath[EncryptedImage].isEmpty() && !w.Decrypted && !w.Encrypted) {
         const MsgAnswer a = prompter().message(
             QStringLiteral("You have not yet Decrypted the Encrypted Image.\n"
                            "If it contains any data and you Encrypt now without first Decrypting,\n"
@@ -193,59 +151,44 @@ void Frm_Main::Cmd_Encrypt_Click()
                            "Would you like to proceed, anyway?"),
             MsgIcon::Question, MsgButtons::YesNo, ProductTitle);
         if (a != MsgAnswer::Yes)
-            return;
+            return false;
     }
 
     // 7.
     KeyFileInfo keyInfo;
     const qint16 keyStatus = LoadKeyFile(keyInfo, Opts.KeyFile, true);
     if (keyStatus == StrengthChanged) {
-        ResetCalculated();
+        w.ResetCalculated();
         prompter().message(
             QStringLiteral("The Encryption Strength in the Key File appears to be Different from the one "
                            "used to Calculate the Useable Space.\n"
                            "Please Calculate the Useable Space of the Image and try to Encrypt again."),
             MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
-        return;
+        return false;
     }
     if (keyStatus != KeyFileLoaded)
-        return;
+        return false;
     PermuteKeyTable(stringKey);
+    return true;
+}
+
+} // namespace
+
+void Frm_Main::Cmd_Encrypt_Click()
+{
+    if (IsBusy() || Img.KeyPixels().empty() || !validateEncryption(*this))
+        return;
 
     // The rows that go into the container, exactly as they are now: whatever happens to the
-    // lists while the scan lets events through, these are the rows that move afterwards. A
-    // list-0 row whose name a kept list-1 row (or an earlier row) already has gets the
-    // auto-rename name, so that no file of the image overwrites another.
-    std::vector<SnapRow> moved;
-    QSet<quint64> dropped;
-    std::vector<ContentsSource> src0, src1;
-    AutoRenamer taken;
-    quint64& nextId = m_road->NextRowId;
-    for (int i = 0; i < list1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list1->topLevelItem(i);
-        const quint64 id = rowId(row, nextId);
-        if (rowTag(row) != 0) {
-            dropped.insert(id);
-            continue;
-        }
-        src1.push_back({row->text(kColName), DecryptedDir + row->text(kColName), true});
-        taken.take(row->text(kColName));
-    }
-    for (int i = 0; i < list0->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list0->topLevelItem(i);
-        const quint64 id = rowId(row, nextId);
-        if (row->checkState(kColName) != Qt::Checked)
-            continue;
-        const QString name = taken.claim(row->text(kColName));
-        moved.push_back({id, name, row->text(kColPath), row->text(kColSize)});
-        src0.push_back({name, row->text(kColPath), true});
-    }
+    // lists while the scan lets events through, these are the rows that move afterwards.
+    const EncryptSnapshot snapshot =
+        TakeEncryptSnapshot(contents(0).rows(), contents(1).rows(), DecryptedDir);
 
     WorkFiles& work = m_road->Work;
     const StegoSettings settings = StegoSettings::fromOpts();
     const BmpImage& key = Img.Bmp[KeyImage];
     QString why;
-    if (BuildFeedData(work, src0, src1, &why) != 0) {
+    if (BuildFeedData(work, snapshot.toEncrypt, snapshot.kept, &why) != 0) {
         work.deleteAll();
         pStat(QStringLiteral("Encryption could not be started."));
         ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0, true, false, nullptr);
@@ -299,32 +242,11 @@ void Frm_Main::Cmd_Encrypt_Click()
     const EngineResult r = EmbedCore(key, settings, m_road->Map, work, Img.EncPixels(), &host);
     work.deleteFeedData();
 
-    bool copyFailed = false;
-    if (r.Status == EngineStatus::Ok) {
-        list0->setSortingEnabled(false);
-        list1->setSortingEnabled(false);
-        const QHash<quint64, QTreeWidgetItem*> rows0 = rowsById(list0);
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-            auto* row = new QTreeWidgetItem;
-            row->setText(kColName, it->Name);
-            row->setText(kColSize, it->SizeText);
-            row->setData(kColName, kTagRole, 0);
-            row->setData(kColName, kRowIdRole, nextId++);
-            list1->addTopLevelItem(row);
-            if (!replaceFileCopy(it->Path, DecryptedDir + it->Name)) {
-                copyFailed = true;
-                break;
-            }
-            delete rows0.value(it->Id, nullptr);
-        }
-        if (!copyFailed) {
-            for (int i = list1->topLevelItemCount() - 1; i >= 0; --i)
-                if (dropped.contains(list1->topLevelItem(i)->data(kColName, kRowIdRole).toULongLong()))
-                    delete list1->topLevelItem(i);
-        }
-        list0->setSortingEnabled(Opts.SortConLists);
-        list1->setSortingEnabled(Opts.SortConLists);
-    }
+    const bool copyFailed =
+        r.Status == EngineStatus::Ok &&
+        !ApplyEncryptSnapshot(snapshot, contents(0), contents(1), [](const MovedRow& row) {
+            return replaceFileCopy(row.Path, DecryptedDir + row.Name);
+        });
 
     if (r.Status == EngineStatus::Ok && !copyFailed) {
         LockControls(true);
@@ -361,7 +283,7 @@ void Frm_Main::Cmd_Encrypt_Click()
     LockControls(true);
     Encrypted = false;
     Img.EncPixels().assign(key.Pixels.begin(), key.Pixels.end());
-    list1->clear();
+    contents(1).clear();
     LstView_Contents_Click(0);
     LstView_Contents_Click(1);
     Lbl_UsedSpace->setText(QStringLiteral("Used Space: Encryption was aborted"));

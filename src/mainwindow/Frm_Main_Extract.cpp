@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <vector>
 
 namespace tvl {
@@ -40,19 +39,15 @@ void Frm_Main::Cmd_SaveContents_Click()
     if (folder.isEmpty())
         return;
     const QDir dir(folder);
-    QTreeWidget* list = LstView_Contents[1];
+    ContentsModel& list = contents(1);
     // The conflict questions let events through, and a decryption, a load or a new session
     // can empty the list meanwhile: the rows are taken by identity and looked up again.
-    std::vector<quint64> selected;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->isSelected())
-            selected.push_back(rowId(list->topLevelItem(i), m_road->NextRowId));
-    for (const quint64 id : selected) {
-        const QTreeWidgetItem* found = rowById(list, id);
+    for (const quint64 id : selectedRowIds(LstView_Contents[1])) {
+        const ContentRow* found = list.find(id);
         if (!found)
             continue;
         SessionModified = true;
-        const QString name = found->text(kColName);
+        const QString name = found->Text;
         QString target = dir.filePath(name);
         bool skip = false;
         if (occupied(target)) {
@@ -90,8 +85,7 @@ void Frm_Main::Cmd_SaveContents_Click()
             }
         }
         // A row that went while the question was open has no file left to copy.
-        QTreeWidgetItem* row = rowById(list, id);
-        if (skip || !row)
+        if (skip || !list.find(id))
             continue;
         if (!replaceFileCopy(DecryptedDir + name, target)) {
             prompter().message(QStringLiteral("There was an error while trying to Extract and Copy\n"
@@ -99,7 +93,7 @@ void Frm_Main::Cmd_SaveContents_Click()
                                MsgIcon::Critical, MsgButtons::Ok, ProductTitle);
             return;
         }
-        row->setText(kColExtracted, QStringLiteral("Yes"));
+        list.setExtracted(id);
     }
 }
 
@@ -112,16 +106,11 @@ void Frm_Main::LstView_Contents_DblClick(int Index)
 {
     if (Index != 1)
         return;
-    QTreeWidget* list = LstView_Contents[1];
-    QTreeWidgetItem* first = nullptr;
-    for (int i = 0; i < list->topLevelItemCount() && !first; ++i)
-        if (list->topLevelItem(i)->isSelected())
-            first = list->topLevelItem(i);
-    if (!first)
+    const std::vector<quint64> selected = selectedRowIds(LstView_Contents[1]);
+    if (selected.empty())
         return;
     // The question lets events through: the row is looked up again by its identity afterwards.
-    const quint64 id = rowId(first, m_road->NextRowId);
-    first = nullptr;
+    const quint64 id = selected.front();
     if (Opts.PromptExecuteContents) {
         const int choice = prompter().customBox(
             ProductTitle,
@@ -136,8 +125,8 @@ void Frm_Main::LstView_Contents_DblClick(int Index)
             return;
         }
     }
-    if (const QTreeWidgetItem* row = rowById(list, id))
-        shell().openDocument(DecryptedDir + row->text(kColName));
+    if (const ContentRow* row = contents(1).find(id))
+        shell().openDocument(DecryptedDir + row->Text);
 }
 
 } // namespace tvl

@@ -1,3 +1,4 @@
+#include "ContentsModel.h"
 #include "Frm_Main.h"
 
 #include "Clock.h"
@@ -12,7 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tvl {
 
@@ -113,7 +114,7 @@ quint8 Frm_Main::loadKeyImgImpl(const QString& FilePath)
     Img.ImgPath[EncryptedImage].clear();
     Img.PreviewAvailable = false;
     Img.PreviewShown = false;
-    LstView_Contents[1]->clear();
+    contents(1).clear();
     UpdateSpaceLabels();
 
     Img.Bmp[KeyImage] = std::move(bmp);
@@ -140,7 +141,7 @@ quint8 Frm_Main::loadKeyImgImpl(const QString& FilePath)
 
 bool Frm_Main::continueAfterUnsavedQuestion()
 {
-    const bool unsaved = Img.ImgPath[EncryptedImage].isEmpty() && LstView_Contents[1]->topLevelItemCount() > 0 && Encrypted;
+    const bool unsaved = Img.ImgPath[EncryptedImage].isEmpty() && !contents(1).isEmpty() && Encrypted;
     if (!unsaved || !Opts.PromptSEILoadEncImg)
         return true;
     bool doNotShow = false;
@@ -173,7 +174,7 @@ void Frm_Main::Cmd_EncImgLoad_Click()
         return;
     if (LoadEncImg(name) != 0)
         return;
-    LstView_Contents[1]->clear();
+    contents(1).clear();
     UpdateSpaceLabels();
     Decrypted = false;
     loadCompanionConfig(name);
@@ -185,7 +186,7 @@ bool Frm_Main::openEncImgFile(const QString& FileName)
         return false;
     if (LoadEncImg(FileName) != 0)
         return false;
-    LstView_Contents[1]->clear();
+    contents(1).clear();
     UpdateSpaceLabels();
     Decrypted = false;
     loadCompanionConfig(FileName);

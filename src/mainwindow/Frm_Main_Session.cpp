@@ -1,3 +1,4 @@
+#include "ContentsModel.h"
 #include "Frm_Main.h"
 
 #include "Frm_Error.h"
@@ -19,7 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -106,7 +107,7 @@ void Frm_Main::setupSessionCommands()
 
 bool Frm_Main::isEncImgUnsaved() const
 {
-    return LstView_Contents[1]->topLevelItemCount() > 0 && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted;
+    return !contents(1).isEmpty() && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted;
 }
 
 bool Frm_Main::askBeforeSessionChange(bool forLoad)
@@ -172,7 +173,7 @@ void Frm_Main::NewSession()
         // The panes keep the user's zoom; the next image load puts it back to actual size.
         UpdateZoomLabel(i);
         RedrawImage(i);
-        LstView_Contents[i]->clear();
+        contents(i).clear();
         LstView_Contents_Click(i);
     }
     emptyFolder(TempDir);
@@ -317,11 +318,8 @@ quint8 Frm_Main::WriteSession(const QString& Path)
     d.Decrypted = Decrypted;
     d.UseableSpace = qint32(std::clamp<qint64>(UseableSpace, 0, std::numeric_limits<qint32>::max()));
     d.StringKey = Txt_Key->text();
-    QTreeWidget* list = LstView_Contents[0];
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = list->topLevelItem(i);
-        d.Rows.append({row->checkState(0) == Qt::Checked, row->text(0), row->text(2), false});
-    }
+    for (const ContentRow& row : contents(0).rows())
+        d.Rows.append({row.Checked, row.Text, row.Path, false});
     QString error;
     PlayAssistantReaction({QStringLiteral("Write"), QStringLiteral("WriteReturn")}, false);
     if (!SessionFile::WriteFile(path, d, &error)) {
@@ -460,8 +458,8 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         if (CheckFile(Img.ImgPath[EncryptedImage], false) == FileOk && (Encrypted || Decrypted))
             Cmd_Decrypt_Click();
 
-        QTreeWidget* list = LstView_Contents[0];
-        list->setSortingEnabled(false);
+        ContentsModel& list = contents(0);
+        list.beginBatch();
         // A row that cannot be taken as it is: fix it (button 0), skip it (1) or abort (2).
         auto askRow = [](const QString& what, const QString& value, const QString& problem,
                          const QString& fixCaption) {
@@ -525,10 +523,9 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                     continue;
                 row.Path = chosen.first();
             }
-            QTreeWidgetItem* item = AppendContentRow(row.Text, row.Path, QFileInfo(row.Path).size());
-            item->setCheckState(0, row.Checked ? Qt::Checked : Qt::Unchecked);
+            AppendContentRow(row.Text, row.Path, QFileInfo(row.Path).size(), row.Checked);
         }
-        list->setSortingEnabled(Opts.SortConLists);
+        list.endBatch();
         LstView_Contents_Click(0);
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Error on Load of Session"), kLoadFailed, QString::fromLocal8Bit(e.what()),

@@ -1,3 +1,4 @@
+#include "ContentsAndOperations.h"
 #include "Frm_Main.h"
 
 #include "AppPaths.h"
@@ -27,7 +28,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <exception>
 
@@ -164,8 +165,8 @@ bool Frm_Main::Form_Load(const StartupServices& services)
         }
 
         setWindowTitle(ProductTitle);
-        for (QTreeWidget* list : LstView_Contents)
-            list->setSortingEnabled(Opts.SortConLists);
+        for (QTreeView* list : LstView_Contents)
+            road::setListSorted(list, Opts.SortConLists);
         for (QMenu* popup : mnu_PopMenu)
             popup->hide();
 
@@ -322,10 +323,10 @@ bool Frm_Main::Form_Unload()
     };
 
     if (!uFlag) {
-        if (LstView_Contents[1]->topLevelItemCount() > 0 && Img.ImgPath[EncryptedImage].isEmpty() &&
-            Encrypted && Opts.PromptSEIonQuit &&
-            !askQuitQuestion(unsavedEncImgPrompt(), Opts.PromptSEIonQuit,
-                             [this] { return Cmd_EncImgSave_Click(); }))
+        if (!contents(1).isEmpty() && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted &&
+            Opts.PromptSEIonQuit && !askQuitQuestion(unsavedEncImgPrompt(), Opts.PromptSEIonQuit, [this] {
+                return Cmd_EncImgSave_Click();
+            }))
             return keepRunning();
         if (SessionModified && Opts.PromptSSonQuit &&
             !askQuitQuestion(modifiedSessionPrompt(), Opts.PromptSSonQuit,

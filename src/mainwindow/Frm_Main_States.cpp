@@ -1,5 +1,6 @@
 #include "Frm_Main.h"
 
+#include "ContentsModel.h"
 #include "ImageSlots.h"
 
 #include <QAction>
@@ -7,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tvl {
 
@@ -81,7 +82,7 @@ void Frm_Main::ResetCalculated()
 void Frm_Main::LstView_Contents_Click(int Index)
 {
     UpdateSpaceLabels();
-    const bool rows = LstView_Contents[Index]->topLevelItemCount() > 0;
+    const bool rows = !contents(Index).isEmpty();
     Cmd_RemoveSelected[Index]->setEnabled(rows);
     Cmd_SelectAll[Index]->setEnabled(rows);
     Cmd_DeselectAll[Index]->setEnabled(rows);
@@ -91,21 +92,14 @@ void Frm_Main::LstView_Contents_Click(int Index)
 
 void Frm_Main::UpdateSpaceLabels()
 {
-    // Each file needs its size, its name and the two 4-byte length fields of its record.
-    auto rowSpace = [](const QTreeWidgetItem* row) {
-        const qint64 size = QLocale::system().toLongLong(row->text(1));
-        return size + row->text(0).toUtf8().size() + 8;
-    };
     SelSpace = 0;
     UsedSpace = 0;
-    QTreeWidget* l0 = LstView_Contents[0];
-    for (int i = 0; i < l0->topLevelItemCount(); ++i)
-        if (l0->topLevelItem(i)->checkState(0) == Qt::Checked)
-            SelSpace += rowSpace(l0->topLevelItem(i));
-    QTreeWidget* l1 = LstView_Contents[1];
-    for (int i = 0; i < l1->topLevelItemCount(); ++i)
-        if (l1->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 0)
-            UsedSpace += rowSpace(l1->topLevelItem(i));
+    for (const ContentRow& row : contents(0).rows())
+        if (row.Checked)
+            SelSpace += RowSpace(row);
+    for (const ContentRow& row : contents(1).rows())
+        if (row.Tag == 0)
+            UsedSpace += RowSpace(row);
     AvailSpace = UseableSpace - UsedSpace;
     const QLocale loc = QLocale::system();
     Lbl_SelectedSpace->setText(QStringLiteral("Checked Space: ") + loc.toString(SelSpace));

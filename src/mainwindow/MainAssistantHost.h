@@ -26,6 +26,8 @@ public:
     QTimer* thinkTimer() const override;
     QWidget* ownerWindow() const override;
     QSize screenSize() const override;
+    bool isStopRequested() const override;
+    bool fastForward() const override;
 
 private:
     Frm_Main* m_window;

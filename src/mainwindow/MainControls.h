@@ -18,7 +18,7 @@ class QScrollBar;
 class QStatusBar;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
+class QTreeView;
 
 namespace tvl::mw {
 
@@ -26,7 +26,7 @@ namespace tvl::mw {
 // the windows and tests that use the controls directly name them unqualified; Frm_Main makes
 // them, and the window owns them as its children.
 struct Controls {
-    std::array<QTreeWidget*, 2> LstView_Contents{};
+    std::array<QTreeView*, 2> LstView_Contents{}; // show contents(0) and contents(1)
     QLineEdit* Txt_Key = nullptr;
     QLabel* Lbl_pStatus = nullptr;
     QLabel* Lbl_DDE = nullptr;

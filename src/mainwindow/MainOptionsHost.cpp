@@ -1,5 +1,6 @@
 #include "MainOptionsHost.h"
 
+#include "ContentsAndOperations.h"
 #include "Frm_Error.h"
 #include "Frm_Main.h"
 #include "Frm_Options.h"
@@ -8,7 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tvl {
 
@@ -112,8 +113,8 @@ void MainOptionsHost::applyKeyText(const QString& key)
 
 void MainOptionsHost::setContentsSorted(bool sorted)
 {
-    for (QTreeWidget* list : m_window->LstView_Contents)
-        list->setSortingEnabled(sorted);
+    for (QTreeView* list : m_window->LstView_Contents)
+        road::setListSorted(list, sorted);
 }
 
 void MainOptionsHost::setThoughtTimerEnabled(bool enabled)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frm_Options.h"
+#include "HelperLink.h"
 #include "OptionsHost.h"
 
 #include <QObject>
@@ -45,7 +46,7 @@ public:
     void unloadOtherAgentChars() override;
     bool canPreviewAgent() const override;
     void previewAgent(const QString& name, const QString& text) override;
-    bool fastForward() const override { return false; }
+    bool fastForward() const override { return FastForward; }
 
     void optionsClosed() override;
 

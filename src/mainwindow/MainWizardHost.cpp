@@ -1,5 +1,6 @@
 #include "MainWizardHost.h"
 
+#include "ContentsModel.h"
 #include "Frm_ImgConverter.h"
 #include "Frm_Main.h"
 #include "Frm_Options.h"
@@ -14,7 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tvl {
 
@@ -74,7 +75,7 @@ qint64 MainWizardHost::useableSpace() const
 }
 int MainWizardHost::contentsRows(int list) const
 {
-    return m_window->LstView_Contents[list]->topLevelItemCount();
+    return m_window->contents(list).count();
 }
 QString MainWizardHost::statusText() const
 {

@@ -95,7 +95,9 @@ constexpr int kPad = 10;
 constexpr int kTail = 16;
 } // namespace
 
-AgentBalloon::AgentBalloon() : QWidget(nullptr, Qt::ToolTip | kFloatFlags)
+// Transparent for input at the window system too: a balloon lingering over another window's
+// button (a dialog's Open) must not take the click meant for it.
+AgentBalloon::AgentBalloon() : QWidget(nullptr, Qt::ToolTip | kFloatFlags | Qt::WindowTransparentForInput)
 {
     setObjectName(QStringLiteral("AgentBalloon"));
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -137,7 +137,7 @@ private slots:
         QTEST(c->Wait, "wait");
     }
 
-    void encodeRoundTripsAndRefusesSeparators()
+    void encodeRoundTrips()
     {
         HelperCommand c;
         c.Kind = QStringLiteral("m");
@@ -156,13 +156,66 @@ private slots:
         const auto back = ParseHelperCommand(text);
         QVERIFY(back);
         QCOMPARE(back->DragY, -30.0);
+    }
 
-        for (const char* bad : {"my_file", "a~b"}) {
-            c.Target = QString::fromLatin1(bad);
-            QString why;
-            QVERIFY(EncodeHelperCommand(c, &why).isEmpty());
-            QVERIFY(why.contains(QLatin1String(bad)));
-        }
+    // "_" and "~" travel escaped: a caption comes back as it was, keys keep their keystrokes, and
+    // a command written without escapes reads exactly as before.
+    void separatorsAreEscaped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("encoded");
+        QTest::addColumn<QString>("actionRead");
+        QTest::newRow("caption with both") << "m"
+                                           << "my_dialog~2"
+                                           << "lc"
+                                           << "m_1_my{U+005F}dialog{U+007E}2_-40_12.5_lc_1_4_300"
+                                           << "lc";
+        QTest::newRow("path typed") << "k"
+                                    << "Load Key Image"
+                                    << "/home/jo_ann/{~}x"
+                                    << "k_1_Load Key Image_-40_12.5_/home/jo{U+005F}ann/{U+007E}x_1_4_300"
+                                    << "/home/jo{U+005F}ann/{U+007E}x";
+        QTest::newRow("bare tilde is Enter") << "k"
+                                             << "Tarvelon"
+                                             << "a~{_ 2}"
+                                             << "k_1_Tarvelon_-40_12.5_a{ENTER}{U+005F 2}_1_4_300"
+                                             << "a{ENTER}{U+005F 2}";
+        QTest::newRow("nothing to escape") << "k"
+                                           << "Load Session"
+                                           << "{enter}"
+                                           << "k_1_Load Session_-40_12.5_{enter}_1_4_300"
+                                           << "{enter}";
+    }
+    void separatorsAreEscaped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, target);
+        QFETCH(QString, action);
+        QFETCH(QString, encoded);
+        QFETCH(QString, actionRead);
+        HelperCommand c;
+        c.Kind = kind;
+        c.Target = target;
+        c.X = -40;
+        c.Y = 12.5;
+        c.Action = action;
+        c.MoveDelay = 1;
+        c.MoveStep = 4;
+        c.Wait = 300;
+        QString why = QStringLiteral("stale");
+        QCOMPARE(EncodeHelperCommand(c, &why), encoded);
+        QVERIFY(why.isEmpty());
+        // Inside a whole command line the escaped command is still one command.
+        const ParsedHelperLine line = ParseHelperCommandLine(HelperCommandLine(false, {encoded, encoded}));
+        QCOMPARE(line.Commands, (QStringList{encoded, encoded}));
+        const auto back = ParseHelperCommand(line.Commands.first());
+        QVERIFY(back);
+        QCOMPARE(back->Target, target);
+        QCOMPARE(back->Action, actionRead);
+        // The escapes are read in any case.
+        QCOMPARE(UnescapeHelperField(QStringLiteral("a{u+005f}b{U+007e}")), QStringLiteral("a_b~"));
     }
 
     void pointRule_data()

@@ -1,3 +1,4 @@
+#include "ContentsModel.h"
 #include "Frm_ImgConverter.h"
 #include "Frm_Main.h"
 #include "Frm_Options.h"
@@ -20,12 +21,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace tvl;
 using test::ScriptedPrompter;
 
 namespace {
+
+// A row as the user's files make them (list 0 unchecked, list 1 kept).
+void addRow(Frm_Main& w, int list, const QString& name)
+{
+    ContentRow row;
+    row.Text = name;
+    row.Size = 1;
+    row.Checked = false;
+    w.contents(list).append(std::move(row));
+}
 
 QPushButton* stepButton(Frm_Wizard* w, const char* name)
 {
@@ -113,9 +124,9 @@ private slots:
             w.Calculated = met && state == QLatin1String("calculated");
             w.Encrypted = met && state == QLatin1String("encrypted");
             w.Decrypted = met && state == QLatin1String("decrypted");
-            w.LstView_Contents[1]->clear();
+            w.contents(1).clear();
             if (met && state == QLatin1String("rows"))
-                new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("1")});
+                addRow(w, 1, QStringLiteral("a.txt"));
             for (int i = 0; i < step; ++i)
                 wiz->Cmd_Next_Click();
             QCOMPARE(wiz->stepIndex(), qint16(step));
@@ -242,18 +253,18 @@ private slots:
         Frm_Wizard* wiz = openWizard(w, 1);
         for (int i = 0; i < 5; ++i)
             wiz->Cmd_Next_Click();
-        new QTreeWidgetItem(w.LstView_Contents[0], {QStringLiteral("a.txt"), QStringLiteral("1")});
+        addRow(w, 0, QStringLiteral("a.txt"));
         w.setSessionModified(true);
         p.cancel();
         stepButton(wiz, "Cmd_Restart")->click();
         QVERIFY(p.saw(QStringLiteral("Would you like to Save the changes made, to the current Session?")));
         QCOMPARE(wiz->stepIndex(), qint16(5));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 1);
+        QCOMPARE(w.contents(0).count(), 1);
         p.answerIndex(1); // No: do not save
         stepButton(wiz, "Cmd_Restart")->click();
         QCOMPARE(wiz->stepIndex(), qint16(0));
         QVERIFY(wiz->Pic_StepsA->isVisible());
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(0).count(), 0);
         QVERIFY(!w.isEnabled());
     }
 
@@ -374,7 +385,7 @@ private slots:
             QVERIFY(frame->isVisible());
         }
         // The user works in the main window meanwhile.
-        new QTreeWidgetItem(w.LstView_Contents[0], {QStringLiteral("a.txt"), QStringLiteral("1")});
+        addRow(w, 0, QStringLiteral("a.txt"));
         clickAnchor();
         QVERIFY(!frame->isVisible());
         QVERIFY(!w.isEnabled());

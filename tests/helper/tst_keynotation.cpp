@@ -1,3 +1,4 @@
+#include "HelperCommandLine.h"
 #include "KeyNotation.h"
 
 #include <QTest>
@@ -92,6 +93,34 @@ private slots:
         for (const uint c : text.toUcs4())
             expected << k(KeysymForChar(c));
         QCOMPARE(*strokes, expected);
+    }
+
+    // Keys written straight in the notation, with bare separators, reach the helper through a
+    // command line with the same keystrokes.
+    void keysKeepTheirStrokesThroughACommand_data()
+    {
+        QTest::addColumn<QString>("notation");
+        QTest::newRow("tilde is Enter") << "ab~c";
+        QTest::newRow("bare underscore") << "my_file.txt{enter}";
+        QTest::newRow("braced separators") << "{~}{_}{_ 3}{~ 2}";
+        QTest::newRow("already escaped") << "{U+005F}{u+7e}";
+    }
+    void keysKeepTheirStrokesThroughACommand()
+    {
+        QFETCH(QString, notation);
+        HelperCommand c;
+        c.Kind = QStringLiteral("k");
+        c.Target = QStringLiteral("Save_Session~");
+        c.Action = notation;
+        const ParsedHelperLine line =
+            ParseHelperCommandLine(HelperCommandLine(true, {EncodeHelperCommand(c)}));
+        QCOMPARE(line.Commands.size(), 1);
+        const auto read = ParseHelperCommand(line.Commands.first());
+        QVERIFY(read);
+        QCOMPARE(read->Target, c.Target);
+        const auto strokes = ParseKeyNotation(read->Action);
+        QVERIFY(strokes);
+        QCOMPARE(*strokes, *ParseKeyNotation(notation));
     }
 };
 

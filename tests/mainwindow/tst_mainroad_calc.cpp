@@ -1,3 +1,4 @@
+#include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
 #include "Mdl_Opts.h"
@@ -11,7 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 
 using namespace tvl;
@@ -209,7 +210,7 @@ private slots:
         QVERIFY(readOnly);
         QVERIFY(!w.Txt_Key->isReadOnly());
         QCOMPARE(Img.ImgHeader(KeyImage).info.biWidth, 10);
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(0).count(), 0);
         QVERIFY(p.calls().isEmpty());
         QVERIFY(w.Calculated);
     }

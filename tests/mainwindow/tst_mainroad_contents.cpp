@@ -1,3 +1,4 @@
+#include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
 #include "Mdl_Opts.h"
@@ -13,7 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 using namespace tvl;
@@ -21,19 +22,14 @@ using test::ScriptedPrompter;
 
 namespace {
 
-QStringList names(QTreeWidget* list)
+QStringList names(const Frm_Main& w, int list)
 {
-    QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(0);
-    return out;
+    return w.contents(list).names();
 }
 
-QTreeWidgetItem* listOneRow(Frm_Main& w, const QString& name, qint64 size)
+quint64 listOneRow(Frm_Main& w, const QString& name, qint64 size)
 {
-    auto* row = new QTreeWidgetItem(w.LstView_Contents[1], {name, QLocale::system().toString(size)});
-    row->setData(0, Qt::UserRole, 0);
-    return row;
+    return test::addImageRow(w, name, size);
 }
 
 // Modifiers as the platform reports them: the state before the key (QKeyEvent turns that into
@@ -99,8 +95,8 @@ private slots:
                                .arg(file));
         QCOMPARE(box.buttons, (QStringList{"A&uto Rename", "&Rename", "&Add", "&Skip"}));
         QCOMPARE(box.icon, MsgIcon::Question);
-        QVERIFY(names(w.LstView_Contents[0]).contains(expected));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), inList0.size() + 1);
+        QVERIFY(names(w, 0).contains(expected));
+        QCOMPARE(w.contents(0).count(), inList0.size() + 1);
     }
 
     // Rename: a taken name asks again quoting it, a name the image could not store is refused
@@ -123,7 +119,7 @@ private slots:
         p.answer(MsgAnswer::Ok);
         p.answerText(QStringLiteral("fine.txt"));
         w.AddFilesInListTBE({QString(), file});
-        QVERIFY(names(w.LstView_Contents[0]).contains(QStringLiteral("fine.txt")));
+        QVERIFY(names(w, 0).contains(QStringLiteral("fine.txt")));
         QStringList prompts;
         for (const auto& c : p.calls())
             if (c.kind == QLatin1String("input")) {
@@ -143,7 +139,7 @@ private slots:
         QVERIFY(p.saw(QStringLiteral("The name \"sub/dir.txt\" cannot be used")));
         p.answer(MsgAnswer::Ok);
         QVERIFY(!w.AppendContentRow(QString(300, QLatin1Char('n')), file, 1));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 3);
+        QCOMPARE(w.contents(0).count(), 3);
 
         p.clear();
         p.answerIndex(1);
@@ -151,10 +147,10 @@ private slots:
         w.AddFilesInListTBE({QString(), file});
         p.answerIndex(3);
         w.AddFilesInListTBE({QString(), file});
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 3);
+        QCOMPARE(w.contents(0).count(), 3);
         p.answerIndex(2);
         w.AddFilesInListTBE({QString(), file});
-        QCOMPARE(names(w.LstView_Contents[0]).count(QStringLiteral("notes.txt")), 2);
+        QCOMPARE(names(w, 0).count(QStringLiteral("notes.txt")), 2);
     }
 
     void spaceBookkeeping()
@@ -167,9 +163,9 @@ private slots:
         QCOMPARE(w.SelSpace, qint64(1013 + 1014));
         QCOMPARE(w.Lbl_SelectedSpace->text(),
                  QStringLiteral("Checked Space: ") + QLocale::system().toString(2027));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->text(1), QLocale::system().toString(1000));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->text(2), env.path("a.txt"));
-        w.LstView_Contents[0]->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(test::cell(w, 0, 0, 1), QLocale::system().toString(1000));
+        QCOMPARE(test::cell(w, 0, 0, 2), env.path("a.txt"));
+        w.contents(0).setChecked(test::idAt(w, 0, 1), false);
         QVERIFY(w.sessionModified());
         QCOMPARE(w.SelSpace, qint64(2027)); // until the list is clicked
         w.LstView_Contents_ItemClick(0);
@@ -177,14 +173,14 @@ private slots:
 
         w.UseableSpace = 5000;
         listOneRow(w, QStringLiteral("c.txt"), 100);
-        QTreeWidgetItem* flagged = listOneRow(w, QStringLiteral("d.txt"), 100);
+        const quint64 flagged = listOneRow(w, QStringLiteral("d.txt"), 100);
         w.LstView_Contents_Click(1);
         QCOMPARE(w.UsedSpace, qint64(2 * 113));
         QCOMPARE(w.AvailSpace, qint64(5000 - 226));
-        flagged->setSelected(true);
+        test::select(w, 1, flagged);
         p.answerIndex(0);
         w.Cmd_RemoveSelected_Click(1);
-        QCOMPARE(flagged->text(2), QStringLiteral("To be removed"));
+        QCOMPARE(test::cellOf(w, 1, flagged, 2), QStringLiteral("To be removed"));
         QCOMPARE(w.UsedSpace, qint64(113));
         QCOMPARE(w.AvailSpace, qint64(5000 - 113));
     }
@@ -205,7 +201,7 @@ private slots:
         edge.close();
         w.AddFilesInListTBE({QString(), big.fileName(), edge.fileName()});
         QVERIFY(p.saw(QStringLiteral("The file big.bin is too large to be Encrypted.")));
-        QCOMPARE(names(w.LstView_Contents[0]), QStringList{QStringLiteral("edge.bin")});
+        QCOMPARE(names(w, 0), QStringList{QStringLiteral("edge.bin")});
         // Sums are 64-bit: two such files do not wrap round.
         w.AppendContentRow(QStringLiteral("edge2.bin"), edge.fileName(), (qint64(1) << 31) - 1);
         w.LstView_Contents_Click(0);
@@ -235,8 +231,8 @@ private slots:
         // About 120 ms on an idle machine; the bound only catches a return to quadratic work,
         // so that a busy machine does not fail it.
         QVERIFY2(ms < 5000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 5003);
-        const QStringList all = names(w.LstView_Contents[0]);
+        QCOMPARE(w.contents(0).count(), 5003);
+        const QStringList all = names(w, 0);
         QCOMPARE(all.first(), QStringLiteral("f0000.txt"));
         QCOMPARE(all.last(), QStringLiteral("f4999.txt"));
         QVERIFY(all.contains(QStringLiteral("f0002_0.txt")));
@@ -259,7 +255,7 @@ private slots:
         w.Cmd_Add->click();
         QCOMPARE(p.calls().first().caption, QStringLiteral("Add File(s) in Contents"));
         QVERIFY(p.saw(QStringLiteral("No file was selected.")));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(0).count(), 0);
         QVERIFY(!w.Cmd_RemoveSelected[0]->isEnabled());
     }
 
@@ -279,8 +275,8 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &drop);
-        QTRY_COMPARE(names(w.LstView_Contents[0]), QStringList{QStringLiteral("dropped.txt")});
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
+        QTRY_COMPARE(names(w, 0), QStringList{QStringLiteral("dropped.txt")});
+        QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(p.calls().isEmpty());
     }
 
@@ -292,9 +288,9 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         w.show();
-        QTreeWidgetItem* a = w.AppendContentRow(QStringLiteral("a.txt"), env.path("a"), 1);
-        QTreeWidgetItem* b = w.AppendContentRow(QStringLiteral("b.txt"), env.path("b"), 1);
-        a->setCheckState(0, Qt::Unchecked);
+        const quint64 a = w.AppendContentRow(QStringLiteral("a.txt"), env.path("a"), 1);
+        const quint64 b = w.AppendContentRow(QStringLiteral("b.txt"), env.path("b"), 1);
+        w.contents(0).setChecked(a, false);
         w.LstView_Contents_Click(0);
 
         key(w.LstView_Contents[0], QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
@@ -302,24 +298,24 @@ private slots:
         QCOMPARE(w.Cmd_DeselectAll[0]->text(), QStringLiteral("Deselec&t All"));
         QCOMPARE(w.Cmd_RemoveSelected[1]->text(), QStringLiteral("Re&main"));
         w.Cmd_SelectAll[0]->click();
-        QVERIFY(a->isSelected() && b->isSelected());
-        QCOMPARE(a->checkState(0), Qt::Unchecked);
+        QVERIFY(test::isSelected(w, 0, a) && test::isSelected(w, 0, b));
+        QCOMPARE(test::checkStateOf(w, a), Qt::Unchecked);
         key(w.LstView_Contents[0], QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
         QCOMPARE(w.Cmd_SelectAll[0]->text(), QStringLiteral("Chec&k All"));
         QCOMPARE(w.Cmd_RemoveSelected[1]->text(), QStringLiteral("Re&move"));
         w.Cmd_SelectAll[0]->click();
-        QCOMPARE(a->checkState(0), Qt::Checked);
+        QCOMPARE(test::checkStateOf(w, a), Qt::Checked);
 
-        b->setSelected(false);
+        test::select(w, 0, b, false);
         key(w.LstView_Contents[0], QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-        QCOMPARE(names(w.LstView_Contents[0]), QStringList{QStringLiteral("b.txt")});
+        QCOMPARE(names(w, 0), QStringList{QStringLiteral("b.txt")});
         QVERIFY(p.calls().isEmpty());
 
-        QTreeWidgetItem* c = listOneRow(w, QStringLiteral("c.txt"), 5);
-        c->setSelected(true);
+        const quint64 c = listOneRow(w, QStringLiteral("c.txt"), 5);
+        test::select(w, 1, c);
         p.answerIndex(0, true); // tick "Do not show this message again."
         key(w.LstView_Contents[1], QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-        QCOMPARE(c->data(0, Qt::UserRole).toInt(), 1);
+        QCOMPARE(w.contents(1).find(c)->Tag, 1);
         QCOMPARE(p.calls().size(), 1);
         QVERIFY(p.calls().first().text.startsWith(QLatin1String("This only Flags the selected contents")));
         QCOMPARE(SettingsStore::text(Setting::RemoveFlagMsg), QStringLiteral("no"));
@@ -329,8 +325,8 @@ private slots:
         // Shift held: the button unflags.
         key(w.LstView_Contents[1], QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
         w.Cmd_RemoveSelected[1]->click();
-        QCOMPARE(c->data(0, Qt::UserRole).toInt(), 0);
-        QCOMPARE(c->text(2), QString());
+        QCOMPARE(w.contents(1).find(c)->Tag, 0);
+        QCOMPARE(test::cellOf(w, 1, c, 2), QString());
         key(w.LstView_Contents[1], QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
     }
 
@@ -358,13 +354,13 @@ private slots:
         // The popup's "Select All" selects on list 0 instead of checking.
         w.LstView_Contents_MouseUp(0, true, QPoint(3, 3));
         w.mnu_PopMenu[2]->hide();
-        w.LstView_Contents[0]->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        w.contents(0).setChecked(test::idAt(w, 0, 0), false);
         w.mnu_SelectAll->trigger();
-        QVERIFY(w.LstView_Contents[0]->topLevelItem(0)->isSelected());
-        QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QVERIFY(test::isSelected(w, 0, test::idAt(w, 0, 0)));
+        QCOMPARE(test::checkState(w, 0), Qt::Unchecked);
         QVERIFY(!w.FromPopupMenu);
         w.mnu_CheckSel->trigger();
-        QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->checkState(0), Qt::Checked);
+        QCOMPARE(test::checkState(w, 0), Qt::Checked);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
 #include "Mdl_Bmp.h"
@@ -12,7 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 
 using namespace tvl;
@@ -23,32 +24,17 @@ namespace {
 
 const QString kAbort = QStringLiteral("You are about to Abort the current Operation, Are you Sure?");
 
-QStringList names(QTreeWidget* list)
+QStringList names(const Frm_Main& w, int list)
 {
-    QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(0);
+    QStringList out = w.contents(list).names();
     out.sort();
     return out;
 }
 
-QTreeWidgetItem* find(QTreeWidget* list, const QString& name)
-{
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(0) == name)
-            return list->topLevelItem(i);
-    return nullptr;
-}
-
-QTreeWidgetItem* listOneRow(Frm_Main& w, const QString& name, const QByteArray& content, int tag = 0)
+quint64 listOneRow(Frm_Main& w, const QString& name, const QByteArray& content, int tag = 0)
 {
     test::writeBytes(DecryptedDir + name, content);
-    auto* row =
-        new QTreeWidgetItem(w.LstView_Contents[1], {name, QLocale::system().toString(content.size())});
-    row->setData(0, Qt::UserRole, tag);
-    if (tag)
-        row->setText(2, QStringLiteral("To be removed"));
-    return row;
+    return test::addImageRow(w, name, content.size(), tag);
 }
 
 void pressEscapeWhenBusy(Frm_Main& w)
@@ -97,11 +83,11 @@ private slots:
         QCOMPARE(lastText(p), QStringLiteral("There are no checked files to Encrypt.\nPlease add some files "
                                              "in the Contents to be Encrypted."));
         w.AddFilesInListTBE({QString(), test::writeBytes(env.path("a.txt"), "abc")});
-        w.LstView_Contents[0]->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        w.contents(0).setChecked(test::idAt(w, 0, 0), false);
         w.Cmd_Encrypt_Click();
         QCOMPARE(lastText(p), QStringLiteral("There are no checked files to Encrypt.\nPlease check some of "
                                              "the Contents to be Encrypted."));
-        w.LstView_Contents[0]->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        w.contents(0).setChecked(test::idAt(w, 0, 0), true);
 
         // The file grew past the space since it was added: its size is taken again.
         test::writeBytes(env.path("a.txt"), QByteArray(1000, 'a'));
@@ -134,6 +120,35 @@ private slots:
         QVERIFY(errors.titles.isEmpty());
     }
 
+    // The questions before the scan let events through: what moves is what the lists hold
+    // once the last question is answered, not what they held when the command began.
+    void rowsChangedWhileAQuestionWaits()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::ErrorCatcher errors;
+        test::NoCompanionConfig noConfig;
+        Frm_Main w;
+        ready(w, env);
+        w.AddFilesInListTBE({QString(), test::writeBytes(env.path("a.txt"), "aa"),
+                             test::writeBytes(env.path("b.txt"), "bb"),
+                             test::writeBytes(env.path("c.txt"), "cc")});
+        w.Txt_Key->setText(QStringLiteral("short"));
+        p.answer(MsgAnswer::Yes);
+        p.whileOpen([&w] {
+            w.contents(0).remove(test::findRow(w, 0, QStringLiteral("a.txt")));
+            w.contents(0).setChecked(test::findRow(w, 0, QStringLiteral("c.txt")), false);
+        });
+        w.Cmd_Encrypt_Click();
+        QVERIFY(p.saw(QStringLiteral("It is recommended, to use long Encryption (string) Keys")));
+        QVERIFY(w.Encrypted);
+        QCOMPARE(names(w, 0), QStringList{QStringLiteral("c.txt")});
+        QCOMPARE(names(w, 1), QStringList{QStringLiteral("b.txt")});
+        QCOMPARE(test::readAll(DecryptedDir + QStringLiteral("b.txt")), QByteArray("bb"));
+        QVERIFY(!QFile::exists(DecryptedDir + QStringLiteral("a.txt")));
+        QVERIFY(errors.titles.isEmpty());
+    }
+
     // What goes into the image is what the lists held when the container was built; a moved
     // row never overwrites a kept file of the same name, and an old file of the decrypted
     // folder is replaced.
@@ -152,19 +167,19 @@ private slots:
         w.AddFilesInListTBE({QString(), test::writeBytes(env.path("in/notes.txt"), "new"),
                              test::writeBytes(env.path("in/b.txt"), "bee"),
                              test::writeBytes(env.path("in/c.txt"), "sea")});
-        find(w.LstView_Contents[0], QStringLiteral("c.txt"))->setCheckState(0, Qt::Unchecked);
+        w.contents(0).setChecked(test::findRow(w, 0, QStringLiteral("c.txt")), false);
         test::writeBytes(DecryptedDir + QStringLiteral("b.txt"), "stale and longer");
         w.LstView_Contents_Click(0);
 
         whenBusy(w, [&w] {
             // Changes while the scan runs do not change what moves.
-            find(w.LstView_Contents[0], QStringLiteral("b.txt"))->setCheckState(0, Qt::Unchecked);
-            find(w.LstView_Contents[0], QStringLiteral("c.txt"))->setCheckState(0, Qt::Checked);
+            w.contents(0).setChecked(test::findRow(w, 0, QStringLiteral("b.txt")), false);
+            w.contents(0).setChecked(test::findRow(w, 0, QStringLiteral("c.txt")), true);
         });
         w.Cmd_Encrypt_Click();
         QVERIFY(w.Encrypted);
-        QCOMPARE(names(w.LstView_Contents[0]), QStringList{QStringLiteral("c.txt")});
-        QCOMPARE(names(w.LstView_Contents[1]), (QStringList{"b.txt", "notes.txt", "notes_0.txt"}));
+        QCOMPARE(names(w, 0), QStringList{QStringLiteral("c.txt")});
+        QCOMPARE(names(w, 1), (QStringList{"b.txt", "notes.txt", "notes_0.txt"}));
         QCOMPARE(test::readAll(DecryptedDir + QStringLiteral("notes.txt")), QByteArray("kept"));
         QCOMPARE(test::readAll(DecryptedDir + QStringLiteral("notes_0.txt")), QByteArray("new"));
         QCOMPARE(test::readAll(DecryptedDir + QStringLiteral("b.txt")), QByteArray("bee"));
@@ -176,7 +191,7 @@ private slots:
         QVERIFY(w.openEncImgFile(env.path("enc.bmp")));
         w.Cmd_Decrypt_Click();
         QVERIFY(w.Decrypted);
-        QCOMPARE(names(w.LstView_Contents[1]), (QStringList{"b.txt", "notes.txt", "notes_0.txt"}));
+        QCOMPARE(names(w, 1), (QStringList{"b.txt", "notes.txt", "notes_0.txt"}));
         QCOMPARE(test::readAll(DecryptedDir + QStringLiteral("notes_0.txt")), QByteArray("new"));
         QCOMPARE(test::readAll(DecryptedDir + QStringLiteral("notes.txt")), QByteArray("kept"));
         QVERIFY(errors.titles.isEmpty());
@@ -227,7 +242,7 @@ private slots:
         w.Cmd_Encrypt_Click();
         QVERIFY(w.Encrypted);
         QVERIFY(p.calls().isEmpty());
-        QCOMPARE(names(w.LstView_Contents[1]), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(names(w, 1), (QStringList{"a.txt", "b.txt"}));
         QVERIFY(errors.titles.isEmpty());
     }
 
@@ -247,8 +262,8 @@ private slots:
         QCOMPARE(w.Lbl_UsedSpace->text(), QStringLiteral("Used Space: Encryption was aborted"));
         QVERIFY(!w.Encrypted);
         QVERIFY(Img.EncPixels() == Img.KeyPixels());
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
-        QCOMPARE(names(w.LstView_Contents[0]), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(w.contents(1).count(), 0);
+        QCOMPARE(names(w, 0), QStringList{QStringLiteral("a.txt")});
         QVERIFY(!w.Cmd_EncImgSave->isEnabled());
         QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.IsBusy() && !w.Txt_Key->isReadOnly());
     }
@@ -285,7 +300,7 @@ private slots:
         QVERIFY(p.saw(kAbort));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
         QCOMPARE(w.Lbl_UseableSpace->text(), QStringLiteral("Useable Space: Decryption was aborted"));
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(!w.IsBusy() && w.Cmd_Decrypt->isEnabled());
 
         // After a calculation the labels keep their figures.
@@ -323,8 +338,8 @@ private slots:
         test::TestEnv env;
         ScriptedPrompter p;
         Frm_Main w;
-        QTreeWidgetItem* report = listOneRow(w, QStringLiteral("report.txt"), "decrypted report");
-        QTreeWidgetItem* data = listOneRow(w, QStringLiteral("data.bin"), QByteArray("\x00\x01\x02", 3));
+        const quint64 report = listOneRow(w, QStringLiteral("report.txt"), "decrypted report");
+        const quint64 data = listOneRow(w, QStringLiteral("data.bin"), QByteArray("\x00\x01\x02", 3));
         listOneRow(w, QStringLiteral("unselected.txt"), "u");
         w.LstView_Contents_Click(1);
         QVERIFY(w.Cmd_SaveContents->isEnabled());
@@ -342,8 +357,8 @@ private slots:
         QCOMPARE(p.calls().first().start, QDir::currentPath());
         QCOMPARE(Opts.SaveContents, QDir::currentPath());
 
-        report->setSelected(true);
-        data->setSelected(true);
+        test::select(w, 1, report);
+        test::select(w, 1, data);
         p.answerText(out);
         p.answerIndex(0);
         w.Cmd_SaveContents_Click();
@@ -353,13 +368,13 @@ private slots:
         QCOMPARE(test::readAll(out + QStringLiteral("/report.txt")), QByteArray("mine"));
         QCOMPARE(test::readAll(out + QStringLiteral("/report_0.txt")), QByteArray("decrypted report"));
         QCOMPARE(test::readAll(out + QStringLiteral("/data.bin")), QByteArray("\x00\x01\x02", 3));
-        QCOMPARE(report->text(0), QStringLiteral("report.txt"));
-        QCOMPARE(report->text(3), QStringLiteral("Yes"));
-        QCOMPARE(data->text(3), QStringLiteral("Yes"));
+        QCOMPARE(test::cellOf(w, 1, report, 0), QStringLiteral("report.txt"));
+        QCOMPARE(test::cellOf(w, 1, report, 3), QStringLiteral("Yes"));
+        QCOMPARE(test::cellOf(w, 1, data, 3), QStringLiteral("Yes"));
 
         // Rename: a name that exists asks again, a path out of the folder is refused, an empty
         // answer skips the row.
-        data->setSelected(false);
+        test::select(w, 1, data, false);
         p.clear();
         p.answerText(out);
         p.answerIndex(1);
@@ -392,13 +407,13 @@ private slots:
         const QString out = env.path("out");
         QDir().mkpath(out);
         test::writeBytes(out + QStringLiteral("/report.txt"), "mine");
-        listOneRow(w, QStringLiteral("report.txt"), "decrypted report")->setSelected(true);
-        listOneRow(w, QStringLiteral("zeta.bin"), "data")->setSelected(true); // after report.txt
-        QTreeWidgetItem* fresh = nullptr;
+        test::select(w, 1, listOneRow(w, QStringLiteral("report.txt"), "decrypted report"));
+        test::select(w, 1, listOneRow(w, QStringLiteral("zeta.bin"), "data")); // after report.txt
+        quint64 fresh = 0;
         auto replaceList = [&] {
-            w.LstView_Contents[1]->clear();
+            w.contents(1).clear();
             fresh = listOneRow(w, QStringLiteral("zeta.bin"), "new data");
-            fresh->setSelected(true);
+            test::select(w, 1, fresh);
         };
 
         p.answerText(out);
@@ -407,10 +422,10 @@ private slots:
         w.Cmd_SaveContents_Click();
         QCOMPARE(test::filesIn(out), QStringList{QStringLiteral("report.txt")});
         QCOMPARE(test::readAll(out + QStringLiteral("/report.txt")), QByteArray("mine"));
-        QVERIFY(fresh && fresh->text(3).isEmpty());
+        QVERIFY(fresh && test::cellOf(w, 1, fresh, 3).isEmpty());
 
         p.answerIndex(0);
-        p.whileOpen([&] { w.LstView_Contents[1]->clear(); });
+        p.whileOpen([&] { w.contents(1).clear(); });
         w.LstView_Contents_DblClick(1);
         QVERIFY(shell.opened.isEmpty());
     }
@@ -422,15 +437,15 @@ private slots:
         test::RecordingShell shell;
         Frm_Main w;
         w.AppendContentRow(QStringLiteral("plain.txt"), env.path("plain.txt"), 1);
-        w.LstView_Contents[0]->topLevelItem(0)->setSelected(true);
+        test::select(w, 0, test::idAt(w, 0, 0));
         w.LstView_Contents_DblClick(0);
         QVERIFY(shell.opened.isEmpty() && p.calls().isEmpty());
 
         listOneRow(w, QStringLiteral("a.txt"), "a");
-        QTreeWidgetItem* b = listOneRow(w, QStringLiteral("b.txt"), "b");
-        QTreeWidgetItem* c = listOneRow(w, QStringLiteral("c.txt"), "c");
-        c->setSelected(true);
-        b->setSelected(true);
+        const quint64 b = listOneRow(w, QStringLiteral("b.txt"), "b");
+        const quint64 c = listOneRow(w, QStringLiteral("c.txt"), "c");
+        test::select(w, 1, c);
+        test::select(w, 1, b);
         p.answerIndex(2);
         w.LstView_Contents_DblClick(1);
         QVERIFY(shell.opened.isEmpty());

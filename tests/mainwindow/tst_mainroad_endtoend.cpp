@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "ContentsAndOperations.h"
+#include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
 #include "Mdl_Bmp.h"
@@ -15,18 +16,16 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace tvl;
 using test::ScriptedPrompter;
 
 namespace {
 
-QStringList rowNames(QTreeWidget* list)
+QStringList rowNames(const Frm_Main& w, int list)
 {
-    QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(0);
+    QStringList out = w.contents(list).names();
     out.sort();
     return out;
 }
@@ -72,15 +71,15 @@ private slots:
             paths << test::writeBytes(env.path("in/") + it.key(), it.value());
         p.answerFiles(paths);
         w.Cmd_Add->click();
-        QCOMPARE(rowNames(w.LstView_Contents[0]), QStringList(files.keys()));
+        QCOMPARE(rowNames(w, 0), QStringList(files.keys()));
         QVERIFY(w.SelSpace > 700);
 
         w.Txt_Key->setText(QStringLiteral("correct horse battery"));
         w.Cmd_Encrypt->click();
         QVERIFY2(w.Encrypted, qPrintable(p.texts().join(QLatin1String(" | "))));
         QVERIFY(w.Lbl_pStatus->text().startsWith(QLatin1String("Encryption is complete. Took ")));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 0);
-        QCOMPARE(rowNames(w.LstView_Contents[1]), QStringList(files.keys()));
+        QCOMPARE(w.contents(0).count(), 0);
+        QCOMPARE(rowNames(w, 1), QStringList(files.keys()));
         QVERIFY(w.Cmd_EncImgSave->isEnabled() && w.mnu_SaveEncImg->isEnabled() &&
                 w.toolbarButton(Command::SaveEncImg)->isEnabled());
         QVERIFY(!w.mnu_Decrypt->isEnabled());
@@ -91,7 +90,7 @@ private slots:
         QCOMPARE(int(SaveBmp(encPath, Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1); // the unsaved-image question: go on without saving
         QVERIFY(w.openEncImgFile(encPath));
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(1).count(), 0);
 
         // Whatever lies in the folder before is gone afterwards.
         test::writeBytes(DecryptedDir + QStringLiteral("stale.txt"), "old");
@@ -99,7 +98,7 @@ private slots:
         QVERIFY2(w.Decrypted, qPrintable(p.texts().join(QLatin1String(" | "))));
         QVERIFY(w.Calculated);
         QVERIFY(w.Lbl_pStatus->text().startsWith(QLatin1String("Decryption is complete. Took ")));
-        QCOMPARE(rowNames(w.LstView_Contents[1]), QStringList(files.keys()));
+        QCOMPARE(rowNames(w, 1), QStringList(files.keys()));
         QCOMPARE(test::filesIn(DecryptedDir), QStringList(files.keys()));
         for (auto it = files.begin(); it != files.end(); ++it)
             QCOMPARE(test::readAll(DecryptedDir + it.key()), it.value());
@@ -113,7 +112,7 @@ private slots:
         QCOMPARE(w.Lbl_pStatus->text(),
                  QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image..."));
         QVERIFY(!w.Decrypted);
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(test::filesIn(DecryptedDir).isEmpty());
         QVERIFY(errors.titles.isEmpty());
         QVERIFY(!w.IsBusy());
@@ -172,7 +171,7 @@ private slots:
         QVERIFY(p.saw(QString::fromLatin1(road::kAbortQuestion)));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
         QVERIFY(!w.Decrypted);
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(test::filesIn(DecryptedDir).isEmpty());
         QVERIFY(!w.IsBusy());
         QVERIFY(errors.titles.isEmpty());
@@ -190,8 +189,7 @@ private slots:
         w.Cmd_CalcSpace_Click();
         QCOMPARE(w.UseableSpace, qint64(8 * 8 * 3 / 8 - 4));
         w.AddFilesInListTBE({QString(), test::writeBytes(env.path("big.bin"), QByteArray(500, 'x'))});
-        auto* kept =
-            new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("kept.txt"), QStringLiteral("1")});
+        const quint64 kept = test::addImageRow(w, QStringLiteral("kept.txt"), 1);
         test::writeBytes(DecryptedDir + QStringLiteral("kept.txt"), "k");
         w.UseableSpace = 100000; // as a figure restored from elsewhere might claim
         w.LstView_Contents_Click(0);
@@ -200,10 +198,10 @@ private slots:
         w.Cmd_Encrypt_Click();
         QVERIFY(p.saw(QStringLiteral("The Contents do not fit in the Useable Space of the Image")));
         QVERIFY(!w.Encrypted && !w.Calculated);
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 1);
-        QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->checkState(0), Qt::Checked);
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 1);
-        QCOMPARE(w.LstView_Contents[1]->topLevelItem(0), kept);
+        QCOMPARE(w.contents(0).count(), 1);
+        QCOMPARE(test::checkState(w, 0), Qt::Checked);
+        QCOMPARE(w.contents(1).count(), 1);
+        QCOMPARE(test::idAt(w, 1, 0), kept);
         QVERIFY(Img.EncPixels() == before);
         QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.IsBusy());
         QVERIFY(errors.titles.isEmpty());

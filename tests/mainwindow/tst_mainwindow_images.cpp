@@ -1,3 +1,4 @@
+#include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
@@ -14,7 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 using namespace tvl;
@@ -43,8 +44,7 @@ void makeUnsavedEncrypted(Frm_Main& w)
 {
     w.Encrypted = true;
     Img.ImgPath[EncryptedImage].clear();
-    auto* row = new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("10")});
-    Q_UNUSED(row);
+    test::addImageRow(w, QStringLiteral("a.txt"), 10);
 }
 
 } // namespace
@@ -224,8 +224,7 @@ private slots:
         ScriptedPrompter p;
         Frm_Main win;
         QCOMPARE(int(win.LoadKeyImg(test::writeBmp(env.path("k.bmp"), 8, 6, 24))), 0);
-        auto* row = new QTreeWidgetItem(win.LstView_Contents[1], {QStringLiteral("kept.txt"), QStringLiteral("5")});
-        Q_UNUSED(row);
+        test::addImageRow(win, QStringLiteral("kept.txt"), 5);
         p.answerFiles({test::writeBmp(env.path("e.bmp"), w, h, bits)});
         win.Cmd_EncImgLoad_Click();
         QCOMPARE(p.calls().size(), 2);
@@ -234,7 +233,7 @@ private slots:
         QCOMPARE(win.Lbl_pStatus->text(), QStringLiteral("Encrypted Image could not be loaded."));
         QVERIFY(!Img.hasSurface(EncryptedImage));
         // A refused image stops the command: the list stays and no configuration is loaded.
-        QCOMPARE(win.LstView_Contents[1]->topLevelItemCount(), 1);
+        QCOMPARE(win.contents(1).count(), 1);
         QVERIFY(configLoads.isEmpty());
         QVERIFY(!win.Cmd_Decrypt->isEnabled());
     }
@@ -246,7 +245,7 @@ private slots:
         Frm_Main w;
         w.resize(800, 600);
         QCOMPARE(int(w.LoadKeyImg(test::writeBmp(env.path("k.bmp"), 8, 6))), 0);
-        new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("old.txt"), QStringLiteral("5")});
+        test::addImageRow(w, QStringLiteral("old.txt"), 5);
         w.Decrypted = true;
         Img.PreviewShown = true;
         Img.PreviewAvailable = true;
@@ -256,7 +255,7 @@ private slots:
         QCOMPARE(Img.ImgPath[EncryptedImage], enc);
         QCOMPARE(w.Txt_ImgFilePath[1]->text(), QStringLiteral("my.photo.bmp"));
         QVERIFY(w.Lbl_pStatus->text().startsWith(QLatin1String("Encrypted Image Loaded in ")));
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(!w.Decrypted && !w.Encrypted);
         QVERIFY(!Img.PreviewShown && !Img.PreviewAvailable);
         QVERIFY(w.Cmd_Decrypt->isEnabled() && w.mnu_Decrypt->isEnabled() &&
@@ -329,7 +328,7 @@ private slots:
         // Without the load the unsaved image and its contents stay.
         if (!loaded) {
             QVERIFY(w.Encrypted);
-            QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 1);
+            QCOMPARE(w.contents(1).count(), 1);
         }
     }
 
@@ -347,11 +346,11 @@ private slots:
         w.Pic_Img_OLEDragDrop(1, {enc});
         QCOMPARE(p.calls().size(), 1);
         QVERIFY(!Img.hasSurface(EncryptedImage));
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 1);
+        QCOMPARE(w.contents(1).count(), 1);
         p.answerIndex(1); // No: go on without saving
         w.Pic_Img_OLEDragDrop(1, {enc});
         QCOMPARE(Img.ImgPath[EncryptedImage], enc);
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(1).count(), 0);
         QCOMPARE(configLoads.size(), 1);
         // No file dialog was opened for the drop.
         for (const auto& c : p.calls())
@@ -396,14 +395,14 @@ private slots:
         w.Calculated = true;
         w.Encrypted = true;
         w.UsedSpace = 77;
-        new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("x"), QStringLiteral("1")});
+        test::addImageRow(w, QStringLiteral("x"), 1);
         QCOMPARE(int(w.LoadKeyImg(test::writeBmp(env.path("k2.bmp"), 6, 6))), 0);
         QVERIFY(!Img.hasSurface(EncryptedImage) && !Img.hasSurface(PreviewImage));
         QVERIFY(Img.ImgPath[EncryptedImage].isEmpty());
         QVERIFY(!Img.PreviewAvailable && !w.Calculated && !w.Encrypted);
         QCOMPARE(w.UseableSpace, 0);
         QCOMPARE(w.UsedSpace, 0);
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(w.Txt_ImgFilePath[1]->text().isEmpty());
         QVERIFY(!w.mnu_EncImgProps->isEnabled());
     }

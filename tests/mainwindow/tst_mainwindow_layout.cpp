@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace tvl;
 

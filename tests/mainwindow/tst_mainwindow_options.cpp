@@ -1,3 +1,4 @@
+#include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "Frm_Options.h"
 #include "ImageSlots.h"
@@ -18,7 +19,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <memory>
 
 using namespace tvl;
@@ -290,7 +291,7 @@ private slots:
         Frm_Main w;
         w.Txt_Key->setText(QStringLiteral("secret"));
         for (const char* name : {"b.txt", "a.txt", "c.txt"})
-            w.LstView_Contents[0]->addTopLevelItem(new QTreeWidgetItem({QLatin1String(name)}));
+            w.AppendContentRow(QLatin1String(name), QString(), 0);
         QCOMPARE(w.Txt_Key->echoMode(), before ? QLineEdit::Password : QLineEdit::Normal);
 
         w.showOptions();
@@ -311,10 +312,10 @@ private slots:
         QCOMPARE(w.Txt_Key->echoMode(), now ? QLineEdit::Password : QLineEdit::Normal);
         QCOMPARE(w.Txt_Key->text(), QStringLiteral("secret"));
         if (ok) {
-            for (QTreeWidget* list : w.LstView_Contents)
+            for (QTreeView* list : w.LstView_Contents)
                 QCOMPARE(list->isSortingEnabled(), now);
             if (now)
-                QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->text(0), QStringLiteral("a.txt"));
+                QCOMPARE(test::cell(w, 0, 0, 0), QStringLiteral("a.txt"));
             QCOMPARE(w.Tmr_AgentThink->isActive(), !now);
         }
     }

@@ -1,3 +1,4 @@
+#include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
 #include "MainWindowFixture.h"
@@ -16,7 +17,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <zip.h>
 
@@ -71,7 +72,7 @@ void makeEncrypted(Frm_Main& w, const QString& keyPath)
     Img.EncPixels()[0] ^= 1; // one changed channel: the images differ
     Img.ImgPath[EncryptedImage].clear();
     w.Encrypted = true;
-    new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("10")});
+    test::addImageRow(w, QStringLiteral("a.txt"), 10);
 }
 
 struct Setup {

@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "ContentsFixture.h"
 #include "Frm_Error.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
@@ -18,7 +19,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace tvl;
 using test::ScriptedPrompter;
@@ -34,8 +35,8 @@ QByteArray readAll(const QString& path)
 QStringList rowTexts(const Frm_Main& w, int column = 0)
 {
     QStringList out;
-    for (int i = 0; i < w.LstView_Contents[0]->topLevelItemCount(); ++i)
-        out << w.LstView_Contents[0]->topLevelItem(i)->text(column);
+    for (int i = 0; i < w.contents(0).count(); ++i)
+        out << test::cell(w, 0, i, column);
     return out;
 }
 
@@ -77,8 +78,8 @@ struct Setup {
 
 void addRow(Frm_Main& w, const QString& path, bool checked)
 {
-    w.AppendContentRow(QFileInfo(path).fileName(), path, QFileInfo(path).size())
-        ->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    w.contents(0).setChecked(w.AppendContentRow(QFileInfo(path).fileName(), path, QFileInfo(path).size()),
+                             checked);
 }
 
 } // namespace
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(Img.ImgPath[KeyImage].isEmpty());
         QVERIFY(!Img.hasSurface(KeyImage));
         QVERIFY(w.Txt_ImgFilePath[0]->text().isEmpty());
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 0);
+        QCOMPARE(w.contents(0).count(), 0);
         QVERIFY(QDir(TempDir).isEmpty());
         QVERIFY(QDir(DecryptedDir).isEmpty());
         QCOMPARE(w.Txt_Key->text(), QStringLiteral("default key"));
@@ -170,8 +171,8 @@ private slots:
         QCOMPARE(rowTexts(w), (QStringList{"b b.txt", "a.txt"}));
         QCOMPARE(rowTexts(w, 1), (QStringList{mw::formatThousands(2), mw::formatThousands(4)}));
         QCOMPARE(rowTexts(w, 2), (QStringList{b, a}));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->checkState(0), Qt::Unchecked);
-        QCOMPARE(w.LstView_Contents[0]->topLevelItem(1)->checkState(0), Qt::Checked);
+        QCOMPARE(test::checkState(w, 0), Qt::Unchecked);
+        QCOMPARE(test::checkState(w, 1), Qt::Checked);
         QCOMPARE(w.SessionfPath, path);
         QCOMPARE(w.windowTitle(), QStringLiteral("work.tvls - Tarvelon"));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Session was Loaded Successfully."));
@@ -232,8 +233,8 @@ private slots:
         QVERIFY(!w.loadingSession());
         QCOMPARE(w.Txt_Key->text(), QStringLiteral("road key"));
         QStringList restored;
-        for (int i = 0; i < w.LstView_Contents[1]->topLevelItemCount(); ++i)
-            restored << w.LstView_Contents[1]->topLevelItem(i)->text(0);
+        for (int i = 0; i < w.contents(1).count(); ++i)
+            restored << test::cell(w, 1, i, 0);
         restored.sort();
         QCOMPARE(restored, QStringList(files.keys()));
         for (auto it = files.begin(); it != files.end(); ++it)
@@ -280,8 +281,8 @@ private slots:
         QCOMPARE(rowTexts(w), rows);
         if (choice == 0) {
             QCOMPARE(s.p.calls().at(1).caption, QStringLiteral("Locate file gone.txt"));
-            QCOMPARE(w.LstView_Contents[0]->topLevelItem(1)->text(2), found);
-            QCOMPARE(w.LstView_Contents[0]->topLevelItem(1)->text(1), mw::formatThousands(5));
+            QCOMPARE(test::cell(w, 0, 1, 2), found);
+            QCOMPARE(test::cell(w, 0, 1, 1), mw::formatThousands(5));
         }
         if (choice == 2) {
             QCOMPARE(w.Lbl_pStatus->text(),
@@ -436,7 +437,7 @@ private slots:
         // Cancel in the question about the unsaved encrypted image, after a new name was given.
         Img.Bmp[EncryptedImage].Pixels = {1, 2, 3};
         w.Encrypted = true;
-        new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("x.txt"), QStringLiteral("1")});
+        test::addImageRow(w, QStringLiteral("x.txt"), 1);
         s.p.clear();
         s.p.answerText(s.env.path("second.tvls"));
         s.p.answerIndex(2);
@@ -552,14 +553,14 @@ private slots:
         QCOMPARE(w.LoadKeyImg(s.keyImage), quint8(0));
         Img.Bmp[EncryptedImage] = Img.Bmp[KeyImage];
         w.Encrypted = true;
-        new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("x.txt"), QStringLiteral("1")});
+        test::addImageRow(w, QStringLiteral("x.txt"), 1);
         w.setSessionModified(false);
         s.p.answerIndex(0); // Yes, save the image first
         s.p.cancel();       // ... but cancel the save dialog
         s.p.answer(MsgAnswer::No);
         w.mnu_NewSession_Click();
         QVERIFY(s.p.saw(QStringLiteral("If you create a New Session, you will lose it.")));
-        QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), 1);
+        QCOMPARE(w.contents(1).count(), 1);
         QCOMPARE(Img.ImgPath[KeyImage], s.keyImage);
     }
 

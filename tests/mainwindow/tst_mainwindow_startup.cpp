@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "ContentsFixture.h"
 #include "Frm_Error.h"
 #include "Frm_Main.h"
 #include "HandOverQueue.h"
@@ -24,7 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWindow>
 
 #include <stdexcept>
@@ -317,7 +318,7 @@ private slots:
         QVERIFY(w.Form_Load(services()));
         w.show();
         if (aboutImage) {
-            new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("1")});
+            test::addImageRow(w, QStringLiteral("a.txt"), 1);
             Img.ImgPath[EncryptedImage].clear();
             w.Encrypted = true;
             w.setSessionModified(false);
@@ -342,7 +343,7 @@ private slots:
         QCOMPARE(w.isVisible(), !ends);
         if (!ends) {
             QVERIFY(!w.unloaded() && w.handOvers()->isReady());
-            QCOMPARE(w.LstView_Contents[1]->topLevelItemCount(), aboutImage ? 1 : 0);
+            QCOMPARE(w.contents(1).count(), aboutImage ? 1 : 0);
             QVERIFY(aboutImage ? w.Encrypted : w.sessionModified());
         }
         bool& option = aboutImage ? Opts.PromptSEIonQuit : Opts.PromptSSonQuit;
@@ -377,7 +378,7 @@ private slots:
         QuitWindow w;
         QVERIFY(w.Form_Load(services()));
         if (rows)
-            new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("a.txt"), QStringLiteral("1")});
+            test::addImageRow(w, QStringLiteral("a.txt"), 1);
         Img.ImgPath[EncryptedImage] = path;
         w.Encrypted = encrypted;
         w.setSessionModified(false);
@@ -475,8 +476,8 @@ private slots:
         auto s = services();
         s.commandLine = quoted({key, enc, keyFile, cfg, plain});
         QVERIFY(w.Form_Load(s));
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 1);
-        QCOMPARE(w.LstView_Contents[0]->topLevelItem(0)->text(0), QStringLiteral("notes.txt"));
+        QCOMPARE(w.contents(0).count(), 1);
+        QCOMPARE(test::cell(w, 0, 0, 0), QStringLiteral("notes.txt"));
         QCOMPARE(Img.ImgPath[KeyImage], key);
         QCOMPARE(Img.ImgPath[EncryptedImage], enc);
         QCOMPARE(Opts.KeyFile, keyFile);
@@ -802,14 +803,12 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         QVERIFY(w.Form_Load(services()));
-        for (QAction* a : {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg,
-                           w.mnu_Options, w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession,
-                           w.mnu_SaveSessionAs, w.mnu_CreateCompArcv, w.mnu_ImgConverter,
-                           w.mnu_UpdateCheck, w.mnu_About, w.mnu_FaultCourier, w.mnu_DailyTip,
-                           w.mnu_WelcomeScreen, w.mnu_StepWizard})
+        for (QAction* a :
+             {w.mnu_Contents, w.mnu_Search, w.mnu_OpenCompArcv, w.mnu_Quit, w.mnu_LoadKeyImg, w.mnu_Options,
+              w.mnu_NewSession, w.mnu_LoadSession, w.mnu_SaveSession, w.mnu_SaveSessionAs,
+              w.mnu_CreateCompArcv, w.mnu_ImgConverter, w.mnu_UpdateCheck, w.mnu_About, w.mnu_FaultCourier,
+              w.mnu_DailyTip, w.mnu_WelcomeScreen, w.mnu_StepWizard, w.mnu_Tutorial})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        for (QAction* a : {w.mnu_Tutorial})
-            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         for (Command c : {Command::ImgConverter, Command::StepWizard, Command::Options})
             QVERIFY(w.toolbarButton(c)->isEnabled());
         w.close();

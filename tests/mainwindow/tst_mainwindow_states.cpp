@@ -1,3 +1,4 @@
+#include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
 #include "MainWindowFixture.h"
@@ -13,7 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace tvl;
 using test::ScriptedPrompter;
@@ -38,9 +39,11 @@ private slots:
         QCOMPARE(RecentFilesPath, AppPaths::userFile(QStringLiteral("recent files.dat")));
         QCOMPARE(w.SelSpace + w.AvailSpace + w.UsedSpace + w.UseableSpace, qint64(0));
         QVERIFY(!w.Calculated && !w.Decrypted && !w.Encrypted && !w.uFlag && !w.InTutorial);
-        QCOMPARE(w.LstView_Contents[0]->headerItem()->text(2), QStringLiteral("Path"));
-        QCOMPARE(w.LstView_Contents[1]->columnCount(), 4);
-        QCOMPARE(w.LstView_Contents[1]->headerItem()->text(3), QStringLiteral("Extracted"));
+        QCOMPARE(w.LstView_Contents[0]->model()->headerData(2, Qt::Horizontal).toString(),
+                 QStringLiteral("Path"));
+        QCOMPARE(w.LstView_Contents[1]->model()->columnCount(), 4);
+        QCOMPARE(w.LstView_Contents[1]->model()->headerData(3, Qt::Horizontal).toString(),
+                 QStringLiteral("Extracted"));
         QCOMPARE(w.Txt_Key->maxLength(), 16384);
         QCOMPARE(w.Txt_Key->echoMode(), QLineEdit::Password);
         QCOMPARE(w.Lbl_UseableSpace->text(), QStringLiteral("Useable Space: 0"));
@@ -237,14 +240,10 @@ private slots:
         test::TestEnv env;
         ScriptedPrompter p;
         Frm_Main w;
-        for (const char* name : {"a.txt", "bb.txt"}) {
-            auto* row = new QTreeWidgetItem(w.LstView_Contents[0], {QString::fromLatin1(name), QLocale::system().toString(1000)});
-            row->setCheckState(0, Qt::Checked);
-        }
-        auto* kept = new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("c.txt"), QStringLiteral("100")});
-        auto* flagged = new QTreeWidgetItem(w.LstView_Contents[1], {QStringLiteral("d.txt"), QStringLiteral("100")});
-        Q_UNUSED(kept);
-        flagged->setData(0, Qt::UserRole, 1);
+        for (const char* name : {"a.txt", "bb.txt"})
+            w.AppendContentRow(QString::fromLatin1(name), QString(), 1000);
+        test::addImageRow(w, QStringLiteral("c.txt"), 100);
+        test::addImageRow(w, QStringLiteral("d.txt"), 100, 1);
         w.UseableSpace = 50;
         w.LstView_Contents_Click(1);
         QCOMPARE(w.SelSpace, 2027);

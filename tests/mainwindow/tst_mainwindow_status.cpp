@@ -5,13 +5,13 @@
 #include "TestEnv.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTest>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
-#include <QLineEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace tvl;
 

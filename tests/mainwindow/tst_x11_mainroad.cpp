@@ -1,3 +1,4 @@
+#include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
 #include "Mdl_Bmp.h"
@@ -10,7 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace tvl;
 using test::ScriptedPrompter;
@@ -102,7 +103,7 @@ private slots:
                                 test::writeBytes(env.path("in/über.txt"), "Ünïcödé")};
         p.answerFiles(files);
         QTest::mouseClick(w.Cmd_Add, Qt::LeftButton);
-        QCOMPARE(w.LstView_Contents[0]->topLevelItemCount(), 3);
+        QCOMPARE(w.contents(0).count(), 3);
         QTest::mouseClick(w.Txt_Key, Qt::LeftButton);
         QTest::keyClicks(w.Txt_Key, QStringLiteral("a long string key"));
         shot(w, QStringLiteral("3-ready-to-encrypt"));
@@ -112,8 +113,7 @@ private slots:
         QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
         QVERIFY2(w.Encrypted, qPrintable(p.texts().join(QLatin1String(" | "))));
         shot(w, QStringLiteral("5-encrypted"));
-        qInfo() << "encryption:" << w.Lbl_pStatus->text() << "list 1 rows"
-                << w.LstView_Contents[1]->topLevelItemCount();
+        qInfo() << "encryption:" << w.Lbl_pStatus->text() << "list 1 rows" << w.contents(1).count();
 
         QCOMPARE(int(SaveBmp(env.path("enc.bmp"), Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1);

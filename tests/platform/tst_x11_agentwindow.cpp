@@ -1,10 +1,14 @@
 #include "AgentControl.h"
 #include "CharacterFixture.h"
+#include "PointerDevice.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegion>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -48,6 +52,47 @@ private slots:
         QTest::mouseClick(c->window(), Qt::LeftButton, {}, QPoint(8, 8));
         QTest::qWait(100);
         QCOMPARE(QGuiApplication::focusWindow(), typing.windowHandle());
+    }
+
+    // A speech balloon over another window's button (a file dialog's Open, say) does not take
+    // the click: it reaches the button.
+    void balloonLetsClicksThrough()
+    {
+        QTemporaryDir dir;
+        QVERIFY(test::writeCharacter(dir.path(), QStringLiteral("T.tva"), test::makeCharacterSpec()));
+        AgentControl control(dir.path(), nullptr);
+        QVERIFY(control.Load(QStringLiteral("T"), QStringLiteral("T.tva")));
+        AgentCharacter* c = control.Item(QStringLiteral("T"));
+        c->MoveTo(300, 400, 0);
+        c->Show(true);
+        QVERIFY(QTest::qWaitFor([c] { return c->Visible(); }));
+        c->Speak(
+            QStringLiteral("A sentence long enough to stay on the screen for a good while, word after word "
+                           "after word after word after word."));
+        QVERIFY(QTest::qWaitFor([c] { return c->balloonShown(); }));
+        QWidget* balloon = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("AgentBalloon") && w->isVisible())
+                balloon = w;
+        QVERIFY(balloon);
+        QVERIFY(QTest::qWaitForWindowExposed(balloon));
+
+        QPushButton open(QStringLiteral("Open"));
+        open.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        const QRect b = balloon->geometry();
+        open.setGeometry(b.center().x() - 40, b.top() + 10, 80, 24);
+        open.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&open));
+        balloon->raise();
+        QTest::qWait(100);
+        QSignalSpy clicked(&open, &QPushButton::clicked);
+        const QPoint at = open.mapToGlobal(open.rect().center());
+        QVERIFY(b.contains(at));
+        QVERIFY(c->balloonShown());
+        x11Pointer().moveTo(at.x(), at.y());
+        x11Pointer().button(1, true);
+        x11Pointer().button(1, false);
+        QTRY_COMPARE(clicked.count(), 1);
     }
 };
 

@@ -39,24 +39,29 @@ QString GetStegoConfigPath(const QString& path)
     return path.left(dot) + QStringLiteral(".tvlc");
 }
 
-QByteArray StegoConfigBytes(const QString& stringKey)
+QByteArray StegoConfigBytes(const ProgramOptions& o, const QString& stringKey)
 {
     QByteArray out;
     out.append(kStegoCfgMagic.data(), kStegoCfgMagic.size());
     out.append(kStegoCfgVersion.data(), kStegoCfgVersion.size());
-    out.append(char(Opts.Peak));
-    out.append(char(Opts.Dir));
-    const char flag = Opts.SkipPeaks ? char(0xFF) : char(0);
+    out.append(char(o.Peak));
+    out.append(char(o.Dir));
+    const char flag = o.SkipPeaks ? char(0xFF) : char(0);
     out.append(flag).append(flag);
-    out.append(char(Opts.StartPt));
-    out.append(char(Opts.StegoMethod));
-    out.append(char(Opts.StegoStrength));
-    const QByteArray key = Opts.SaveStringKey ? toAnsi(stringKey) : QByteArray();
+    out.append(char(o.StartPt));
+    out.append(char(o.StegoMethod));
+    out.append(char(o.StegoStrength));
+    const QByteArray key = o.SaveStringKey ? toAnsi(stringKey) : QByteArray();
     const auto n = LongToBytes(qint32(key.size()));
     out.append(reinterpret_cast<const char*>(n.data()), 4);
     out.append(key);
     out.append(kStegoCfgEnd.data(), kStegoCfgEnd.size());
     return out;
+}
+
+QByteArray StegoConfigBytes(const QString& stringKey)
+{
+    return StegoConfigBytes(Opts, stringKey);
 }
 
 bool SaveStegoConfig(const QString& path, const QString& stringKey, QString* errorDescription)

@@ -6,6 +6,8 @@
 
 namespace tvl {
 
+struct ProgramOptions;
+
 // The stegosystem configuration file (.tvlc): the magic, the version, Peak, Dir, SkipPeaks,
 // StartPt, StegoMethod, StegoStrength, the string-key length N and N key bytes, then "...".
 inline constexpr QLatin1StringView kStegoCfgMagic{"Tarvelon_Steganography Configuration File"};
@@ -31,6 +33,8 @@ QString GetStegoConfigPath(const QString& path);
 // The bytes of a configuration file from the stegosystem fields of Opts; the string key is
 // included when Opts.SaveStringKey is on.
 QByteArray StegoConfigBytes(const QString& stringKey);
+// The same from another options record (a configuration made for settings not in force).
+QByteArray StegoConfigBytes(const ProgramOptions& o, const QString& stringKey);
 
 // Writes the file atomically with owner-only access (it can hold the string key). False when
 // path is empty or the file could not be written; then errorDescription (when given) holds the

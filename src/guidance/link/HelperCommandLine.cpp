@@ -1,5 +1,7 @@
 #include "HelperCommandLine.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +12,8 @@ namespace {
 
 const QChar kField = QLatin1Char('_');
 const QChar kCommand = QLatin1Char('~');
+constexpr char kEscapedField[] = "{U+005F}";
+constexpr char kEscapedCommand[] = "{U+007E}";
 
 bool toReal(const QString& s, double* out)
 {
@@ -45,28 +49,58 @@ QString HelperNumber(double v)
     return QString::number(v, 'g', 15);
 }
 
+QString EscapeHelperField(const QString& text)
+{
+    QString out = text;
+    out.replace(kField, QLatin1String(kEscapedField)).replace(kCommand, QLatin1String(kEscapedCommand));
+    return out;
+}
+
+QString UnescapeHelperField(const QString& text)
+{
+    if (!text.contains(QLatin1String("{U+"), Qt::CaseInsensitive))
+        return text;
+    QString out = text;
+    out.replace(QLatin1String(kEscapedField), QString(kField), Qt::CaseInsensitive)
+        .replace(QLatin1String(kEscapedCommand), QString(kCommand), Qt::CaseInsensitive);
+    return out;
+}
+
+QString EscapeHelperKeys(const QString& keys)
+{
+    // In the key notation "{U+005F}" and "{U+007E}" already type the two characters, so the
+    // helper's key reader needs no second decoding; a bare "~" is Enter there.
+    static const QRegularExpression braced(QStringLiteral("\\{([~_])( [0-9]+)?\\}"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = braced.globalMatch(keys); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += keys.mid(at, m.capturedStart() - at);
+        out += (m.captured(1) == QLatin1String("~") ? QStringLiteral("{U+007E") : QStringLiteral("{U+005F")) +
+               m.captured(2) + QLatin1Char('}');
+        at = m.capturedEnd();
+    }
+    out += keys.mid(at);
+    out.replace(kCommand, QLatin1String("{ENTER}")).replace(kField, QLatin1String(kEscapedField));
+    return out;
+}
+
 QString EncodeHelperCommand(const HelperCommand& c, QString* error)
 {
-    QStringList fields{c.Kind,
+    const bool keys = c.Kind.compare(QLatin1String("k"), Qt::CaseInsensitive) == 0;
+    QStringList fields{EscapeHelperField(c.Kind),
                        c.ByCaption ? QStringLiteral("1") : QStringLiteral("0"),
-                       c.Target,
+                       EscapeHelperField(c.Target),
                        HelperNumber(c.X),
                        HelperNumber(c.Y),
-                       c.Action,
+                       keys ? EscapeHelperKeys(c.Action) : EscapeHelperField(c.Action),
                        QString::number(c.MoveDelay),
                        QString::number(c.MoveStep),
                        HelperNumber(c.Wait)};
     if (c.HasDrag)
         fields << HelperNumber(c.DragX) << HelperNumber(c.DragY);
-    for (const QString& f : fields) {
-        if (f.contains(kField) || f.contains(kCommand)) {
-            if (error)
-                *error = QStringLiteral("The text \"%1\" holds \"_\" or \"~\" and cannot be passed to the "
-                                        "tutorial helper.")
-                             .arg(f);
-            return QString();
-        }
-    }
+    if (error)
+        error->clear();
     return fields.join(kField);
 }
 
@@ -103,13 +137,14 @@ std::optional<HelperCommand> ParseHelperCommand(const QString& text, QString* er
     if (f.size() < 9)
         return fail(QStringLiteral("a command needs at least 9 fields"));
     HelperCommand c;
-    c.Kind = f[0].toLower();
+    c.Kind = UnescapeHelperField(f[0]).toLower();
     double addressing = 0;
     if (!toReal(f[1], &addressing))
         return fail(QStringLiteral("the addressing field is not a number"));
     c.ByCaption = addressing != 0;
-    c.Target = f[2];
-    c.Action = f[5];
+    c.Target = UnescapeHelperField(f[2]);
+    // Keys stay in the key notation, which reads the escapes itself.
+    c.Action = c.Kind == QLatin1String("k") ? f[5] : UnescapeHelperField(f[5]);
     if (!toReal(f[3], &c.X) || !toReal(f[4], &c.Y) || !toReal(f[8], &c.Wait))
         return fail(QStringLiteral("an offset or the wait is not a number"));
     if (!toInt32(f[6], &c.MoveDelay) || !toInt32(f[7], &c.MoveStep))

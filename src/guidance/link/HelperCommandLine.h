@@ -26,9 +26,19 @@ struct HelperCommand {
     bool HasDrag = false;
 };
 
-// "m_1_Caption_..." for one command. Refuses (empty result and a reason) a field holding one of
-// the line's separators "_" or "~": they cannot be sent, and would split the command elsewhere.
+// "m_1_Caption_..." for one command. The line's separators "_" and "~" cannot stand in a field,
+// so a field that holds them carries "{U+005F}" and "{U+007E}" instead (the key notation's own
+// spelling of the two characters); a bare "~" in keys, which is Enter, becomes "{ENTER}".
+// Commands written before the escape existed never hold these texts, so they read as before.
+// error (when given) is cleared: every command can be encoded.
 QString EncodeHelperCommand(const HelperCommand& c, QString* error = nullptr);
+
+// A caption or other plain field with "_" and "~" escaped, and back. Unescaping is
+// case-insensitive and leaves every other text alone.
+QString EscapeHelperField(const QString& text);
+QString UnescapeHelperField(const QString& text);
+// Keys in the key notation made safe for a command with the same keystrokes.
+QString EscapeHelperKeys(const QString& keys);
 
 // The flag "True" or "False", then "~" and every command followed by "~".
 QString HelperCommandLine(bool fastForward, const QStringList& commands);
@@ -39,7 +49,8 @@ struct ParsedHelperLine {
 };
 ParsedHelperLine ParseHelperCommandLine(const QString& line);
 
-// Nothing, with the reason, for a command whose fields are missing or not numbers.
+// Nothing, with the reason, for a command whose fields are missing or not numbers. The caption
+// comes back unescaped; keys stay in the notation, whose reader knows the escapes.
 std::optional<HelperCommand> ParseHelperCommand(const QString& text, QString* error = nullptr);
 
 // The point a command's offsets name on a window's outer rectangle.

@@ -1,0 +1,877 @@
+#include "Frm_Tutorial.h"
+
+#include "Clock.h"
+#include "Frm_Error.h"
+#include "HelperLink.h"
+#include "InputBlocker.h"
+#include "Mdl_Agent.h"
+#include "Mdl_Main.h"
+#include "Mdl_Mouse.h"
+#include "Prompter.h"
+#include "TutorialDialogs.h"
+#include "TutorialHost.h"
+#include "TutorialSamples.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+namespace tvl {
+
+namespace {
+
+// How long the lesson waits for a question before it goes on without it.
+constexpr quint32 kQuestionWaitMs = 8000;
+
+QPointer<Frm_Tutorial> g_current;
+QString g_helperPath;
+int g_waitBound = -1;
+
+const QString kCaption = QStringLiteral("Tutorial Player");
+
+// The pictures of the six buttons, drawn here: two bars and arrows for the lesson jumps, one
+// arrow for the steps, a triangle to play and a square to stop.
+QPixmap buttonPicture(int index)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor body = index == 2   ? QColor(30, 140, 60)
+                        : index == 3 ? QColor(180, 40, 40)
+                                     : QColor(40, 80, 160);
+    p.setPen(QPen(body.darker(140), 1));
+    p.setBrush(body);
+    auto triangle = [&p](bool right, double x0, double w) {
+        QPainterPath path;
+        if (right) {
+            path.moveTo(x0, 5);
+            path.lineTo(x0 + w, 12);
+            path.lineTo(x0, 19);
+        } else {
+            path.moveTo(x0 + w, 5);
+            path.lineTo(x0, 12);
+            path.lineTo(x0 + w, 19);
+        }
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+    switch (index) {
+    case 0: // previous lesson
+        p.drawRect(QRectF(4, 5, 2.5, 14));
+        triangle(false, 7, 6.5);
+        triangle(false, 13.5, 6.5);
+        break;
+    case 1: // previous step
+        p.drawRect(QRectF(6, 5, 2.5, 14));
+        triangle(false, 9, 9);
+        break;
+    case 2: // play
+        triangle(true, 7, 11);
+        break;
+    case 3: // stop
+        p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+        break;
+    case 4: // next step
+        triangle(true, 6, 9);
+        p.drawRect(QRectF(15.5, 5, 2.5, 14));
+        break;
+    default: // next lesson
+        triangle(true, 4, 6.5);
+        triangle(true, 10.5, 6.5);
+        p.drawRect(QRectF(17.5, 5, 2.5, 14));
+        break;
+    }
+    return pm;
+}
+
+} // namespace
+
+// ---- Image buttons ------------------------------------------------------------------------
+
+class TutorialButton : public QLabel {
+public:
+    TutorialButton(Frm_Tutorial* owner, int index) : QLabel(owner), m_owner(owner), m_index(index)
+    {
+        setPixmap(buttonPicture(index));
+        setAlignment(Qt::AlignCenter);
+        setMouseTracking(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        move(m_owner->BtnPos[size_t(m_index)] + QPoint(1, 1));
+        QCoreApplication::processEvents();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        move(m_owner->BtnPos[size_t(m_index)]);
+        if (rect().contains(e->position().toPoint()))
+            m_owner->Img_Btn_Click(m_index);
+    }
+    void mouseMoveEvent(QMouseEvent*) override
+    {
+        QFrame* ln = m_owner->Ln_Sel;
+        ln->setGeometry(x(), ln->y(), width(), ln->height());
+        ln->show();
+    }
+
+private:
+    Frm_Tutorial* m_owner;
+    int m_index;
+};
+
+// ---- The real actions ---------------------------------------------------------------------
+
+TutorialActions TutorialActions::real(const QString& helperPath)
+{
+    TutorialActions a;
+    a.speak = [](const QString& text, bool wait) { SpeakText(text, wait); };
+    a.waitSpeech = [] { WaitSpeechEnd(); };
+    a.pause = [](int ms) { TutorialWait(ms); };
+    a.hold = [](int ms) { QThread::msleep(ulong(ms)); };
+    a.moveMouse = [](QPoint p, int delay, int step) {
+        return MoveMouse(p.x(), p.y(), delay, step, tutorialMouse());
+    };
+    a.leftButton = [](int kind) {
+        const quint8 left = quint8(MouseButton::Left);
+        if (kind == 0)
+            MouseClick(left, tutorialMouse());
+        else if (kind == 1)
+            MouseButtonDown(left, tutorialMouse());
+        else if (kind == 3)
+            MouseClick(quint8(MouseButton::Right), tutorialMouse());
+        else
+            MouseButtonUp(left, tutorialMouse());
+    };
+    a.runHelper = [helperPath](const QStringList& commands) {
+        QString error;
+        const bool ok = RunHelper(helperPath, commands, &error);
+        if (!ok && !IsStopRequested())
+            qWarning("tutorial: %s", qPrintable(error));
+        return ok;
+    };
+    a.waitHelper = [] { return WaitHelperDone(); };
+    a.assistantPos = []() -> std::optional<QPoint> {
+        if (!AgentChar)
+            return std::nullopt;
+        return QPoint(AgentChar->Left(), AgentChar->Top());
+    };
+    a.assistantWidth = [] { return AgentChar ? AgentChar->Width() : 0; };
+    a.moveAssistant = [](QPoint to, bool jump) {
+        if (AgentChar)
+            AgentChar->MoveTo(to.x(), to.y(), jump ? 0 : -1);
+    };
+    a.stopAssistant = [] {
+        if (AgentChar)
+            AgentChar->StopAll();
+    };
+    a.pump = [] { PumpEventsBriefly(); };
+    a.stopRequested = [] { return IsStopRequested(); };
+    a.ensureSamples = [](QString* error) { return EnsureTutorialSamples(error); };
+    return a;
+}
+
+// ---- The window ---------------------------------------------------------------------------
+
+Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions actions)
+    : QWidget(owner, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint), m_host(host)
+{
+    setObjectName(QStringLiteral("Frm_Tutorial"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    HelperPath = helperPath();
+    // Whatever a test leaves out is the real thing.
+    const TutorialActions real = TutorialActions::real(HelperPath);
+    auto pick = [](auto& mine, const auto& fallback) {
+        if (!mine)
+            mine = fallback;
+    };
+    m_actions = std::move(actions);
+    pick(m_actions.speak, real.speak);
+    pick(m_actions.waitSpeech, real.waitSpeech);
+    pick(m_actions.pause, real.pause);
+    pick(m_actions.hold, real.hold);
+    pick(m_actions.moveMouse, real.moveMouse);
+    pick(m_actions.leftButton, real.leftButton);
+    pick(m_actions.runHelper, real.runHelper);
+    pick(m_actions.waitHelper, real.waitHelper);
+    pick(m_actions.assistantPos, real.assistantPos);
+    pick(m_actions.assistantWidth, real.assistantWidth);
+    pick(m_actions.moveAssistant, real.moveAssistant);
+    pick(m_actions.stopAssistant, real.stopAssistant);
+    pick(m_actions.pump, real.pump);
+    pick(m_actions.stopRequested, real.stopRequested);
+    pick(m_actions.ensureSamples, real.ensureSamples);
+    if (!m_actions.blockInput) {
+        m_actions.blockInput = [this](bool on) {
+            if (on && !m_blocker)
+                m_blocker = std::make_unique<InputBlocker>(InputBlocker::fromKeyboardWatcher());
+            if (m_blocker)
+                m_blocker->setActive(on);
+            return true;
+        };
+    }
+    buildUi();
+    Form_Load();
+}
+
+Frm_Tutorial::~Frm_Tutorial()
+{
+    if (m_playing)
+        tStop();
+    UnhookKeyboard();
+    if (KeyboardHandler() == this)
+        SetKeyboardHandler(nullptr);
+}
+
+QString Frm_Tutorial::helperPath()
+{
+    if (!g_helperPath.isEmpty())
+        return g_helperPath;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+}
+
+void Frm_Tutorial::setHelperPath(const QString& path)
+{
+    g_helperPath = path;
+}
+
+void Frm_Tutorial::setWaitBoundForTests(int ms)
+{
+    g_waitBound = ms;
+}
+
+Frm_Tutorial* Frm_Tutorial::current()
+{
+    return g_current;
+}
+
+Frm_Tutorial* Frm_Tutorial::Open(TutorialHost* host, QWidget* owner, TutorialActions actions)
+{
+    if (g_current) {
+        g_current->showNormal();
+        g_current->raise();
+        g_current->activateWindow();
+        return g_current;
+    }
+    // The check the player makes on loading: without its helper no lesson can answer a dialog.
+    const FileCheckResult r = CheckFile(helperPath(), false);
+    if (r == FileEmpty) {
+        ReportError(
+            QStringLiteral("Mentorvox Helper is empty!"),
+            QStringLiteral("The file 'mentorvox helper.exe' appears to be empty! Repair/Reinstall the "
+                           "application to fix the problem and retry."),
+            QString(), 0, false, false, nullptr);
+        return nullptr;
+    }
+    if (r == FileMissing) {
+        ReportError(
+            QStringLiteral("Mentorvox Helper does not exist!"),
+            QStringLiteral("The file 'mentorvox helper.exe' appears not to exist! Repair/Reinstall the "
+                           "application to fix the problem and retry."),
+            QString(), 0, false, false, nullptr);
+        return nullptr;
+    }
+    if (r != FileOk)
+        return nullptr;
+    // A stop left over from the last lesson must not stop the next one.
+    WritePStatus(PlayerStatus::Playing);
+    auto* w = new Frm_Tutorial(host, owner, std::move(actions));
+    g_current = w;
+    w->show();
+    return w;
+}
+
+void Frm_Tutorial::buildUi()
+{
+    setFixedSize(290, 140);
+    Lbl_Info[1] = new QLabel(QStringLiteral("Lesson:"), this);
+    Lbl_Info[1]->setGeometry(8, 6, 274, 16);
+    Cmb_Lesson = new QComboBox(this);
+    Cmb_Lesson->setObjectName(QStringLiteral("Cmb_Lesson"));
+    Cmb_Lesson->setGeometry(8, 24, 274, 22);
+    Lbl_Info[0] = new QLabel(QStringLiteral("Step:"), this);
+    Lbl_Info[0]->setGeometry(8, 54, 274, 16);
+    Cmb_Step = new QComboBox(this);
+    Cmb_Step->setObjectName(QStringLiteral("Cmb_Step"));
+    Cmb_Step->setGeometry(8, 72, 274, 22);
+    static const char* const tips[6] = {"Previous Lesson", "Previous Step", "Play", "Stop",
+                                        "Next Step",       "Next Lesson"};
+    for (int i = 0; i < 6; ++i) {
+        auto* b = new TutorialButton(this, i);
+        b->setObjectName(QStringLiteral("Img_Btn(%1)").arg(i));
+        b->setToolTip(QString::fromLatin1(tips[i]));
+        b->setGeometry(53 + 32 * i, 104, 24, 24);
+        Img_Btn[size_t(i)] = b;
+    }
+    Shp_CurBtn = new QFrame(this);
+    Shp_CurBtn->setObjectName(QStringLiteral("Shp_CurBtn"));
+    Shp_CurBtn->setAutoFillBackground(true);
+    QPalette pal = Shp_CurBtn->palette();
+    pal.setColor(QPalette::Window, QColor(230, 160, 0));
+    Shp_CurBtn->setPalette(pal);
+    Shp_CurBtn->resize(8, 8);
+    Ln_Sel = new QFrame(this);
+    Ln_Sel->setFrameShape(QFrame::HLine);
+    Ln_Sel->setGeometry(0, 128, 0, 2);
+    Ln_Sel->hide();
+    Tmr_Flash = new QTimer(this);
+    Tmr_Flash->setInterval(500);
+    connect(Tmr_Flash, &QTimer::timeout, this, [this] { Shp_CurBtn->setVisible(!Shp_CurBtn->isVisible()); });
+    Tmr_Flash->start();
+    connect(Cmb_Lesson, &QComboBox::activated, this, [this] { Cmb_Lesson_Click(); });
+}
+
+void Frm_Tutorial::Form_Load()
+{
+    SetKeyboardHandler(this);
+    Cmb_Lesson->clear();
+    for (const Lesson& l : Lessons())
+        Cmb_Lesson->addItem(l.name);
+    Cmb_Lesson->setCurrentIndex(0);
+    Cmb_Lesson_Click();
+    for (int i = 0; i < 6; ++i)
+        BtnPos[size_t(i)] = Img_Btn[size_t(i)]->pos();
+    HighlightButton(3);
+    setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
+}
+
+void Frm_Tutorial::Cmb_Lesson_Click()
+{
+    Cmb_Step->clear();
+    const int lesson = Cmb_Lesson->currentIndex();
+    if (lesson < 0 || lesson >= Lessons().size())
+        return;
+    const QStringList& steps = Lessons()[lesson].steps;
+    for (int i = 0; i < steps.size(); ++i)
+        Cmb_Step->addItem(QString::number(i + 1) + QStringLiteral(")  ") + steps[i]);
+    Cmb_Step->setCurrentIndex(0);
+}
+
+void Frm_Tutorial::HighlightButton(int Index)
+{
+    const QWidget* b = Img_Btn[size_t(Index)];
+    Shp_CurBtn->move(b->x() + b->width() - Shp_CurBtn->width(), b->y());
+    Shp_CurBtn->raise();
+}
+
+void Frm_Tutorial::Img_Btn_Click(int Index)
+{
+    // While a lesson plays only Stop means anything: the lists belong to the lesson then.
+    if (m_playing && Index != 3)
+        return;
+    switch (Index) {
+    case 0:
+        if (Cmb_Lesson->currentIndex() >= 1) {
+            Cmb_Lesson->setCurrentIndex(Cmb_Lesson->currentIndex() - 1);
+            Cmb_Lesson_Click();
+        }
+        break;
+    case 1:
+        if (Cmb_Step->currentIndex() >= 1) {
+            PartCounter = 0;
+            Cmb_Step->setCurrentIndex(Cmb_Step->currentIndex() - 1);
+        }
+        break;
+    case 2:
+        Play();
+        break;
+    case 3:
+        tStop();
+        break;
+    case 4:
+        if (Cmb_Step->currentIndex() < Cmb_Step->count() - 1) {
+            PartCounter = 0;
+            Cmb_Step->setCurrentIndex(Cmb_Step->currentIndex() + 1);
+        }
+        break;
+    case 5:
+        if (Cmb_Lesson->currentIndex() < Cmb_Lesson->count() - 1) {
+            Cmb_Lesson->setCurrentIndex(Cmb_Lesson->currentIndex() + 1);
+            Cmb_Lesson_Click();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Play and stop ------------------------------------------------------------------------
+
+void Frm_Tutorial::Play()
+{
+    if (m_playing || m_inPlay || !m_host)
+        return;
+    // The samples first: a lesson without them would wait for ever on a dialog.
+    QString error;
+    if (!m_actions.ensureSamples(&error)) {
+        prompter().message(QStringLiteral("The Tutorial Lesson cannot start.\n") + error,
+                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+        return;
+    }
+    // The lesson starts with a new session: the user decides about unsaved work while the
+    // keyboard and mouse are still theirs.
+    if (m_host->isBusy() || !m_host->askNewSession())
+        return;
+
+    m_inPlay = true;
+    m_host->showMainWindow();
+    HookKeyboard();
+    m_actions.pump();
+    m_actions.stopAssistant();
+    // The user's options, kept in memory and on disk: stopping puts back exactly these.
+    SaveOptions();
+    m_userOptions = Opts;
+    // Lesson 3 waits for the question that offers to calculate; it must be asked.
+    if (Cmb_Lesson->currentIndex() == 2)
+        Opts.PromptCalculate = true;
+    m_host->setInTutorial(true);
+    WritePStatus(PlayerStatus::Playing);
+    qApp->installEventFilter(this);
+    m_playing = true;
+    m_actions.blockInput(true);
+    showMinimized();
+
+    PartCounter = 0;
+    ChosenStep = qint16(std::max(0, Cmb_Step->currentIndex()));
+    FastForward = false;
+    if (ChosenStep > 0)
+        m_actions.speak(
+            QStringLiteral("The player, will now fast forward, to the Step of the Lesson you selected."),
+            true);
+    Cmb_Step->setCurrentIndex(0);
+    m_inPlay = false;
+    m_lessonActive = true;
+    PlayLessonPart();
+    m_lessonActive = false;
+    m_userOptions.reset();
+}
+
+void Frm_Tutorial::tStop()
+{
+    const bool wasPlaying = m_playing;
+    m_playing = false;
+    qApp->removeEventFilter(this);
+    setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
+    HighlightButton(3);
+    UnhookKeyboard();
+    if (isMinimized())
+        showNormal();
+    m_actions.stopAssistant();
+    // Only a lesson's own session and options are given back: a Stop while nothing plays
+    // leaves the user's work alone.
+    if (!m_host || !m_lessonActive)
+        return;
+    m_host->newSession();
+    m_host->setInTutorial(false);
+    if (m_userOptions) {
+        Opts = *m_userOptions;
+        SaveOptions();
+        m_host->optionsRestored();
+    }
+    if (Opts.MaskStringKeys)
+        m_host->setKeyMasked(true);
+    m_actions.blockInput(false);
+    // A stop from the window (not a key) reaches the lesson and the helper the same way.
+    if (wasPlaying)
+        WritePStatus(PlayerStatus::StopRequested);
+}
+
+bool Frm_Tutorial::eventFilter(QObject* watched, QEvent* e)
+{
+    // The helper types into the window that has the keyboard focus. A dialog the lesson's
+    // click opens gets it, whatever the window manager (or none) would do with a window that
+    // appears without the user's own input.
+    if (e->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        if (w->isWindow() && w != this && (type == Qt::Dialog || type == Qt::Window) &&
+            !w->testAttribute(Qt::WA_ShowWithoutActivating) &&
+            !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+            // A completion list that opens under the typed name would take the helper's
+            // click on the dialog's button for itself.
+            if (qobject_cast<QFileDialog*>(w))
+                for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+                    edit->setCompleter(nullptr);
+            QPointer<QWidget> guard(w);
+            QTimer::singleShot(0, w, [guard] {
+                if (guard && guard->isVisible()) {
+                    guard->raise();
+                    guard->activateWindow();
+                }
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool Frm_Tutorial::CaughtEscape()
+{
+    StopByKeyboard();
+    return false;
+}
+
+bool Frm_Tutorial::CaughtAltCtrlDel()
+{
+    StopByKeyboard();
+    return false;
+}
+
+void Frm_Tutorial::StopByKeyboard()
+{
+    const quint32 now = clock().tickCount();
+    if (LastStopTime != 0 && now - LastStopTime < kStopDebounceMs)
+        return;
+    WritePStatus(PlayerStatus::StopRequested);
+    LastStopTime = now;
+    m_actions.blockInput(false);
+    tStop();
+}
+
+void Frm_Tutorial::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        if (inTalk)
+            m_actions.stopAssistant();
+        else
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void Frm_Tutorial::closeEvent(QCloseEvent* e)
+{
+    if (m_playing)
+        tStop();
+    UnhookKeyboard();
+    QWidget::closeEvent(e);
+}
+
+// ---- The player ---------------------------------------------------------------------------
+
+bool Frm_Tutorial::stopping() const
+{
+    return !m_playing || m_actions.stopRequested();
+}
+
+void Frm_Tutorial::PlayLessonPart()
+{
+    // One pass per part; a part ends by choosing the next one, so the lesson is a loop.
+    for (;;) {
+        setWindowTitle(kCaption + QStringLiteral(" - Playing"));
+        HighlightButton(2);
+        const int lesson = Cmb_Lesson->currentIndex();
+        const int step = Cmb_Step->currentIndex();
+        if (step < ChosenStep) {
+            if (!FastForward) {
+                FastForward = true;
+                MoveDelay = 0;
+                MoveStep = 1000;
+            }
+        } else {
+            FastForward = false;
+            MoveDelay = 1;
+            MoveStep = 4;
+        }
+        if (const std::optional<QPoint> p = m_actions.assistantPos()) {
+            m_savedAssistant = *p;
+            m_haveSavedAssistant = true;
+        }
+        m_nextStep = false;
+        m_actions.pump();
+
+        bool ended = false;
+        const QList<LessonStep>& script = Lessons()[lesson].script;
+        if (step >= 0 && step < script.size() && PartCounter >= 0 && PartCounter < script[step].size()) {
+            for (const LessonBlock& b : script[step][PartCounter]) {
+                if (!playBlock(b)) {
+                    ended = true;
+                    break;
+                }
+            }
+        } else {
+            m_nextStep = true;
+        }
+        if (ended)
+            return;
+        if (stopping()) {
+            tStop();
+            return;
+        }
+        if (m_nextStep) {
+            if (Cmb_Step->currentIndex() >= Cmb_Step->count() - 1) {
+                // A lesson always ends in its last part; a table without one just stops.
+                tStop();
+                return;
+            }
+            PartCounter = 0;
+            Cmb_Step->setCurrentIndex(Cmb_Step->currentIndex() + 1);
+        } else {
+            ++PartCounter;
+        }
+    }
+}
+
+bool Frm_Tutorial::playBlock(const LessonBlock& b)
+{
+    switch (b.op) {
+    case LessonOp::Say:
+    case LessonOp::SayNoWait:
+        if (!stopping() && !FastForward)
+            m_actions.speak(b.text, b.op == LessonOp::Say);
+        break;
+    case LessonOp::Pause:
+        if (!stopping() && !FastForward)
+            m_actions.pause(b.n);
+        break;
+    case LessonOp::Hold:
+        m_actions.hold(b.n);
+        break;
+    case LessonOp::Pump:
+        m_actions.pump();
+        break;
+    case LessonOp::WaitSpeech:
+        if (!stopping() && !FastForward)
+            m_actions.waitSpeech();
+        break;
+    case LessonOp::Point:
+        if (!stopping())
+            pointAt(LessonTarget(b.n));
+        break;
+    case LessonOp::Click:
+        m_actions.leftButton(0);
+        break;
+    case LessonOp::RightClick:
+        m_actions.leftButton(3);
+        break;
+    case LessonOp::Press:
+        m_actions.leftButton(1);
+        m_actions.hold(500);
+        m_actions.leftButton(2);
+        break;
+    case LessonOp::Helper: {
+        const QStringList commands = helperCommandsFor(b);
+        HelperCommands = commands.join(QLatin1Char('~'));
+        if (!stopping())
+            m_actions.runHelper(commands);
+        break;
+    }
+    case LessonOp::WaitHelper:
+        m_actions.waitHelper();
+        break;
+    case LessonOp::Until: {
+        const quint32 t0 = clock().tickCount();
+        while (!m_host->condition(LessonCondition(b.n)) && !stopping()) {
+            if (g_waitBound >= 0 && ticksSince(t0) >= quint32(g_waitBound))
+                break;
+            m_actions.pump();
+        }
+        break;
+    }
+    case LessonOp::AwaitCalculation: {
+        // The options window asks only while a calculation stands; a key file of another
+        // strength withdraws it at once. Then the lesson calculates with the button.
+        const quint32 t0 = clock().tickCount();
+        while (!m_host->condition(LessonCondition::Calculated) && !stopping() &&
+               ticksSince(t0) < kQuestionWaitMs)
+            m_actions.pump();
+        if (!m_host->condition(LessonCondition::Calculated) && !stopping()) {
+            pointAt(LessonTarget::CalcSpace);
+            m_actions.leftButton(0);
+        }
+        playBlock({LessonOp::Until, int(LessonCondition::Calculated)});
+        break;
+    }
+    case LessonOp::StepAside:
+        if (m_actions.assistantPos())
+            m_actions.moveAssistant(QPoint(m_actions.assistantWidth(), m_savedAssistant.y()), FastForward);
+        m_actions.pump();
+        m_actions.hold(500);
+        break;
+    case LessonOp::StepBack:
+        if (m_haveSavedAssistant && m_actions.assistantPos())
+            m_actions.moveAssistant(m_savedAssistant, FastForward);
+        m_actions.pump();
+        break;
+    case LessonOp::RemoveOutput:
+        removeOutput(b.text);
+        break;
+    case LessonOp::RemoveExtracted:
+        removeExtracted(b.text);
+        break;
+    case LessonOp::Set:
+        applySetting(LessonSetting(b.n));
+        break;
+    case LessonOp::Finish:
+        tStop();
+        Cmb_Step->setCurrentIndex(0);
+        return false;
+    }
+    return true;
+}
+
+void Frm_Tutorial::pointAt(LessonTarget t)
+{
+    // The window a target lives in may still be opening: the click that opens it is carried
+    // out by the events let through here.
+    const quint32 t0 = clock().tickCount();
+    std::optional<QRect> r;
+    for (;;) {
+        m_host->revealTarget(t);
+        r = m_host->targetRect(t);
+        if (r || stopping())
+            break;
+        if (ticksSince(t0) >= quint32(g_waitBound >= 0 ? g_waitBound : 10000))
+            break;
+        m_actions.pump();
+    }
+    if (!r) {
+        qWarning("tutorial: target %d not found", int(t));
+        return;
+    }
+    m_actions.moveMouse(r->center(), MoveDelay, MoveStep);
+    // A jump is one motion, and a menu opened by a click ignores the first motion it sees:
+    // a little more movement lets the item under the pointer know it is there.
+    if (FastForward && !stopping()) {
+        m_actions.moveMouse(r->center() + QPoint(1, 0), MoveDelay, MoveStep);
+        m_actions.moveMouse(r->center(), MoveDelay, MoveStep);
+    }
+}
+
+QStringList Frm_Tutorial::helperCommandsFor(const LessonBlock& b) const
+{
+    const QString root = TutorialFilesRoot() + QLatin1Char('/');
+    // The dialogs that write a file accept with Save, the others with Open.
+    const FileDialogMode mode =
+        b.text.startsWith(QLatin1String("Save ")) ? FileDialogMode::Save : FileDialogMode::Open;
+    switch (LessonDialog(b.n)) {
+    case LessonDialog::File:
+        return FileDialogCommands(b.text, root + b.folder, b.file, MoveDelay, MoveStep, 500, mode);
+    case LessonDialog::ConverterAdd:
+        return FileDialogCommands(b.text, root + b.folder, b.file, MoveDelay, MoveStep, 200);
+    case LessonDialog::BrowseForFolderOk:
+        return BrowseForFolderOkCommands(MoveDelay, MoveStep);
+    case LessonDialog::AddContents:
+        return AddContentsCommands(root + b.folder, TutorialSourceNames(Cmb_Lesson->currentIndex() + 1),
+                                   MoveDelay, MoveStep);
+    case LessonDialog::CalculatePrompt:
+        return CalculatePromptCommands();
+    }
+    return {};
+}
+
+void Frm_Tutorial::applySetting(LessonSetting s)
+{
+    const QString root = TutorialFilesRoot();
+    switch (s) {
+    case LessonSetting::ImgConvDir:
+        Opts.ImgConvDir = root + QStringLiteral("/lesson 1/key images/");
+        break;
+    case LessonSetting::ImgConvdDir:
+        Opts.ImgConvdDir = Opts.ImgConvDir;
+        break;
+    case LessonSetting::ALoadOptSession:
+        Opts.ALoadOptSession = true;
+        break;
+    case LessonSetting::NoConfigWithEncImg:
+        Opts.ALoadOptEI = false;
+        Opts.PromptAutoLoadCfgEI = false;
+        break;
+    case LessonSetting::SaveEncImgCompanions:
+        Opts.AutoCompEncImg = true;
+        Opts.IncludeKeyImgInArchv = true;
+        Opts.ASaveOptEI = true;
+        break;
+    case LessonSetting::ASaveOptSession:
+        Opts.ASaveOptSession = true;
+        break;
+    case LessonSetting::SaveContents:
+        Opts.SaveContents = root + QStringLiteral("/lesson 2/decrypted files/");
+        break;
+    case LessonSetting::PreviewOff:
+        m_host->setOptionsPreviewRunning(false);
+        break;
+    case LessonSetting::PreviewOn:
+        m_host->setOptionsPreviewRunning(true);
+        break;
+    case LessonSetting::PresetBalanced:
+        m_host->setOptionsPreset(1);
+        break;
+    case LessonSetting::PresetMaxPerformance:
+        m_host->setOptionsPreset(3);
+        break;
+    case LessonSetting::KeyUnmasked:
+        m_host->setKeyMasked(false);
+        break;
+    case LessonSetting::SampleKey:
+        m_host->setKeyText(kTutorialStringKey);
+        break;
+    case LessonSetting::EncryptedFalse:
+        m_host->clearFlag(LessonFlag::Encrypted);
+        break;
+    case LessonSetting::DecryptedFalse:
+        m_host->clearFlag(LessonFlag::Decrypted);
+        break;
+    case LessonSetting::SessionPathEmpty:
+        m_host->clearFlag(LessonFlag::SessionPath);
+        break;
+    case LessonSetting::SelectRows12:
+        m_host->selectEncryptedRows({1, 2});
+        break;
+    case LessonSetting::SelectAllRows:
+        m_host->selectAllEncryptedRows();
+        break;
+    case LessonSetting::CloseConverter:
+        m_host->closeConverter();
+        break;
+    }
+}
+
+void Frm_Tutorial::removeOutput(const QString& relative)
+{
+    // Only what this lesson writes (the file with its archive and configuration file), as
+    // the sample list names it; a folder of that name, or anything else, stays.
+    const QFileInfo named(TutorialFilesRoot() + QLatin1Char('/') + relative);
+    const QString folder = QDir::cleanPath(named.absolutePath());
+    for (const QString& out : TutorialLessonOutputs(Cmb_Lesson->currentIndex() + 1)) {
+        const QFileInfo fi(out);
+        if (QDir::cleanPath(fi.absolutePath()) != folder || fi.completeBaseName() != named.completeBaseName())
+            continue;
+        if (CheckFile(out, false) != FileMissing && (fi.isFile() || fi.isSymLink()))
+            QFile::remove(out);
+    }
+}
+
+void Frm_Tutorial::removeExtracted(const QString& relativeFolder)
+{
+    // What the extraction wrote last time: the sample contents by name. Anything else the
+    // user keeps in that folder stays.
+    const QString folder = QDir::cleanPath(TutorialFilesRoot() + QLatin1Char('/') + relativeFolder);
+    for (const QString& out : TutorialLessonOutputs(Cmb_Lesson->currentIndex() + 1)) {
+        const QFileInfo fi(out);
+        if (QDir::cleanPath(fi.absolutePath()) == folder && (fi.isFile() || fi.isSymLink()))
+            QFile::remove(out);
+    }
+}
+
+} // namespace tvl

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Keyboardhandler.h"
+#include "Mdl_Opts.h"
+#include "TutorialLessons.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QTimer;
+
+namespace tvl {
+
+class InputBlocker;
+class TutorialHost;
+
+// What the player does to the world outside the main window: speech, the pointer, the helper
+// program, the assistant's position, the clock. The real ones by default; tests record.
+struct TutorialActions {
+    std::function<void(const QString& text, bool waitEnd)> speak;
+    std::function<void()> waitSpeech;
+    std::function<void(int ms)> pause; // skipped while fast-forwarding or stopping
+    std::function<void(int ms)> hold;  // always blocks
+    std::function<bool(QPoint target, int delay, int step)> moveMouse;
+    // kind: 0 click, 1 down, 2 up of the left button; 3 a right click
+    std::function<void(int kind)> leftButton;
+    std::function<bool(const QStringList& commands)> runHelper;
+    std::function<bool()> waitHelper;
+    std::function<std::optional<QPoint>()> assistantPos; // nothing without a character
+    std::function<int()> assistantWidth;
+    std::function<void(QPoint to, bool jump)> moveAssistant;
+    std::function<void()> stopAssistant;
+    std::function<void()> pump;
+    std::function<bool()> stopRequested;
+    std::function<bool(QString* error)> ensureSamples;
+    std::function<bool(bool on)> blockInput; // false when the input cannot be told apart
+
+    static TutorialActions real(const QString& helperPath);
+};
+
+// A small image button of the player, with its press and hover effects.
+class TutorialButton;
+
+// The "Tutorial Player": choose a lesson and a step, then Play or Stop. Playing hands the main
+// window to the lesson (Lessons()): input is blocked, the player minimizes itself and the
+// stop keys are watched; stopping gives everything back, the user's options included.
+class Frm_Tutorial : public QWidget, public KeyboardHook {
+    Q_OBJECT
+    // Set by StartTutorial once the assistant's welcome is queued.
+    Q_PROPERTY(bool inTalk MEMBER inTalk)
+public:
+    // host is not owned and must outlive the window.
+    Frm_Tutorial(TutorialHost* host, QWidget* owner = nullptr, TutorialActions actions = {});
+    ~Frm_Tutorial() override;
+
+    // Checks the helper program and opens the player (or brings the open one to the front).
+    // Null when the helper is missing or empty: the reason has been reported.
+    static Frm_Tutorial* Open(TutorialHost* host, QWidget* owner, TutorialActions actions = {});
+    static Frm_Tutorial* current();
+    // Where the helper program is; the program's own folder unless a test says otherwise.
+    static QString helperPath();
+    static void setHelperPath(const QString& path);
+
+    void Img_Btn_Click(int Index);
+    void Cmb_Lesson_Click();
+    void tStop();
+    bool isPlaying() const { return m_playing; }
+
+    // KeyboardHook: both stop the lesson (debounced) and let the key pass.
+    bool CaughtEscape() override;
+    bool CaughtAltCtrlDel() override;
+
+    // The window's fields.
+    QString HelperPath;
+    std::array<QPoint, 6> BtnPos{};
+    bool inTalk = false;
+    qint32 PartCounter = 0;
+    qint16 ChosenStep = 0;
+    qint32 MoveDelay = 1;
+    qint32 MoveStep = 4;
+    QString HelperCommands;
+    quint32 LastStopTime = 0;
+
+    QComboBox* Cmb_Lesson = nullptr;
+    QComboBox* Cmb_Step = nullptr;
+    std::array<QLabel*, 2> Lbl_Info{};
+    std::array<QLabel*, 6> Img_Btn{}; // image buttons
+    QFrame* Shp_CurBtn = nullptr;
+    QFrame* Ln_Sel = nullptr;
+    QTimer* Tmr_Flash = nullptr;
+
+    static constexpr quint32 kStopDebounceMs = 3000;
+    // The Until loops and the wait for a target's window give up only on a stop; a test may
+    // bound them.
+    static void setWaitBoundForTests(int ms);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    friend class TutorialButton;
+    void buildUi();
+    void Form_Load();
+    void HighlightButton(int Index);
+    void StopByKeyboard();
+    void Play();
+    void PlayLessonPart();
+    // One block; false when the lesson ended with it.
+    bool playBlock(const LessonBlock& b);
+    void applySetting(LessonSetting s);
+    void pointAt(LessonTarget t);
+    QStringList helperCommandsFor(const LessonBlock& b) const;
+    bool stopping() const;
+    void removeOutput(const QString& relative);
+    void removeExtracted(const QString& relativeFolder);
+
+    TutorialHost* m_host;
+    TutorialActions m_actions;
+    std::unique_ptr<InputBlocker> m_blocker;
+    bool m_playing = false;
+    bool m_inPlay = false;
+    bool m_lessonActive = false; // from Play until the lesson has unwound
+    std::optional<ProgramOptions> m_userOptions;
+    QPoint m_savedAssistant;
+    bool m_haveSavedAssistant = false;
+    bool m_nextStep = false;
+};
+
+} // namespace tvl

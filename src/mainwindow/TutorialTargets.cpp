@@ -1,0 +1,211 @@
+#include "TutorialTargets.h"
+
+#include "Frm_Main.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace tvl {
+
+namespace {
+
+QWidget* topLevelNamed(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+template <typename W> W* childNamed(QWidget* parent, const char* name)
+{
+    return parent ? parent->findChild<W*>(QLatin1String(name)) : nullptr;
+}
+
+std::optional<QRect> screenRect(const QWidget* w)
+{
+    if (!w || !w->isVisible())
+        return std::nullopt;
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+std::optional<QRect> itemRect(const QAbstractItemView* view, const QModelIndex& index)
+{
+    if (!view || !view->isVisible() || !index.isValid())
+        return std::nullopt;
+    const QRect r = view->visualRect(index);
+    if (r.isEmpty())
+        return std::nullopt;
+    return QRect(view->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+QTreeWidgetItem* optionsNode(QTreeWidget* tree, const QString& key)
+{
+    if (!tree)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == key)
+            return *it;
+    return nullptr;
+}
+
+// The row of the opened preset list that shows this text.
+std::optional<QRect> presetItem(const QString& text)
+{
+    auto* combo = childNamed<QComboBox>(TutorialTargets::optionsWindow(), "Cmb_Presets");
+    if (!combo || !combo->view() || !combo->view()->isVisible())
+        return std::nullopt;
+    const int row = combo->findText(text);
+    if (row < 0)
+        return std::nullopt;
+    return itemRect(combo->view(), combo->model()->index(row, combo->modelColumn()));
+}
+
+} // namespace
+
+QWidget* TutorialTargets::imageConverter()
+{
+    return topLevelNamed("Frm_ImgConverter");
+}
+
+QWidget* TutorialTargets::optionsWindow()
+{
+    return topLevelNamed("Frm_Options");
+}
+
+QWidget* TutorialTargets::toolbarButton(int index) const
+{
+    auto* bar = m_window->findChild<QToolBar*>(QStringLiteral("Tlbr"));
+    auto* action = m_window->findChild<QAction*>(QStringLiteral("Tlbr_%1").arg(index));
+    return bar && action ? bar->widgetForAction(action) : nullptr;
+}
+
+void TutorialTargets::reveal(LessonTarget t) const
+{
+    int row = -1;
+    if (t == LessonTarget::EncryptedList)
+        row = 0;
+    else if (t == LessonTarget::EncryptedRow1)
+        row = 1;
+    else if (t == LessonTarget::EncryptedRow2)
+        row = 2;
+    auto* list = childNamed<QTreeView>(m_window, "LstView_Contents(1)");
+    if (row >= 0 && list && row < list->model()->rowCount())
+        list->scrollTo(list->model()->index(row, 0));
+}
+
+std::optional<QRect> TutorialTargets::rect(LessonTarget t) const
+{
+    Frm_Main* w = m_window;
+    QWidget* conv = imageConverter();
+    QWidget* opts = optionsWindow();
+    auto encryptedRow = [w](int row) -> std::optional<QRect> {
+        auto* list = childNamed<QTreeView>(w, "LstView_Contents(1)");
+        if (!list || row >= list->model()->rowCount())
+            return std::nullopt;
+        return itemRect(list, list->model()->index(row, 0));
+    };
+    switch (t) {
+    case LessonTarget::ToolbarImageConverter:
+        return screenRect(toolbarButton(15));
+    case LessonTarget::ToolbarOptions:
+        return screenRect(toolbarButton(18));
+    case LessonTarget::ToolbarPreview:
+        return screenRect(toolbarButton(13));
+    case LessonTarget::ToolbarSaveSession:
+        return screenRect(toolbarButton(3));
+    case LessonTarget::ToolbarLoadSession:
+        return screenRect(toolbarButton(2));
+    case LessonTarget::ConverterAdd:
+        return screenRect(childNamed<QPushButton>(conv, "Cmd_Add"));
+    case LessonTarget::ConverterConvert:
+        return screenRect(childNamed<QPushButton>(conv, "Cmd_Convert"));
+    case LessonTarget::ConverterClose: {
+        // The close box belongs to the window manager: the frame's top-right corner.
+        if (!conv)
+            return std::nullopt;
+        const QRect f = conv->frameGeometry();
+        return QRect(f.right() - 20, f.top() + 4, 13, 16);
+    }
+    case LessonTarget::KeyImgLoad:
+        return screenRect(childNamed<QPushButton>(w, "Cmd_KeyImgLoad"));
+    case LessonTarget::EncImgLoad:
+        return screenRect(childNamed<QPushButton>(w, "Cmd_EncImgLoad"));
+    case LessonTarget::OptionsStegosystemNode:
+    case LessonTarget::OptionsEncryptionNode: {
+        auto* tree = childNamed<QTreeWidget>(opts, "TreeView_Options");
+        QTreeWidgetItem* node =
+            optionsNode(tree, t == LessonTarget::OptionsStegosystemNode ? QStringLiteral("stegosystem")
+                                                                        : QStringLiteral("encryption"));
+        if (!node)
+            return std::nullopt;
+        tree->scrollToItem(node);
+        return itemRect(tree, tree->indexFromItem(node));
+    }
+    case LessonTarget::OptionsPresetsButton: {
+        auto* combo = childNamed<QComboBox>(opts, "Cmb_Presets");
+        const std::optional<QRect> r = screenRect(combo);
+        if (!r)
+            return r;
+        // Its drop-down arrow, where a user would click.
+        return QRect(r->right() - 18, r->top() + 2, 14, r->height() - 4);
+    }
+    case LessonTarget::OptionsPresetMaxPerformance:
+        return presetItem(QStringLiteral("Max. Performance"));
+    case LessonTarget::OptionsPresetBalanced:
+        return presetItem(QStringLiteral("Balanced"));
+    case LessonTarget::OptionsBrowseKeyFile:
+        return screenRect(childNamed<QPushButton>(opts, "Cmd_BrowseKeyFile"));
+    case LessonTarget::OptionsOk:
+        return screenRect(childNamed<QPushButton>(opts, "Cmd_Ok"));
+    case LessonTarget::CalcSpace:
+        return screenRect(childNamed<QPushButton>(w, "Cmd_CalcSpace"));
+    case LessonTarget::AddContents:
+        return screenRect(childNamed<QPushButton>(w, "Cmd_Add"));
+    case LessonTarget::KeyBox: {
+        const std::optional<QRect> r = screenRect(childNamed<QLineEdit>(w, "Txt_Key"));
+        if (!r)
+            return r;
+        // Its left end, where the text starts.
+        return QRect(r->left() + 2, r->top(), 6, r->height());
+    }
+    case LessonTarget::Encrypt:
+        return screenRect(childNamed<QPushButton>(w, "Cmd_Encrypt"));
+    case LessonTarget::Decrypt:
+        return screenRect(childNamed<QPushButton>(w, "Cmd_Decrypt"));
+    case LessonTarget::EncImgSave:
+        return screenRect(childNamed<QPushButton>(w, "Cmd_EncImgSave"));
+    case LessonTarget::SaveContents:
+        return screenRect(childNamed<QPushButton>(w, "Cmd_SaveContents"));
+    case LessonTarget::EncryptedList:
+        return encryptedRow(0);
+    case LessonTarget::EncryptedListSelectAll: {
+        auto* action = w->findChild<QAction*>(QStringLiteral("mnu_SelectAll"));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(top);
+            if (!menu || !menu->isVisible() || !action || !menu->actions().contains(action))
+                continue;
+            const QRect r = menu->actionGeometry(action);
+            return QRect(menu->mapToGlobal(r.topLeft()), r.size());
+        }
+        return std::nullopt;
+    }
+    case LessonTarget::EncryptedRow1:
+        return encryptedRow(1);
+    case LessonTarget::EncryptedRow2:
+        return encryptedRow(2);
+    case LessonTarget::RemoveSelected:
+        return screenRect(childNamed<QPushButton>(w, "Cmd_RemoveSelected(1)"));
+    }
+    return std::nullopt;
+}
+
+} // namespace tvl

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TutorialHost.h"
+
+#include <QRect>
+
+#include <optional>
+
+class QWidget;
+
+namespace tvl {
+
+class Frm_Main;
+
+// The one place that knows which widget each lesson target is: toolbar buttons through their
+// actions' object names, the other windows and controls through theirs. A rename touches
+// only this file.
+class TutorialTargets {
+public:
+    explicit TutorialTargets(Frm_Main* window) : m_window(window) {}
+
+    // The open image converter and options window, or null.
+    static QWidget* imageConverter();
+    static QWidget* optionsWindow();
+
+    // The screen rectangle of the target; nothing when its window is not open or the row is
+    // not there.
+    std::optional<QRect> rect(LessonTarget t) const;
+    // Scrolls the encrypted-contents list to the row a target names.
+    void reveal(LessonTarget t) const;
+
+private:
+    QWidget* toolbarButton(int index) const;
+    Frm_Main* m_window;
+};
+
+} // namespace tvl

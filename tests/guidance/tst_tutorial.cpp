@@ -1,0 +1,531 @@
+#include "Clock.h"
+#include "ErrorWindows.h"
+#include "Frm_Tutorial.h"
+#include "HelperLink.h"
+#include "Mdl_Opts.h"
+#include "ScriptedPrompter.h"
+#include "SettingsStore.h"
+#include "TestEnv.h"
+#include "TutorialHost.h"
+#include "TutorialLessons.h"
+#include "TutorialSamples.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTest>
+
+using namespace tvl;
+
+namespace {
+
+class FakeClock final : public Clock {
+public:
+    FakeClock() { setClock(this); }
+    ~FakeClock() override { setClock(nullptr); }
+    quint32 tickCount() override { return now; }
+    quint32 now = 100000;
+};
+
+// The main window as far as the player can tell: every state the lessons wait for is there,
+// every target is a rectangle of its own.
+class FakeHost final : public TutorialHost {
+public:
+    QWidget* mainWindow() const override { return nullptr; }
+    void showMainWindow() override { log << QStringLiteral("show"); }
+    bool askNewSession() override
+    {
+        log << QStringLiteral("ask");
+        if (keepWork)
+            return false;
+        ++newSessions;
+        return true;
+    }
+    void newSession() override
+    {
+        log << QStringLiteral("new");
+        ++newSessions;
+    }
+    void setInTutorial(bool on) override { inTutorial = on; }
+    bool isBusy() const override { return false; }
+    void setKeyMasked(bool masked) override { keyMasked = masked; }
+    void setKeyText(const QString& text) override { keyText = text; }
+    bool condition(LessonCondition c) const override { return !never.contains(c); }
+    void clearFlag(LessonFlag) override {}
+    std::optional<QRect> targetRect(LessonTarget t) override { return QRect(10 * int(t), 20 * int(t), 8, 8); }
+    void revealTarget(LessonTarget) override {}
+    void setOptionsPreviewRunning(bool) override {}
+    void setOptionsPreset(int index) override { presets << index; }
+    void selectEncryptedRows(const QList<int>&) override {}
+    void selectAllEncryptedRows() override {}
+    void closeConverter() override {}
+    void optionsRestored() override { ++restored; }
+
+    QStringList log;
+    bool keepWork = false;
+    int newSessions = 0;
+    bool inTutorial = false;
+    bool keyMasked = true;
+    QString keyText;
+    QList<LessonCondition> never;
+    QList<int> presets;
+    int restored = 0;
+};
+
+// What the player did, in order.
+struct Recorder {
+    QStringList said;
+    QList<int> pauses;
+    QList<QPair<int, int>> moves; // (delay, step)
+    QList<int> buttons;
+    QStringList helpers;
+    int stops = 0;
+    bool fastForwardAtSpeech = false;
+    std::function<void(const QString&)> onSay;
+
+    TutorialActions actions()
+    {
+        TutorialActions a;
+        a.speak = [this](const QString& t, bool) {
+            said << t;
+            if (FastForward)
+                fastForwardAtSpeech = true;
+            if (onSay)
+                onSay(t);
+        };
+        a.waitSpeech = [] {};
+        a.pause = [this](int ms) { pauses << ms; };
+        a.hold = [](int) {};
+        a.moveMouse = [this](QPoint, int d, int s) {
+            moves << qMakePair(d, s);
+            return true;
+        };
+        a.leftButton = [this](int kind) { buttons << kind; };
+        a.runHelper = [this](const QStringList& c) {
+            helpers << c.join(QLatin1Char('~'));
+            return true;
+        };
+        a.waitHelper = [] { return true; };
+        a.assistantPos = [] { return std::optional<QPoint>(); };
+        a.assistantWidth = [] { return 0; };
+        a.moveAssistant = [](QPoint, bool) {};
+        a.stopAssistant = [this] { ++stops; };
+        a.pump = [] {};
+        a.ensureSamples = [](QString*) { return true; };
+        a.blockInput = [](bool) { return true; };
+        return a;
+    }
+};
+
+QString writeHelper(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+void choose(Frm_Tutorial& w, int lesson, int step)
+{
+    w.Cmb_Lesson->setCurrentIndex(lesson);
+    w.Cmb_Lesson_Click();
+    w.Cmb_Step->setCurrentIndex(step);
+}
+
+} // namespace
+
+class TestTutorial : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        SetDefaultOptions();
+        FastForward = false;
+        ResetLinkCache();
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
+    // The lists as the user sees them: three lessons, their steps numbered "n)  name".
+    void listsAndCaption()
+    {
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        Frm_Tutorial w(&host, nullptr, rec.actions());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tutorial Player - Stopped"));
+        QCOMPARE(w.Cmb_Lesson->count(), 3);
+        QCOMPARE(w.Cmb_Lesson->itemText(2), QStringLiteral("3) How to Edit the Encrypted Data of an Image"));
+        const int counts[3] = {9, 8, 7};
+        for (int l = 0; l < 3; ++l) {
+            choose(w, l, 0);
+            QCOMPARE(w.Cmb_Step->count(), counts[l]);
+            QCOMPARE(Lessons()[l].script.size(), counts[l]);
+        }
+        choose(w, 0, 0);
+        QCOMPARE(w.Cmb_Step->itemText(0), QStringLiteral("1)  Using the Image Converter Tool"));
+        QCOMPARE(w.Cmb_Step->itemText(8), QStringLiteral("9)  Saving the Session"));
+        QCOMPARE(w.Img_Btn[2]->toolTip(), QStringLiteral("Play"));
+        // The marker sits on the Stop button's top-right corner.
+        QCOMPARE(w.Shp_CurBtn->geometry().topRight(), w.Img_Btn[3]->geometry().topRight());
+    }
+
+    // The four jump buttons at and away from the ends of the lists.
+    void jumpButtons_data()
+    {
+        QTest::addColumn<int>("lesson");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("wantLesson");
+        QTest::addColumn<int>("wantStep");
+        QTest::newRow("previous step on step 1") << 0 << 0 << 1 << 0 << 0;
+        QTest::newRow("previous step") << 0 << 4 << 1 << 0 << 3;
+        QTest::newRow("next step on the last") << 1 << 7 << 4 << 1 << 7;
+        QTest::newRow("next step") << 1 << 2 << 4 << 1 << 3;
+        QTest::newRow("next lesson on lesson 3") << 2 << 3 << 5 << 2 << 3;
+        QTest::newRow("next lesson resets the step") << 0 << 5 << 5 << 1 << 0;
+        QTest::newRow("previous lesson on lesson 1") << 0 << 2 << 0 << 0 << 2;
+        QTest::newRow("previous lesson resets the step") << 2 << 6 << 0 << 1 << 0;
+    }
+    void jumpButtons()
+    {
+        QFETCH(int, lesson);
+        QFETCH(int, step);
+        QFETCH(int, button);
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        Frm_Tutorial w(&host, nullptr, rec.actions());
+        choose(w, lesson, step);
+        w.PartCounter = 3;
+        w.Img_Btn_Click(button);
+        QTEST(w.Cmb_Lesson->currentIndex(), "wantLesson");
+        QTEST(w.Cmb_Step->currentIndex(), "wantStep");
+        // Moving to another step starts it from its first part.
+        if (button == 1 || button == 4)
+            QCOMPARE(w.PartCounter, step == w.Cmb_Step->currentIndex() ? 3 : 0);
+    }
+
+    // The helper program is checked before the player opens: missing and empty files are
+    // reported by name, and no window stays.
+    void helperCheck_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "-" for no file
+        QTest::addColumn<QString>("title");
+        QTest::newRow("missing") << QByteArray("-") << QStringLiteral("Mentorvox Helper does not exist!");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("Mentorvox Helper is empty!");
+        QTest::newRow("there") << QByteArray("#!/bin/sh\n") << QString();
+    }
+    void helperCheck()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, title);
+        test::TestEnv env;
+        test::ErrorWindows errors;
+        const QString path = env.path(QStringLiteral("mentorvox-helper"));
+        if (content != "-")
+            writeHelper(path, content);
+        Frm_Tutorial::setHelperPath(path);
+        FakeHost host;
+        Recorder rec;
+        Frm_Tutorial* w = Frm_Tutorial::Open(&host, nullptr, rec.actions());
+        Frm_Tutorial::setHelperPath(QString());
+        if (title.isEmpty()) {
+            QVERIFY(w);
+            QVERIFY(errors.titles.isEmpty());
+            QCOMPARE(Frm_Tutorial::current(), w);
+            delete w;
+        } else {
+            QVERIFY(!w);
+            QCOMPARE(errors.titles, QStringList{title});
+        }
+    }
+
+    // Escape closes the player, except while the assistant's welcome is queued: then it only
+    // quiets the assistant.
+    void escape()
+    {
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        auto* w = new Frm_Tutorial(&host, nullptr, rec.actions());
+        QPointer<Frm_Tutorial> guard(w);
+        w->show();
+        // As StartTutorial marks it once the welcome is queued.
+        w->setProperty("inTalk", true);
+        QVERIFY(w->inTalk);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(guard && w->isVisible());
+        QCOMPARE(rec.stops, 1);
+        w->inTalk = false;
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!guard);
+    }
+
+    // One stroke of a stop key arrives as a key-down and a key-up, and a held key repeats:
+    // only the first stop within 3000 ms counts.
+    void stopKeyDebounce()
+    {
+        test::TestEnv env;
+        FakeClock clk;
+        FakeHost host;
+        Recorder rec;
+        Frm_Tutorial w(&host, nullptr, rec.actions());
+        QVERIFY(!w.CaughtEscape());
+        QCOMPARE(w.LastStopTime, clk.now);
+        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::StopRequested));
+        const quint32 first = clk.now;
+        clk.now += 10;
+        QVERIFY(!w.CaughtAltCtrlDel());
+        clk.now += 2980;
+        w.CaughtEscape();
+        QCOMPARE(w.LastStopTime, first);
+        clk.now += 10;
+        w.CaughtEscape();
+        QCOMPARE(w.LastStopTime, clk.now);
+        // Nothing was playing: the user's session is left alone.
+        QCOMPARE(host.newSessions, 0);
+    }
+
+    // A whole lesson at normal speed: it speaks its texts in order, ends in its last part,
+    // gives the main window back and shows step 1 again.
+    void wholeLesson()
+    {
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        bool tutorialWhileSpeaking = false;
+        rec.onSay = [&](const QString&) { tutorialWhileSpeaking = tutorialWhileSpeaking || host.inTutorial; };
+        Frm_Tutorial w(&host, nullptr, rec.actions());
+        choose(w, 1, 0);
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isPlaying());
+        QVERIFY(tutorialWhileSpeaking);
+        QVERIFY(!host.inTutorial);
+        QCOMPARE(rec.said.first(), QStringLiteral("Hello. In this Tutorial Lesson, you will learn how to "
+                                                  "Decrypt data, from an Encrypted Image."));
+        QCOMPARE(rec.said.last(), QStringLiteral("You may now select the Next Lesson, and Learn how to Edit, "
+                                                 "the already Encrypted Data, of an Image."));
+        QVERIFY(!rec.fastForwardAtSpeech);
+        QVERIFY(!rec.pauses.isEmpty());
+        for (const auto& m : rec.moves)
+            QCOMPARE(m, qMakePair(1, 4));
+        QCOMPARE(host.keyText, QStringLiteral("Mark_Each_7_Row"));
+        QVERIFY(host.keyMasked); // masked again at the stop
+        QCOMPARE(host.presets, (QList<int>{1}));
+        QCOMPARE(w.Cmb_Step->currentIndex(), 0);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tutorial Player - Stopped"));
+        QCOMPARE(host.newSessions, 2);
+        QCOMPARE(host.log.first(), QStringLiteral("ask"));
+    }
+
+    // Play with the last step chosen: the earlier steps are carried out silently and at once,
+    // then the chosen step plays at normal speed.
+    void fastForwardToLastStep()
+    {
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        QList<bool> ffAtHelper;
+        TutorialActions a = rec.actions();
+        a.runHelper = [&](const QStringList& c) {
+            rec.helpers << c.join(QLatin1Char('~'));
+            ffAtHelper << FastForward;
+            return true;
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, 0, 8);
+        w.Img_Btn_Click(2);
+        QCOMPARE(
+            rec.said.first(),
+            QStringLiteral("The player, will now fast forward, to the Step of the Lesson you selected."));
+        QCOMPARE(rec.said.at(1), QStringLiteral("Final step in this Tutorial, is to Save the Session."));
+        QVERIFY(!rec.fastForwardAtSpeech);
+        QVERIFY(rec.pauses.size() >= 1);
+        // Earlier steps jump the pointer; the last one moves it in small steps.
+        QCOMPARE(rec.moves.first(), qMakePair(0, 1000));
+        QCOMPARE(rec.moves.last(), qMakePair(1, 4));
+        // Every dialog of the earlier steps is still answered, with the jump values.
+        QCOMPARE(rec.helpers.size(), 7);
+        QVERIFY(rec.helpers.first().contains(QStringLiteral("_0_1000_")));
+        QCOMPARE(ffAtHelper.count(true), 6);
+        QVERIFY(rec.helpers.last().contains(QStringLiteral("_1_4_")));
+        QVERIFY(rec.helpers.last().startsWith(QStringLiteral("k_1_Save Session_0_0_")));
+        QVERIFY(!FastForward);
+    }
+
+    // A stop key in the middle of a part: the rest of the part is skipped where it waits or
+    // speaks, the lesson unwinds and the player shows the step that was playing.
+    void stopUnwinds()
+    {
+        test::TestEnv env;
+        FakeClock clk;
+        FakeHost host;
+        Recorder rec;
+        Frm_Tutorial w(&host, nullptr, rec.actions());
+        rec.onSay = [&](const QString& t) {
+            if (t.startsWith(QStringLiteral("Depending the level")))
+                w.CaughtEscape();
+        };
+        // Step 3 chosen: steps 1 and 2 are fast-forwarded, the stop comes in step 3.
+        choose(w, 0, 2);
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isPlaying());
+        QVERIFY(rec.said.last().startsWith(QStringLiteral("Depending the level")));
+        QCOMPARE(w.Cmb_Step->currentIndex(), 2);
+        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::StopRequested));
+        QVERIFY(!host.inTutorial);
+        // The keyboard stop and the end of the part each give the window back.
+        QCOMPARE(host.newSessions, 3);
+        // A new Play starts from the first part again, whatever part the stop left.
+        rec.onSay = {};
+        w.PartCounter = 5;
+        choose(w, 0, 0);
+        rec.said.clear();
+        w.Img_Btn_Click(2);
+        QCOMPARE(rec.said.first(),
+                 QStringLiteral(
+                     "Hello. In this Tutorial Lesson, you will learn how to Encrypt data, into an Image."));
+    }
+
+    // The user keeps unsaved work, or the samples cannot be made: nothing starts and nothing
+    // of the user's is touched.
+    void playRefused()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeHost host;
+        Recorder rec;
+        host.keepWork = true;
+        Frm_Tutorial w(&host, nullptr, rec.actions());
+        const ProgramOptions before = Opts;
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isPlaying());
+        QVERIFY(rec.said.isEmpty());
+        QCOMPARE(host.log, QStringList{QStringLiteral("ask")});
+
+        TutorialActions a = rec.actions();
+        a.ensureSamples = [](QString* e) {
+            *e = QStringLiteral("No room.");
+            return false;
+        };
+        host.log.clear();
+        Frm_Tutorial w2(&host, nullptr, a);
+        w2.Img_Btn_Click(2);
+        QVERIFY(host.log.isEmpty());
+        QVERIFY(prompter.saw(QStringLiteral("No room.")));
+        QVERIFY(Opts == before);
+    }
+
+    // The lessons change options as they go (folders, presets through OK, companions); the
+    // stop puts back the user's record, in memory and byte for byte on disk. Lesson 3 gets the
+    // calculation question it waits for even when the user switched it off.
+    void optionsComeBack()
+    {
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        Opts.PromptCalculate = false;
+        Opts.ImgConvDir = QStringLiteral("/home/someone/pictures/");
+        QVERIFY(SaveOptions());
+        QFile f(OptionsFilePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        f.close();
+        const ProgramOptions before = Opts;
+        bool promptDuring = false;
+        QString convDirDuring;
+        rec.onSay = [&](const QString& t) {
+            promptDuring = promptDuring || Opts.PromptCalculate;
+            if (convDirDuring.isEmpty() && Opts.ImgConvDir != before.ImgConvDir)
+                convDirDuring = Opts.ImgConvDir;
+            // The lesson's OK in the options window saves what it set.
+            if (t.startsWith(QStringLiteral("Since we are finished")))
+                SaveOptions();
+        };
+        Frm_Tutorial w(&host, nullptr, rec.actions());
+        choose(w, 2, 0);
+        w.Img_Btn_Click(2);
+        QVERIFY(promptDuring);
+        QVERIFY(Opts == before);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        f.close();
+        QVERIFY(host.restored >= 1);
+
+        rec.said.clear();
+        choose(w, 0, 0);
+        w.Img_Btn_Click(2);
+        QCOMPARE(convDirDuring, TutorialFilesRoot() + QStringLiteral("/lesson 1/key images/"));
+        QVERIFY(Opts == before);
+    }
+
+    // Old outputs: exactly the files the lessons write go (with their archives and
+    // configuration files), nothing else in their folders.
+    void removesOnlyItsOutputs()
+    {
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        const QString root = TutorialFilesRoot();
+        auto put = [&](const QString& path) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        };
+        const QStringList gone = TutorialLessonOutputs(1) + TutorialLessonOutputs(2);
+        QVERIFY(gone.size() >= 10);
+        const QStringList kept = {root + QStringLiteral("/lesson 1/key images/village lake.jpg"),
+                                  root + QStringLiteral("/lesson 1/key images/my own.bmp"),
+                                  root + QStringLiteral("/lesson 1/sessions/my session.tvls"),
+                                  root + QStringLiteral("/lesson 2/decrypted files/keep me.txt")};
+        for (const QString& p : gone + kept)
+            put(p);
+        // A folder with the name of an output is never removed.
+        QFile::remove(gone.last());
+        QDir().mkpath(gone.last());
+        Frm_Tutorial w(&host, nullptr, rec.actions());
+        choose(w, 0, 0);
+        w.Img_Btn_Click(2);
+        choose(w, 1, 0);
+        w.Img_Btn_Click(2);
+        for (const QString& p : gone.mid(0, gone.size() - 1))
+            QVERIFY2(!QFile::exists(p), qPrintable(p));
+        for (const QString& p : kept)
+            QVERIFY2(QFile::exists(p), qPrintable(p));
+        QVERIFY(QFileInfo(gone.last()).isDir());
+    }
+
+    // A state the lesson waits for never comes: only a stop ends the wait.
+    void untilWaitsForAStop()
+    {
+        test::TestEnv env;
+        FakeClock clk;
+        FakeHost host;
+        Recorder rec;
+        host.never = {LessonCondition::Decrypted};
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        int polls = 0;
+        TutorialActions a = rec.actions();
+        Frm_Tutorial* wp = nullptr;
+        a.pump = [&] {
+            if (!rec.said.isEmpty() &&
+                rec.said.last() == QStringLiteral("Everything is ready. Let's Decrypt!") && ++polls == 50)
+                wp->CaughtEscape();
+        };
+        Frm_Tutorial w2(&host, nullptr, a);
+        wp = &w2;
+        choose(w2, 1, 4);
+        w2.Img_Btn_Click(2);
+        QVERIFY(!w2.isPlaying());
+        QVERIFY(polls >= 50);
+        QCOMPARE(w2.Cmb_Step->currentIndex(), 4);
+        QCOMPARE(rec.said.last(), QStringLiteral("Everything is ready. Let's Decrypt!"));
+    }
+};
+
+QTEST_MAIN(TestTutorial)
+#include "tst_tutorial.moc"

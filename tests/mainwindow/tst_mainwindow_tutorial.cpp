@@ -1,0 +1,244 @@
+#include "Frm_BrowseFolder.h"
+#include "Frm_ImgConverter.h"
+#include "Frm_Main.h"
+#include "Frm_Options.h"
+#include "Frm_Tutorial.h"
+#include "HelperLink.h"
+#include "ImageSlots.h"
+#include "MainOptionsHost.h"
+#include "MainTutorialHost.h"
+#include "MainWindowFixture.h"
+#include "Mdl_Agent.h"
+#include "Mdl_Opts.h"
+#include "ScriptedPrompter.h"
+#include "TestEnv.h"
+#include "TutorialLessons.h"
+#include "TutorialTargets.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSlider>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tvl;
+using test::ScriptedPrompter;
+
+namespace {
+
+// Everything but the main window is recorded: no speech, no pointer, no helper.
+TutorialActions quietActions(std::function<void(const QString&)> onSay = {})
+{
+    TutorialActions a;
+    a.speak = [onSay](const QString& t, bool) {
+        if (onSay)
+            onSay(t);
+    };
+    a.waitSpeech = [] {};
+    a.pause = [](int) {};
+    a.hold = [](int) {};
+    a.moveMouse = [](QPoint, int, int) { return true; };
+    a.leftButton = [](int) {};
+    a.runHelper = [](const QStringList&) { return true; };
+    a.waitHelper = [] { return true; };
+    a.assistantPos = [] { return std::optional<QPoint>(); };
+    a.assistantWidth = [] { return 0; };
+    a.moveAssistant = [](QPoint, bool) {};
+    a.stopAssistant = [] {};
+    a.pump = [] { QCoreApplication::processEvents(); };
+    a.ensureSamples = [](QString*) { return true; };
+    a.blockInput = [](bool) { return true; };
+    return a;
+}
+
+MainTutorialHost* hostOf(Frm_Main& w)
+{
+    return w.findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost"));
+}
+
+QByteArray optionsBytes()
+{
+    QFile f(OptionsFilePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestMainTutorial : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        SetDefaultOptions();
+        ResetLinkCache();
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
+    // Help > Tutorial is there and opens the player once its helper is installed.
+    void menuOpensThePlayer()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        const QString helper = env.path(QStringLiteral("mentorvox-helper"));
+        test::writeFile(helper, "#!/bin/sh\n");
+        Frm_Tutorial::setHelperPath(helper);
+        {
+            Frm_Main w;
+            QVERIFY(w.mnu_Tutorial->isEnabled());
+            w.mnu_Tutorial->trigger();
+            QVERIFY(Frm_Tutorial::current());
+            QCOMPARE(Frm_Tutorial::current()->windowTitle(), QStringLiteral("Tutorial Player - Stopped"));
+        }
+        // The player goes with its main window.
+        QVERIFY(!Frm_Tutorial::current());
+        Frm_Tutorial::setHelperPath(QString());
+    }
+
+    // The helper finds each dialog by its caption: every dialog the lessons answer is asked
+    // for with exactly that caption by the control the lesson clicks.
+    void dialogCaptions()
+    {
+        test::TestEnv env;
+        Frm_Main w;
+        w.show();
+        QSet<QString> named;
+        for (const Lesson& l : Lessons())
+            for (const LessonStep& s : l.script)
+                for (const LessonPart& p : s)
+                    for (const LessonBlock& b : p)
+                        if (b.op == LessonOp::Helper)
+                            named.insert(b.text);
+        const QSet<QString> expected = {
+            QStringLiteral("Add Image(s) in List"), QStringLiteral("Browse For Folder"),
+            QStringLiteral("Load Key Image"),       QStringLiteral("Load Encrypted Image"),
+            QStringLiteral("Select a Key File"),    QStringLiteral("Add File(s) in Contents"),
+            QStringLiteral("Save Encrypted Image"), QStringLiteral("Save Session"),
+            QStringLiteral("Load Session"),         QStringLiteral("Tarvelon")};
+        QCOMPARE(named, expected);
+
+        ScriptedPrompter p;
+        auto asked = [&p](const QString& kind) {
+            QStringList c;
+            for (const auto& call : p.calls())
+                if (call.kind == kind)
+                    c << call.caption;
+            return c;
+        };
+        const QString bmp = test::writeBmp(env.path(QStringLiteral("key.bmp")), 40, 30);
+        // The handlers the buttons run (the lesson clicks them once they are enabled).
+        w.Cmd_KeyImgLoad_Click();
+        w.Cmd_EncImgLoad_Click();
+        w.Cmd_Add_Click();
+        w.mnu_LoadSession->trigger();
+        p.cancel(); // no file name: the question that offers to choose one
+        w.mnu_SaveSession->trigger();
+        QCOMPARE(asked(QStringLiteral("open")),
+                 (QStringList{QStringLiteral("Load Key Image"), QStringLiteral("Load Encrypted Image"),
+                              QStringLiteral("Add File(s) in Contents"), QStringLiteral("Load Session")}));
+        QVERIFY(asked(QStringLiteral("save")).contains(QStringLiteral("Save Session")));
+
+        // An encrypted image in memory can be saved.
+        QCOMPARE(w.LoadKeyImg(bmp), 0);
+        QCOMPARE(w.LoadEncImg(test::writeBmp(env.path(QStringLiteral("enc.bmp")), 40, 30)), 0);
+        p.clear();
+        p.cancel();
+        p.answer(MsgAnswer::No);
+        w.Cmd_EncImgSave_Click();
+        QCOMPARE(asked(QStringLiteral("save")).value(0), QStringLiteral("Save Encrypted Image"));
+
+        // The options window's key file and its question after a change of the stegosystem.
+        p.clear();
+        w.showOptions();
+        Frm_Options* d = w.optionsHost()->dialog();
+        QVERIFY(d);
+        d->findChild<QPushButton*>(QStringLiteral("Cmd_BrowseKeyFile"))->click();
+        QCOMPARE(asked(QStringLiteral("open")), QStringList{QStringLiteral("Select a Key File")});
+        w.Calculated = true;
+        auto* s = d->findChild<QSlider*>(QStringLiteral("Sldr_StegoStrength"));
+        s->setValue(s->value() == s->minimum() ? s->maximum() : s->minimum());
+        p.answerIndex(0);
+        d->Cmd_Ok_Click();
+        QCOMPARE(asked(QStringLiteral("custom")).value(0), QStringLiteral("Tarvelon"));
+
+        // The converter's add dialog; both folder pickers are the "Browse For Folder" window.
+        p.clear();
+        w.mnu_ImgConverter->trigger();
+        auto* conv = qobject_cast<Frm_ImgConverter*>(TutorialTargets::imageConverter());
+        QVERIFY(conv);
+        conv->Cmd_Add->click();
+        QCOMPARE(asked(QStringLiteral("open")), QStringList{QStringLiteral("Add Image(s) in List")});
+        conv->close();
+        w.Cmd_SaveContents_Click();
+        QCOMPARE(asked(QStringLiteral("folder")).size(), 1);
+        Frm_BrowseFolder picker(QStringLiteral("x"), env.root(), false);
+        QCOMPARE(picker.windowTitle(), QStringLiteral("Browse For Folder"));
+    }
+
+    // Play, then the lesson's OK in the options window (which saves what the lesson set), then
+    // Stop: options.dat holds exactly the bytes it held before Play, and the main window shows
+    // the user's options again.
+    void optionsByteIdenticalAfterStop()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.MaskStringKeys = true;
+        Opts.StegoStrength = 3;
+        QVERIFY(SaveOptions());
+        const QByteArray before = optionsBytes();
+        const ProgramOptions kept = Opts;
+        Frm_Main w;
+        w.show();
+        Frm_Tutorial* tut = nullptr;
+        bool okPressed = false;
+        auto onSay = [&](const QString& t) {
+            if (okPressed || !t.startsWith(QStringLiteral("Hello.")))
+                return;
+            okPressed = true;
+            Opts.ImgConvDir = QStringLiteral("/changed/by/the/lesson/");
+            w.showOptions();
+            Frm_Options* d = w.optionsHost()->dialog();
+            auto* s = d->findChild<QSlider*>(QStringLiteral("Sldr_StegoStrength"));
+            s->setValue(s->value() == s->minimum() ? s->maximum() : s->minimum());
+            d->Cmd_Ok_Click();
+            QVERIFY(optionsBytes() != before);
+            // The lesson unmasks the key; the stop masks it again.
+            w.Txt_Key->setEchoMode(QLineEdit::Normal);
+            tut->CaughtEscape();
+        };
+        Frm_Tutorial player(hostOf(w), &w, quietActions(onSay));
+        tut = &player;
+        QVERIFY(!w.InTutorial);
+        player.Img_Btn_Click(2);
+        QVERIFY(okPressed);
+        QVERIFY(!player.isPlaying());
+        QCOMPARE(optionsBytes(), before);
+        QVERIFY(Opts == kept);
+        QCOMPARE(w.Txt_Key->echoMode(), QLineEdit::Password);
+        QVERIFY(!w.InTutorial);
+    }
+
+    // Play asks before it throws unsaved work away; No keeps everything as it was.
+    void playAsksBeforeDiscarding()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        w.show();
+        w.setSessionModified(true);
+        Opts.PromptSSNewSession = true;
+        int said = 0;
+        Frm_Tutorial player(hostOf(w), &w, quietActions([&](const QString&) { ++said; }));
+        p.answerIndex(2); // Cancel
+        player.Img_Btn_Click(2);
+        QVERIFY(p.saw(QStringLiteral("Would you like to Save the changes made, to the current Session?")));
+        QCOMPARE(said, 0);
+        QVERIFY(w.sessionModified());
+        QVERIFY(!w.InTutorial);
+    }
+};
+
+QTEST_MAIN(TestMainTutorial)
+#include "tst_mainwindow_tutorial.moc"

@@ -1,0 +1,280 @@
+#include "ContentsFixture.h"
+#include "Frm_ImgConverter.h"
+#include "Frm_Main.h"
+#include "Frm_Options.h"
+#include "Frm_Tutorial.h"
+#include "HelperLink.h"
+#include "MainOptionsHost.h"
+#include "MainTutorialHost.h"
+#include "MainWindowFixture.h"
+#include "Mdl_Opts.h"
+#include "ScriptedPrompter.h"
+#include "TestEnv.h"
+#include "TutorialSamples.h"
+#include "TutorialTargets.h"
+#include "WidgetPrompter.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace tvl;
+using test::ScriptedPrompter;
+
+// On a real X server: where every lesson target lies, and whole lessons played fast.
+namespace {
+
+MainTutorialHost* hostOf(Frm_Main& w)
+{
+    return w.findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost"));
+}
+
+// The widget under the centre of a target, as the pointer would find it.
+QWidget* under(const std::optional<QRect>& r)
+{
+    return r ? QApplication::widgetAt(r->center()) : nullptr;
+}
+
+QTreeWidgetItem* rowUnder(QTreeWidget* list, const std::optional<QRect>& r)
+{
+    if (!r || QApplication::widgetAt(r->center()) != list->viewport())
+        return nullptr;
+    return list->itemAt(list->viewport()->mapFromGlobal(r->center()));
+}
+
+// The row of a contents list under the point, by its position in the list; -1 when none.
+int rowUnder(QTreeView* list, const std::optional<QRect>& r)
+{
+    if (!r || QApplication::widgetAt(r->center()) != list->viewport())
+        return -1;
+    const QModelIndex index = list->indexAt(list->viewport()->mapFromGlobal(r->center()));
+    return index.isValid() ? index.row() : -1;
+}
+
+QString viewTextUnder(QAbstractItemView* view, const std::optional<QRect>& r)
+{
+    if (!r || QApplication::widgetAt(r->center()) != view->viewport())
+        return QString();
+    return view->indexAt(view->viewport()->mapFromGlobal(r->center())).data().toString();
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
+}
+
+} // namespace
+
+class TestX11Tutorial : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        SetDefaultOptions();
+        ResetLinkCache();
+        FastForward = false;
+    }
+
+    // Every point target of the three lessons, resolved in the live windows, has its own
+    // widget (or row, node, item) under its centre.
+    void pointTargetsHitTheirWidgets()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        w.move(0, 0);
+        w.resize(1000, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        MainTutorialHost* host = hostOf(w);
+        QVERIFY(host);
+        QTreeView* list = w.LstView_Contents[1];
+        for (int i = 0; i < 40; ++i)
+            test::addImageRow(w, QStringLiteral("file %1.txt").arg(i, 2, 10, QLatin1Char('0')), 1);
+        list->scrollToBottom();
+
+        auto at = [host](LessonTarget t) {
+            host->revealTarget(t);
+            QCoreApplication::processEvents();
+            return host->targetRect(t);
+        };
+        auto* bar = w.findChild<QToolBar*>(QStringLiteral("Tlbr"));
+        const struct {
+            LessonTarget t;
+            QWidget* want;
+        } plain[] = {
+            {LessonTarget::ToolbarImageConverter,
+             bar->widgetForAction(w.toolbarButton(Command::ImgConverter))},
+            {LessonTarget::ToolbarOptions, bar->widgetForAction(w.toolbarButton(Command::Options))},
+            {LessonTarget::ToolbarPreview, bar->widgetForAction(w.toolbarButton(Command::StegoSysPreview))},
+            {LessonTarget::ToolbarSaveSession, bar->widgetForAction(w.toolbarButton(Command::SaveSession))},
+            {LessonTarget::ToolbarLoadSession, bar->widgetForAction(w.toolbarButton(Command::LoadSession))},
+            {LessonTarget::KeyImgLoad, w.Cmd_KeyImgLoad},
+            {LessonTarget::EncImgLoad, w.Cmd_EncImgLoad},
+            {LessonTarget::CalcSpace, w.Cmd_CalcSpace},
+            {LessonTarget::AddContents, w.Cmd_Add},
+            {LessonTarget::KeyBox, w.Txt_Key},
+            {LessonTarget::Encrypt, w.Cmd_Encrypt},
+            {LessonTarget::Decrypt, w.Cmd_Decrypt},
+            {LessonTarget::EncImgSave, w.Cmd_EncImgSave},
+            {LessonTarget::SaveContents, w.Cmd_SaveContents},
+            {LessonTarget::RemoveSelected, w.Cmd_RemoveSelected[1]},
+        };
+        for (const auto& c : plain) {
+            QVERIFY(c.want);
+            QVERIFY2(under(at(c.t)) == c.want, qPrintable(c.want->objectName()));
+        }
+        // The rows, scrolled into view first.
+        QCOMPARE(rowUnder(list, at(LessonTarget::EncryptedList)), 0);
+        QCOMPARE(rowUnder(list, at(LessonTarget::EncryptedRow1)), 1);
+        QCOMPARE(rowUnder(list, at(LessonTarget::EncryptedRow2)), 2);
+
+        // The list's own menu, opened by a right click on its first row: "Select All".
+        const std::optional<QRect> first = at(LessonTarget::EncryptedList);
+        QVERIFY(!at(LessonTarget::EncryptedListSelectAll));
+        w.LstView_Contents_MouseUp(1, true, list->viewport()->mapFromGlobal(first->center()));
+        QTRY_VERIFY(w.mnu_PopMenu[2]->isVisible());
+        const std::optional<QRect> all = at(LessonTarget::EncryptedListSelectAll);
+        QVERIFY(all);
+        QCOMPARE(under(all), static_cast<QWidget*>(w.mnu_PopMenu[2]));
+        QCOMPARE(w.mnu_PopMenu[2]->actionAt(w.mnu_PopMenu[2]->mapFromGlobal(all->center())), w.mnu_SelectAll);
+        w.mnu_PopMenu[2]->hide();
+
+        // The converter's buttons.
+        w.mnu_ImgConverter->trigger();
+        auto* conv = qobject_cast<Frm_ImgConverter*>(TutorialTargets::imageConverter());
+        QVERIFY(conv);
+        QVERIFY(QTest::qWaitForWindowExposed(conv));
+        QCOMPARE(under(at(LessonTarget::ConverterAdd)), static_cast<QWidget*>(conv->Cmd_Add));
+        QCOMPARE(under(at(LessonTarget::ConverterConvert)), static_cast<QWidget*>(conv->Cmd_Convert));
+        conv->close();
+        QTRY_VERIFY(!TutorialTargets::imageConverter());
+
+        // The options window: its two nodes, the preset list and its items, the key file
+        // button and OK.
+        w.showOptions();
+        Frm_Options* d = w.optionsHost()->dialog();
+        QVERIFY(d && QTest::qWaitForWindowExposed(d));
+        auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("TreeView_Options"));
+        QTreeWidgetItem* stego = rowUnder(tree, at(LessonTarget::OptionsStegosystemNode));
+        QVERIFY(stego);
+        QCOMPARE(stego->data(0, Qt::UserRole).toString(), QStringLiteral("stegosystem"));
+        d->TreeView_Options_NodeClick(stego);
+        auto* presets = d->findChild<QComboBox*>(QStringLiteral("Cmb_Presets"));
+        QTRY_COMPARE(under(at(LessonTarget::OptionsPresetsButton)), static_cast<QWidget*>(presets));
+        presets->showPopup();
+        QTRY_VERIFY(presets->view()->isVisible());
+        QCOMPARE(viewTextUnder(presets->view(), at(LessonTarget::OptionsPresetMaxPerformance)),
+                 QStringLiteral("Max. Performance"));
+        QCOMPARE(viewTextUnder(presets->view(), at(LessonTarget::OptionsPresetBalanced)),
+                 QStringLiteral("Balanced"));
+        presets->hidePopup();
+        QTreeWidgetItem* enc = rowUnder(tree, at(LessonTarget::OptionsEncryptionNode));
+        QVERIFY(enc);
+        QCOMPARE(enc->data(0, Qt::UserRole).toString(), QStringLiteral("encryption"));
+        d->TreeView_Options_NodeClick(enc);
+        QTRY_COMPARE(under(at(LessonTarget::OptionsBrowseKeyFile)),
+                     d->findChild<QWidget*>(QStringLiteral("Cmd_BrowseKeyFile")));
+        QCOMPARE(under(at(LessonTarget::OptionsOk)), d->findChild<QWidget*>(QStringLiteral("Cmd_Ok")));
+        d->Cmd_Cancel_Click();
+    }
+
+    // Each lesson with its last step chosen: every earlier step is carried out at once on the
+    // real windows with the real helper, then the last step plays; the lesson ends by itself
+    // within a bound and leaves its outputs.
+    void fastForwardRuns_data()
+    {
+        QTest::addColumn<int>("lesson");
+        QTest::newRow("lesson 1") << 0;
+        QTest::newRow("lesson 2") << 1;
+        QTest::newRow("lesson 3") << 2;
+    }
+    void fastForwardRuns()
+    {
+        QFETCH(int, lesson);
+        test::TestEnv env;
+        WidgetPrompter real;
+        setPrompter(&real);
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        {
+            QString error;
+            QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
+        }
+        auto* w = new Frm_Main;
+        w->move(0, 0);
+        w->resize(1000, 720);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        TutorialActions quiet;
+        quiet.speak = [](const QString&, bool) {};
+        quiet.waitSpeech = [] {};
+        quiet.blockInput = [](bool) { return true; };
+        auto* player = new Frm_Tutorial(hostOf(*w), w, quiet);
+        player->move(700, 760);
+        player->show();
+        player->Cmb_Lesson->setCurrentIndex(lesson);
+        player->Cmb_Lesson_Click();
+        player->Cmb_Step->setCurrentIndex(player->Cmb_Step->count() - 1);
+
+        // A lesson that hangs is stopped, as a user would, and fails the test.
+        bool hung = false;
+        QString openDialog;
+        QTimer bound;
+        QObject::connect(&bound, &QTimer::timeout, player, [&] {
+            // The stop, and the Escape a dialog open at that moment would get.
+            if (!hung) {
+                hung = true;
+                player->CaughtEscape();
+            }
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                openDialog = modal->windowTitle();
+                modal->close();
+            }
+            bound.start(2000);
+        });
+        bound.start(80000);
+        QElapsedTimer t;
+        t.start();
+        player->Img_Btn_Click(2);
+        bound.stop();
+        const qint64 took = t.elapsed();
+        QVERIFY2(!hung, qPrintable(QStringLiteral("stopped at step %1 after %2 ms, dialog \"%3\" open")
+                                       .arg(player->Cmb_Step->currentIndex())
+                                       .arg(took)
+                                       .arg(openDialog)));
+        QVERIFY(!player->isPlaying());
+        QCOMPARE(player->Cmb_Step->currentIndex(), 0);
+
+        const int n = lesson + 1;
+        const QStringList outputs = TutorialLessonOutputs(n);
+        for (const QString& o : outputs)
+            QVERIFY2(QFile::exists(o), qPrintable(o));
+        if (n == 2) {
+            // The extracted files are the sources lesson 2's image was made from.
+            for (const QString& name : TutorialSourceNames(1))
+                QCOMPARE(digest(TutorialFile(2, kTutorialDecryptedFiles, name)),
+                         digest(TutorialFile(1, kTutorialSourceFiles, name)));
+        }
+        delete player;
+        delete w;
+        setPrompter(nullptr);
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+};
+
+QTEST_MAIN(TestX11Tutorial)
+#include "tst_x11_tutorial.moc"
