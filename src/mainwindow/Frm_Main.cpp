@@ -66,7 +66,7 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     buildToolbar();
     buildHints();
     connectControls();
-    InitContents();
+    initContents();
     initialStates();
     prepareStartup();
     connectMenus();

@@ -136,7 +136,7 @@ public:
     // ---- Public procedures ----
     // True while an operation holds the lock or an image is being loaded: anything that would
     // replace the images or start another operation is refused meanwhile.
-    bool IsBusy() const { return m_lockHeld || m_busyDepth > 0; }
+    bool isBusy() const { return m_lockHeld || m_busyDepth > 0; }
 
     void Cmd_KeyImgLoad_Click();
     quint8 LoadKeyImg(const QString& FilePath); // 0 loaded, 1 not loaded
@@ -213,14 +213,14 @@ public:
     bool IsNameInContents(const QString& Name) const;
     // Whether Name can be stored in an encrypted image as a plain file name; with Show a
     // refused name is explained to the user. For every name that enters list 0 from outside.
-    static bool IsUsableContentName(const QString& Name, bool Show);
+    static bool isUsableContentName(const QString& Name, bool Show);
     // The file icons of both lists, one image per path.
     void RefreshContentIcons();
     int GetFileIcon(const QString& FilePath);
     int FindIconIndex(const QString& Key) const;
     // Appends a row to list 0 without any question and returns its identity; a name the image
     // cannot store is refused with a message (0).
-    quint64 AppendContentRow(const QString& Name, const QString& Path, qint64 Size, bool Checked = true);
+    quint64 appendContentRow(const QString& Name, const QString& Path, qint64 Size, bool Checked = true);
     // The rows of list 0 or 1; LstView_Contents shows them.
     ContentsModel& contents(int list) const { return *m_contentsRows[size_t(list)]; }
 
@@ -230,15 +230,15 @@ public:
 
     // Remembers the settings the current Calculated was made under; whoever restores
     // Calculated (a session) calls it too. An encryption under other settings is refused.
-    void NoteCalculatedSettings();
-    bool CalculatedSettingsStale() const;
+    void noteCalculatedSettings();
+    bool calculatedSettingsStale() const;
 
     struct MainRoadState;
 
 private:
-    void InitContents();
-    void FinishOperation();
-    void ResetPanesForOperation();
+    void initContents();
+    void finishOperation();
+    void resetPanesForOperation();
     std::shared_ptr<MainRoadState> m_road;
     std::array<ContentsModel*, 2> m_contentsRows{};
     bool m_closePending = false;

@@ -81,18 +81,18 @@ SpaceInputs currentSpaceInputs()
 
 } // namespace
 
-void Frm_Main::NoteCalculatedSettings()
+void Frm_Main::noteCalculatedSettings()
 {
     m_road->Print = currentSpaceInputs();
     m_road->HavePrint = true;
 }
 
-bool Frm_Main::CalculatedSettingsStale() const
+bool Frm_Main::calculatedSettingsStale() const
 {
     return m_road->HavePrint && !(currentSpaceInputs() == m_road->Print);
 }
 
-void Frm_Main::FinishOperation()
+void Frm_Main::finishOperation()
 {
     Txt_Key->setReadOnly(false);
     // A close asked for during the operation happens now that nothing uses the images.
@@ -100,7 +100,7 @@ void Frm_Main::FinishOperation()
         QTimer::singleShot(0, this, &Frm_Main::retryPendingClose);
 }
 
-void Frm_Main::ResetPanesForOperation()
+void Frm_Main::resetPanesForOperation()
 {
     for (int i = 0; i < 2; ++i) {
         Lbl_Zoom_Click(i);
@@ -122,7 +122,7 @@ int outerLines(const BmpImage& key)
 
 void Frm_Main::Cmd_CalcSpace_Click()
 {
-    if (IsBusy() || Img.KeyPixels().empty() || !Img.hasSurface(KeyImage))
+    if (isBusy() || Img.KeyPixels().empty() || !Img.hasSurface(KeyImage))
         return;
     const BmpImage& key = Img.Bmp[KeyImage];
     const int W = key.width(), H = key.height();
@@ -139,7 +139,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
     VScrl_Img[1]->setValue(0);
     VScrl_Img[1]->setMaximum(qMax(0, H - 1));
     setPaneControlsEnabled(EncryptedImage, true);
-    ResetPanesForOperation();
+    resetPanesForOperation();
 
     LockControls(false);
     PlayAssistantReaction({QStringLiteral("Processing")}, true);
@@ -167,7 +167,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
     if (r.Status == EngineStatus::Ok) {
         UseableSpace = r.UseableSpace;
         Calculated = true;
-        NoteCalculatedSettings();
+        noteCalculatedSettings();
         UpdateSpaceLabels();
         LockControls(true);
         Img.PreviewAvailable = true;
@@ -197,7 +197,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
     }
     RedrawImage(EncryptedImage);
     PlayAssistantReaction({}, true);
-    FinishOperation();
+    finishOperation();
 }
 
 } // namespace tvl

@@ -32,7 +32,7 @@ void emptyFolder(const QString& folder)
 
 void Frm_Main::Cmd_Decrypt_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     auto info = [](const QString& text) {
         prompter().message(text, MsgIcon::Information, MsgButtons::Ok, ProductTitle);
@@ -83,7 +83,7 @@ void Frm_Main::Cmd_Decrypt_Click()
     pStat(QStringLiteral("Please wait, Decrypting Data from the image...  (you may press ESC to abort)"));
     Lbl_UsedSpace->setText(QStringLiteral("Used Space: Decrypting..."));
     Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Decrypting..."));
-    ResetPanesForOperation();
+    resetPanesForOperation();
     LockControls(false);
     PlayAssistantReaction({QStringLiteral("Thinking")}, true);
     Txt_Key->setReadOnly(true);
@@ -146,12 +146,12 @@ void Frm_Main::Cmd_Decrypt_Click()
         pStat(QStringLiteral("Decryption is complete. Took ") +
               mw::formatDuration(qint64(ticksSince(start)) - PausedTime));
         Calculated = true;
-        NoteCalculatedSettings();
+        noteCalculatedSettings();
         Decrypted = true;
         LstView_Contents_Click(1);
         RefreshContentIcons();
         PlayAssistantReaction({QStringLiteral("Pleased")}, true);
-        FinishOperation();
+        finishOperation();
         return;
     }
 
@@ -198,7 +198,7 @@ void Frm_Main::Cmd_Decrypt_Click()
     }
     work.deleteAll();
     Decrypted = false;
-    FinishOperation();
+    finishOperation();
 }
 
 } // namespace tvl

@@ -54,7 +54,7 @@ void resetScrollBars(QScrollBar* h, QScrollBar* v, const BmpHeader& header)
 
 void Frm_Main::Cmd_KeyImgLoad_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     QString name;
     {
@@ -67,7 +67,7 @@ void Frm_Main::Cmd_KeyImgLoad_Click()
 
 quint8 Frm_Main::LoadKeyImg(const QString& FilePath)
 {
-    if (IsBusy())
+    if (isBusy())
         return 1;
     BusyScope busy(this);
     try {
@@ -163,7 +163,7 @@ bool Frm_Main::continueAfterUnsavedQuestion()
 
 void Frm_Main::Cmd_EncImgLoad_Click()
 {
-    if (IsBusy() || !continueAfterUnsavedQuestion())
+    if (isBusy() || !continueAfterUnsavedQuestion())
         return;
     QString name;
     {
@@ -182,7 +182,7 @@ void Frm_Main::Cmd_EncImgLoad_Click()
 
 bool Frm_Main::openEncImgFile(const QString& FileName)
 {
-    if (IsBusy() || !continueAfterUnsavedQuestion())
+    if (isBusy() || !continueAfterUnsavedQuestion())
         return false;
     if (LoadEncImg(FileName) != 0)
         return false;
@@ -195,7 +195,7 @@ bool Frm_Main::openEncImgFile(const QString& FileName)
 
 void Frm_Main::loadCompanionConfig(const QString& imagePath)
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     BusyScope busy(this);
     const QString cfg = mw::getStegoConfigPath(imagePath);
@@ -233,7 +233,7 @@ void Frm_Main::loadCompanionConfig(const QString& imagePath)
 
 int Frm_Main::LoadEncImg(const QString& FileName)
 {
-    if (IsBusy())
+    if (isBusy())
         return 1;
     BusyScope busy(this);
     try {

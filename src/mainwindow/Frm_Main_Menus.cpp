@@ -100,7 +100,7 @@ void Frm_Main::mnu_Search_Click()
 
 void Frm_Main::mnu_OpenCompArcv_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     // The extraction lets events through: nothing may replace the images or close meanwhile.
     BusyScope busy(this);

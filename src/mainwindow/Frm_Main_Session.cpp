@@ -145,7 +145,7 @@ bool Frm_Main::askBeforeSessionChange(bool forLoad)
 
 void Frm_Main::mnu_NewSession_Click()
 {
-    if (IsBusy() || !askBeforeSessionChange(false))
+    if (isBusy() || !askBeforeSessionChange(false))
         return;
     NewSession();
 }
@@ -157,7 +157,7 @@ void Frm_Main::mnu_LoadSession_Click()
 
 void Frm_Main::NewSession()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     for (int i = 0; i < 2; ++i) {
         Img.freeSurface(i);
@@ -255,7 +255,7 @@ QString Frm_Main::AskSaveFileName(const QString& title)
 
 void Frm_Main::mnu_SaveSession_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     const QString previous = SessionfPath;
     if (SessionfPath.isEmpty()) {
@@ -274,7 +274,7 @@ void Frm_Main::mnu_SaveSession_Click()
 
 void Frm_Main::mnu_SaveSessionAs_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     const QString name = AskSaveFileName(QStringLiteral("Save Session As..."));
     if (name.isEmpty())
@@ -372,7 +372,7 @@ void Frm_Main::abortSessionLoad()
 
 bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
 {
-    if (IsBusy() || !askBeforeSessionChange(true))
+    if (isBusy() || !askBeforeSessionChange(true))
         return false;
     if (SelectFile) {
         QStringList chosen;
@@ -451,7 +451,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         Decrypted = d.Decrypted;
         UseableSpace = d.UseableSpace;
         if (Calculated) {
-            NoteCalculatedSettings();
+            noteCalculatedSettings();
             Cmd_CalcSpace_Click();
         }
         Txt_Key->setText(d.StringKey);
@@ -474,7 +474,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         for (const SessionRow& stored : d.Rows) {
             SessionRow row = stored;
             // A name the container cannot store must never reach an embedding.
-            if (!SessionFile::IsValidRowName(row.Text) || !IsUsableContentName(row.Text, false)) {
+            if (!SessionFile::IsValidRowName(row.Text) || !isUsableContentName(row.Text, false)) {
                 const int choice = askRow(QStringLiteral("name"), row.Text,
                                           QStringLiteral("Cannot be stored in an Encrypted Image."),
                                           QStringLiteral("&Rename file"));
@@ -492,7 +492,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                         QStringLiteral("Type a name that can be stored for the file:"), suggestion, false);
                     if (!typed)
                         break;
-                    if (SessionFile::IsValidRowName(*typed) && IsUsableContentName(*typed, false)) {
+                    if (SessionFile::IsValidRowName(*typed) && isUsableContentName(*typed, false)) {
                         row.Text = *typed;
                         break;
                     }
@@ -523,7 +523,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                     continue;
                 row.Path = chosen.first();
             }
-            AppendContentRow(row.Text, row.Path, QFileInfo(row.Path).size(), row.Checked);
+            appendContentRow(row.Text, row.Path, QFileInfo(row.Path).size(), row.Checked);
         }
         list.endBatch();
         LstView_Contents_Click(0);

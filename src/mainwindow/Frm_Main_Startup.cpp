@@ -83,7 +83,7 @@ public:
     void LoadSession(const QString& path) override { m.LoadSession(false, path); }
     bool LoadStegoConfig(const QString& path) override
     {
-        if (m.IsBusy())
+        if (m.isBusy())
             return false;
         QString key = m.Txt_Key->text();
         if (!mw::loadStegoConfig(path, key))
@@ -94,7 +94,7 @@ public:
     int LoadKeyFile(const QString& path) override
     {
         // The key table must not change under a running operation.
-        if (m.IsBusy())
+        if (m.isBusy())
             return -1;
         KeyFileInfo info;
         return tvl::LoadKeyFile(info, path, true);
@@ -374,7 +374,7 @@ void Frm_Main::closeRequested(QCloseEvent* e)
     }
     // Closing now would free the images and buffers an operation works on: ask the operation to
     // stop and close once it has returned.
-    if (IsBusy()) {
+    if (isBusy()) {
         if (m_lockHeld)
             AbortRequest = true;
         m_closePending = true;
@@ -391,7 +391,7 @@ void Frm_Main::closeRequested(QCloseEvent* e)
 
 void Frm_Main::retryPendingClose()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     m_closeRetry->stop();
     m_closePending = false;
@@ -402,7 +402,7 @@ void Frm_Main::retryPendingClose()
 
 bool Frm_Main::canOpenHandOver() const
 {
-    return m_startupDone && !m_unloading && !m_unloaded && !m_closePending && !IsBusy();
+    return m_startupDone && !m_unloading && !m_unloaded && !m_closePending && !isBusy();
 }
 
 void Frm_Main::openHandOver(const QString& CmdLine)

@@ -115,7 +115,7 @@ void Frm_Main::Pic_Img_MouseUp(int Index, bool RightButton, const QPoint& PosInP
 void Frm_Main::Pic_Img_OLEDragDrop(int Index, const QStringList& Paths)
 {
     // A drop must not replace an image that an operation is working on.
-    if (IsBusy())
+    if (isBusy())
         return;
     if (Index == EncryptedImage && !Pic_Img[1]->acceptDrops())
         return;

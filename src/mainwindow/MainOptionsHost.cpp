@@ -93,7 +93,7 @@ void MainOptionsHost::calculateNow()
 
 bool MainOptionsHost::isBusy() const
 {
-    return m_window->IsBusy();
+    return m_window->isBusy();
 }
 
 void MainOptionsHost::setStringKeyMask(bool masked)

@@ -53,7 +53,7 @@ void MainTutorialHost::showMainWindow()
 
 bool MainTutorialHost::askNewSession()
 {
-    if (m_window->IsBusy() || !m_window->askBeforeSessionChange(false))
+    if (m_window->isBusy() || !m_window->askBeforeSessionChange(false))
         return false;
     m_window->NewSession();
     return true;
@@ -71,7 +71,7 @@ void MainTutorialHost::setInTutorial(bool on)
 
 bool MainTutorialHost::isBusy() const
 {
-    return m_window->IsBusy();
+    return m_window->isBusy();
 }
 
 void MainTutorialHost::setKeyMasked(bool masked)

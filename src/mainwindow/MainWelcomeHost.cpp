@@ -32,7 +32,7 @@ void MainWelcomeHost::newSession()
 
 void MainWelcomeHost::loadSession(bool selectFile, const QString& fileName)
 {
-    if (m_window->IsBusy())
+    if (m_window->isBusy())
         return;
     m_window->LoadSession(selectFile, fileName);
 }
@@ -71,7 +71,7 @@ void Frm_Main::mnu_DailyTip_Click()
 void Frm_Main::mnu_WelcomeScreen_Click()
 {
     // The welcome screen's choices replace the images and lists: not under a running operation.
-    if (IsBusy())
+    if (isBusy())
         return;
     Frm_WScreen::Open(m_welcomeHost.get());
 }

@@ -83,7 +83,7 @@ QString MainWizardHost::statusText() const
 }
 bool MainWizardHost::isBusy() const
 {
-    return m_window->IsBusy();
+    return m_window->isBusy();
 }
 void MainWizardHost::loadKeyImage()
 {
@@ -116,7 +116,7 @@ void MainWizardHost::saveSession()
 
 bool MainWizardHost::newSession()
 {
-    if (m_window->IsBusy() || !m_window->askBeforeSessionChange(false))
+    if (m_window->isBusy() || !m_window->askBeforeSessionChange(false))
         return false;
     m_window->NewSession();
     return true;

@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(w.PgBar->value(), w.PgBar->maximum());
         QVERIFY(w.Lbl_pStatus->text().startsWith(
             QLatin1String("Calculation of Useable space is complete. Took ")));
-        QVERIFY(w.sessionModified() && !w.IsBusy());
+        QVERIFY(w.sessionModified() && !w.isBusy());
         QVERIFY(p.calls().isEmpty());
         QVERIFY(errors.titles.isEmpty());
     }
@@ -148,7 +148,7 @@ private slots:
                 w.toolbarButton(Command::StegoSysPreview)->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
         QVERIFY(w.Cmd_CalcSpace->isEnabled() && w.Cmd_KeyImgLoad->isEnabled());
-        QVERIFY(!w.IsBusy() && !w.Txt_Key->isReadOnly());
+        QVERIFY(!w.isBusy() && !w.Txt_Key->isReadOnly());
 
         // After a good calculation an abort keeps the earlier figure.
         w.Cmd_CalcSpace_Click();
@@ -174,7 +174,7 @@ private slots:
         Opts.PromptSSonQuit = false;
         bool busyWhileClosing = false;
         whenBusy(w, [&] {
-            busyWhileClosing = w.IsBusy();
+            busyWhileClosing = w.isBusy();
             QVERIFY(!w.close());
         });
         p.answer(MsgAnswer::Yes);

@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(w.contents(1).count(), 0);
         QCOMPARE(names(w, 0), QStringList{QStringLiteral("a.txt")});
         QVERIFY(!w.Cmd_EncImgSave->isEnabled());
-        QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.IsBusy() && !w.Txt_Key->isReadOnly());
+        QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.isBusy() && !w.Txt_Key->isReadOnly());
     }
 
     void decryptionRefusalsFailureAndAbort()
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
         QCOMPARE(w.Lbl_UseableSpace->text(), QStringLiteral("Useable Space: Decryption was aborted"));
         QCOMPARE(w.contents(1).count(), 0);
-        QVERIFY(!w.IsBusy() && w.Cmd_Decrypt->isEnabled());
+        QVERIFY(!w.isBusy() && w.Cmd_Decrypt->isEnabled());
 
         // After a calculation the labels keep their figures.
         w.Cmd_CalcSpace_Click();
@@ -436,7 +436,7 @@ private slots:
         ScriptedPrompter p;
         test::RecordingShell shell;
         Frm_Main w;
-        w.AppendContentRow(QStringLiteral("plain.txt"), env.path("plain.txt"), 1);
+        w.appendContentRow(QStringLiteral("plain.txt"), env.path("plain.txt"), 1);
         test::select(w, 0, test::idAt(w, 0, 0));
         w.LstView_Contents_DblClick(0);
         QVERIFY(shell.opened.isEmpty() && p.calls().isEmpty());

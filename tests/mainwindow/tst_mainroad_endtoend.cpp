@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(test::filesIn(DecryptedDir).isEmpty());
         QVERIFY(errors.titles.isEmpty());
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
         QVERIFY(!w.Txt_Key->isReadOnly());
     }
 
@@ -156,7 +156,7 @@ private slots:
         bool pressed = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, &w, [&] {
-            if (pressed || !w.IsBusy() || w.PgBar->maximum() != kUnpackProgressSteps)
+            if (pressed || !w.isBusy() || w.PgBar->maximum() != kUnpackProgressSteps)
                 return;
             pressed = true;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(!w.Decrypted);
         QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(test::filesIn(DecryptedDir).isEmpty());
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
         QVERIFY(errors.titles.isEmpty());
     }
 
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(w.contents(1).count(), 1);
         QCOMPARE(test::idAt(w, 1, 0), kept);
         QVERIFY(Img.EncPixels() == before);
-        QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.IsBusy());
+        QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.isBusy());
         QVERIFY(errors.titles.isEmpty());
     }
 };

@@ -366,7 +366,7 @@ private slots:
         QCOMPARE(int(w.LoadKeyImg(key)), 0);
         const QString other = test::writeBmp(env.path("other.bmp"), 5, 5);
         w.LockControls(false);
-        QVERIFY(w.IsBusy());
+        QVERIFY(w.isBusy());
         QCOMPARE(int(w.LoadKeyImg(other)), 1);
         QCOMPARE(w.LoadEncImg(test::writeBmp(env.path("e.bmp"), 4, 4)), 1);
         w.Pic_Img_OLEDragDrop(0, {other});
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(Img.ImgPath[KeyImage], key);
         QVERIFY(!Img.hasSurface(EncryptedImage));
         w.LockControls(true);
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
         w.Pic_Img_OLEDragDrop(0, {other});
         QCOMPARE(Img.ImgPath[KeyImage], other);
     }

@@ -291,7 +291,7 @@ private slots:
         Frm_Main w;
         w.Txt_Key->setText(QStringLiteral("secret"));
         for (const char* name : {"b.txt", "a.txt", "c.txt"})
-            w.AppendContentRow(QLatin1String(name), QString(), 0);
+            w.appendContentRow(QLatin1String(name), QString(), 0);
         QCOMPARE(w.Txt_Key->echoMode(), before ? QLineEdit::Password : QLineEdit::Normal);
 
         w.showOptions();
@@ -335,7 +335,7 @@ private slots:
         // An operation starts: the commands that change the options at once are off before
         // it first lets events through.
         w.LockControls(false);
-        QVERIFY(w.IsBusy());
+        QVERIFY(w.isBusy());
         QVERIFY(!w.mnu_Options->isEnabled());
         for (const QString& name : MainOptionsHost::guardedControls())
             QVERIFY2(!control<QWidget>(d, qPrintable(name))->isEnabled(), qPrintable(name));
@@ -352,7 +352,7 @@ private slots:
 
         // The operation ends: the commands come back and OK applies.
         w.LockControls(true);
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
         for (const QString& name : MainOptionsHost::guardedControls())
             QTRY_VERIFY2(control<QWidget>(d, qPrintable(name))->isEnabled(), qPrintable(name));
         p.answerIndex(0);

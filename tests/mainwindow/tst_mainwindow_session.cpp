@@ -78,7 +78,7 @@ struct Setup {
 
 void addRow(Frm_Main& w, const QString& path, bool checked)
 {
-    w.contents(0).setChecked(w.AppendContentRow(QFileInfo(path).fileName(), path, QFileInfo(path).size()),
+    w.contents(0).setChecked(w.appendContentRow(QFileInfo(path).fileName(), path, QFileInfo(path).size()),
                              checked);
 }
 

@@ -128,7 +128,7 @@ private slots:
                 w.toolbarButton(Command::SaveSession)->isEnabled());
         QVERIFY(w.mnu_ImgConverter->isEnabled() && w.toolbarButton(Command::ImgConverter)->isEnabled());
         QVERIFY(!w.mnu_StepWizard->isEnabled() && !w.toolbarButton(Command::StepWizard)->isEnabled());
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
         // Once its command can run, the button comes back on with the others.
         w.mnu_StepWizard->setEnabled(true);
         w.LockControls(false);
@@ -241,7 +241,7 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         for (const char* name : {"a.txt", "bb.txt"})
-            w.AppendContentRow(QString::fromLatin1(name), QString(), 1000);
+            w.appendContentRow(QString::fromLatin1(name), QString(), 1000);
         test::addImageRow(w, QStringLiteral("c.txt"), 100);
         test::addImageRow(w, QStringLiteral("d.txt"), 100, 1);
         w.UseableSpace = 50;
