@@ -61,21 +61,21 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     InitWorkingPaths();
     setWindowTitle(ProductTitle);
 
-    BuildControls();
-    BuildMenus();
-    BuildToolbar();
-    BuildHints();
-    ConnectControls();
-    InitContents();
-    InitialStates();
-    PrepareStartup();
-    ConnectMenus();
-    ConnectOptions();
-    ConnectTools();
-    ConnectGuidance();
-    ConnectWizard();
-    ConnectTutorial();
-    SetupSessionCommands();
+    buildControls();
+    buildMenus();
+    buildToolbar();
+    buildHints();
+    connectControls();
+    initContents();
+    initialStates();
+    prepareStartup();
+    connectMenus();
+    connectOptions();
+    connectTools();
+    connectGuidance();
+    connectWizard();
+    connectTutorial();
+    setupSessionCommands();
     KeepMenuShortcuts(this);
     resize(800, 600);
 }
@@ -85,7 +85,7 @@ Frm_Main::~Frm_Main()
     // Hidden while the window is still whole: the deactivation that hiding sends reaches the
     // window's event filters now, not from the base class's destructor.
     hide();
-    AssistantRelease();
+    assistantRelease();
     // The key watcher filters the whole application and calls back into this window; it must go
     // before the widget part of the window is torn down and sends its last events.
     if (m_road && m_road->KeyWatcher) {
@@ -112,7 +112,7 @@ QString indexed(const char* base, int i) { return QStringLiteral("%1(%2)").arg(Q
 
 } // namespace
 
-void Frm_Main::BuildControls()
+void Frm_Main::buildControls()
 {
     m_central = new QWidget(this);
     m_central->setObjectName(QStringLiteral("Frm_Main_Client"));
@@ -229,11 +229,11 @@ void Frm_Main::BuildControls()
 
     StatBar = statusBar();
     StatBar->setObjectName(QStringLiteral("StatBar"));
-    StatPanel1 = named(new QLabel(StatBar), QStringLiteral("StatPanel1"));
-    StatBar->addWidget(StatPanel1, 1);
+    statPanel1 = named(new QLabel(StatBar), QStringLiteral("statPanel1"));
+    StatBar->addWidget(statPanel1, 1);
 }
 
-void Frm_Main::BuildMenus()
+void Frm_Main::buildMenus()
 {
     auto item = [this](QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key = {}) {
         QAction* a = menu->addAction(caption);
@@ -322,69 +322,7 @@ void Frm_Main::BuildMenus()
     mnu_ExecuteSel = item(p2, QStringLiteral("mnu_ExecuteSel"), QStringLiteral("E&xecute First Selected"));
 }
 
-bool Frm_Main::IsToolbarSeparator(int index)
-{
-    return index == 4 || index == 8 || index == 12 || index == 14 || index == 17;
-}
-
-int Frm_Main::ToolbarImage(int index) const { return (index >= 1 && index <= 18) ? m_tbImage[index] : 0; }
-
-void Frm_Main::SetToolbarImage(int index, int image)
-{
-    m_tbImage[index] = image;
-    TlbrButton[index]->setIcon(m_images.value(image));
-}
-
-void Frm_Main::BuildToolbar()
-{
-    QStyle* s = style();
-    // Pictures of the toolbar's image list, numbered as the buttons refer to them.
-    const std::pair<int, QStyle::StandardPixmap> pictures[] = {
-        {1, QStyle::SP_FileIcon},          {2, QStyle::SP_DialogOpenButton},
-        {3, QStyle::SP_DialogSaveButton},  {4, QStyle::SP_DirOpenIcon},
-        {5, QStyle::SP_DriveFDIcon},       {6, QStyle::SP_DirLinkIcon},
-        {7, QStyle::SP_ArrowRight},        {8, QStyle::SP_FileDialogContentsView},
-        {9, QStyle::SP_ArrowLeft},         {11, QStyle::SP_TitleBarUnshadeButton},
-        {12, QStyle::SP_TitleBarShadeButton}, {13, QStyle::SP_FileDialogDetailedView},
-        {14, QStyle::SP_CommandLink},      {15, QStyle::SP_ComputerIcon},
-    };
-    for (const auto& [n, pm] : pictures)
-        m_images.insert(n, s->standardIcon(pm));
-
-    Tlbr = addToolBar(QStringLiteral("Tlbr"));
-    Tlbr->setObjectName(QStringLiteral("Tlbr"));
-    Tlbr->setMovable(false);
-    Tlbr->setFloatable(false);
-    Tlbr->setIconSize(QSize(16, 16));
-    struct Btn {
-        int index;
-        const char* tip;
-        int image;
-    };
-    static const Btn buttons[] = {
-        {1, "New Session", 1},       {2, "Load Session", 2},          {3, "Save Session", 3},
-        {5, "Load Key Image", 4},    {6, "Save Encrypted Image", 5},  {7, "Load Encrypted Image", 6},
-        {9, "Encrypt", 7},           {10, "Calculate Useable Space", 8}, {11, "Decrypt", 9},
-        {13, "Show Stegosystem Preview", 11}, {15, "Image Converter", 13}, {16, "Step by Step Wizard", 14},
-        {18, "Options", 15},
-    };
-    int next = 0;
-    for (int i = 1; i <= 18; ++i) {
-        if (IsToolbarSeparator(i)) {
-            TlbrButton[i] = Tlbr->addSeparator();
-            TlbrButton[i]->setObjectName(QStringLiteral("Tlbr_%1").arg(i));
-            continue;
-        }
-        const Btn& b = buttons[next++];
-        QAction* a = Tlbr->addAction(QLatin1String(b.tip));
-        a->setObjectName(QStringLiteral("Tlbr_%1").arg(i));
-        a->setToolTip(QLatin1String(b.tip));
-        TlbrButton[i] = a;
-        SetToolbarImage(i, b.image);
-    }
-}
-
-void Frm_Main::BuildHints()
+void Frm_Main::buildHints()
 {
     auto fixed = [this](QObject* o, const char* text) {
         m_hints.insert(o, [t = QString::fromLatin1(text)] { return t; });
@@ -441,7 +379,7 @@ void Frm_Main::BuildHints()
         list->viewport()->installEventFilter(this);
 }
 
-QString Frm_Main::HintFor(QObject* control) const
+QString Frm_Main::hintFor(QObject* control) const
 {
     const auto it = m_hints.constFind(control);
     return it == m_hints.constEnd() ? QString() : (*it)();
@@ -466,7 +404,7 @@ bool Frm_Main::eventFilter(QObject* watched, QEvent* event)
             m_central->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
             return QMainWindow::eventFilter(watched, event);
         if (m_hints.contains(control))
-            SetStatusHint(HintFor(control));
+            SetStatusHint(hintFor(control));
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -475,7 +413,7 @@ void Frm_Main::closeEvent(QCloseEvent* e)
 {
     // The shutdown questions and clean-up; a running operation is asked to stop first and the
     // window closes once it has returned.
-    CloseRequested(e);
+    closeRequested(e);
 }
 
 } // namespace tvl

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaneWidgets.h"
+#include "MainControls.h"
 
 #include <QHash>
 #include <QIcon>
@@ -13,18 +13,9 @@
 #include <functional>
 #include <memory>
 
-class QAction;
+// The widget classes are declared in MainControls.h.
 class QCloseEvent;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QScrollBar;
-class QStatusBar;
-class QTimer;
-class QToolBar;
-class QTreeView;
+class QTreeWidgetItem;
 
 namespace tvl {
 
@@ -79,7 +70,7 @@ MainLayout LayoutForCentralArea(int width, int height);
 QString ProgressText(qint32 max, qint32 previousValue, qint32 count, qint64 tickInterval,
                      qint32 intervalUnits = 1);
 
-class Frm_Main : public QMainWindow {
+class Frm_Main : public QMainWindow, public mw::Controls {
     Q_OBJECT
 public:
     explicit Frm_Main(QWidget* parent = nullptr);
@@ -102,122 +93,50 @@ public:
     bool aRequestDone = false;
     clsZip* m_cZ = nullptr;
 
+    // The window's own state, for the tests and the windows that drive it.
+    bool abortRequest() const { return AbortRequest; }
+    void setAbortRequest(bool on) { AbortRequest = on; }
+    bool sessionModified() const { return SessionModified; }
+    void setSessionModified(bool on) { SessionModified = on; }
+    bool loadingSession() const { return LoadingSession; }
+    qint16 zoomLevel(int Index) const { return ZoomLevel[Index]; }
+    void setZoomLevel(int Index, qint16 level) { ZoomLevel[Index] = level; }
+    struct ProgressStateRec {
+        QRect TextRect;
+        bool barReady = false;
+        qint64 LastTick = 0; // tick count of the previous update (32-bit counter value)
+        qint64 TickInterval = 0;
+        qint32 CallCount = 0;
+        qint32 lastCount = 0;     // the count of the previous update
+        qint32 intervalUnits = 1; // units of progress the measured interval covered
+    };
+    const ProgressStateRec& progressState() const { return ProgressState; }
+
+private:
+    // The states the operation lock remembers: the commands the table marks as remembered, by
+    // command, and the six view controls of each image pane.
+    struct SavedControlStates {
+        std::array<bool, kCommandCount> commands{};
+        std::array<std::array<bool, 6>, 2> panes{};
+    };
     // Private state of the window that several of its parts share.
     bool AbortRequest = false;
     bool SessionModified = false;
     bool LoadingSession = false;
     std::array<qint16, 2> ZoomLevel{10, 10};
-    struct ProgressStateRec {
-        QRect TextRect;
-        bool BarReady = false;
-        qint64 LastTick = 0; // tick count of the previous update (32-bit counter value)
-        qint64 TickInterval = 0;
-        qint32 CallCount = 0;
-        qint32 LastCount = 0;     // the count of the previous update
-        qint32 IntervalUnits = 1; // units of progress the measured interval covered
-    } ProgressState;
-    std::array<bool, 20> SavedCtlStates{};
+    ProgressStateRec ProgressState;
+    SavedControlStates SavedCtlStates;
     bool InLayout = false;
 
-    // ---- Controls ----
-    std::array<QTreeView*, 2> LstView_Contents{}; // show contents(0) and contents(1)
-    QLineEdit* Txt_Key = nullptr;
-    QLabel* Lbl_pStatus = nullptr;
-    QLabel* Lbl_DDE = nullptr;
-    QTimer* Tmr_AgentThink = nullptr;
-    QTimer* Tmr_FlashBoxes = nullptr;
-    QTimer* Tmr_Stat = nullptr;
-    std::array<QFrame*, 1> Shp_Box{};
-    QObject* Agent = nullptr;
-    QList<QIcon> ImgLst_FileIcons;
-    QLabel* Pic_Tmp = nullptr;
-    QPushButton* Cmd_Add = nullptr;
-    std::array<QPushButton*, 2> Cmd_RemoveSelected{};
-    std::array<QPushButton*, 2> Cmd_SelectAll{};
-    std::array<QPushButton*, 2> Cmd_DeselectAll{};
-    QPushButton* Cmd_SaveContents = nullptr;
-    QPushButton* Cmd_KeyImgLoad = nullptr;
-    QPushButton* Cmd_EncImgLoad = nullptr;
-    QPushButton* Cmd_EncImgSave = nullptr;
-    QPushButton* Cmd_CalcSpace = nullptr;
-    QPushButton* Cmd_Encrypt = nullptr;
-    QPushButton* Cmd_Decrypt = nullptr;
-    QToolBar* Tlbr = nullptr;
-    QStatusBar* StatBar = nullptr;
-    QLabel* StatPanel1 = nullptr; // panel 1 of the status bar: the hints
-    TextProgressBar* PgBar = nullptr;
-    std::array<ImagePane*, 2> Pic_Img{};
-    std::array<QScrollBar*, 2> HScrl_Img{};
-    std::array<QScrollBar*, 2> VScrl_Img{};
-    std::array<QPushButton*, 2> Cmd_ZoomIn{};
-    std::array<QPushButton*, 2> Cmd_ZoomOut{};
-    std::array<ClickLabel*, 2> Lbl_Zoom{};
-    std::array<QPushButton*, 2> Cmd_ImgRPos{};
-    std::array<QLabel*, 2> Lbl_ImgTitle{};
-    std::array<QLineEdit*, 2> Txt_ImgFilePath{};
-    std::array<QLabel*, 2> Lbl_ImgFilePath{};
-    QLabel* Lbl_Key = nullptr;
-    std::array<QLabel*, 2> Lbl_Contents{};
-    QLabel* Lbl_SelectedSpace = nullptr;
-    QLabel* Lbl_UsedSpace = nullptr;
-    QLabel* Lbl_AvailSpace = nullptr;
-    QLabel* Lbl_UseableSpace = nullptr;
-
-    // Menus. Menu items and toolbar buttons are separate actions with their own enabled states.
-    QMenu* mnu_File = nullptr;
-    QMenu* mnu_Edit = nullptr;
-    QMenu* mnu_view = nullptr;
-    QMenu* mnu_Help = nullptr;
-    QAction* mnu_NewSession = nullptr;
-    QAction* mnu_LoadSession = nullptr;
-    QAction* mnu_SaveSession = nullptr;
-    QAction* mnu_SaveSessionAs = nullptr;
-    QAction* mnu_LoadKeyImg = nullptr;
-    QAction* mnu_SaveEncImg = nullptr;
-    QAction* mnu_LoadEncImg = nullptr;
-    QAction* mnu_CreateCompArcv = nullptr;
-    QAction* mnu_OpenCompArcv = nullptr;
-    std::array<QAction*, 10> mnu_RecentFile{};
-    QAction* mnu_rsplit = nullptr;
-    QAction* mnu_Quit = nullptr;
-    QAction* mnu_CalculateSpace = nullptr;
-    QAction* mnu_Encrypt = nullptr;
-    QAction* mnu_Decrypt = nullptr;
-    QAction* mnu_Options = nullptr;
-    QAction* mnu_KeyImgProps = nullptr;
-    QAction* mnu_EncImgProps = nullptr;
-    QAction* mnu_mStegoSysPreview = nullptr;
-    QAction* mnu_ImgConverter = nullptr;
-    QAction* mnu_StepWizard = nullptr;
-    QAction* mnu_Contents = nullptr;
-    QAction* mnu_Search = nullptr;
-    QAction* mnu_Tutorial = nullptr;
-    QAction* mnu_DailyTip = nullptr;
-    QAction* mnu_WelcomeScreen = nullptr;
-    QAction* mnu_UpdateCheck = nullptr;
-    QAction* mnu_FaultCourier = nullptr;
-    QAction* mnu_About = nullptr;
-    std::array<QMenu*, 3> mnu_PopMenu{};
-    QAction* mnu_ViewImgPropsK = nullptr;
-    QAction* mnu_ViewImgPropsE = nullptr;
-    QAction* mnu_StegoSysPreview = nullptr;
-    QAction* mnu_CheckSel = nullptr;
-    QAction* mnu_UncheckSelected = nullptr;
-    QAction* mnu_SelectAll = nullptr;
-    QAction* mnu_UnselectAll = nullptr;
-    QAction* mnu_RemoveSel = nullptr;
-    QAction* mnu_RemainSel = nullptr;
-    QAction* mnu_ExtractSel = nullptr;
-    QAction* mnu_ExecuteSel = nullptr;
-    // Toolbar buttons by index 1 to 18 (4, 8, 12, 14 and 17 are separators); index 0 unused.
-    std::array<QAction*, 19> TlbrButton{};
-    static bool IsToolbarSeparator(int index);
-    int ToolbarImage(int index) const; // number of the picture the button shows
+public:
+    int toolbarImage(Command command) const; // number of the picture the button shows
+    // Sets the command's menu item, form button and toolbar button (not its popup twin).
+    void setCommandEnabled(Command command, bool enabled);
 
     // ---- Public procedures ----
     // True while an operation holds the lock or an image is being loaded: anything that would
     // replace the images or start another operation is refused meanwhile.
-    bool IsBusy() const { return m_lockHeld || m_busyDepth > 0; }
+    bool isBusy() const { return m_lockHeld || m_busyDepth > 0; }
 
     void Cmd_KeyImgLoad_Click();
     quint8 LoadKeyImg(const QString& FilePath); // 0 loaded, 1 not loaded
@@ -225,7 +144,7 @@ public:
     int LoadEncImg(const QString& FileName);    // 0 loaded, 1 not loaded
     // Loads an encrypted image chosen without the dialog (a drop, a hand-over): the same
     // questions, checks and follow-ups as the button. True when the image was loaded.
-    bool OpenEncImgFile(const QString& FileName);
+    bool openEncImgFile(const QString& FileName);
     // Saves the encrypted image; true only when it was really written.
     virtual bool Cmd_EncImgSave_Click();
     void Cmd_CalcSpace_Click();
@@ -242,7 +161,7 @@ public:
     void SetStatusHint(const QString& Text);
     void Tmr_Stat_Timer();
     void UpdateProgress(qint32 Count);
-    QString HintFor(QObject* control) const;
+    QString hintFor(QObject* control) const;
 
     // Control states.
     void LockControls(bool Enable);
@@ -264,8 +183,7 @@ public:
     // Layout.
     void Form_Resize();
     // Size of the outer window that leaves the central area at its smallest.
-    QSize MinimumWindowSize() const;
-
+    QSize minimumWindowSize() const;
 
     // ==== Contents lists, space calculation, encryption, decryption, extraction ====
     // Adds Files[1] to the last element to list 0 (element 0 is ignored). Refused while an
@@ -295,14 +213,14 @@ public:
     bool IsNameInContents(const QString& Name) const;
     // Whether Name can be stored in an encrypted image as a plain file name; with Show a
     // refused name is explained to the user. For every name that enters list 0 from outside.
-    static bool IsUsableContentName(const QString& Name, bool Show);
+    static bool isUsableContentName(const QString& Name, bool Show);
     // The file icons of both lists, one image per path.
     void RefreshContentIcons();
     int GetFileIcon(const QString& FilePath);
     int FindIconIndex(const QString& Key) const;
     // Appends a row to list 0 without any question and returns its identity; a name the image
     // cannot store is refused with a message (0).
-    quint64 AppendContentRow(const QString& Name, const QString& Path, qint64 Size, bool Checked = true);
+    quint64 appendContentRow(const QString& Name, const QString& Path, qint64 Size, bool Checked = true);
     // The rows of list 0 or 1; LstView_Contents shows them.
     ContentsModel& contents(int list) const { return *m_contentsRows[size_t(list)]; }
 
@@ -312,15 +230,15 @@ public:
 
     // Remembers the settings the current Calculated was made under; whoever restores
     // Calculated (a session) calls it too. An encryption under other settings is refused.
-    void NoteCalculatedSettings();
-    bool CalculatedSettingsStale() const;
+    void noteCalculatedSettings();
+    bool calculatedSettingsStale() const;
 
     struct MainRoadState;
 
 private:
-    void InitContents();
-    void FinishOperation();
-    void ResetPanesForOperation();
+    void initContents();
+    void finishOperation();
+    void resetPanesForOperation();
     std::shared_ptr<MainRoadState> m_road;
     std::array<ContentsModel*, 2> m_contentsRows{};
     bool m_closePending = false;
@@ -355,59 +273,60 @@ public:
     bool Form_Load(const StartupServices& services);
     // The shutdown sequence. False when a question was cancelled: the program keeps running.
     bool Form_Unload();
-    bool StartupDone() const { return m_startupDone; }
-    bool Unloaded() const { return m_unloaded; }
+    bool startupDone() const { return m_startupDone; }
+    bool unloaded() const { return m_unloaded; }
     // True while a close waits for the running operation to return.
-    bool ClosePending() const { return m_closePending; }
-    HandOverQueue* HandOvers() const { return m_handOvers; }
+    bool closePending() const { return m_closePending; }
+    HandOverQueue* handOvers() const { return m_handOvers; }
     // Opens a command line handed over by a later start (deferred until the window may open it).
-    void OpenHandOver(const QString& CmdLine);
+    void openHandOver(const QString& CmdLine);
     bool InitCommonCtrls();
     // The welcome speech of the first two start-ups; the counter lives in the settings store.
     static void WelcomeSpeech(const std::function<void(const QString& text, bool think)>& speak);
     // The key file option points at a usable file again (the shipped key file otherwise).
-    static void RepairKeyFileOption();
+    static void repairKeyFileOption();
 
-    void Tlbr_ButtonClick(int Index);
+    // Runs the command of a toolbar button; a separator or any other action does nothing.
+    void Tlbr_ButtonClick(QAction* Button);
     void mnu_Quit_Click();
     void mnu_Contents_Click();
     void mnu_Search_Click();
     void mnu_OpenCompArcv_Click();
     void mnu_UpdateCheck_Click();
     void mnu_About_Click();
-    // Pictures beside the menu items, by menu and position.
-    QList<QIcon> ImgLst_MnuIcons;
-    std::shared_ptr<clsCRC> m_CRC;
+    // The CRC object start-up makes and shutdown releases.
+    clsCRC* crc() const { return m_CRC.get(); }
 
 protected:
     // Saving the session chosen in the quit question; true only when it was saved.
-    virtual bool SaveSessionBeforeQuit();
+    virtual bool saveSessionBeforeQuit();
 
 private:
     class CommandLineFiles;
-    void PrepareStartup();
-    void CloseRequested(QCloseEvent* e);
-    void ConnectMenus();
+    void prepareStartup();
+    void closeRequested(QCloseEvent* e);
+    void connectMenus();
     void SetMenuBitmaps();
-    void EmptyWorkingFolders();
-    bool AskQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save);
-    bool CanOpenHandOver() const;
-    void HandOverRequested(const QString& CmdLine);
-    void RetryHeldHandOvers();
-    void RetryPendingClose();
-    void RunHandOver(const QString& CmdLine);
-    bool FailStartup();
+    void emptyWorkingFolders();
+    bool askQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save);
+    bool canOpenHandOver() const;
+    void handOverRequested(const QString& CmdLine);
+    void retryHeldHandOvers();
+    void retryPendingClose();
+    void runHandOver(const QString& CmdLine);
+    bool failStartup();
     // The assistant (Frm_Main_Assistant.cpp).
-    bool StartAssistantSteps();
-    void AssistantExitWait();
-    void AssistantUnload();
-    void AssistantRelease();
+    bool startAssistantSteps();
+    void assistantExitWait();
+    void assistantUnload();
+    void assistantRelease();
     AgentControl* m_agentControl = nullptr;
     std::shared_ptr<MainAssistantHost> m_assistantHost;
 
     StartupServices m_services;
     // Shared so that the window's destructor need not see the adapter's type.
     std::shared_ptr<CommandLineFiles> m_cmdLineFiles;
+    std::shared_ptr<clsCRC> m_CRC;
     std::shared_ptr<clsZip> m_zip; // owns m_cZ
     HandOverQueue* m_handOvers = nullptr;
     QTimer* m_handOverRetry = nullptr;
@@ -444,24 +363,24 @@ public:
 
     // The archive that goes with an encrypted image saved at imagePath: its base name with
     // ".zip", never the image's own path.
-    static QString EncImgArchivePath(const QString& imagePath);
+    static QString encImgArchivePath(const QString& imagePath);
 
 private:
-    void SetupSessionCommands();
+    void setupSessionCommands();
     bool CompressEncImg(const QString& EncImgPath);
-    bool WriteStegoConfig(const QString& path);
+    bool writeStegoConfig(const QString& path);
     // The "&Yes" / "&Always" / "&No" question with its check box; true when the thing asked
     // about is to be done (without asking when alwaysOption is on).
-    bool AskYesAlwaysNo(const QString& text, bool& alwaysOption, bool& promptOption);
+    bool askYesAlwaysNo(const QString& text, bool& alwaysOption, bool& promptOption);
     // 0 failed or no path, 1 written, 2 cancelled by the user.
     quint8 WriteSession(const QString& Path);
     QString AskSaveFileName(const QString& title);
     // The unsaved-image and unsaved-changes questions before a new session or a load; false
     // when the user cancelled.
-    bool AskBeforeSessionChange(bool forLoad);
-    bool LocateSessionFile(const QString& subject, QString& path);
-    void AbortSessionLoad();
-    bool IsEncImgUnsaved() const;
+    bool askBeforeSessionChange(bool forLoad);
+    bool locateSessionFile(const QString& subject, QString& path);
+    void abortSessionLoad();
+    bool isEncImgUnsaved() const;
     std::shared_ptr<clsZip> m_ownZip; // the zip object, when start-up has not provided one
     // ==== end of saving, sessions and recent files ====
 
@@ -472,24 +391,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void PlaceControl(QWidget* w, const QRectF& designRect);
-    void RefitLabel(QLabel* label);
-    int LabelRoom(const QString& name, const QRect& designRect, bool toLeft) const;
-    void BuildControls();
-    void BuildMenus();
-    void BuildToolbar();
-    void BuildHints();
-    void ConnectControls();
-    void InitialStates();
-    void SetPaneControlsEnabled(int Index, bool Enable);
-    void SetPreviewPresentation(bool Shown);
-    void SetToolbarImage(int index, int image);
-    void ShowImageProps(int slot, const QString& title);
+    void placeControl(QWidget* w, const QRectF& designRect);
+    void refitLabel(QLabel* label);
+    int labelRoom(const QString& name, const QRect& designRect, bool toLeft) const;
+    void buildControls();
+    void buildMenus();
+    void buildToolbar();
+    void buildHints();
+    void connectControls();
+    void initialStates();
+    void setPaneControlsEnabled(int Index, bool Enable);
+    void setPreviewPresentation(bool Shown);
+    void setToolbarImage(Command command, int image);
+    // The six view controls of an image pane, in the order the lock remembers them.
+    std::array<QWidget*, 6> paneControls(int Index) const;
+    // Every toolbar button takes the enabled state of its command's menu item.
+    void syncToolbarWithMenus();
+    struct CommandRow;
+    static const std::array<CommandRow, kCommandCount>& commandTable();
+    void showImageProps(int slot, const QString& title);
     // Key or encrypted: the button's path after the dialog, shared with drops.
-    bool ContinueAfterUnsavedQuestion();
-    quint8 LoadKeyImgImpl(const QString& FilePath);
-    int LoadEncImgImpl(const QString& FileName);
-    void LoadCompanionConfig(const QString& imagePath);
+    bool continueAfterUnsavedQuestion();
+    quint8 loadKeyImgImpl(const QString& FilePath);
+    int loadEncImgImpl(const QString& FileName);
+    void loadCompanionConfig(const QString& imagePath);
 
     struct BusyScope {
         explicit BusyScope(Frm_Main* w) : m(w) { ++m->m_busyDepth; }
@@ -501,7 +426,7 @@ private:
     MainLayout m_layout;
     QHash<QObject*, std::function<QString()>> m_hints;
     QHash<int, QIcon> m_images;
-    std::array<int, 19> m_tbImage{};
+    std::array<int, kCommandCount> m_toolbarImages{};
     bool m_lockHeld = false;
     int m_busyDepth = 0;
 
@@ -509,17 +434,17 @@ private:
 public:
     // Opens the options window modeless with this window as owner, or brings the open one to
     // the front; page names the category to show ("Assistant"), empty for the first one.
-    void ShowOptions(const QString& page = QString());
+    void showOptions(const QString& page = QString());
     void mnu_Options_Click();
     MainOptionsHost* optionsHost() const { return m_optionsHost; }
 
 protected:
     friend class MainOptionsHost;
     // What the options window's "&Calculate Now" runs: the space calculation to its end.
-    virtual void CalculateForOptions();
+    virtual void calculateForOptions();
 
 private:
-    void ConnectOptions();
+    void connectOptions();
     MainOptionsHost* m_optionsHost = nullptr;
     // ---- end of the options window's block ----
 
@@ -530,7 +455,7 @@ public:
 
 private:
     friend class MainToolsHost;
-    void ConnectTools();
+    void connectTools();
     MainToolsHost* m_toolsHost = nullptr;
     // ---- end of the tools windows' block ----
 
@@ -540,8 +465,8 @@ public:
     void mnu_WelcomeScreen_Click();
 
 private:
-    void ConnectGuidance();
-    void StartupGuidance();
+    void connectGuidance();
+    void startupGuidance();
     std::shared_ptr<MainWelcomeHost> m_welcomeHost;
     // ---- end of the welcome screen's block ----
 
@@ -549,18 +474,18 @@ private:
 public:
     void mnu_StepWizard_Click();
     // Opens the wizard (or brings it forward); false while an operation keeps it closed.
-    bool OpenStepWizard();
+    bool openStepWizard();
 
 private:
     friend class MainWizardHost;
-    void ConnectWizard();
+    void connectWizard();
     MainWizardHost* m_wizardHost = nullptr;
     // ---- end of the step wizard's block ----
 
     // ---- Tutorial player (MainTutorialHost.cpp) ----
 private:
     friend class MainTutorialHost;
-    void ConnectTutorial();
+    void connectTutorial();
     MainTutorialHost* m_tutorialHost = nullptr;
 };
 

@@ -30,7 +30,7 @@ bool MainAssistantHost::inTutorial() const
 }
 bool MainAssistantHost::loadingSession() const
 {
-    return m_window->LoadingSession;
+    return m_window->loadingSession();
 }
 bool MainAssistantHost::requestDone() const
 {
@@ -50,7 +50,7 @@ void MainAssistantHost::openHelpSearch()
 }
 void MainAssistantHost::showOptions(const QString& page)
 {
-    m_window->ShowOptions(page);
+    m_window->showOptions(page);
 }
 QTimer* MainAssistantHost::thinkTimer() const
 {
@@ -70,7 +70,7 @@ QStringList MainAssistantHost::dailyTips() const
     return DailyTips;
 }
 
-bool Frm_Main::StartAssistantSteps()
+bool Frm_Main::startAssistantSteps()
 {
     if (!m_services.makeAgent)
         return true;
@@ -95,7 +95,7 @@ bool Frm_Main::StartAssistantSteps()
     return true;
 }
 
-void Frm_Main::AssistantExitWait()
+void Frm_Main::assistantExitWait()
 {
     if (!m_agentControl || !Opts.WaitAgentToExit)
         return;
@@ -103,14 +103,14 @@ void Frm_Main::AssistantExitWait()
     HideAgentForExit();
 }
 
-void Frm_Main::AssistantUnload()
+void Frm_Main::assistantUnload()
 {
     if (!m_agentControl)
         return;
     UnloadAgentChar();
 }
 
-void Frm_Main::AssistantRelease()
+void Frm_Main::assistantRelease()
 {
     if (!m_agentControl)
         return;

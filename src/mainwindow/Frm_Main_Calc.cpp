@@ -46,9 +46,9 @@ bool WindowHost::keepGoing()
             m_w.Pic_Img[1]->update();
         QCoreApplication::processEvents();
     }
-    if (!m_w.AbortRequest)
+    if (!m_w.abortRequest())
         return true;
-    m_w.AbortRequest = false;
+    m_w.setAbortRequest(false);
     const quint32 asked = clock().tickCount();
     const MsgAnswer a = prompter().message(QString::fromLatin1(road::kAbortQuestion), MsgIcon::Question,
                                            MsgButtons::YesNo, ProductTitle);
@@ -81,26 +81,26 @@ SpaceInputs currentSpaceInputs()
 
 } // namespace
 
-void Frm_Main::NoteCalculatedSettings()
+void Frm_Main::noteCalculatedSettings()
 {
     m_road->Print = currentSpaceInputs();
     m_road->HavePrint = true;
 }
 
-bool Frm_Main::CalculatedSettingsStale() const
+bool Frm_Main::calculatedSettingsStale() const
 {
     return m_road->HavePrint && !(currentSpaceInputs() == m_road->Print);
 }
 
-void Frm_Main::FinishOperation()
+void Frm_Main::finishOperation()
 {
     Txt_Key->setReadOnly(false);
     // A close asked for during the operation happens now that nothing uses the images.
     if (m_closePending)
-        QTimer::singleShot(0, this, &Frm_Main::RetryPendingClose);
+        QTimer::singleShot(0, this, &Frm_Main::retryPendingClose);
 }
 
-void Frm_Main::ResetPanesForOperation()
+void Frm_Main::resetPanesForOperation()
 {
     for (int i = 0; i < 2; ++i) {
         Lbl_Zoom_Click(i);
@@ -122,7 +122,7 @@ int outerLines(const BmpImage& key)
 
 void Frm_Main::Cmd_CalcSpace_Click()
 {
-    if (IsBusy() || Img.KeyPixels().empty() || !Img.hasSurface(KeyImage))
+    if (isBusy() || Img.KeyPixels().empty() || !Img.hasSurface(KeyImage))
         return;
     const BmpImage& key = Img.Bmp[KeyImage];
     const int W = key.width(), H = key.height();
@@ -138,8 +138,8 @@ void Frm_Main::Cmd_CalcSpace_Click()
     HScrl_Img[1]->setMaximum(qMax(0, W - 1));
     VScrl_Img[1]->setValue(0);
     VScrl_Img[1]->setMaximum(qMax(0, H - 1));
-    SetPaneControlsEnabled(EncryptedImage, true);
-    ResetPanesForOperation();
+    setPaneControlsEnabled(EncryptedImage, true);
+    resetPanesForOperation();
 
     LockControls(false);
     PlayAssistantReaction({QStringLiteral("Processing")}, true);
@@ -157,7 +157,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
     Img.Bmp[EncryptedImage].Pad = key.Pad;
     Img.ImgDC[EncryptedImage] = Img.ImgDC[KeyImage].copy();
     Img.ImgDC[PreviewImage] = Img.ImgDC[KeyImage].copy();
-    SetPreviewPresentation(true);
+    setPreviewPresentation(true);
     RedrawImage(EncryptedImage);
 
     WindowHost host(*this, Opts.PreviewStego);
@@ -167,7 +167,7 @@ void Frm_Main::Cmd_CalcSpace_Click()
     if (r.Status == EngineStatus::Ok) {
         UseableSpace = r.UseableSpace;
         Calculated = true;
-        NoteCalculatedSettings();
+        noteCalculatedSettings();
         UpdateSpaceLabels();
         LockControls(true);
         Img.PreviewAvailable = true;
@@ -190,14 +190,14 @@ void Frm_Main::Cmd_CalcSpace_Click()
             Lbl_UseableSpace->setText(r.Status == EngineStatus::Aborted
                                           ? QStringLiteral("Useable Space: Calculation was aborted")
                                           : QStringLiteral("Useable Space: 0"));
-            RefitLabel(Lbl_UseableSpace);
+            refitLabel(Lbl_UseableSpace);
         }
         if (r.Status == EngineStatus::Failed)
             ReportError(QStringLiteral("Error during Space Calculation"), QString(), r.Error, 0);
     }
     RedrawImage(EncryptedImage);
     PlayAssistantReaction({}, true);
-    FinishOperation();
+    finishOperation();
 }
 
 } // namespace tvl

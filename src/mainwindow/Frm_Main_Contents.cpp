@@ -180,7 +180,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-void Frm_Main::InitContents()
+void Frm_Main::initContents()
 {
     m_road = std::make_shared<MainRoadState>();
     auto* watcher = new RoadWatcher(this);
@@ -214,7 +214,7 @@ void Frm_Main::InitContents()
     connect(mnu_ExecuteSel, &QAction::triggered, this, &Frm_Main::mnu_ExecuteSel_Click);
 }
 
-bool Frm_Main::IsUsableContentName(const QString& Name, bool Show)
+bool Frm_Main::isUsableContentName(const QString& Name, bool Show)
 {
     if (IsStorableName(toAnsi(Name)))
         return true;
@@ -233,11 +233,11 @@ bool Frm_Main::IsNameInContents(const QString& Name) const
     return contents(0).hasName(Name) || contents(1).hasName(Name);
 }
 
-quint64 Frm_Main::AppendContentRow(const QString& Name, const QString& Path, qint64 Size, bool Checked)
+quint64 Frm_Main::appendContentRow(const QString& Name, const QString& Path, qint64 Size, bool Checked)
 {
     // A name the image cannot store would make the whole image unreadable at the next
     // encryption: it is refused here, where it enters.
-    if (!IsUsableContentName(Name, true))
+    if (!isUsableContentName(Name, true))
         return 0;
     ContentRow row;
     row.Text = Name;
@@ -249,7 +249,7 @@ quint64 Frm_Main::AppendContentRow(const QString& Name, const QString& Path, qin
 
 void Frm_Main::Cmd_Add_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     QStringList chosen;
     {
@@ -269,7 +269,7 @@ void Frm_Main::Cmd_Add_Click()
 void Frm_Main::AddFilesInListTBE(const QStringList& Files)
 {
     // Adding asks questions and lets events through; while an operation runs it must wait.
-    if (IsBusy())
+    if (isBusy())
         return;
     BusyScope busy(this);
     ContentsModel& list = contents(0);
@@ -305,7 +305,7 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
         }
         const QString arrived = mw::getFileName(path);
         QString name = arrived;
-        if (!IsUsableContentName(name, true))
+        if (!isUsableContentName(name, true))
             continue;
         bool skip = false;
         while (!skip && names.contains(name)) {
@@ -321,7 +321,7 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
             if (choice == 0) {
                 name = AutoRename(name, [&names](const QString& n) { return names.contains(n); });
                 // A long name can outgrow what a stored name may hold.
-                if (!IsUsableContentName(name, true))
+                if (!isUsableContentName(name, true))
                     skip = true;
             } else if (choice == 1) {
                 // The box asks again while the typed name is taken; a name that cannot be stored
@@ -337,7 +337,7 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
                         skip = true;
                         break;
                     }
-                    if (!IsUsableContentName(*typed, true))
+                    if (!isUsableContentName(*typed, true))
                         continue;
                     name = *typed;
                     if (!names.contains(name))
@@ -351,7 +351,7 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
         }
         if (skip)
             continue;
-        AppendContentRow(name, path, size);
+        appendContentRow(name, path, size);
         names.insert(name);
         added = true;
         SessionModified = true;
@@ -384,7 +384,7 @@ void setAllRows(Frm_Main* w, int Index, bool on)
             rows.setChecked(rows.at(i).id, on);
     }
     w->LstView_Contents_Click(Index);
-    w->SessionModified = true;
+    w->setSessionModified(true);
     w->FromPopupMenu = false;
 }
 
@@ -515,7 +515,7 @@ void Frm_Main::LstView_Contents_KeyUp(int Index, int KeyCode)
 void Frm_Main::LstView_Contents_OLEDragDrop(int Index, const QStringList& Paths)
 {
     Q_UNUSED(Index);
-    if (IsBusy())
+    if (isBusy())
         return;
     QStringList files{QString()};
     for (const QString& path : Paths) {

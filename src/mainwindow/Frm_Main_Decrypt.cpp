@@ -32,7 +32,7 @@ void emptyFolder(const QString& folder)
 
 void Frm_Main::Cmd_Decrypt_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     auto info = [](const QString& text) {
         prompter().message(text, MsgIcon::Information, MsgButtons::Ok, ProductTitle);
@@ -56,7 +56,7 @@ void Frm_Main::Cmd_Decrypt_Click()
     SessionModified = true;
     list1.clear();
     Img.PreviewShown = false;
-    SetPreviewPresentation(false);
+    setPreviewPresentation(false);
     RedrawImage(EncryptedImage);
 
     KeyFileInfo keyInfo;
@@ -83,7 +83,7 @@ void Frm_Main::Cmd_Decrypt_Click()
     pStat(QStringLiteral("Please wait, Decrypting Data from the image...  (you may press ESC to abort)"));
     Lbl_UsedSpace->setText(QStringLiteral("Used Space: Decrypting..."));
     Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Decrypting..."));
-    ResetPanesForOperation();
+    resetPanesForOperation();
     LockControls(false);
     PlayAssistantReaction({QStringLiteral("Thinking")}, true);
     Txt_Key->setReadOnly(true);
@@ -139,19 +139,19 @@ void Frm_Main::Cmd_Decrypt_Click()
         list1.endBatch();
         Cmd_Encrypt->setEnabled(true);
         mnu_Encrypt->setEnabled(true);
-        TlbrButton[9]->setEnabled(true);
+        toolbarButton(Command::Encrypt)->setEnabled(true);
         work.deleteAll();
         PgBar->setValue(PgBar->maximum());
         UpdateProgress(PgBar->maximum());
         pStat(QStringLiteral("Decryption is complete. Took ") +
               mw::formatDuration(qint64(ticksSince(start)) - PausedTime));
         Calculated = true;
-        NoteCalculatedSettings();
+        noteCalculatedSettings();
         Decrypted = true;
         LstView_Contents_Click(1);
         RefreshContentIcons();
         PlayAssistantReaction({QStringLiteral("Pleased")}, true);
-        FinishOperation();
+        finishOperation();
         return;
     }
 
@@ -193,12 +193,12 @@ void Frm_Main::Cmd_Decrypt_Click()
         LstView_Contents_Click(1);
         Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Decryption was aborted"));
         Lbl_UsedSpace->setText(QStringLiteral("Used Space: Decryption was aborted"));
-        RefitLabel(Lbl_UseableSpace);
-        RefitLabel(Lbl_UsedSpace);
+        refitLabel(Lbl_UseableSpace);
+        refitLabel(Lbl_UsedSpace);
     }
     work.deleteAll();
     Decrypted = false;
-    FinishOperation();
+    finishOperation();
 }
 
 } // namespace tvl

@@ -68,7 +68,7 @@ bool validateEncryption(Frm_Main& w)
     ContentsModel& list1 = w.contents(1);
 
     // 1. A space figure from other settings than the present ones is no figure at all.
-    if (w.Calculated && w.CalculatedSettingsStale())
+    if (w.Calculated && w.calculatedSettingsStale())
         w.ResetCalculated();
     if (!w.Calculated) {
         info(QStringLiteral("You need to Calculate the Useable Image Space first."));
@@ -176,7 +176,7 @@ bool validateEncryption(Frm_Main& w)
 
 void Frm_Main::Cmd_Encrypt_Click()
 {
-    if (IsBusy() || Img.KeyPixels().empty() || !validateEncryption(*this))
+    if (isBusy() || Img.KeyPixels().empty() || !validateEncryption(*this))
         return;
 
     // The rows that go into the container, exactly as they are now: whatever happens to the
@@ -226,7 +226,7 @@ void Frm_Main::Cmd_Encrypt_Click()
     }()));
     pStat(QStringLiteral("Please wait, Encrypting Data into the image...  (you may press ESC to abort)"));
     Lbl_UsedSpace->setText(QStringLiteral("Used Space: Encrypting..."));
-    ResetPanesForOperation();
+    resetPanesForOperation();
     LockControls(false);
     PlayAssistantReaction({QStringLiteral("Thinking")}, true);
     Txt_Key->setReadOnly(true);
@@ -250,7 +250,7 @@ void Frm_Main::Cmd_Encrypt_Click()
 
     if (r.Status == EngineStatus::Ok && !copyFailed) {
         LockControls(true);
-        TlbrButton[6]->setEnabled(true);
+        toolbarButton(Command::SaveEncImg)->setEnabled(true);
         Cmd_EncImgSave->setEnabled(true);
         mnu_SaveEncImg->setEnabled(true);
         // The pane shows the image as it now is.
@@ -266,7 +266,7 @@ void Frm_Main::Cmd_Encrypt_Click()
         Encrypted = true;
         RefreshContentIcons();
         PlayAssistantReaction({}, true);
-        FinishOperation();
+        finishOperation();
         return;
     }
 
@@ -287,12 +287,12 @@ void Frm_Main::Cmd_Encrypt_Click()
     LstView_Contents_Click(0);
     LstView_Contents_Click(1);
     Lbl_UsedSpace->setText(QStringLiteral("Used Space: Encryption was aborted"));
-    RefitLabel(Lbl_UsedSpace);
+    refitLabel(Lbl_UsedSpace);
     work.deleteAll();
     if (r.Status == EngineStatus::Failed)
         ReportError(QStringLiteral("Error during Encryption"), QString(), r.Error, 0, true, false, nullptr);
     PlayAssistantReaction({}, true);
-    FinishOperation();
+    finishOperation();
 }
 
 } // namespace tvl

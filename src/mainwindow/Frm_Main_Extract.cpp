@@ -73,7 +73,7 @@ void Frm_Main::Cmd_SaveContents_Click()
                         break;
                     }
                     // A typed name is a name in the chosen folder, never a path out of it.
-                    if (!IsUsableContentName(*typed, true))
+                    if (!isUsableContentName(*typed, true))
                         continue;
                     if (!occupied(dir.filePath(*typed))) {
                         target = dir.filePath(*typed);

@@ -54,7 +54,7 @@ void resetScrollBars(QScrollBar* h, QScrollBar* v, const BmpHeader& header)
 
 void Frm_Main::Cmd_KeyImgLoad_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     QString name;
     {
@@ -67,11 +67,11 @@ void Frm_Main::Cmd_KeyImgLoad_Click()
 
 quint8 Frm_Main::LoadKeyImg(const QString& FilePath)
 {
-    if (IsBusy())
+    if (isBusy())
         return 1;
     BusyScope busy(this);
     try {
-        return LoadKeyImgImpl(FilePath);
+        return loadKeyImgImpl(FilePath);
     } catch (const std::exception&) {
         // Out of memory for a very large image, for example: the old images stay.
         pStat(QStringLiteral("Key Image could not be loaded..."));
@@ -79,7 +79,7 @@ quint8 Frm_Main::LoadKeyImg(const QString& FilePath)
     }
 }
 
-quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
+quint8 Frm_Main::loadKeyImgImpl(const QString& FilePath)
 {
     const quint32 start = clock().tickCount();
     pStat(QStringLiteral("Please Wait, Loading the Key Image..."));
@@ -87,7 +87,7 @@ quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
     // Nothing derived from the old key image may be used once a new one is attempted.
     Cmd_Encrypt->setEnabled(false);
     mnu_Encrypt->setEnabled(false);
-    SetPaneControlsEnabled(EncryptedImage, false);
+    setPaneControlsEnabled(EncryptedImage, false);
 
     BmpImage bmp;
     const qint16 status = mw::loadBmp(FilePath, bmp);
@@ -124,24 +124,22 @@ quint8 Frm_Main::LoadKeyImgImpl(const QString& FilePath)
     showFileName(Txt_ImgFilePath[0], FilePath);
     pStat(QStringLiteral("Key Image Loaded in ") + mw::formatDuration(ticksSince(start)));
 
-    SetPaneControlsEnabled(KeyImage, true);
+    setPaneControlsEnabled(KeyImage, true);
     Txt_ImgFilePath[1]->clear();
     RedrawImage(EncryptedImage);
 
     UsedSpace = 0;
     Encrypted = false;
     ResetCalculated();
-    for (QAction* a : {mnu_LoadEncImg, TlbrButton[7], mnu_CalculateSpace, TlbrButton[10]})
-        a->setEnabled(true);
-    Cmd_EncImgLoad->setEnabled(true);
-    Cmd_CalcSpace->setEnabled(true);
+    setCommandEnabled(Command::LoadEncImg, true);
+    setCommandEnabled(Command::CalculateSpace, true);
     Pic_Img[1]->setAcceptDrops(true);
     SessionModified = true;
     UpdateCommandStates();
     return 0;
 }
 
-bool Frm_Main::ContinueAfterUnsavedQuestion()
+bool Frm_Main::continueAfterUnsavedQuestion()
 {
     const bool unsaved = Img.ImgPath[EncryptedImage].isEmpty() && !contents(1).isEmpty() && Encrypted;
     if (!unsaved || !Opts.PromptSEILoadEncImg)
@@ -165,7 +163,7 @@ bool Frm_Main::ContinueAfterUnsavedQuestion()
 
 void Frm_Main::Cmd_EncImgLoad_Click()
 {
-    if (IsBusy() || !ContinueAfterUnsavedQuestion())
+    if (isBusy() || !continueAfterUnsavedQuestion())
         return;
     QString name;
     {
@@ -179,25 +177,25 @@ void Frm_Main::Cmd_EncImgLoad_Click()
     contents(1).clear();
     UpdateSpaceLabels();
     Decrypted = false;
-    LoadCompanionConfig(name);
+    loadCompanionConfig(name);
 }
 
-bool Frm_Main::OpenEncImgFile(const QString& FileName)
+bool Frm_Main::openEncImgFile(const QString& FileName)
 {
-    if (IsBusy() || !ContinueAfterUnsavedQuestion())
+    if (isBusy() || !continueAfterUnsavedQuestion())
         return false;
     if (LoadEncImg(FileName) != 0)
         return false;
     contents(1).clear();
     UpdateSpaceLabels();
     Decrypted = false;
-    LoadCompanionConfig(FileName);
+    loadCompanionConfig(FileName);
     return true;
 }
 
-void Frm_Main::LoadCompanionConfig(const QString& imagePath)
+void Frm_Main::loadCompanionConfig(const QString& imagePath)
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     BusyScope busy(this);
     const QString cfg = mw::getStegoConfigPath(imagePath);
@@ -235,18 +233,18 @@ void Frm_Main::LoadCompanionConfig(const QString& imagePath)
 
 int Frm_Main::LoadEncImg(const QString& FileName)
 {
-    if (IsBusy())
+    if (isBusy())
         return 1;
     BusyScope busy(this);
     try {
-        return LoadEncImgImpl(FileName);
+        return loadEncImgImpl(FileName);
     } catch (const std::exception&) {
         pStat(QStringLiteral("Encrypted Image could not be loaded."));
         return 1;
     }
 }
 
-int Frm_Main::LoadEncImgImpl(const QString& FileName)
+int Frm_Main::loadEncImgImpl(const QString& FileName)
 {
     const quint32 start = clock().tickCount();
     auto fail = [this] {
@@ -293,10 +291,8 @@ int Frm_Main::LoadEncImgImpl(const QString& FileName)
 
     Decrypted = false;
     Encrypted = false;
-    SetPaneControlsEnabled(EncryptedImage, true);
-    Cmd_Decrypt->setEnabled(true);
-    mnu_Decrypt->setEnabled(true);
-    TlbrButton[11]->setEnabled(true);
+    setPaneControlsEnabled(EncryptedImage, true);
+    setCommandEnabled(Command::Decrypt, true);
     SessionModified = true;
     Img.PreviewAvailable = false;
     UpdateCommandStates();

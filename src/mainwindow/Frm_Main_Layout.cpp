@@ -107,7 +107,7 @@ MainLayout LayoutForCentralArea(int width, int height)
     return L;
 }
 
-QSize Frm_Main::MinimumWindowSize() const
+QSize Frm_Main::minimumWindowSize() const
 {
     int extra = 0;
     if (menuBar())
@@ -119,7 +119,7 @@ QSize Frm_Main::MinimumWindowSize() const
     return QSize(kMinCentralWidth, kMinCentralHeight + extra);
 }
 
-void Frm_Main::PlaceControl(QWidget* w, const QRectF& r)
+void Frm_Main::placeControl(QWidget* w, const QRectF& r)
 {
     const int x = int(mw::roundHalfEven(r.left())), y = int(mw::roundHalfEven(r.top()));
     QRect g(x, y, qMax(0, int(mw::roundHalfEven(r.right())) - x), qMax(0, int(mw::roundHalfEven(r.bottom())) - y));
@@ -129,7 +129,7 @@ void Frm_Main::PlaceControl(QWidget* w, const QRectF& r)
     // not fit gets a smaller font.
     if (auto* lbl = qobject_cast<QLabel*>(w); lbl && !lbl->wordWrap()) {
         const bool toLeft = lbl->alignment() & Qt::AlignRight;
-        const int room = LabelRoom(lbl->objectName(), g, toLeft);
+        const int room = labelRoom(lbl->objectName(), g, toLeft);
         QVariant base = lbl->property("tvlBaseFont");
         if (!base.isValid()) {
             base = lbl->font();
@@ -162,7 +162,7 @@ void Frm_Main::PlaceControl(QWidget* w, const QRectF& r)
     w->setGeometry(g);
 }
 
-int Frm_Main::LabelRoom(const QString& name, const QRect& g, bool toLeft) const
+int Frm_Main::labelRoom(const QString& name, const QRect& g, bool toLeft) const
 {
     // The widest the label may become: its own edge stays, the other may move halfway towards
     // the nearest control (or to the window's edge) on the label's line.
@@ -180,11 +180,11 @@ int Frm_Main::LabelRoom(const QString& name, const QRect& g, bool toLeft) const
     return qMax(g.width(), int(toLeft ? own - limit : limit - own));
 }
 
-void Frm_Main::RefitLabel(QLabel* label)
+void Frm_Main::refitLabel(QLabel* label)
 {
     const auto it = m_layout.rects.constFind(label->objectName());
     if (it != m_layout.rects.constEnd())
-        PlaceControl(label, *it);
+        placeControl(label, *it);
 }
 
 void Frm_Main::Form_Resize()
@@ -197,7 +197,7 @@ void Frm_Main::Form_Resize()
     m_layout = LayoutForCentralArea(m_central->width(), m_central->height());
     for (auto it = m_layout.rects.cbegin(); it != m_layout.rects.cend(); ++it)
         if (QWidget* w = m_central->findChild<QWidget*>(it.key(), Qt::FindDirectChildrenOnly))
-            PlaceControl(w, it.value());
+            placeControl(w, it.value());
     InLayout = false;
     for (ImagePane* p : Pic_Img)
         p->setFrozen(false);
@@ -214,7 +214,7 @@ void Frm_Main::resizeEvent(QResizeEvent* e)
 
 void Frm_Main::showEvent(QShowEvent* e)
 {
-    setMinimumSize(MinimumWindowSize());
+    setMinimumSize(minimumWindowSize());
     QMainWindow::showEvent(e);
     Form_Resize();
 }

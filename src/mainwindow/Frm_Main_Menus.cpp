@@ -15,15 +15,12 @@ namespace tvl {
 void ShowHelpTopic(QWidget* owner, const QString& topic);
 void ShowHelpSearch(QWidget* owner);
 
-void Frm_Main::ConnectMenus()
+void Frm_Main::connectMenus()
 {
-    // Every toolbar button goes through the one dispatcher by its index.
-    for (int i = 1; i <= 18; ++i) {
-        if (IsToolbarSeparator(i))
-            continue;
-        disconnect(TlbrButton[i], &QAction::triggered, this, nullptr);
-        connect(TlbrButton[i], &QAction::triggered, this, [this, i] { Tlbr_ButtonClick(i); });
-    }
+    // Every toolbar button goes through the one dispatcher.
+    for (QAction* b : toolbarButtons)
+        if (b)
+            connect(b, &QAction::triggered, this, [this, b] { Tlbr_ButtonClick(b); });
     disconnect(mnu_Quit, &QAction::triggered, this, nullptr);
     connect(mnu_Quit, &QAction::triggered, this, &Frm_Main::mnu_Quit_Click);
     connect(mnu_Contents, &QAction::triggered, this, &Frm_Main::mnu_Contents_Click);
@@ -37,7 +34,7 @@ void Frm_Main::ConnectMenus()
     mnu_FaultCourier->setEnabled(true);
 
     // The pictures of the menu items (design artwork), numbered from 1 as SetMenuBitmaps uses them.
-    static const QStyle::StandardPixmap pictures[18] = {
+    static const QStyle::StandardPixmap pictures[] = {
         QStyle::SP_FileIcon,
         QStyle::SP_DialogOpenButton,
         QStyle::SP_DialogSaveButton,
@@ -85,54 +82,6 @@ void Frm_Main::SetMenuBitmaps()
     }
 }
 
-void Frm_Main::Tlbr_ButtonClick(int Index)
-{
-    switch (Index) {
-    case 1:
-        mnu_NewSession_Click();
-        break;
-    case 2:
-        mnu_LoadSession_Click();
-        break;
-    case 3:
-        mnu_SaveSession_Click();
-        break;
-    case 5:
-        Cmd_KeyImgLoad_Click();
-        break;
-    case 6:
-        Cmd_EncImgSave_Click();
-        break;
-    case 7:
-        Cmd_EncImgLoad_Click();
-        break;
-    case 9:
-        Cmd_Encrypt_Click();
-        break;
-    case 10:
-        Cmd_CalcSpace_Click();
-        break;
-    case 11:
-        Cmd_Decrypt_Click();
-        break;
-    case 13:
-        mnu_StegoSysPreview_Click();
-        break;
-    case 15:
-        mnu_ImgConverter_Click();
-        break;
-    case 16:
-        mnu_StepWizard_Click();
-        break;
-    case 18:
-        mnu_Options_Click();
-        break;
-    default:
-        // The separators do nothing.
-        break;
-    }
-}
-
 void Frm_Main::mnu_Quit_Click()
 {
     // The shutdown asks its questions; a Cancel there keeps the program running.
@@ -151,7 +100,7 @@ void Frm_Main::mnu_Search_Click()
 
 void Frm_Main::mnu_OpenCompArcv_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     // The extraction lets events through: nothing may replace the images or close meanwhile.
     BusyScope busy(this);

@@ -6,13 +6,13 @@
 
 namespace tvl {
 
-void Frm_Main::ConnectOptions()
+void Frm_Main::connectOptions()
 {
     m_optionsHost = new MainOptionsHost(this);
     // The toolbar button reaches mnu_Options_Click through Tlbr_ButtonClick.
     connect(mnu_Options, &QAction::triggered, m_optionsHost, [this] { mnu_Options_Click(); });
     mnu_Options->setEnabled(true);
-    TlbrButton[18]->setEnabled(true);
+    toolbarButton(Command::Options)->setEnabled(true);
     // An operation switches the menu item off when it takes the lock and on again when it
     // lets go. The guard must hold before the operation first lets events through, so it is
     // taken at once; the lock itself is released only after the item is back on, so the
@@ -25,15 +25,15 @@ void Frm_Main::ConnectOptions()
 
 void Frm_Main::mnu_Options_Click()
 {
-    ShowOptions();
+    showOptions();
 }
 
-void Frm_Main::ShowOptions(const QString& page)
+void Frm_Main::showOptions(const QString& page)
 {
     m_optionsHost->open(page);
 }
 
-void Frm_Main::CalculateForOptions()
+void Frm_Main::calculateForOptions()
 {
     Cmd_CalcSpace_Click();
 }

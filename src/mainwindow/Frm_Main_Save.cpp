@@ -38,7 +38,7 @@ void Frm_Main::mnu_SaveEncImg_Click()
     Cmd_EncImgSave_Click();
 }
 
-QString Frm_Main::EncImgArchivePath(const QString& imagePath)
+QString Frm_Main::encImgArchivePath(const QString& imagePath)
 {
     const QFileInfo fi(imagePath);
     const QString name = fi.fileName();
@@ -53,7 +53,7 @@ QString Frm_Main::EncImgArchivePath(const QString& imagePath)
     return archive;
 }
 
-bool Frm_Main::AskYesAlwaysNo(const QString& text, bool& alwaysOption, bool& promptOption)
+bool Frm_Main::askYesAlwaysNo(const QString& text, bool& alwaysOption, bool& promptOption)
 {
     if (alwaysOption)
         return true;
@@ -78,7 +78,7 @@ bool Frm_Main::AskYesAlwaysNo(const QString& text, bool& alwaysOption, bool& pro
     return choice == 0 || choice == 1;
 }
 
-bool Frm_Main::WriteStegoConfig(const QString& path)
+bool Frm_Main::writeStegoConfig(const QString& path)
 {
     QString error;
     if (SaveStegoConfig(path, Txt_Key->text(), &error))
@@ -91,7 +91,7 @@ bool Frm_Main::WriteStegoConfig(const QString& path)
 
 bool Frm_Main::Cmd_EncImgSave_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return false;
     // Only an image made in memory by an encryption has anything to write.
     if (Img.EncPixels().empty())
@@ -172,13 +172,13 @@ bool Frm_Main::Cmd_EncImgSave_Click()
     Txt_ImgFilePath[1]->setCursorPosition(Txt_ImgFilePath[1]->text().size());
     Img.ImgPath[EncryptedImage] = name;
 
-    if (AskYesAlwaysNo(QStringLiteral("Would you like to Save the Steganography Configuration file along "
+    if (askYesAlwaysNo(QStringLiteral("Would you like to Save the Steganography Configuration file along "
                                       "with the Encrypted Image?"),
                        Opts.ASaveOptEI, Opts.PromptAutoSaveCfgEI) &&
-        !WriteStegoConfig(mw::getStegoConfigPath(name)))
+        !writeStegoConfig(mw::getStegoConfigPath(name)))
         pStat(QStringLiteral("Steganography Configuration was not Saved. Error(s) occurred."));
 
-    if (AskYesAlwaysNo(QStringLiteral("Would you like to Compress the Encrypted Image into an Archive?"),
+    if (askYesAlwaysNo(QStringLiteral("Would you like to Compress the Encrypted Image into an Archive?"),
                        Opts.AutoCompEncImg, Opts.PromptCompressEI) &&
         !CompressEncImg(name))
         pStat(QStringLiteral("Compressed Archive could not be created. Error(s) occurred."));
@@ -189,7 +189,7 @@ bool Frm_Main::CompressEncImg(const QString& EncImgPath)
 {
     if (CheckFile(EncImgPath, false) != FileOk)
         return false;
-    const QString archive = EncImgArchivePath(EncImgPath);
+    const QString archive = encImgArchivePath(EncImgPath);
     // The archive takes the place of any file of its name: never the key image or the key file,
     // which decryption needs.
     if (sameExistingFile(archive, Img.ImgPath[KeyImage]) || sameExistingFile(archive, Opts.KeyFile)) {
@@ -213,7 +213,7 @@ bool Frm_Main::CompressEncImg(const QString& EncImgPath)
     QString madeForArchive;
     if (Opts.IncludeStegCfgInArchv) {
         const QString cfg = mw::getStegoConfigPath(EncImgPath);
-        if (!cfg.isEmpty() && CheckFile(cfg, false) == FileMissing && WriteStegoConfig(cfg))
+        if (!cfg.isEmpty() && CheckFile(cfg, false) == FileMissing && writeStegoConfig(cfg))
             madeForArchive = cfg;
         if (!cfg.isEmpty())
             addIfPresent(cfg);

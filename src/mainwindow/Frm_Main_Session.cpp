@@ -89,31 +89,31 @@ QString exactNamePattern(const QString& name)
 
 } // namespace
 
-void Frm_Main::SetupSessionCommands()
+void Frm_Main::setupSessionCommands()
 {
-    // Toolbar buttons 1 to 3 reach these through Tlbr_ButtonClick.
+    // Their toolbar buttons reach these through Tlbr_ButtonClick.
     connect(mnu_NewSession, &QAction::triggered, this, &Frm_Main::mnu_NewSession_Click);
     connect(mnu_LoadSession, &QAction::triggered, this, &Frm_Main::mnu_LoadSession_Click);
     connect(mnu_SaveSession, &QAction::triggered, this, &Frm_Main::mnu_SaveSession_Click);
     connect(mnu_SaveSessionAs, &QAction::triggered, this, &Frm_Main::mnu_SaveSessionAs_Click);
     for (int i = 0; i < int(mnu_RecentFile.size()); ++i)
         connect(mnu_RecentFile[i], &QAction::triggered, this, [this, i] { mnu_RecentFile_Click(i); });
-    for (QAction* a : {mnu_NewSession, mnu_LoadSession, mnu_SaveSession, mnu_SaveSessionAs, TlbrButton[1],
-                       TlbrButton[2], TlbrButton[3]})
-        a->setEnabled(true);
+    for (Command c :
+         {Command::NewSession, Command::LoadSession, Command::SaveSession, Command::SaveSessionAs})
+        setCommandEnabled(c, true);
     LoadRecentFiles();
     BuildRecentMenu();
 }
 
-bool Frm_Main::IsEncImgUnsaved() const
+bool Frm_Main::isEncImgUnsaved() const
 {
     return !contents(1).isEmpty() && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted;
 }
 
-bool Frm_Main::AskBeforeSessionChange(bool forLoad)
+bool Frm_Main::askBeforeSessionChange(bool forLoad)
 {
     bool& imageOption = forLoad ? Opts.PromptSEILoadSession : Opts.PromptSEINewSession;
-    if (IsEncImgUnsaved() && imageOption) {
+    if (isEncImgUnsaved() && imageOption) {
         const QString lose = forLoad ? QStringLiteral("If you Load another Session, you will lose it.")
                                      : QStringLiteral("If you create a New Session, you will lose it.");
         const int choice = askYesNoCancel(
@@ -145,7 +145,7 @@ bool Frm_Main::AskBeforeSessionChange(bool forLoad)
 
 void Frm_Main::mnu_NewSession_Click()
 {
-    if (IsBusy() || !AskBeforeSessionChange(false))
+    if (isBusy() || !askBeforeSessionChange(false))
         return;
     NewSession();
 }
@@ -157,7 +157,7 @@ void Frm_Main::mnu_LoadSession_Click()
 
 void Frm_Main::NewSession()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     for (int i = 0; i < 2; ++i) {
         Img.freeSurface(i);
@@ -169,7 +169,7 @@ void Frm_Main::NewSession()
             s->setValue(0);
             s->setMaximum(0);
         }
-        SetPaneControlsEnabled(i, false);
+        setPaneControlsEnabled(i, false);
         // The panes keep the user's zoom; the next image load puts it back to actual size.
         UpdateZoomLabel(i);
         RedrawImage(i);
@@ -184,14 +184,14 @@ void Frm_Main::NewSession()
 
     Txt_Key->clear();
     PgBar->setValue(0);
-    StatPanel1->clear();
+    statPanel1->clear();
     pStat(QStringLiteral("Status Information"));
 
     SelSpace = AvailSpace = UsedSpace = UseableSpace = 0;
     Calculated = Decrypted = Encrypted = false;
     UpdateSpaceLabels();
     Lbl_UseableSpace->setText(QStringLiteral("Useable Space: Not Calculated Yet..."));
-    RefitLabel(Lbl_UseableSpace);
+    refitLabel(Lbl_UseableSpace);
 
     for (QPushButton* b :
          {Cmd_EncImgLoad, Cmd_EncImgSave, Cmd_CalcSpace, Cmd_Decrypt, Cmd_Encrypt, Cmd_SaveContents})
@@ -199,10 +199,10 @@ void Frm_Main::NewSession()
     for (int i = 0; i < 2; ++i)
         for (QPushButton* b : {Cmd_RemoveSelected[i], Cmd_SelectAll[i], Cmd_DeselectAll[i]})
             b->setEnabled(false);
-    for (QAction* a : {mnu_LoadEncImg, mnu_SaveEncImg, mnu_CalculateSpace, mnu_Decrypt, mnu_Encrypt})
-        a->setEnabled(false);
-    for (int i : {6, 7, 9, 10, 11, 13})
-        TlbrButton[i]->setEnabled(false);
+    for (Command c : {Command::LoadEncImg, Command::SaveEncImg, Command::CalculateSpace, Command::Decrypt,
+                      Command::Encrypt})
+        setCommandEnabled(c, false);
+    toolbarButton(Command::StegoSysPreview)->setEnabled(false);
     Pic_Img[1]->setAcceptDrops(false);
     Cmd_KeyImgLoad->setEnabled(true);
     mnu_LoadKeyImg->setEnabled(true);
@@ -255,7 +255,7 @@ QString Frm_Main::AskSaveFileName(const QString& title)
 
 void Frm_Main::mnu_SaveSession_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     const QString previous = SessionfPath;
     if (SessionfPath.isEmpty()) {
@@ -274,7 +274,7 @@ void Frm_Main::mnu_SaveSession_Click()
 
 void Frm_Main::mnu_SaveSessionAs_Click()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     const QString name = AskSaveFileName(QStringLiteral("Save Session As..."));
     if (name.isEmpty())
@@ -295,7 +295,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
     const QString path = Path; // the caller's text may be SessionfPath itself
     if (path.isEmpty())
         return 0;
-    if (IsEncImgUnsaved() && Opts.PromptSaveEISaveSession) {
+    if (isEncImgUnsaved() && Opts.PromptSaveEISaveSession) {
         const int choice = askYesNoCancel(
             QStringLiteral(
                 "The Encrypted Image has not been saved.\n"
@@ -328,11 +328,11 @@ quint8 Frm_Main::WriteSession(const QString& Path)
         setWindowTitle(ProductTitle);
         return 0;
     }
-    if (AskYesAlwaysNo(
+    if (askYesAlwaysNo(
             QStringLiteral(
                 "Would you like to Save the Steganography Configuration file along with the Session?"),
             Opts.ASaveOptSession, Opts.PromptAutoSaveCfgSession) &&
-        !WriteStegoConfig(mw::getStegoConfigPath(path)))
+        !writeStegoConfig(mw::getStegoConfigPath(path)))
         pStat(QStringLiteral("Steganography Configuration was not Saved. Error(s) occurred."));
 
     SessionModified = false;
@@ -342,7 +342,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
     return 1;
 }
 
-bool Frm_Main::LocateSessionFile(const QString& subject, QString& path)
+bool Frm_Main::locateSessionFile(const QString& subject, QString& path)
 {
     const int choice = prompter().customBox(
         ProductTitle,
@@ -362,7 +362,7 @@ bool Frm_Main::LocateSessionFile(const QString& subject, QString& path)
     return true;
 }
 
-void Frm_Main::AbortSessionLoad()
+void Frm_Main::abortSessionLoad()
 {
     NewSession();
     pStat(kLoadFailed);
@@ -372,7 +372,7 @@ void Frm_Main::AbortSessionLoad()
 
 bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
 {
-    if (IsBusy() || !AskBeforeSessionChange(true))
+    if (isBusy() || !askBeforeSessionChange(true))
         return false;
     if (SelectFile) {
         QStringList chosen;
@@ -391,7 +391,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
     const bool loadCfg =
         Opts.ALoadOptSession ||
         (CheckFile(cfg, false) == FileOk &&
-         AskYesAlwaysNo(
+         askYesAlwaysNo(
              QStringLiteral(
                  "Would you like to Load the Steganography Configuration file along with the session?"),
              Opts.ALoadOptSession, Opts.PromptAutoLoadCfgSession));
@@ -409,14 +409,14 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         if (read.Status != SessionReadStatus::Ok) {
             prompter().message(SessionFile::ReadMessage(read, FileName), MsgIcon::Information, MsgButtons::Ok,
                                ProductTitle);
-            AbortSessionLoad();
+            abortSessionLoad();
             return false;
         }
         const SessionData& d = read.Data;
 
         // Each element: locate it when its file has gone, then load it when it is there.
         auto present = [this](const QString& subject, QString path, QString& out) {
-            if (CheckFile(path, false) == FileMissing && !LocateSessionFile(subject, path))
+            if (CheckFile(path, false) == FileMissing && !locateSessionFile(subject, path))
                 return false;
             out = path;
             return true;
@@ -424,24 +424,24 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         QString keyImage, encImage, keyFile;
         if (!present(QStringLiteral("The Key Image with the path:"), d.KeyImagePath, keyImage) ||
             (CheckFile(keyImage, false) == FileOk && LoadKeyImg(keyImage) != 0)) {
-            AbortSessionLoad();
+            abortSessionLoad();
             return false;
         }
         if (!d.EncImagePath.isEmpty() &&
             (!present(QStringLiteral("The Encrypted Image with the path:"), d.EncImagePath, encImage) ||
              (CheckFile(encImage, false) == FileOk && LoadEncImg(encImage) != 0))) {
-            AbortSessionLoad();
+            abortSessionLoad();
             return false;
         }
         if (!present(QStringLiteral("The Key File with the path:"), d.KeyFilePath, keyFile)) {
-            AbortSessionLoad();
+            abortSessionLoad();
             return false;
         }
         if (CheckFile(keyFile, false) == FileOk) {
             KeyFileInfo info;
             const qint16 status = LoadKeyFile(info, keyFile, true);
             if (status != KeyFileLoaded && status != StrengthChanged) {
-                AbortSessionLoad();
+                abortSessionLoad();
                 return false;
             }
         }
@@ -451,7 +451,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         Decrypted = d.Decrypted;
         UseableSpace = d.UseableSpace;
         if (Calculated) {
-            NoteCalculatedSettings();
+            noteCalculatedSettings();
             Cmd_CalcSpace_Click();
         }
         Txt_Key->setText(d.StringKey);
@@ -474,12 +474,12 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         for (const SessionRow& stored : d.Rows) {
             SessionRow row = stored;
             // A name the container cannot store must never reach an embedding.
-            if (!SessionFile::IsValidRowName(row.Text) || !IsUsableContentName(row.Text, false)) {
+            if (!SessionFile::IsValidRowName(row.Text) || !isUsableContentName(row.Text, false)) {
                 const int choice = askRow(QStringLiteral("name"), row.Text,
                                           QStringLiteral("Cannot be stored in an Encrypted Image."),
                                           QStringLiteral("&Rename file"));
                 if (choice != 0 && choice != 1) {
-                    AbortSessionLoad();
+                    abortSessionLoad();
                     return false;
                 }
                 if (choice == 1)
@@ -492,7 +492,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                         QStringLiteral("Type a name that can be stored for the file:"), suggestion, false);
                     if (!typed)
                         break;
-                    if (SessionFile::IsValidRowName(*typed) && IsUsableContentName(*typed, false)) {
+                    if (SessionFile::IsValidRowName(*typed) && isUsableContentName(*typed, false)) {
                         row.Text = *typed;
                         break;
                     }
@@ -506,7 +506,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                                           QStringLiteral("Could not be located in the specified location."),
                                           QStringLiteral("&Locate file"));
                 if (choice != 0 && choice != 1) {
-                    AbortSessionLoad();
+                    abortSessionLoad();
                     return false;
                 }
                 if (choice == 1)
@@ -523,14 +523,14 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                     continue;
                 row.Path = chosen.first();
             }
-            AppendContentRow(row.Text, row.Path, QFileInfo(row.Path).size(), row.Checked);
+            appendContentRow(row.Text, row.Path, QFileInfo(row.Path).size(), row.Checked);
         }
         list.endBatch();
         LstView_Contents_Click(0);
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Error on Load of Session"), kLoadFailed, QString::fromLocal8Bit(e.what()),
                     0);
-        AbortSessionLoad();
+        abortSessionLoad();
         return false;
     }
 

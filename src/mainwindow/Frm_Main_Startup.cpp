@@ -72,7 +72,7 @@ public:
     FileCheckResult CheckFile(const QString& path) override { return tvl::CheckFile(path, true); }
     void LoadKeyImg(const QString& path) override { m.LoadKeyImg(path); }
     // The questions about an unsaved encrypted image and its configuration come with it.
-    void LoadEncImg(const QString& path) override { m.OpenEncImgFile(path); }
+    void LoadEncImg(const QString& path) override { m.openEncImgFile(path); }
     // The window's list procedure takes its files from element 1 on, as its dialog gives them.
     void AddFilesInListTBE(const QStringList& paths) override
     {
@@ -83,7 +83,7 @@ public:
     void LoadSession(const QString& path) override { m.LoadSession(false, path); }
     bool LoadStegoConfig(const QString& path) override
     {
-        if (m.IsBusy())
+        if (m.isBusy())
             return false;
         QString key = m.Txt_Key->text();
         if (!mw::loadStegoConfig(path, key))
@@ -94,7 +94,7 @@ public:
     int LoadKeyFile(const QString& path) override
     {
         // The key table must not change under a running operation.
-        if (m.IsBusy())
+        if (m.isBusy())
             return -1;
         KeyFileInfo info;
         return tvl::LoadKeyFile(info, path, true);
@@ -107,17 +107,17 @@ private:
     Frm_Main& m;
 };
 
-void Frm_Main::PrepareStartup()
+void Frm_Main::prepareStartup()
 {
     m_cmdLineFiles = std::make_shared<CommandLineFiles>(*this);
     m_handOvers = new HandOverQueue(this);
-    connect(m_handOvers, &HandOverQueue::openRequested, this, &Frm_Main::HandOverRequested);
+    connect(m_handOvers, &HandOverQueue::openRequested, this, &Frm_Main::handOverRequested);
     m_handOverRetry = new QTimer(this);
     m_handOverRetry->setInterval(50);
-    connect(m_handOverRetry, &QTimer::timeout, this, &Frm_Main::RetryHeldHandOvers);
+    connect(m_handOverRetry, &QTimer::timeout, this, &Frm_Main::retryHeldHandOvers);
     m_closeRetry = new QTimer(this);
     m_closeRetry->setInterval(50);
-    connect(m_closeRetry, &QTimer::timeout, this, &Frm_Main::RetryPendingClose);
+    connect(m_closeRetry, &QTimer::timeout, this, &Frm_Main::retryPendingClose);
 }
 
 bool Frm_Main::Form_Load(const StartupServices& services)
@@ -126,7 +126,7 @@ bool Frm_Main::Form_Load(const StartupServices& services)
     if (m_services.handOvers && m_services.handOvers != m_handOvers) {
         delete m_handOvers;
         m_handOvers = m_services.handOvers;
-        connect(m_handOvers, &HandOverQueue::openRequested, this, &Frm_Main::HandOverRequested,
+        connect(m_handOvers, &HandOverQueue::openRequested, this, &Frm_Main::handOverRequested,
                 Qt::UniqueConnection);
     }
     if (!m_services.screenSize)
@@ -161,7 +161,7 @@ bool Frm_Main::Form_Load(const StartupServices& services)
         if (!m_cZ) {
             ReportError(QStringLiteral("Unable to initialize Zip"), QString(), QString(), 0, false, false,
                         this);
-            return FailStartup();
+            return failStartup();
         }
 
         setWindowTitle(ProductTitle);
@@ -177,7 +177,7 @@ bool Frm_Main::Form_Load(const StartupServices& services)
             if (si->role() != SingleInstance::Role::First) {
                 // The working folders and the recent files belong to the running instance.
                 uFlag = true;
-                return FailStartup();
+                return failStartup();
             }
             connect(si, &SingleInstance::handOverReceived, m_handOvers, &HandOverQueue::enqueue,
                     Qt::UniqueConnection);
@@ -186,7 +186,7 @@ bool Frm_Main::Form_Load(const StartupServices& services)
 
         // The new session of this start: the working folders left by an earlier run emptied,
         // the key box filled from the options.
-        EmptyWorkingFolders();
+        emptyWorkingFolders();
         NewSession();
 
         LoadRecentFiles();
@@ -200,25 +200,25 @@ bool Frm_Main::Form_Load(const StartupServices& services)
         SetMenuBitmaps();
         InitCommonCtrls();
 
-        if (!StartAssistantSteps())
-            return FailStartup();
+        if (!startAssistantSteps())
+            return failStartup();
 
         UpdateSendToShortcut(Opts.AddSendTo, QCoreApplication::applicationFilePath());
 
-        StartupGuidance();
+        startupGuidance();
 
         if (m_services.speak)
             WelcomeSpeech(m_services.speak);
 
-        RepairKeyFileOption();
+        repairKeyFileOption();
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Error during Load of main"), QString(), QString::fromLocal8Bit(e.what()),
                     0, false, false, this);
-        return FailStartup();
+        return failStartup();
     } catch (...) {
         ReportError(QStringLiteral("Error during Load of main"), QString(), QStringLiteral("Unknown error"),
                     0, false, false, this);
-        return FailStartup();
+        return failStartup();
     }
 
     m_startupDone = true;
@@ -226,7 +226,7 @@ bool Frm_Main::Form_Load(const StartupServices& services)
     return true;
 }
 
-bool Frm_Main::FailStartup()
+bool Frm_Main::failStartup()
 {
     // A start-up that ends early leaves the recent-files list as the last run wrote it.
     m_recentLoaded = false;
@@ -268,7 +268,7 @@ void Frm_Main::WelcomeSpeech(const std::function<void(const QString& text, bool 
     SettingsStore::setValue(Setting::WelcomeSpeech, n + 1);
 }
 
-void Frm_Main::RepairKeyFileOption()
+void Frm_Main::repairKeyFileOption()
 {
     if (CheckFile(Opts.KeyFile, false) == FileOk)
         return;
@@ -276,20 +276,20 @@ void Frm_Main::RepairKeyFileOption()
     mw::saveOptions();
 }
 
-void Frm_Main::EmptyWorkingFolders()
+void Frm_Main::emptyWorkingFolders()
 {
     deleteFilesIn(TempDir);
     deleteFilesIn(DecryptedDir);
 }
 
-bool Frm_Main::SaveSessionBeforeQuit()
+bool Frm_Main::saveSessionBeforeQuit()
 {
     // A written session is no longer modified; a cancelled or failed save leaves it so.
     mnu_SaveSession_Click();
     return !SessionModified;
 }
 
-bool Frm_Main::AskQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save)
+bool Frm_Main::askQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save)
 {
     bool doNotShow = false;
     const int choice = prompter().customBox(
@@ -318,26 +318,26 @@ bool Frm_Main::Form_Unload()
     auto keepRunning = [this] {
         m_unloading = false;
         if (m_startupDone)
-            RetryHeldHandOvers();
+            retryHeldHandOvers();
         return false;
     };
 
     if (!uFlag) {
         if (!contents(1).isEmpty() && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted &&
-            Opts.PromptSEIonQuit && !AskQuitQuestion(unsavedEncImgPrompt(), Opts.PromptSEIonQuit, [this] {
+            Opts.PromptSEIonQuit && !askQuitQuestion(unsavedEncImgPrompt(), Opts.PromptSEIonQuit, [this] {
                 return Cmd_EncImgSave_Click();
             }))
             return keepRunning();
         if (SessionModified && Opts.PromptSSonQuit &&
-            !AskQuitQuestion(modifiedSessionPrompt(), Opts.PromptSSonQuit,
-                             [this] { return SaveSessionBeforeQuit(); }))
+            !askQuitQuestion(modifiedSessionPrompt(), Opts.PromptSSonQuit,
+                             [this] { return saveSessionBeforeQuit(); }))
             return keepRunning();
-        AssistantExitWait();
+        assistantExitWait();
         mw::saveOptions();
         // A start-up that ended before reading the list leaves the file as it was.
         if (m_recentLoaded)
             SaveRecentFiles();
-        AssistantUnload();
+        assistantUnload();
     }
 
     m_CRC.reset();
@@ -349,7 +349,7 @@ bool Frm_Main::Form_Unload()
 
     // Only the running instance owns the working folders; a later start never touches them.
     if (m_ownsWorkingFolders && !uFlag)
-        EmptyWorkingFolders();
+        emptyWorkingFolders();
     if (m_services.instance)
         m_services.instance->ReleaseInstanceMutex();
 
@@ -366,7 +366,7 @@ bool Frm_Main::Form_Unload()
     return true;
 }
 
-void Frm_Main::CloseRequested(QCloseEvent* e)
+void Frm_Main::closeRequested(QCloseEvent* e)
 {
     if (m_unloaded) {
         e->accept();
@@ -374,7 +374,7 @@ void Frm_Main::CloseRequested(QCloseEvent* e)
     }
     // Closing now would free the images and buffers an operation works on: ask the operation to
     // stop and close once it has returned.
-    if (IsBusy()) {
+    if (isBusy()) {
         if (m_lockHeld)
             AbortRequest = true;
         m_closePending = true;
@@ -389,9 +389,9 @@ void Frm_Main::CloseRequested(QCloseEvent* e)
     e->accept();
 }
 
-void Frm_Main::RetryPendingClose()
+void Frm_Main::retryPendingClose()
 {
-    if (IsBusy())
+    if (isBusy())
         return;
     m_closeRetry->stop();
     m_closePending = false;
@@ -400,39 +400,39 @@ void Frm_Main::RetryPendingClose()
     close();
 }
 
-bool Frm_Main::CanOpenHandOver() const
+bool Frm_Main::canOpenHandOver() const
 {
-    return m_startupDone && !m_unloading && !m_unloaded && !m_closePending && !IsBusy();
+    return m_startupDone && !m_unloading && !m_unloaded && !m_closePending && !isBusy();
 }
 
-void Frm_Main::OpenHandOver(const QString& CmdLine)
+void Frm_Main::openHandOver(const QString& CmdLine)
 {
     m_handOvers->enqueue(CmdLine);
 }
 
-void Frm_Main::HandOverRequested(const QString& CmdLine)
+void Frm_Main::handOverRequested(const QString& CmdLine)
 {
-    if (!CanOpenHandOver()) {
+    if (!canOpenHandOver()) {
         // Held in front of everything still in the queue, so the order stays as it arrived.
         m_heldHandOvers.append(CmdLine);
         m_handOvers->setReady(false);
         m_handOverRetry->start();
         return;
     }
-    RunHandOver(CmdLine);
+    runHandOver(CmdLine);
 }
 
-void Frm_Main::RetryHeldHandOvers()
+void Frm_Main::retryHeldHandOvers()
 {
-    if (!CanOpenHandOver()) {
+    if (!canOpenHandOver()) {
         if (!m_unloaded && !m_handOverRetry->isActive())
             m_handOverRetry->start();
         return;
     }
     m_handOverRetry->stop();
     while (!m_heldHandOvers.isEmpty()) {
-        RunHandOver(m_heldHandOvers.takeFirst());
-        if (!CanOpenHandOver()) {
+        runHandOver(m_heldHandOvers.takeFirst());
+        if (!canOpenHandOver()) {
             if (!m_unloaded)
                 m_handOverRetry->start();
             return;
@@ -441,7 +441,7 @@ void Frm_Main::RetryHeldHandOvers()
     m_handOvers->setReady(true);
 }
 
-void Frm_Main::RunHandOver(const QString& CmdLine)
+void Frm_Main::runHandOver(const QString& CmdLine)
 {
     if (isMinimized())
         showNormal();

@@ -31,7 +31,7 @@ void Frm_Main::pStat(const QString& Value)
     if (Value == Lbl_pStatus->text())
         return;
     Lbl_pStatus->setText(Value);
-    RefitLabel(Lbl_pStatus);
+    refitLabel(Lbl_pStatus);
     // Let the label repaint while a long operation keeps the event loop busy.
     QCoreApplication::processEvents();
 }
@@ -40,16 +40,16 @@ void Frm_Main::SetStatusHint(const QString& Text)
 {
     if (!Opts.ShowBarInfo)
         return;
-    if (StatPanel1->text() == Text)
+    if (statPanel1->text() == Text)
         return;
-    StatPanel1->setText(Text);
+    statPanel1->setText(Text);
     Tmr_Stat->stop();
     Tmr_Stat->start();
 }
 
 void Frm_Main::Tmr_Stat_Timer()
 {
-    StatPanel1->setText(QString());
+    statPanel1->setText(QString());
     Tmr_Stat->stop();
 }
 
@@ -58,7 +58,7 @@ void Frm_Main::UpdateProgress(qint32 Count)
     const bool withText = Opts.ShowPercTimeBar;
     ProgressStateRec& s = ProgressState;
     if (withText) {
-        s.BarReady = true;
+        s.barReady = true;
         s.TextRect = PgBar->rect();
         if (s.CallCount < 16) {
             ++s.CallCount;
@@ -66,10 +66,10 @@ void Frm_Main::UpdateProgress(qint32 Count)
             s.CallCount = 0;
             // Tick counts are 32-bit and wrap; their difference is taken modulo 2^32.
             s.TickInterval = quint32(clock().tickCount() - quint32(s.LastTick));
-            s.IntervalUnits = qMax(1, Count - s.LastCount);
+            s.intervalUnits = qMax(1, Count - s.lastCount);
         }
         PgBar->setOverlayText(
-            ProgressText(PgBar->maximum(), PgBar->value(), Count, s.TickInterval, s.IntervalUnits));
+            ProgressText(PgBar->maximum(), PgBar->value(), Count, s.TickInterval, s.intervalUnits));
     } else {
         PgBar->setOverlayText(QString());
     }
@@ -77,7 +77,7 @@ void Frm_Main::UpdateProgress(qint32 Count)
         PgBar->setValue(Count);
     if (withText) {
         s.LastTick = clock().tickCount();
-        s.LastCount = Count;
+        s.lastCount = Count;
     }
 }
 

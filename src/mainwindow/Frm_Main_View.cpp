@@ -70,11 +70,11 @@ void Frm_Main::Cmd_ImgRPos_Click(int Index)
 void Frm_Main::mnu_StegoSysPreview_Click()
 {
     Img.PreviewShown = !Img.PreviewShown;
-    SetPreviewPresentation(Img.PreviewShown);
+    setPreviewPresentation(Img.PreviewShown);
     RedrawImage(EncryptedImage);
 }
 
-void Frm_Main::ShowImageProps(int slot, const QString& title)
+void Frm_Main::showImageProps(int slot, const QString& title)
 {
     const BitmapInfoHeader& info = Img.ImgHeader(slot).info;
     QString text = QStringLiteral("Image Dimensions: %1x%2\nColor Depth: %3 bit").arg(info.biWidth).arg(info.biHeight).arg(info.biBitCount);
@@ -85,22 +85,28 @@ void Frm_Main::ShowImageProps(int slot, const QString& title)
     prompter().message(text, MsgIcon::Information, MsgButtons::Ok, title);
 }
 
-void Frm_Main::mnu_ViewImgPropsK_Click() { ShowImageProps(KeyImage, QStringLiteral("Key Image Properties")); }
+void Frm_Main::mnu_ViewImgPropsK_Click()
+{
+    showImageProps(KeyImage, QStringLiteral("Key Image Properties"));
+}
 
-void Frm_Main::mnu_ViewImgPropsE_Click() { ShowImageProps(EncryptedImage, QStringLiteral("Encrypted Image Properties")); }
+void Frm_Main::mnu_ViewImgPropsE_Click()
+{
+    showImageProps(EncryptedImage, QStringLiteral("Encrypted Image Properties"));
+}
 
 void Frm_Main::Pic_Img_MouseUp(int Index, bool RightButton, const QPoint& PosInPane)
 {
     if (Img.hasSurface(Index) && RightButton) {
         if (Img.PreviewAvailable) {
             mnu_StegoSysPreview->setEnabled(true);
-            TlbrButton[13]->setEnabled(true);
-            SetPreviewPresentation(Img.PreviewShown);
+            toolbarButton(Command::StegoSysPreview)->setEnabled(true);
+            setPreviewPresentation(Img.PreviewShown);
         } else {
             mnu_StegoSysPreview->setEnabled(false);
-            TlbrButton[13]->setEnabled(false);
+            toolbarButton(Command::StegoSysPreview)->setEnabled(false);
         }
-        TlbrButton[13]->setToolTip(mnu_StegoSysPreview->text().mid(1));
+        toolbarButton(Command::StegoSysPreview)->setToolTip(mnu_StegoSysPreview->text().mid(1));
         mnu_PopMenu[Index]->popup(Pic_Img[Index]->mapToGlobal(PosInPane));
     }
     RedrawImage(Index);
@@ -109,7 +115,7 @@ void Frm_Main::Pic_Img_MouseUp(int Index, bool RightButton, const QPoint& PosInP
 void Frm_Main::Pic_Img_OLEDragDrop(int Index, const QStringList& Paths)
 {
     // A drop must not replace an image that an operation is working on.
-    if (IsBusy())
+    if (isBusy())
         return;
     if (Index == EncryptedImage && !Pic_Img[1]->acceptDrops())
         return;
@@ -121,11 +127,11 @@ void Frm_Main::Pic_Img_OLEDragDrop(int Index, const QStringList& Paths)
         if (Index == KeyImage)
             LoadKeyImg(path);
         else
-            OpenEncImgFile(path);
+            openEncImgFile(path);
     }
 }
 
-void Frm_Main::ConnectControls()
+void Frm_Main::connectControls()
 {
     for (int i = 0; i < 2; ++i) {
         connect(Cmd_ZoomIn[i], &QPushButton::clicked, this, [this, i] { Cmd_ZoomIn_Click(i); });
@@ -148,26 +154,19 @@ void Frm_Main::ConnectControls()
     }
     connect(Cmd_KeyImgLoad, &QPushButton::clicked, this, &Frm_Main::Cmd_KeyImgLoad_Click);
     connect(mnu_LoadKeyImg, &QAction::triggered, this, &Frm_Main::Cmd_KeyImgLoad_Click);
-    connect(TlbrButton[5], &QAction::triggered, this, &Frm_Main::Cmd_KeyImgLoad_Click);
     connect(Cmd_EncImgLoad, &QPushButton::clicked, this, &Frm_Main::Cmd_EncImgLoad_Click);
     connect(mnu_LoadEncImg, &QAction::triggered, this, &Frm_Main::Cmd_EncImgLoad_Click);
-    connect(TlbrButton[7], &QAction::triggered, this, &Frm_Main::Cmd_EncImgLoad_Click);
     auto save = [this] { Cmd_EncImgSave_Click(); };
     connect(Cmd_EncImgSave, &QPushButton::clicked, this, save);
     connect(mnu_SaveEncImg, &QAction::triggered, this, save);
-    connect(TlbrButton[6], &QAction::triggered, this, save);
     connect(Cmd_CalcSpace, &QPushButton::clicked, this, &Frm_Main::Cmd_CalcSpace_Click);
     connect(mnu_CalculateSpace, &QAction::triggered, this, &Frm_Main::Cmd_CalcSpace_Click);
-    connect(TlbrButton[10], &QAction::triggered, this, &Frm_Main::Cmd_CalcSpace_Click);
     connect(Cmd_Encrypt, &QPushButton::clicked, this, &Frm_Main::Cmd_Encrypt_Click);
     connect(mnu_Encrypt, &QAction::triggered, this, &Frm_Main::Cmd_Encrypt_Click);
-    connect(TlbrButton[9], &QAction::triggered, this, &Frm_Main::Cmd_Encrypt_Click);
     connect(Cmd_Decrypt, &QPushButton::clicked, this, &Frm_Main::Cmd_Decrypt_Click);
     connect(mnu_Decrypt, &QAction::triggered, this, &Frm_Main::Cmd_Decrypt_Click);
-    connect(TlbrButton[11], &QAction::triggered, this, &Frm_Main::Cmd_Decrypt_Click);
     connect(mnu_StegoSysPreview, &QAction::triggered, this, &Frm_Main::mnu_StegoSysPreview_Click);
     connect(mnu_mStegoSysPreview, &QAction::triggered, this, &Frm_Main::mnu_StegoSysPreview_Click);
-    connect(TlbrButton[13], &QAction::triggered, this, &Frm_Main::mnu_StegoSysPreview_Click);
     connect(mnu_KeyImgProps, &QAction::triggered, this, &Frm_Main::mnu_ViewImgPropsK_Click);
     connect(mnu_ViewImgPropsK, &QAction::triggered, this, &Frm_Main::mnu_ViewImgPropsK_Click);
     connect(mnu_EncImgProps, &QAction::triggered, this, &Frm_Main::mnu_ViewImgPropsE_Click);

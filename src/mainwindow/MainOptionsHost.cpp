@@ -88,12 +88,12 @@ void MainOptionsHost::resetCalculated()
 
 void MainOptionsHost::calculateNow()
 {
-    m_window->CalculateForOptions();
+    m_window->calculateForOptions();
 }
 
 bool MainOptionsHost::isBusy() const
 {
-    return m_window->IsBusy();
+    return m_window->isBusy();
 }
 
 void MainOptionsHost::setStringKeyMask(bool masked)

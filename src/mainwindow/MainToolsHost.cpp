@@ -59,7 +59,7 @@ clsZip& MainToolsHost::zipObject()
 
 bool MainToolsHost::writeStegoConfig(const QString& path)
 {
-    return m_window->WriteStegoConfig(path);
+    return m_window->writeStegoConfig(path);
 }
 
 void MainToolsHost::archiveDialogClosed()
@@ -86,14 +86,14 @@ void MainToolsHost::showMainWindow()
 
 // --- The main window's side ----------------------------------------------------------------
 
-void Frm_Main::ConnectTools()
+void Frm_Main::connectTools()
 {
     m_toolsHost = new MainToolsHost(this);
-    // Toolbar button 15 reaches mnu_ImgConverter_Click through Tlbr_ButtonClick.
+    // Its toolbar button reaches mnu_ImgConverter_Click through Tlbr_ButtonClick.
     connect(mnu_ImgConverter, &QAction::triggered, this, &Frm_Main::mnu_ImgConverter_Click);
     connect(mnu_CreateCompArcv, &QAction::triggered, this, &Frm_Main::mnu_CreateCompArcv_Click);
-    for (QAction* a : {mnu_ImgConverter, mnu_CreateCompArcv, TlbrButton[15]})
-        a->setEnabled(true);
+    setCommandEnabled(Command::ImgConverter, true);
+    mnu_CreateCompArcv->setEnabled(true);
 }
 
 void Frm_Main::mnu_ImgConverter_Click()
@@ -104,7 +104,7 @@ void Frm_Main::mnu_ImgConverter_Click()
 void Frm_Main::mnu_CreateCompArcv_Click()
 {
     // The dialog packs the images as they are: not while an operation changes them.
-    if (IsBusy())
+    if (isBusy())
         return;
     auto* dialog = new Frm_CreateCompArcv(m_toolsHost, this);
     dialog->show();

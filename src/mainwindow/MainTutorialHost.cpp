@@ -9,9 +9,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QItemSelectionModel>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -53,7 +53,7 @@ void MainTutorialHost::showMainWindow()
 
 bool MainTutorialHost::askNewSession()
 {
-    if (m_window->IsBusy() || !m_window->AskBeforeSessionChange(false))
+    if (m_window->isBusy() || !m_window->askBeforeSessionChange(false))
         return false;
     m_window->NewSession();
     return true;
@@ -71,7 +71,7 @@ void MainTutorialHost::setInTutorial(bool on)
 
 bool MainTutorialHost::isBusy() const
 {
-    return m_window->IsBusy();
+    return m_window->isBusy();
 }
 
 void MainTutorialHost::setKeyMasked(bool masked)
@@ -190,7 +190,7 @@ void MainTutorialHost::optionsRestored()
 
 // --- The main window's side ----------------------------------------------------------------
 
-void Frm_Main::ConnectTutorial()
+void Frm_Main::connectTutorial()
 {
     m_tutorialHost = new MainTutorialHost(this);
     connect(mnu_Tutorial, &QAction::triggered, this, [] { StartTutorial(); });

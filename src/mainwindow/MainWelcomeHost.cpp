@@ -32,7 +32,7 @@ void MainWelcomeHost::newSession()
 
 void MainWelcomeHost::loadSession(bool selectFile, const QString& fileName)
 {
-    if (m_window->IsBusy())
+    if (m_window->isBusy())
         return;
     m_window->LoadSession(selectFile, fileName);
 }
@@ -44,7 +44,7 @@ void MainWelcomeHost::loadKeyImage()
 
 bool MainWelcomeHost::showWizard()
 {
-    return m_window->OpenStepWizard();
+    return m_window->openStepWizard();
 }
 
 void MainWelcomeHost::startTutorial()
@@ -54,7 +54,7 @@ void MainWelcomeHost::startTutorial()
 
 // --- The main window's side ----------------------------------------------------------------
 
-void Frm_Main::ConnectGuidance()
+void Frm_Main::connectGuidance()
 {
     m_welcomeHost = std::make_shared<MainWelcomeHost>(this);
     connect(mnu_DailyTip, &QAction::triggered, this, &Frm_Main::mnu_DailyTip_Click);
@@ -71,12 +71,12 @@ void Frm_Main::mnu_DailyTip_Click()
 void Frm_Main::mnu_WelcomeScreen_Click()
 {
     // The welcome screen's choices replace the images and lists: not under a running operation.
-    if (IsBusy())
+    if (isBusy())
         return;
     Frm_WScreen::Open(m_welcomeHost.get());
 }
 
-void Frm_Main::StartupGuidance()
+void Frm_Main::startupGuidance()
 {
     const bool windows = m_services.guidanceWindows;
     if (windows && Opts.ShowWScreen)

@@ -83,7 +83,7 @@ QString MainWizardHost::statusText() const
 }
 bool MainWizardHost::isBusy() const
 {
-    return m_window->IsBusy();
+    return m_window->isBusy();
 }
 void MainWizardHost::loadKeyImage()
 {
@@ -116,7 +116,7 @@ void MainWizardHost::saveSession()
 
 bool MainWizardHost::newSession()
 {
-    if (m_window->IsBusy() || !m_window->AskBeforeSessionChange(false))
+    if (m_window->isBusy() || !m_window->askBeforeSessionChange(false))
         return false;
     m_window->NewSession();
     return true;
@@ -153,21 +153,21 @@ QTimer* MainWizardHost::flashTimer() const
 
 // --- The main window's side ----------------------------------------------------------------
 
-void Frm_Main::ConnectWizard()
+void Frm_Main::connectWizard()
 {
     m_wizardHost = new MainWizardHost(this);
-    // Toolbar button 16 reaches mnu_StepWizard_Click through Tlbr_ButtonClick.
+    // Its toolbar button reaches mnu_StepWizard_Click through Tlbr_ButtonClick.
     connect(mnu_StepWizard, &QAction::triggered, this, &Frm_Main::mnu_StepWizard_Click);
     mnu_StepWizard->setEnabled(true);
-    TlbrButton[16]->setEnabled(true);
+    toolbarButton(Command::StepWizard)->setEnabled(true);
 }
 
 void Frm_Main::mnu_StepWizard_Click()
 {
-    OpenStepWizard();
+    openStepWizard();
 }
 
-bool Frm_Main::OpenStepWizard()
+bool Frm_Main::openStepWizard()
 {
     return m_wizardHost->open() != nullptr;
 }

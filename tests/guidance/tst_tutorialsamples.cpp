@@ -1,5 +1,5 @@
-#include "ContentsModel.h"
 #include "AppPaths.h"
+#include "ContentsModel.h"
 #include "Frm_Main.h"
 #include "ImgConvert.h"
 #include "Mdl_Bmp.h"

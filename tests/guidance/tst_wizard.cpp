@@ -176,8 +176,8 @@ private slots:
         QVERIFY(!wiz->Cmd_Previous->isEnabled() && !wiz->Cmd_Finish->isEnabled() &&
                 wiz->Cmd_Next->isEnabled());
         QCOMPARE(wiz->windowTitle(), QStringLiteral("Tarvelon Wizard - Process Selection"));
-        // Toolbar button 16 brings the open wizard forward rather than a second one.
-        w.TlbrButton[16]->trigger();
+        // The wizard's toolbar button brings the open wizard forward rather than a second one.
+        w.toolbarButton(Command::StepWizard)->trigger();
         QCOMPARE(Frm_Wizard::current(), wiz);
         int wizards = 0;
         for (QWidget* t : QApplication::topLevelWidgets())
@@ -254,7 +254,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             wiz->Cmd_Next_Click();
         addRow(w, 0, QStringLiteral("a.txt"));
-        w.SessionModified = true;
+        w.setSessionModified(true);
         p.cancel();
         stepButton(wiz, "Cmd_Restart")->click();
         QVERIFY(p.saw(QStringLiteral("Would you like to Save the changes made, to the current Session?")));

@@ -83,12 +83,12 @@ private slots:
         QCOMPARE(paintedPixels(Img.ImgDC[PreviewImage], qRgb(255, 0, 0)), painted);
         QVERIFY(Img.PreviewAvailable && Img.PreviewShown);
         QVERIFY(w.mnu_mStegoSysPreview->isEnabled());
-        QVERIFY(w.Cmd_Encrypt->isEnabled() && w.TlbrButton[9]->isEnabled());
+        QVERIFY(w.Cmd_Encrypt->isEnabled() && w.toolbarButton(Command::Encrypt)->isEnabled());
         QCOMPARE(w.Txt_ImgFilePath[1]->text(), QStringLiteral("Stegosystem Preview"));
         QCOMPARE(w.PgBar->value(), w.PgBar->maximum());
         QVERIFY(w.Lbl_pStatus->text().startsWith(
             QLatin1String("Calculation of Useable space is complete. Took ")));
-        QVERIFY(w.SessionModified && !w.IsBusy());
+        QVERIFY(w.sessionModified() && !w.isBusy());
         QVERIFY(p.calls().isEmpty());
         QVERIFY(errors.titles.isEmpty());
     }
@@ -110,7 +110,7 @@ private slots:
             ++asked;
             if (asked == 1) {
                 clock.now += 2 * 3600 * 1000; // the first box stays open two hours
-                w.AbortRequest = true;        // and Escape is pressed again right after
+                w.setAbortRequest(true);      // and Escape is pressed again right after
             } else {
                 clock.now += 3600 * 1000; // the second one hour
             }
@@ -144,10 +144,11 @@ private slots:
         QCOMPARE(w.Lbl_UseableSpace->text(), QStringLiteral("Useable Space: Calculation was aborted"));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Calculation was Aborted by the user."));
         QVERIFY(Img.PreviewAvailable);
-        QVERIFY(w.mnu_mStegoSysPreview->isEnabled() && w.TlbrButton[13]->isEnabled());
+        QVERIFY(w.mnu_mStegoSysPreview->isEnabled() &&
+                w.toolbarButton(Command::StegoSysPreview)->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
         QVERIFY(w.Cmd_CalcSpace->isEnabled() && w.Cmd_KeyImgLoad->isEnabled());
-        QVERIFY(!w.IsBusy() && !w.Txt_Key->isReadOnly());
+        QVERIFY(!w.isBusy() && !w.Txt_Key->isReadOnly());
 
         // After a good calculation an abort keeps the earlier figure.
         w.Cmd_CalcSpace_Click();
@@ -173,7 +174,7 @@ private slots:
         Opts.PromptSSonQuit = false;
         bool busyWhileClosing = false;
         whenBusy(w, [&] {
-            busyWhileClosing = w.IsBusy();
+            busyWhileClosing = w.isBusy();
             QVERIFY(!w.close());
         });
         p.answer(MsgAnswer::Yes);

@@ -82,7 +82,7 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         for (const QString& n : inList0)
-            w.AppendContentRow(n, env.path(n), 1);
+            w.appendContentRow(n, env.path(n), 1);
         for (const QString& n : inList1)
             listOneRow(w, n, 1);
         QDir().mkpath(env.path("new"));
@@ -106,8 +106,8 @@ private slots:
         test::TestEnv env;
         ScriptedPrompter p;
         Frm_Main w;
-        w.AppendContentRow(QStringLiteral("notes.txt"), env.path("x"), 1);
-        w.AppendContentRow(QStringLiteral("taken.txt"), env.path("x"), 1);
+        w.appendContentRow(QStringLiteral("notes.txt"), env.path("x"), 1);
+        w.appendContentRow(QStringLiteral("taken.txt"), env.path("x"), 1);
         QDir().mkpath(env.path("d"));
         const QString file = test::writeBytes(env.path("d/notes.txt"), "n");
 
@@ -135,10 +135,10 @@ private slots:
 
         // Rows that arrive without the dialog (a session) keep to the same rule.
         p.answer(MsgAnswer::Ok);
-        QVERIFY(!w.AppendContentRow(QStringLiteral("sub/dir.txt"), file, 1));
+        QVERIFY(!w.appendContentRow(QStringLiteral("sub/dir.txt"), file, 1));
         QVERIFY(p.saw(QStringLiteral("The name \"sub/dir.txt\" cannot be used")));
         p.answer(MsgAnswer::Ok);
-        QVERIFY(!w.AppendContentRow(QString(300, QLatin1Char('n')), file, 1));
+        QVERIFY(!w.appendContentRow(QString(300, QLatin1Char('n')), file, 1));
         QCOMPARE(w.contents(0).count(), 3);
 
         p.clear();
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(test::cell(w, 0, 0, 1), QLocale::system().toString(1000));
         QCOMPARE(test::cell(w, 0, 0, 2), env.path("a.txt"));
         w.contents(0).setChecked(test::idAt(w, 0, 1), false);
-        QVERIFY(w.SessionModified);
+        QVERIFY(w.sessionModified());
         QCOMPARE(w.SelSpace, qint64(2027)); // until the list is clicked
         w.LstView_Contents_ItemClick(0);
         QCOMPARE(w.SelSpace, qint64(1013));
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(p.saw(QStringLiteral("The file big.bin is too large to be Encrypted.")));
         QCOMPARE(names(w, 0), QStringList{QStringLiteral("edge.bin")});
         // Sums are 64-bit: two such files do not wrap round.
-        w.AppendContentRow(QStringLiteral("edge2.bin"), edge.fileName(), (qint64(1) << 31) - 1);
+        w.appendContentRow(QStringLiteral("edge2.bin"), edge.fileName(), (qint64(1) << 31) - 1);
         w.LstView_Contents_Click(0);
         QCOMPARE(w.SelSpace, 2 * ((qint64(1) << 31) - 1 + 8) + 8 + 9);
     }
@@ -220,7 +220,7 @@ private slots:
                                       QByteArray(i % 7 + 1, 'x'));
         // A few names that are already taken: each is auto-renamed.
         for (int i = 0; i < 3; ++i)
-            w.AppendContentRow(QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')), env.path("x"), 1);
+            w.appendContentRow(QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')), env.path("x"), 1);
         for (int i = 0; i < 3; ++i)
             p.answerIndex(0);
         QElapsedTimer t;
@@ -288,8 +288,8 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         w.show();
-        const quint64 a = w.AppendContentRow(QStringLiteral("a.txt"), env.path("a"), 1);
-        const quint64 b = w.AppendContentRow(QStringLiteral("b.txt"), env.path("b"), 1);
+        const quint64 a = w.appendContentRow(QStringLiteral("a.txt"), env.path("a"), 1);
+        const quint64 b = w.appendContentRow(QStringLiteral("b.txt"), env.path("b"), 1);
         w.contents(0).setChecked(a, false);
         w.LstView_Contents_Click(0);
 
@@ -336,7 +336,7 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         w.show();
-        w.AppendContentRow(QStringLiteral("a.txt"), env.path("a"), 1);
+        w.appendContentRow(QStringLiteral("a.txt"), env.path("a"), 1);
         w.LstView_Contents_Click(0);
         w.LstView_Contents_MouseUp(0, true, QPoint(3, 3));
         QCOMPARE(w.PopupListIndex, 0);

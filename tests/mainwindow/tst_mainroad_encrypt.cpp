@@ -188,7 +188,7 @@ private slots:
         // The image holds exactly what list 1 shows.
         QCOMPARE(int(SaveBmp(env.path("enc.bmp"), Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1);
-        QVERIFY(w.OpenEncImgFile(env.path("enc.bmp")));
+        QVERIFY(w.openEncImgFile(env.path("enc.bmp")));
         w.Cmd_Decrypt_Click();
         QVERIFY(w.Decrypted);
         QCOMPARE(names(w, 1), (QStringList{"b.txt", "notes.txt", "notes_0.txt"}));
@@ -225,7 +225,7 @@ private slots:
         QVERIFY(w.Encrypted);
         QCOMPARE(int(SaveBmp(env.path("enc.bmp"), Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1);
-        QVERIFY(w.OpenEncImgFile(env.path("enc.bmp")));
+        QVERIFY(w.openEncImgFile(env.path("enc.bmp")));
 
         w.AddFilesInListTBE({QString(), test::writeBytes(env.path("b.txt"), "bcd")});
         p.answer(MsgAnswer::No);
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(w.contents(1).count(), 0);
         QCOMPARE(names(w, 0), QStringList{QStringLiteral("a.txt")});
         QVERIFY(!w.Cmd_EncImgSave->isEnabled());
-        QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.IsBusy() && !w.Txt_Key->isReadOnly());
+        QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.isBusy() && !w.Txt_Key->isReadOnly());
     }
 
     void decryptionRefusalsFailureAndAbort()
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(lastText(p), QStringLiteral("You need to load an Encrypted Image."));
 
         // Nothing was embedded in this "encrypted" image.
-        QVERIFY(w.OpenEncImgFile(key));
+        QVERIFY(w.openEncImgFile(key));
         test::writeBytes(DecryptedDir + QStringLiteral("left over.txt"), "x");
         w.Cmd_Decrypt_Click();
         QVERIFY(p.saw(QStringLiteral("Unable to Decrypt the Contents of the Encrypted Image!")));
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
         QCOMPARE(w.Lbl_UseableSpace->text(), QStringLiteral("Useable Space: Decryption was aborted"));
         QCOMPARE(w.contents(1).count(), 0);
-        QVERIFY(!w.IsBusy() && w.Cmd_Decrypt->isEnabled());
+        QVERIFY(!w.isBusy() && w.Cmd_Decrypt->isEnabled());
 
         // After a calculation the labels keep their figures.
         w.Cmd_CalcSpace_Click();
@@ -325,10 +325,10 @@ private slots:
             Opts.StegoStrength = quint8(strength);
             return true;
         });
-        QVERIFY(w.OpenEncImgFile(env.path("key.bmp")));
+        QVERIFY(w.openEncImgFile(env.path("key.bmp")));
         QVERIFY(w.Calculated);
         strength = 4;
-        QVERIFY(w.OpenEncImgFile(env.path("key.bmp")));
+        QVERIFY(w.openEncImgFile(env.path("key.bmp")));
         QVERIFY(!w.Calculated && !w.Cmd_Encrypt->isEnabled());
         mw::setStegoConfigLoader({});
     }
@@ -436,7 +436,7 @@ private slots:
         ScriptedPrompter p;
         test::RecordingShell shell;
         Frm_Main w;
-        w.AppendContentRow(QStringLiteral("plain.txt"), env.path("plain.txt"), 1);
+        w.appendContentRow(QStringLiteral("plain.txt"), env.path("plain.txt"), 1);
         test::select(w, 0, test::idAt(w, 0, 0));
         w.LstView_Contents_DblClick(0);
         QVERIFY(shell.opened.isEmpty() && p.calls().isEmpty());

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(w.contents(0).count(), 0);
         QCOMPARE(rowNames(w, 1), QStringList(files.keys()));
         QVERIFY(w.Cmd_EncImgSave->isEnabled() && w.mnu_SaveEncImg->isEnabled() &&
-                w.TlbrButton[6]->isEnabled());
+                w.toolbarButton(Command::SaveEncImg)->isEnabled());
         QVERIFY(!w.mnu_Decrypt->isEnabled());
         QVERIFY(Img.EncPixels() != Img.KeyPixels());
         QVERIFY(errors.titles.isEmpty());
@@ -89,7 +89,7 @@ private slots:
         const QString encPath = env.path("encrypted.bmp");
         QCOMPARE(int(SaveBmp(encPath, Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1); // the unsaved-image question: go on without saving
-        QVERIFY(w.OpenEncImgFile(encPath));
+        QVERIFY(w.openEncImgFile(encPath));
         QCOMPARE(w.contents(1).count(), 0);
 
         // Whatever lies in the folder before is gone afterwards.
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(test::filesIn(DecryptedDir).isEmpty());
         QVERIFY(errors.titles.isEmpty());
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
         QVERIFY(!w.Txt_Key->isReadOnly());
     }
 
@@ -143,7 +143,7 @@ private slots:
         const QString encPath = env.path("encrypted.bmp");
         QCOMPARE(int(SaveBmp(encPath, Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
         p.answerIndex(1);
-        QVERIFY(w.OpenEncImgFile(encPath));
+        QVERIFY(w.openEncImgFile(encPath));
 
         // Every poll of the operation lets events through, so Escape lands while the files
         // are written (the bar then counts the unpacking's steps).
@@ -156,7 +156,7 @@ private slots:
         bool pressed = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, &w, [&] {
-            if (pressed || !w.IsBusy() || w.PgBar->maximum() != kUnpackProgressSteps)
+            if (pressed || !w.isBusy() || w.PgBar->maximum() != kUnpackProgressSteps)
                 return;
             pressed = true;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(!w.Decrypted);
         QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(test::filesIn(DecryptedDir).isEmpty());
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
         QVERIFY(errors.titles.isEmpty());
     }
 
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(w.contents(1).count(), 1);
         QCOMPARE(test::idAt(w, 1, 0), kept);
         QVERIFY(Img.EncPixels() == before);
-        QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.IsBusy());
+        QVERIFY(w.Cmd_CalcSpace->isEnabled() && !w.isBusy());
         QVERIFY(errors.titles.isEmpty());
     }
 };

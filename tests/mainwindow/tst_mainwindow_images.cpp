@@ -86,12 +86,13 @@ private slots:
         QCOMPARE(w.HScrl_Img[0]->maximum(), 29);
         QCOMPARE(w.VScrl_Img[0]->maximum(), 19);
         QVERIFY(w.HScrl_Img[0]->isEnabled());
-        QVERIFY(w.Cmd_EncImgLoad->isEnabled() && w.mnu_LoadEncImg->isEnabled() && w.TlbrButton[7]->isEnabled());
-        QVERIFY(w.Cmd_CalcSpace->isEnabled() && w.TlbrButton[10]->isEnabled());
+        QVERIFY(w.Cmd_EncImgLoad->isEnabled() && w.mnu_LoadEncImg->isEnabled() &&
+                w.toolbarButton(Command::LoadEncImg)->isEnabled());
+        QVERIFY(w.Cmd_CalcSpace->isEnabled() && w.toolbarButton(Command::CalculateSpace)->isEnabled());
         QVERIFY(w.Pic_Img[1]->acceptDrops());
         QVERIFY(w.mnu_KeyImgProps->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
-        QVERIFY(w.SessionModified);
+        QVERIFY(w.sessionModified());
     }
 
     void keyImageByDrop()
@@ -190,7 +191,7 @@ private slots:
         Frm_Main w;
         const QString key = test::writeBmp(env.path("k.bmp"), 6, 6);
         QCOMPARE(int(w.LoadKeyImg(key)), 0);
-        w.SessionModified = false;
+        w.setSessionModified(false);
         p.cancel();
         w.Cmd_KeyImgLoad_Click();
         p.cancel();
@@ -201,7 +202,7 @@ private slots:
         QCOMPARE(p.calls()[3].text, QStringLiteral("No file was selected."));
         QCOMPARE(Img.ImgPath[KeyImage], key);
         QVERIFY(!Img.hasSurface(EncryptedImage));
-        QVERIFY(!w.SessionModified);
+        QVERIFY(!w.sessionModified());
         QVERIFY(configLoads.isEmpty());
     }
 
@@ -257,7 +258,8 @@ private slots:
         QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(!w.Decrypted && !w.Encrypted);
         QVERIFY(!Img.PreviewShown && !Img.PreviewAvailable);
-        QVERIFY(w.Cmd_Decrypt->isEnabled() && w.mnu_Decrypt->isEnabled() && w.TlbrButton[11]->isEnabled());
+        QVERIFY(w.Cmd_Decrypt->isEnabled() && w.mnu_Decrypt->isEnabled() &&
+                w.toolbarButton(Command::Decrypt)->isEnabled());
         QVERIFY(w.mnu_EncImgProps->isEnabled());
         QCOMPARE(panePixel(w, 1, 1, 1), qRgb(1, 2, 250));
         // With the default options the companion configuration is loaded without a question.
@@ -276,17 +278,17 @@ private slots:
         Opts.ALoadOptEI = false;
         Opts.PromptAutoLoadCfgEI = true;
         p.answerIndex(2); // "&No"
-        QVERIFY(w.OpenEncImgFile(enc));
+        QVERIFY(w.openEncImgFile(enc));
         QCOMPARE(p.calls().last().text, QStringLiteral("Would you like to Load the Steganography Configuration file along with the Encrypted Image?"));
         QCOMPARE(p.calls().last().buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&Always"), QStringLiteral("&No")}));
         QVERIFY(configLoads.isEmpty());
         p.answerIndex(1); // "&Always"
-        QVERIFY(w.OpenEncImgFile(enc));
+        QVERIFY(w.openEncImgFile(enc));
         QCOMPARE(configLoads.size(), 1);
         QVERIFY(Opts.ALoadOptEI);
         // From now on it loads without asking.
         const int asked = p.calls().size();
-        QVERIFY(w.OpenEncImgFile(enc));
+        QVERIFY(w.openEncImgFile(enc));
         QCOMPARE(p.calls().size(), asked);
         QCOMPARE(configLoads.size(), 2);
     }
@@ -364,18 +366,18 @@ private slots:
         QCOMPARE(int(w.LoadKeyImg(key)), 0);
         const QString other = test::writeBmp(env.path("other.bmp"), 5, 5);
         w.LockControls(false);
-        QVERIFY(w.IsBusy());
+        QVERIFY(w.isBusy());
         QCOMPARE(int(w.LoadKeyImg(other)), 1);
         QCOMPARE(w.LoadEncImg(test::writeBmp(env.path("e.bmp"), 4, 4)), 1);
         w.Pic_Img_OLEDragDrop(0, {other});
         w.Cmd_KeyImgLoad_Click();
         w.Cmd_EncImgLoad_Click();
-        QVERIFY(!w.OpenEncImgFile(env.path("e.bmp")));
+        QVERIFY(!w.openEncImgFile(env.path("e.bmp")));
         QVERIFY(p.calls().isEmpty());
         QCOMPARE(Img.ImgPath[KeyImage], key);
         QVERIFY(!Img.hasSurface(EncryptedImage));
         w.LockControls(true);
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
         w.Pic_Img_OLEDragDrop(0, {other});
         QCOMPARE(Img.ImgPath[KeyImage], other);
     }

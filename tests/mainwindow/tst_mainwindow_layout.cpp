@@ -108,7 +108,7 @@ private slots:
         w.resize(size);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCoreApplication::processEvents();
-        QVERIFY(w.width() >= w.MinimumWindowSize().width());
+        QVERIFY(w.width() >= w.minimumWindowSize().width());
         const int statusTop = w.StatBar->geometry().top();
         for (const QString& name : kButtons) {
             auto* b = w.findChild<QPushButton*>(name);

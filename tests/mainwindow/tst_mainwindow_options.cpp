@@ -35,7 +35,7 @@ public:
     bool dialogVisibleDuringCalculation = false;
 
 protected:
-    void CalculateForOptions() override
+    void calculateForOptions() override
     {
         ++calculations;
         Frm_Options* d = optionsHost()->dialog();
@@ -88,13 +88,13 @@ private slots:
         QCOMPARE(w.mnu_Options->text(), QStringLiteral("O&ptions"));
         QCOMPARE(w.mnu_Options->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
         QVERIFY(w.mnu_Options->isEnabled());
-        QVERIFY(w.TlbrButton[18]->isEnabled());
+        QVERIFY(w.toolbarButton(Command::Options)->isEnabled());
 
         auto trigger = [&] {
             if (opener == QLatin1String("menu"))
                 w.mnu_Options->trigger();
             else if (opener == QLatin1String("toolbar"))
-                w.TlbrButton[18]->trigger();
+                w.toolbarButton(Command::Options)->trigger();
             else
                 QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
         };
@@ -122,13 +122,13 @@ private slots:
         test::TestEnv env;
         ScriptedPrompter p;
         Frm_Main w;
-        w.ShowOptions(QStringLiteral("Assistant"));
+        w.showOptions(QStringLiteral("Assistant"));
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         QVERIFY(d && d->isVisible());
         QCOMPARE(d->currentPageKey(), QStringLiteral("assistant"));
         // Nothing can speak yet: the Assistant page's test buttons stay off.
         QVERIFY(!control<QPushButton>(d, "Cmd_TestAgent")->isEnabled());
-        w.ShowOptions(QStringLiteral("Stegosystem"));
+        w.showOptions(QStringLiteral("Stegosystem"));
         QCOMPARE(w.optionsHost()->dialog(), d.data());
         QCOMPARE(d->currentPageKey(), QStringLiteral("stegosystem"));
         d->Cmd_Cancel_Click();
@@ -140,7 +140,7 @@ private slots:
         ScriptedPrompter p;
         auto w = std::make_unique<Frm_Main>();
         w->show();
-        w->ShowOptions(QStringLiteral("Stegosystem"));
+        w->showOptions(QStringLiteral("Stegosystem"));
         QPointer<Frm_Options> d = w->optionsHost()->dialog();
         QVERIFY(d && d->isVisible());
         // The preview animation asks the host on every tick; the dialog goes with its host.
@@ -259,7 +259,7 @@ private slots:
         CountingWindow w;
         w.Calculated = true;
         w.UseableSpace = 1000;
-        w.ShowOptions();
+        w.showOptions();
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         control<QCheckBox>(d, "Chk_Noise")->click();
         d->Cmd_Ok_Click();
@@ -291,10 +291,10 @@ private slots:
         Frm_Main w;
         w.Txt_Key->setText(QStringLiteral("secret"));
         for (const char* name : {"b.txt", "a.txt", "c.txt"})
-            w.AppendContentRow(QLatin1String(name), QString(), 0);
+            w.appendContentRow(QLatin1String(name), QString(), 0);
         QCOMPARE(w.Txt_Key->echoMode(), before ? QLineEdit::Password : QLineEdit::Normal);
 
-        w.ShowOptions();
+        w.showOptions();
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         for (const char* box : {"Chk_MaskStringKeys", "Chk_SortConLists", "Chk_DisAThoughts"})
             control<QCheckBox>(d, box)->click();
@@ -327,7 +327,7 @@ private slots:
         CountingWindow w;
         w.show();
         w.Calculated = true;
-        w.ShowOptions();
+        w.showOptions();
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         const quint8 strength = Opts.StegoStrength;
         changeStrength(d);
@@ -335,7 +335,7 @@ private slots:
         // An operation starts: the commands that change the options at once are off before
         // it first lets events through.
         w.LockControls(false);
-        QVERIFY(w.IsBusy());
+        QVERIFY(w.isBusy());
         QVERIFY(!w.mnu_Options->isEnabled());
         for (const QString& name : MainOptionsHost::guardedControls())
             QVERIFY2(!control<QWidget>(d, qPrintable(name))->isEnabled(), qPrintable(name));
@@ -347,12 +347,12 @@ private slots:
         QVERIFY(w.Calculated);
         QCOMPARE(w.calculations, 0);
         // Another opener brings the same window forward and does not load it again.
-        w.ShowOptions();
+        w.showOptions();
         QCOMPARE(w.optionsHost()->dialog(), d.data());
 
         // The operation ends: the commands come back and OK applies.
         w.LockControls(true);
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
         for (const QString& name : MainOptionsHost::guardedControls())
             QTRY_VERIFY2(control<QWidget>(d, qPrintable(name))->isEnabled(), qPrintable(name));
         p.answerIndex(0);
@@ -369,11 +369,11 @@ private slots:
         Frm_Main w;
         w.LockControls(false);
         // The assistant's and the wizard's openers do not go through the menu item.
-        w.ShowOptions();
+        w.showOptions();
         QVERIFY(!w.optionsHost()->dialog());
         QVERIFY(w.findChildren<Frm_Options*>().isEmpty());
         w.LockControls(true);
-        w.ShowOptions();
+        w.showOptions();
         QVERIFY(w.optionsHost()->dialog());
         w.optionsHost()->dialog()->Cmd_Cancel_Click();
     }
@@ -383,7 +383,7 @@ private slots:
         test::TestEnv env;
         ScriptedPrompter p;
         Frm_Main w;
-        w.ShowOptions();
+        w.showOptions();
         QPointer<Frm_Options> d = w.optionsHost()->dialog();
         auto* defaults = control<QPushButton>(d, "Cmd_Defaults");
         // Off for the dialog's own reasons before the operation: the operation's end must

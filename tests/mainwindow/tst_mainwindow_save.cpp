@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Encrypted Image was saved successfully."));
         // The window is released after the archive.
         QVERIFY(w.Cmd_KeyImgLoad->isEnabled());
-        QVERIFY(!w.IsBusy());
+        QVERIFY(!w.isBusy());
     }
 
     void configMadeOnlyForTheArchiveIsRemoved()
@@ -372,7 +372,7 @@ private slots:
     {
         QFETCH(QString, image);
         QFETCH(QString, archive);
-        QCOMPARE(Frm_Main::EncImgArchivePath(image), archive);
+        QCOMPARE(Frm_Main::encImgArchivePath(image), archive);
     }
 
     void imageSavedAsZipIsNotReplacedByItsArchive()
@@ -497,7 +497,7 @@ private slots:
                 return;
             ++ticks;
             progressSeen = qMax(progressSeen, w.PgBar->value());
-            alwaysBusy &= w.IsBusy();
+            alwaysBusy &= w.isBusy();
             alwaysLocked &= !w.Cmd_KeyImgLoad->isEnabled() && !w.Cmd_EncImgSave->isEnabled();
             closeRefused &= !w.close();
         });

@@ -78,7 +78,7 @@ struct Setup {
 
 void addRow(Frm_Main& w, const QString& path, bool checked)
 {
-    w.contents(0).setChecked(w.AppendContentRow(QFileInfo(path).fileName(), path, QFileInfo(path).size()),
+    w.contents(0).setChecked(w.appendContentRow(QFileInfo(path).fileName(), path, QFileInfo(path).size()),
                              checked);
 }
 
@@ -112,7 +112,7 @@ private slots:
         QVERIFY(QDir(TempDir).isEmpty());
         QVERIFY(QDir(DecryptedDir).isEmpty());
         QCOMPARE(w.Txt_Key->text(), QStringLiteral("default key"));
-        QVERIFY(!w.SessionModified);
+        QVERIFY(!w.sessionModified());
         QVERIFY(w.SessionfPath.isEmpty());
         QCOMPARE(w.windowTitle(), QStringLiteral("Tarvelon"));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Status Information"));
@@ -150,7 +150,7 @@ private slots:
             QCOMPARE(w.SessionfPath, path);
             QCOMPARE(w.windowTitle(), QStringLiteral("work.tvls - Tarvelon"));
             QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Session was Saved Successfully."));
-            QVERIFY(!w.SessionModified);
+            QVERIFY(!w.sessionModified());
             QCOMPARE(w.RecentFileList, QStringList{path});
             QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                      QFileDevice::Permissions());
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(s.p.calls().isEmpty());
         QCOMPARE(Img.ImgPath[KeyImage], s.keyImage);
         QCOMPARE(w.Txt_Key->text(), key);
-        QVERIFY(!w.SessionModified);
+        QVERIFY(!w.sessionModified());
         QCOMPARE(rowTexts(w), (QStringList{"b b.txt", "a.txt"}));
         QCOMPARE(rowTexts(w, 1), (QStringList{mw::formatThousands(2), mw::formatThousands(4)}));
         QCOMPARE(rowTexts(w, 2), (QStringList{b, a}));
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(w.SessionfPath, path);
         QCOMPARE(w.windowTitle(), QStringLiteral("work.tvls - Tarvelon"));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Session was Loaded Successfully."));
-        QVERIFY(!w.LoadingSession);
+        QVERIFY(!w.loadingSession());
     }
 
     // Encrypt, save the session (saving the image first when asked), and load it into a fresh
@@ -229,8 +229,8 @@ private slots:
         QVERIFY(QDir(DecryptedDir).isEmpty());
         QVERIFY2(w.LoadSession(false, sessionPath), qPrintable(s.p.texts().join(QLatin1String(" | "))));
         QVERIFY(w.Decrypted);
-        QVERIFY(!w.SessionModified);
-        QVERIFY(!w.LoadingSession);
+        QVERIFY(!w.sessionModified());
+        QVERIFY(!w.loadingSession());
         QCOMPARE(w.Txt_Key->text(), QStringLiteral("road key"));
         QStringList restored;
         for (int i = 0; i < w.contents(1).count(); ++i)
@@ -388,7 +388,7 @@ private slots:
         Frm_Main w;
         QCOMPARE(w.LoadKeyImg(s.keyImage), quint8(0));
         w.SessionfPath = s.env.path("before.tvls");
-        w.SessionModified = false;
+        w.setSessionModified(false);
         QVERIFY(!w.LoadSession(false, path));
         QCOMPARE(s.p.calls().size(), 1);
         QCOMPARE(s.p.calls().first().text, message);
@@ -405,7 +405,7 @@ private slots:
         Setup s;
         Frm_Main w;
         QCOMPARE(w.LoadKeyImg(s.keyImage), quint8(0));
-        w.SessionModified = false;
+        w.setSessionModified(false);
         s.p.cancel();
         QVERIFY(!w.LoadSession(true));
         QCOMPARE(s.p.calls().first().caption, QStringLiteral("Load Session"));
@@ -528,7 +528,7 @@ private slots:
         s.p.answerText(path);
         w.mnu_SaveSession_Click();
         w.Txt_Key->setText(QStringLiteral("changed"));
-        QVERIFY(w.SessionModified);
+        QVERIFY(w.sessionModified());
 
         // Cancel keeps everything; a ticked box switches the question off for loads only.
         s.p.clear();
@@ -554,7 +554,7 @@ private slots:
         Img.Bmp[EncryptedImage] = Img.Bmp[KeyImage];
         w.Encrypted = true;
         test::addImageRow(w, QStringLiteral("x.txt"), 1);
-        w.SessionModified = false;
+        w.setSessionModified(false);
         s.p.answerIndex(0); // Yes, save the image first
         s.p.cancel();       // ... but cancel the save dialog
         s.p.answer(MsgAnswer::No);

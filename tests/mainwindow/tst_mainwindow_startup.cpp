@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 #include <QWindow>
 
@@ -47,6 +48,9 @@ struct ErrorWindows {
     QStringList titles;
 };
 
+// What the toolbar dispatcher is given besides a command's button.
+enum NotAButton { EverySeparator = -1, NoAction = -2, MenuItem = -3 };
+
 // The saves that the quit questions offer, with results the test decides.
 class QuitWindow : public Frm_Main {
 public:
@@ -61,7 +65,7 @@ public:
     }
 
 protected:
-    bool SaveSessionBeforeQuit() override
+    bool saveSessionBeforeQuit() override
     {
         ++sessionSaves;
         return sessionSaveResult;
@@ -153,8 +157,8 @@ private slots:
         QVERIFY(errors.titles.isEmpty());
         QVERIFY(!sentinelsThere());
         QVERIFY(p.saw(kStegoQuestion));
-        QVERIFY(w.StartupDone() && w.HandOvers()->isReady());
-        QVERIFY(w.m_cZ != nullptr && w.m_CRC != nullptr);
+        QVERIFY(w.startupDone() && w.handOvers()->isReady());
+        QVERIFY(w.m_cZ != nullptr && w.crc() != nullptr);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tarvelon"));
         // Pictures by menu position; separators count, items off the table get none.
         for (QAction* a :
@@ -171,11 +175,11 @@ private slots:
         putSentinels();
         QVERIFY(w.close());
         QCOMPARE(m_ended, 1);
-        QVERIFY(w.Unloaded());
+        QVERIFY(w.unloaded());
         QCOMPARE(readAll(recent), QByteArray("/s/one.tvls\r\n/s/two.tvls\r\n"));
         QVERIFY(workingFoldersEmpty());
         QVERIFY(QFile::exists(OptionsFilePath()));
-        QVERIFY(w.m_cZ == nullptr && w.m_CRC == nullptr);
+        QVERIFY(w.m_cZ == nullptr && w.crc() == nullptr);
         QVERIFY(!Img.hasSurface(KeyImage));
     }
 
@@ -189,7 +193,7 @@ private slots:
         QVERIFY(w.Form_Load(services()));
         QVERIFY(QDir().mkpath(OptionsFilePath())); // nothing can be written there
         QVERIFY(w.close());
-        QVERIFY(w.Unloaded());
+        QVERIFY(w.unloaded());
         QVERIFY(p.saw(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath()));
     }
 
@@ -212,7 +216,7 @@ private slots:
         Frm_Main w;
         QVERIFY(w.Form_Load(services(screen)));
         QCOMPARE(errors.titles, report.isEmpty() ? QStringList() : QStringList{report});
-        QVERIFY(w.StartupDone());
+        QVERIFY(w.startupDone());
         w.close();
     }
 
@@ -248,7 +252,7 @@ private slots:
         QCOMPARE(m_ended, 1);
         QVERIFY(sentinelsThere());
         QCOMPARE(readAll(recent), QByteArray("/kept.tvls\n"));
-        QVERIFY(!w.StartupDone() && w.Unloaded());
+        QVERIFY(!w.startupDone() && w.unloaded());
     }
 
     // A later instance (here one that finds the lock held and nobody listening) ends at once:
@@ -267,7 +271,7 @@ private slots:
         QVERIFY(held.tryLock(0));
 
         Frm_Main w;
-        w.SessionModified = true; // would be asked about in a normal shutdown
+        w.setSessionModified(true); // would be asked about in a normal shutdown
         auto s = services();
         s.instance = &later;
         s.commandLine = quoted({env.path(QStringLiteral("x.bmp"))});
@@ -317,10 +321,10 @@ private slots:
             test::addImageRow(w, QStringLiteral("a.txt"), 1);
             Img.ImgPath[EncryptedImage].clear();
             w.Encrypted = true;
-            w.SessionModified = false;
+            w.setSessionModified(false);
             w.encSaveResult = saveWorks;
         } else {
-            w.SessionModified = true;
+            w.setSessionModified(true);
             w.sessionSaveResult = saveWorks;
         }
         p.answerIndex(answer, tick);
@@ -338,9 +342,9 @@ private slots:
         QCOMPARE(m_ended, ends ? 1 : 0);
         QCOMPARE(w.isVisible(), !ends);
         if (!ends) {
-            QVERIFY(!w.Unloaded() && w.HandOvers()->isReady());
+            QVERIFY(!w.unloaded() && w.handOvers()->isReady());
             QCOMPARE(w.contents(1).count(), aboutImage ? 1 : 0);
-            QVERIFY(aboutImage ? w.Encrypted : w.SessionModified);
+            QVERIFY(aboutImage ? w.Encrypted : w.sessionModified());
         }
         bool& option = aboutImage ? Opts.PromptSEIonQuit : Opts.PromptSSonQuit;
         QCOMPARE(option, !tick);
@@ -377,7 +381,7 @@ private slots:
             test::addImageRow(w, QStringLiteral("a.txt"), 1);
         Img.ImgPath[EncryptedImage] = path;
         w.Encrypted = encrypted;
-        w.SessionModified = false;
+        w.setSessionModified(false);
         QVERIFY(w.close());
         QVERIFY(p.calls().isEmpty());
         QCOMPARE(m_ended, 1);
@@ -394,16 +398,16 @@ private slots:
         w.show();
         putSentinels();
         w.LockControls(false);
-        w.AbortRequest = false;
+        w.setAbortRequest(false);
         QVERIFY(!w.close()); // the close box
-        QVERIFY(w.AbortRequest && w.ClosePending());
+        QVERIFY(w.abortRequest() && w.closePending());
         QTest::qWait(120);
         QCOMPARE(m_ended, 0);
         QVERIFY(w.isVisible() && sentinelsThere());
         w.LockControls(true);
         QTRY_COMPARE(m_ended, 1);
         QVERIFY(!w.isVisible() && workingFoldersEmpty());
-        QVERIFY(!w.AbortRequest);
+        QVERIFY(!w.abortRequest());
     }
 
     // Hand-overs before the start-up has finished and under an operation wait, and are then
@@ -427,7 +431,7 @@ private slots:
         };
 
         Frm_Main w;
-        w.OpenHandOver(quoted({files[1]}));
+        w.openHandOver(quoted({files[1]}));
         QTest::qWait(60);
         QVERIFY(p.calls().isEmpty());
         auto s = services();
@@ -436,14 +440,14 @@ private slots:
         QTRY_COMPARE(asked(), files.mid(0, 2));
 
         w.LockControls(false);
-        w.OpenHandOver(quoted({files[2]}));
-        w.OpenHandOver(quoted({files[3]}));
+        w.openHandOver(quoted({files[2]}));
+        w.openHandOver(quoted({files[3]}));
         QTest::qWait(150);
         QCOMPARE(asked(), files.mid(0, 2));
         w.LockControls(true);
         QTRY_COMPARE(asked(), files);
         QVERIFY(w.isVisible()); // brought up to ask
-        QTRY_VERIFY(w.HandOvers()->isReady());
+        QTRY_VERIFY(w.handOvers()->isReady());
         w.close();
     }
 
@@ -703,7 +707,8 @@ private slots:
         QVERIFY(!w.isVisible());
     }
 
-    // Button 13 and the View menu's item switch the same preview with the same captions.
+    // The preview's toolbar button and the View menu's item switch the same preview with the same
+    // captions.
     void toolbarPreviewButtonIsTheMenuItem()
     {
         test::TestEnv env;
@@ -714,18 +719,19 @@ private slots:
         Img.PreviewAvailable = true;
         Img.PreviewShown = false;
         w.UpdateCommandStates();
-        QVERIFY(w.TlbrButton[13]->isEnabled() && w.mnu_mStegoSysPreview->isEnabled());
+        QVERIFY(w.toolbarButton(Command::StegoSysPreview)->isEnabled() &&
+                w.mnu_mStegoSysPreview->isEnabled());
 
-        w.TlbrButton[13]->trigger();
+        w.toolbarButton(Command::StegoSysPreview)->trigger();
         QVERIFY(Img.PreviewShown);
         QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
         QCOMPARE(w.mnu_StegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
-        QCOMPARE(w.ToolbarImage(13), 12);
+        QCOMPARE(w.toolbarImage(Command::StegoSysPreview), 12);
         w.mnu_mStegoSysPreview->trigger();
         QVERIFY(!Img.PreviewShown);
-        QCOMPARE(w.ToolbarImage(13), 11);
-        w.TlbrButton[13]->trigger();
-        w.TlbrButton[13]->trigger();
+        QCOMPARE(w.toolbarImage(Command::StegoSysPreview), 11);
+        w.toolbarButton(Command::StegoSysPreview)->trigger();
+        w.toolbarButton(Command::StegoSysPreview)->trigger();
         QVERIFY(!Img.PreviewShown);
         QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Show Stegosystem Preview"));
         QVERIFY(p.calls().isEmpty());
@@ -735,23 +741,30 @@ private slots:
 
     void toolbarDispatch_data()
     {
-        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("button"); // a Command, or one of NotAButton
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<int>("saves");
         QTest::addColumn<bool>("toggles");
-        QTest::newRow("5 key image") << 5 << QStringLiteral("Load Key Image") << 0 << false;
-        QTest::newRow("6 save image") << 6 << QString() << 1 << false;
-        QTest::newRow("7 encrypted image") << 7 << QStringLiteral("Load Encrypted Image") << 0 << false;
-        QTest::newRow("13 preview") << 13 << QString() << 0 << true;
-        QTest::newRow("2 load session") << 2 << QStringLiteral("Load Session") << 0 << false;
-        QTest::newRow("3 save session") << 3 << QStringLiteral("Save Session") << 0 << false;
-        for (int i : {0, 1, 4, 8, 12, 14, 17, 18, 19})
-            QTest::addRow("%d nothing", i) << i << QString() << 0 << false;
+        QTest::newRow("key image") << int(Command::LoadKeyImg) << QStringLiteral("Load Key Image") << 0
+                                   << false;
+        QTest::newRow("save image") << int(Command::SaveEncImg) << QString() << 1 << false;
+        QTest::newRow("encrypted image")
+            << int(Command::LoadEncImg) << QStringLiteral("Load Encrypted Image") << 0 << false;
+        QTest::newRow("preview") << int(Command::StegoSysPreview) << QString() << 0 << true;
+        QTest::newRow("load session")
+            << int(Command::LoadSession) << QStringLiteral("Load Session") << 0 << false;
+        QTest::newRow("save session")
+            << int(Command::SaveSession) << QStringLiteral("Save Session") << 0 << false;
+        QTest::newRow("new session") << int(Command::NewSession) << QString() << 0 << false;
+        QTest::newRow("options") << int(Command::Options) << QString() << 0 << false;
+        QTest::newRow("separators") << int(EverySeparator) << QString() << 0 << false;
+        QTest::newRow("no action") << int(NoAction) << QString() << 0 << false;
+        QTest::newRow("menu item") << int(MenuItem) << QString() << 0 << false;
     }
 
     void toolbarDispatch()
     {
-        QFETCH(int, index);
+        QFETCH(int, button);
         QFETCH(QString, dialog);
         QFETCH(int, saves);
         QFETCH(bool, toggles);
@@ -760,7 +773,17 @@ private slots:
         QuitWindow w;
         QVERIFY(w.Form_Load(services()));
         Img.PreviewShown = false;
-        w.Tlbr_ButtonClick(index);
+        if (button == EverySeparator) {
+            for (QAction* a : w.Tlbr->actions())
+                if (a->isSeparator())
+                    w.Tlbr_ButtonClick(a);
+        } else if (button == NoAction) {
+            w.Tlbr_ButtonClick(nullptr);
+        } else if (button == MenuItem) {
+            w.Tlbr_ButtonClick(w.mnu_Quit);
+        } else {
+            w.Tlbr_ButtonClick(w.toolbarButton(Command(button)));
+        }
         QCOMPARE(p.calls().isEmpty(), dialog.isEmpty());
         if (!dialog.isEmpty()) {
             QVERIFY(p.calls()[0].kind == QLatin1String("open") || p.calls()[0].kind == QLatin1String("save"));
@@ -786,8 +809,8 @@ private slots:
               w.mnu_CreateCompArcv, w.mnu_ImgConverter, w.mnu_UpdateCheck, w.mnu_About, w.mnu_FaultCourier,
               w.mnu_DailyTip, w.mnu_WelcomeScreen, w.mnu_StepWizard, w.mnu_Tutorial})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        for (int i : {15, 16, 18})
-            QVERIFY(w.TlbrButton[i]->isEnabled());
+        for (Command c : {Command::ImgConverter, Command::StepWizard, Command::Options})
+            QVERIFY(w.toolbarButton(c)->isEnabled());
         w.close();
     }
 

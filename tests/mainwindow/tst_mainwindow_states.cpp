@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 using namespace tvl;
@@ -51,9 +52,9 @@ private slots:
         QCOMPARE(w.mnu_LoadEncImg->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
         QCOMPARE(w.mnu_mStegoSysPreview->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
         // Typing a key marks the session modified.
-        w.SessionModified = false;
+        w.setSessionModified(false);
         w.Txt_Key->setText(QStringLiteral("abc"));
-        QVERIFY(w.SessionModified);
+        QVERIFY(w.sessionModified());
     }
 
     void shortcutsReachTheImageCommands()
@@ -87,7 +88,8 @@ private slots:
         // Before: calculate on, encrypt off (no calculation), key pane on, encrypted pane off.
         QVERIFY(w.Cmd_CalcSpace->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
-        w.TlbrButton[15]->setEnabled(false);   // a plain button that was off, its command on
+        w.toolbarButton(Command::ImgConverter)
+            ->setEnabled(false);               // a plain button that was off, its command on
         w.mnu_NewSession->setEnabled(false);   // a session command that was off
         w.mnu_StepWizard->setEnabled(false);   // a command that cannot run at the moment
 
@@ -95,9 +97,9 @@ private slots:
         for (QWidget* c : std::initializer_list<QWidget*>{w.Cmd_CalcSpace, w.Cmd_KeyImgLoad, w.Cmd_EncImgLoad,
                                                           w.Cmd_ZoomIn[0], w.HScrl_Img[0], w.Lbl_Zoom[0]})
             QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
-        for (int i = 1; i <= 18; ++i)
-            if (!Frm_Main::IsToolbarSeparator(i))
-                QVERIFY(!w.TlbrButton[i]->isEnabled());
+        for (QAction* b : w.Tlbr->actions())
+            if (!b->isSeparator())
+                QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(!w.Pic_Img[1]->acceptDrops());
         QVERIFY(w.Pic_Img[0]->acceptDrops());
         QVERIFY(w.mnu_Quit->isEnabled());
@@ -106,27 +108,101 @@ private slots:
         w.LockControls(false);
 
         w.LockControls(true);
-        QVERIFY(w.Cmd_CalcSpace->isEnabled() && w.mnu_CalculateSpace->isEnabled() && w.TlbrButton[10]->isEnabled());
-        QVERIFY(!w.Cmd_Encrypt->isEnabled() && !w.mnu_Encrypt->isEnabled() && !w.TlbrButton[9]->isEnabled());
-        QVERIFY(w.Cmd_EncImgLoad->isEnabled() && w.TlbrButton[7]->isEnabled() && w.Pic_Img[1]->acceptDrops());
-        QVERIFY(!w.Cmd_Decrypt->isEnabled() && !w.TlbrButton[11]->isEnabled());
-        QVERIFY(!w.TlbrButton[6]->isEnabled() && !w.TlbrButton[13]->isEnabled());
+        QVERIFY(w.Cmd_CalcSpace->isEnabled() && w.mnu_CalculateSpace->isEnabled() &&
+                w.toolbarButton(Command::CalculateSpace)->isEnabled());
+        QVERIFY(!w.Cmd_Encrypt->isEnabled() && !w.mnu_Encrypt->isEnabled() &&
+                !w.toolbarButton(Command::Encrypt)->isEnabled());
+        QVERIFY(w.Cmd_EncImgLoad->isEnabled() && w.toolbarButton(Command::LoadEncImg)->isEnabled() &&
+                w.Pic_Img[1]->acceptDrops());
+        QVERIFY(!w.Cmd_Decrypt->isEnabled() && !w.toolbarButton(Command::Decrypt)->isEnabled());
+        QVERIFY(!w.toolbarButton(Command::SaveEncImg)->isEnabled() &&
+                !w.toolbarButton(Command::StegoSysPreview)->isEnabled());
         QVERIFY(w.Cmd_ZoomIn[0]->isEnabled() && w.HScrl_Img[0]->isEnabled());
         QVERIFY(!w.Cmd_ZoomIn[1]->isEnabled() && !w.VScrl_Img[1]->isEnabled());
         // The key image and session commands come back on, whatever they were, and their
         // buttons with them; a button whose command cannot run stays off.
-        QVERIFY(w.mnu_NewSession->isEnabled() && w.TlbrButton[1]->isEnabled());
+        QVERIFY(w.mnu_NewSession->isEnabled() && w.toolbarButton(Command::NewSession)->isEnabled());
         QVERIFY(w.Cmd_KeyImgLoad->isEnabled() && w.mnu_LoadKeyImg->isEnabled() &&
-                w.TlbrButton[5]->isEnabled());
-        QVERIFY(w.TlbrButton[2]->isEnabled() && w.TlbrButton[3]->isEnabled());
-        QVERIFY(w.mnu_ImgConverter->isEnabled() && w.TlbrButton[15]->isEnabled());
-        QVERIFY(!w.mnu_StepWizard->isEnabled() && !w.TlbrButton[16]->isEnabled());
-        QVERIFY(!w.IsBusy());
+                w.toolbarButton(Command::LoadKeyImg)->isEnabled());
+        QVERIFY(w.toolbarButton(Command::LoadSession)->isEnabled() &&
+                w.toolbarButton(Command::SaveSession)->isEnabled());
+        QVERIFY(w.mnu_ImgConverter->isEnabled() && w.toolbarButton(Command::ImgConverter)->isEnabled());
+        QVERIFY(!w.mnu_StepWizard->isEnabled() && !w.toolbarButton(Command::StepWizard)->isEnabled());
+        QVERIFY(!w.isBusy());
         // Once its command can run, the button comes back on with the others.
         w.mnu_StepWizard->setEnabled(true);
         w.LockControls(false);
         w.LockControls(true);
-        QVERIFY(w.TlbrButton[16]->isEnabled());
+        QVERIFY(w.toolbarButton(Command::StepWizard)->isEnabled());
+    }
+
+    // The tutorial finds the toolbar buttons by their object names: each command keeps its
+    // button's name, and the toolbar keeps its order and separators.
+    void toolbarButtons_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("new session") << int(Command::NewSession) << "Tlbr_1"
+                                     << "New Session";
+        QTest::newRow("load session") << int(Command::LoadSession) << "Tlbr_2"
+                                      << "Load Session";
+        QTest::newRow("save session") << int(Command::SaveSession) << "Tlbr_3"
+                                      << "Save Session";
+        QTest::newRow("key image") << int(Command::LoadKeyImg) << "Tlbr_5"
+                                   << "Load Key Image";
+        QTest::newRow("save image") << int(Command::SaveEncImg) << "Tlbr_6"
+                                    << "Save Encrypted Image";
+        QTest::newRow("encrypted image") << int(Command::LoadEncImg) << "Tlbr_7"
+                                         << "Load Encrypted Image";
+        QTest::newRow("encrypt") << int(Command::Encrypt) << "Tlbr_9"
+                                 << "Encrypt";
+        QTest::newRow("calculate") << int(Command::CalculateSpace) << "Tlbr_10"
+                                   << "Calculate Useable Space";
+        QTest::newRow("decrypt") << int(Command::Decrypt) << "Tlbr_11"
+                                 << "Decrypt";
+        QTest::newRow("preview") << int(Command::StegoSysPreview) << "Tlbr_13"
+                                 << "Show Stegosystem Preview";
+        QTest::newRow("converter") << int(Command::ImgConverter) << "Tlbr_15"
+                                   << "Image Converter";
+        QTest::newRow("wizard") << int(Command::StepWizard) << "Tlbr_16"
+                                << "Step by Step Wizard";
+        QTest::newRow("options") << int(Command::Options) << "Tlbr_18"
+                                 << "Options";
+        QTest::newRow("no button: save as") << int(Command::SaveSessionAs) << QString() << QString();
+        QTest::newRow("no button: key props") << int(Command::KeyImgProps) << QString() << QString();
+    }
+
+    void toolbarButtons()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, name);
+        QFETCH(QString, tip);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QAction* b = w.toolbarButton(Command(command));
+        QCOMPARE(b == nullptr, name.isEmpty());
+        if (!b)
+            return;
+        QCOMPARE(b->objectName(), name);
+        QCOMPARE(b->toolTip(), tip);
+        QVERIFY(w.Tlbr->actions().contains(b));
+        QCOMPARE(w.findChild<QAction*>(name), b);
+    }
+
+    void toolbarOrder()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QStringList names;
+        for (const QAction* a : w.Tlbr->actions())
+            names << (a->isSeparator() ? QStringLiteral("-") : QString()) + a->objectName();
+        QCOMPARE(names.join(u' '),
+                 QStringLiteral("Tlbr_1 Tlbr_2 Tlbr_3 -Tlbr_4 Tlbr_5 Tlbr_6 Tlbr_7 -Tlbr_8 Tlbr_9 "
+                                "Tlbr_10 Tlbr_11 -Tlbr_12 Tlbr_13 -Tlbr_14 Tlbr_15 Tlbr_16 "
+                                "-Tlbr_17 Tlbr_18"));
     }
 
     void enableAllControls()
@@ -137,7 +213,8 @@ private slots:
         w.EnableAllControls(false);
         QVERIFY(!w.Cmd_KeyImgLoad->isEnabled() && !w.mnu_Quit->isEnabled() && !w.LstView_Contents[1]->isEnabled());
         w.EnableAllControls(true);
-        QVERIFY(w.Cmd_Decrypt->isEnabled() && w.mnu_About->isEnabled() && w.TlbrButton[13]->isEnabled());
+        QVERIFY(w.Cmd_Decrypt->isEnabled() && w.mnu_About->isEnabled() &&
+                w.toolbarButton(Command::StegoSysPreview)->isEnabled());
         // Not while an operation holds the lock.
         w.LockControls(false);
         w.EnableAllControls(true);
@@ -164,7 +241,7 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         for (const char* name : {"a.txt", "bb.txt"})
-            w.AppendContentRow(QString::fromLatin1(name), QString(), 1000);
+            w.appendContentRow(QString::fromLatin1(name), QString(), 1000);
         test::addImageRow(w, QStringLiteral("c.txt"), 100);
         test::addImageRow(w, QStringLiteral("d.txt"), 100, 1);
         w.UseableSpace = 50;
@@ -176,7 +253,8 @@ private slots:
         QVERIFY(w.Cmd_SaveContents->isEnabled());
         w.ResetCalculated();
         QCOMPARE(w.UseableSpace, 0);
-        QVERIFY(!w.Calculated && !w.Cmd_Encrypt->isEnabled() && !w.TlbrButton[9]->isEnabled());
+        QVERIFY(!w.Calculated && !w.Cmd_Encrypt->isEnabled() &&
+                !w.toolbarButton(Command::Encrypt)->isEnabled());
     }
 };
 

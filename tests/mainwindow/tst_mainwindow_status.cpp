@@ -64,10 +64,10 @@ private slots:
         QCOMPARE(w.PgBar->value(), 16);
         clock.now += 40;
         w.UpdateProgress(17);
-        QCOMPARE(w.ProgressState.TickInterval, 40);
+        QCOMPARE(w.progressState().TickInterval, 40);
         // 984 units left (value still 16) at 40 ms each.
         QCOMPARE(w.PgBar->overlayText(), QStringLiteral("2%    ETL 39 Seconds"));
-        QCOMPARE(w.ProgressState.LastTick, qint64(clock.now));
+        QCOMPARE(w.progressState().LastTick, qint64(clock.now));
         // A count at the maximum leaves the bar where it was.
         w.UpdateProgress(1000);
         QCOMPARE(w.PgBar->value(), 17);
@@ -100,12 +100,12 @@ private slots:
         Frm_Main w;
         Opts.ShowPercTimeBar = false;
         w.PgBar->setMaximum(100);
-        const qint64 last = w.ProgressState.LastTick;
+        const qint64 last = w.progressState().LastTick;
         clock.now += 500;
         w.UpdateProgress(30);
         QCOMPARE(w.PgBar->value(), 30);
         QVERIFY(w.PgBar->overlayText().isEmpty());
-        QCOMPARE(w.ProgressState.LastTick, last);
+        QCOMPARE(w.progressState().LastTick, last);
     }
 
     void progressTextIsDrawnOnTheBar()
@@ -146,7 +146,7 @@ private slots:
             w.UpdateProgress(i);
         clock.now = 0x10; // 32 ms later, past the wrap
         w.UpdateProgress(17);
-        QCOMPARE(w.ProgressState.TickInterval, 32);
+        QCOMPARE(w.progressState().TickInterval, 32);
     }
 
     void hintTimer()
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(w.Tmr_Stat->interval(), 20000);
         QVERIFY(!w.Tmr_Stat->isActive());
         w.SetStatusHint(QStringLiteral("first"));
-        QCOMPARE(w.StatPanel1->text(), QStringLiteral("first"));
+        QCOMPARE(w.statPanel1->text(), QStringLiteral("first"));
         QVERIFY(w.Tmr_Stat->isActive());
         QVERIFY(w.Tmr_Stat->remainingTime() > 19900);
         QTest::qWait(150);
@@ -169,12 +169,12 @@ private slots:
         QVERIFY(w.Tmr_Stat->remainingTime() > 19900);
         // The timer's own handler clears the hint and stops.
         QMetaObject::invokeMethod(w.Tmr_Stat, "timeout", Qt::DirectConnection);
-        QVERIFY(w.StatPanel1->text().isEmpty());
+        QVERIFY(w.statPanel1->text().isEmpty());
         QVERIFY(!w.Tmr_Stat->isActive());
 
         Opts.ShowBarInfo = false;
         w.SetStatusHint(QStringLiteral("third"));
-        QVERIFY(w.StatPanel1->text().isEmpty());
+        QVERIFY(w.statPanel1->text().isEmpty());
         QVERIFY(!w.Tmr_Stat->isActive());
     }
 
@@ -191,33 +191,40 @@ private slots:
             QCoreApplication::sendEvent(target, &e);
         };
         move(w.Cmd_Add);
-        QCOMPARE(w.StatPanel1->text(),
-                 QStringLiteral("Click to Add any File(s) into the Contents list for Encryption into the Image."));
+        QCOMPARE(
+            w.statPanel1->text(),
+            QStringLiteral("Click to Add any File(s) into the Contents list for Encryption into the Image."));
         move(w.Pic_Img[0]);
-        QCOMPARE(w.StatPanel1->text(),
-                 QStringLiteral("This is the Key Image that can be used to Encrypt or Decrypt an Image. To Decrypt, you must use "
-                                "the same Key Image that was used to Encrypt.  Right-click for a list of selections."));
+        QCOMPARE(w.statPanel1->text(),
+                 QStringLiteral(
+                     "This is the Key Image that can be used to Encrypt or Decrypt an Image. To Decrypt, you "
+                     "must use "
+                     "the same Key Image that was used to Encrypt.  Right-click for a list of selections."));
         move(w.LstView_Contents[1]->viewport());
-        QVERIFY(w.StatPanel1->text().startsWith(QLatin1String("These are the Contents (files) that are already Encrypted")));
+        QVERIFY(w.statPanel1->text().startsWith(
+            QLatin1String("These are the Contents (files) that are already Encrypted")));
         move(w.Cmd_RemoveSelected[1]);
-        QVERIFY(w.StatPanel1->text().startsWith(QLatin1String("Clicking this button will Flag")));
+        QVERIFY(w.statPanel1->text().startsWith(QLatin1String("Clicking this button will Flag")));
         w.Cmd_RemoveSelected[1]->setText(QStringLiteral("Re&main"));
         move(w.Cmd_RemoveSelected[1]);
-        QCOMPARE(w.StatPanel1->text(), QStringLiteral("Clicking this button will Unflag any Selected File(s) so that they will "
-                                                      "Remain in the next Encryption."));
+        QCOMPARE(w.statPanel1->text(),
+                 QStringLiteral("Clicking this button will Unflag any Selected File(s) so that they will "
+                                "Remain in the next Encryption."));
         // A label ignores the move, which then also reaches the surface: the label's hint stays.
         move(w.Lbl_UseableSpace);
-        QVERIFY(w.StatPanel1->text().startsWith(QLatin1String("This is the Useable Space")));
+        QVERIFY(w.statPanel1->text().startsWith(QLatin1String("This is the Useable Space")));
         // The bare window surface clears the hint.
         QWidget* surface = w.centralWidget();
         QMouseEvent bare(QEvent::MouseMove, QPointF(2, 2), surface->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(surface, &bare);
-        QVERIFY(w.StatPanel1->text().isEmpty());
+        QVERIFY(w.statPanel1->text().isEmpty());
         // Scroll bars give theirs when they take the focus.
         QFocusEvent focus(QEvent::FocusIn);
         QCoreApplication::sendEvent(w.VScrl_Img[1], &focus);
-        QCOMPARE(w.StatPanel1->text(), QStringLiteral("This is the Vertical Scroll Bar for the Image, in case it doesn't fit in the window."));
+        QCOMPARE(w.statPanel1->text(),
+                 QStringLiteral(
+                     "This is the Vertical Scroll Bar for the Image, in case it doesn't fit in the window."));
     }
 
     void everyControlHasItsHint()
@@ -232,9 +239,10 @@ private slots:
                  w.Cmd_ZoomOut[1], w.Lbl_Zoom[0], w.HScrl_Img[0], w.VScrl_Img[0], w.Pic_Img[1], w.Txt_ImgFilePath[1],
                  w.Txt_Key, w.LstView_Contents[0], w.Lbl_pStatus, w.Lbl_SelectedSpace, w.Lbl_UsedSpace,
                  w.Lbl_AvailSpace, w.Lbl_UseableSpace, w.PgBar})
-            QVERIFY2(!w.HintFor(o).isEmpty(), qPrintable(o->objectName()));
-        QCOMPARE(w.HintFor(w.PgBar), QStringLiteral("This is a Progress Bar that shows the progress of various Operations. *ETL = Estimated Time Left."));
-        QCOMPARE(w.HintFor(w.Cmd_CalcSpace).right(8), QStringLiteral("(Ctrl+C)"));
+            QVERIFY2(!w.hintFor(o).isEmpty(), qPrintable(o->objectName()));
+        QCOMPARE(w.hintFor(w.PgBar), QStringLiteral("This is a Progress Bar that shows the progress of "
+                                                    "various Operations. *ETL = Estimated Time Left."));
+        QCOMPARE(w.hintFor(w.Cmd_CalcSpace).right(8), QStringLiteral("(Ctrl+C)"));
     }
 
     void pStatChangesOnlyOnNewText()

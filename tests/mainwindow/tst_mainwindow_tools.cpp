@@ -40,7 +40,7 @@ class TestMainTools : public QObject {
 private slots:
     void init() { SetDefaultOptions(); }
 
-    // The menu item and toolbar button 15 open one converter; closing it brings the main
+    // The menu item and the toolbar button open one converter; closing it brings the main
     // window back.
     void converter()
     {
@@ -52,7 +52,7 @@ private slots:
         QVERIFY(conv);
         QVERIFY(IsFormLoaded(QStringLiteral("Frm_ImgConverter")));
         QVERIFY(conv->parentWidget() == nullptr); // usable while the main window is disabled
-        w.Tlbr_ButtonClick(15);
+        w.Tlbr_ButtonClick(w.toolbarButton(Command::ImgConverter));
         QCOMPARE(topLevel<Frm_ImgConverter>("Frm_ImgConverter"), conv.data());
         QVERIFY(!w.isVisible());
         QVERIFY(conv->close());

@@ -151,7 +151,7 @@ private slots:
 
         // The options window's key file and its question after a change of the stegosystem.
         p.clear();
-        w.ShowOptions();
+        w.showOptions();
         Frm_Options* d = w.optionsHost()->dialog();
         QVERIFY(d);
         d->findChild<QPushButton*>(QStringLiteral("Cmd_BrowseKeyFile"))->click();
@@ -198,7 +198,7 @@ private slots:
                 return;
             okPressed = true;
             Opts.ImgConvDir = QStringLiteral("/changed/by/the/lesson/");
-            w.ShowOptions();
+            w.showOptions();
             Frm_Options* d = w.optionsHost()->dialog();
             auto* s = d->findChild<QSlider*>(QStringLiteral("Sldr_StegoStrength"));
             s->setValue(s->value() == s->minimum() ? s->maximum() : s->minimum());
@@ -227,7 +227,7 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         w.show();
-        w.SessionModified = true;
+        w.setSessionModified(true);
         Opts.PromptSSNewSession = true;
         int said = 0;
         Frm_Tutorial player(hostOf(w), &w, quietActions([&](const QString&) { ++said; }));
@@ -235,7 +235,7 @@ private slots:
         player.Img_Btn_Click(2);
         QVERIFY(p.saw(QStringLiteral("Would you like to Save the changes made, to the current Session?")));
         QCOMPARE(said, 0);
-        QVERIFY(w.SessionModified);
+        QVERIFY(w.sessionModified());
         QVERIFY(!w.InTutorial);
     }
 };

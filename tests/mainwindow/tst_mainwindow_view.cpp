@@ -53,7 +53,7 @@ private slots:
                 QCOMPARE(shown.pixel(x, y), test::fixtureColour(x, y).rgb());
         for (int i = 0; i < 10; ++i)
             w.Cmd_ZoomIn_Click(0);
-        QCOMPARE(w.ZoomLevel[0], 20);
+        QCOMPARE(w.zoomLevel(0), 20);
         w.HScrl_Img[0]->setValue(1);
         shown = w.Pic_Img[0]->grab().toImage();
         for (int py = 0; py < 10; ++py)
@@ -99,14 +99,14 @@ private slots:
         ScriptedPrompter p;
         Frm_Main w;
         QCOMPARE(w.Lbl_Zoom[1]->text(), QStringLiteral("Zoom 0%"));
-        w.ZoomLevel[1] = qint16(start);
+        w.setZoomLevel(1, qint16(start));
         w.UpdateZoomLabel(1);
         in ? w.Cmd_ZoomIn_Click(1) : w.Cmd_ZoomOut_Click(1);
-        QCOMPARE(int(w.ZoomLevel[1]), level);
+        QCOMPARE(int(w.zoomLevel(1)), level);
         QCOMPARE(w.Lbl_Zoom[1]->text(), caption);
-        QCOMPARE(int(w.ZoomLevel[0]), 10);
+        QCOMPARE(int(w.zoomLevel(0)), 10);
         w.Lbl_Zoom_Click(1);
-        QCOMPARE(int(w.ZoomLevel[1]), 10);
+        QCOMPARE(int(w.zoomLevel(1)), 10);
         QCOMPARE(w.Lbl_Zoom[1]->text(), QStringLiteral("Zoom 0%"));
     }
 
@@ -121,8 +121,8 @@ private slots:
         w.Cmd_ZoomOut_Click(1);
         w.Lbl_Zoom[0]->setText(QString());
         w.NewSession();
-        QCOMPARE(int(w.ZoomLevel[0]), 11);
-        QCOMPARE(int(w.ZoomLevel[1]), 8);
+        QCOMPARE(int(w.zoomLevel(0)), 11);
+        QCOMPARE(int(w.zoomLevel(1)), 8);
         QCOMPARE(w.Lbl_Zoom[0]->text(), QStringLiteral("Zoom 10%"));
         QCOMPARE(w.Lbl_Zoom[1]->text(), QStringLiteral("Zoom -20%"));
     }
@@ -142,22 +142,26 @@ private slots:
         Img.ImgDC[PreviewImage] = preview;
         Img.PreviewAvailable = true;
         w.UpdateCommandStates();
-        QVERIFY(w.mnu_mStegoSysPreview->isEnabled() && w.TlbrButton[13]->isEnabled());
-        QCOMPARE(w.TlbrButton[13]->toolTip(), QStringLiteral("Show Stegosystem Preview"));
-        QCOMPARE(w.ToolbarImage(13), 11);
+        QVERIFY(w.mnu_mStegoSysPreview->isEnabled() &&
+                w.toolbarButton(Command::StegoSysPreview)->isEnabled());
+        QCOMPARE(w.toolbarButton(Command::StegoSysPreview)->toolTip(),
+                 QStringLiteral("Show Stegosystem Preview"));
+        QCOMPARE(w.toolbarImage(Command::StegoSysPreview), 11);
 
-        w.TlbrButton[13]->trigger();
+        w.toolbarButton(Command::StegoSysPreview)->trigger();
         QVERIFY(Img.PreviewShown);
         QCOMPARE(w.mnu_StegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
         QCOMPARE(w.mnu_mStegoSysPreview->text(), QStringLiteral("&Hide Stegosystem Preview"));
-        QCOMPARE(w.TlbrButton[13]->toolTip(), QStringLiteral("Hide Stegosystem Preview"));
-        QCOMPARE(w.ToolbarImage(13), 12);
+        QCOMPARE(w.toolbarButton(Command::StegoSysPreview)->toolTip(),
+                 QStringLiteral("Hide Stegosystem Preview"));
+        QCOMPARE(w.toolbarImage(Command::StegoSysPreview), 12);
         QCOMPARE(w.Pic_Img[1]->grab().toImage().pixel(1, 1), qRgb(255, 0, 0));
 
         w.mnu_mStegoSysPreview->trigger();
         QVERIFY(!Img.PreviewShown);
         QCOMPARE(w.mnu_StegoSysPreview->text(), QStringLiteral("&Show Stegosystem Preview"));
-        QCOMPARE(w.TlbrButton[13]->toolTip(), QStringLiteral("Show Stegosystem Preview"));
+        QCOMPARE(w.toolbarButton(Command::StegoSysPreview)->toolTip(),
+                 QStringLiteral("Show Stegosystem Preview"));
         QCOMPARE(w.Pic_Img[1]->grab().toImage().pixel(1, 1), qRgb(0, 0, 0));
 
         // Shown but no longer available: the hide caption on a disabled item.
@@ -204,7 +208,7 @@ private slots:
         QVERIFY(w.mnu_PopMenu[0]->isVisible());
         // No preview yet: the preview item and its toolbar button are off.
         QVERIFY(!w.mnu_StegoSysPreview->isEnabled());
-        QVERIFY(!w.TlbrButton[13]->isEnabled());
+        QVERIFY(!w.toolbarButton(Command::StegoSysPreview)->isEnabled());
         w.mnu_PopMenu[0]->hide();
     }
 

@@ -39,7 +39,7 @@ class TestX11MainRoad : public QObject {
     void watch(Frm_Main& w, Watch& seen, const QString& name, std::function<void()> halfway = {})
     {
         QTimer::singleShot(5, &w, [this, &w, &seen, name, halfway] {
-            if (w.IsBusy()) {
+            if (w.isBusy()) {
                 seen.values << w.PgBar->value();
                 seen.status = w.Lbl_pStatus->text();
                 if (!seen.shotTaken && w.PgBar->value() > w.PgBar->maximum() / 5) {
@@ -49,7 +49,7 @@ class TestX11MainRoad : public QObject {
                         halfway();
                 }
             }
-            if (!w.IsBusy() && !seen.values.isEmpty())
+            if (!w.isBusy() && !seen.values.isEmpty())
                 return;
             watch(w, seen, name, halfway);
         });

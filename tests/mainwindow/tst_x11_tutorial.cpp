@@ -117,11 +117,12 @@ private slots:
             LessonTarget t;
             QWidget* want;
         } plain[] = {
-            {LessonTarget::ToolbarImageConverter, bar->widgetForAction(w.TlbrButton[15])},
-            {LessonTarget::ToolbarOptions, bar->widgetForAction(w.TlbrButton[18])},
-            {LessonTarget::ToolbarPreview, bar->widgetForAction(w.TlbrButton[13])},
-            {LessonTarget::ToolbarSaveSession, bar->widgetForAction(w.TlbrButton[3])},
-            {LessonTarget::ToolbarLoadSession, bar->widgetForAction(w.TlbrButton[2])},
+            {LessonTarget::ToolbarImageConverter,
+             bar->widgetForAction(w.toolbarButton(Command::ImgConverter))},
+            {LessonTarget::ToolbarOptions, bar->widgetForAction(w.toolbarButton(Command::Options))},
+            {LessonTarget::ToolbarPreview, bar->widgetForAction(w.toolbarButton(Command::StegoSysPreview))},
+            {LessonTarget::ToolbarSaveSession, bar->widgetForAction(w.toolbarButton(Command::SaveSession))},
+            {LessonTarget::ToolbarLoadSession, bar->widgetForAction(w.toolbarButton(Command::LoadSession))},
             {LessonTarget::KeyImgLoad, w.Cmd_KeyImgLoad},
             {LessonTarget::EncImgLoad, w.Cmd_EncImgLoad},
             {LessonTarget::CalcSpace, w.Cmd_CalcSpace},
@@ -165,7 +166,7 @@ private slots:
 
         // The options window: its two nodes, the preset list and its items, the key file
         // button and OK.
-        w.ShowOptions();
+        w.showOptions();
         Frm_Options* d = w.optionsHost()->dialog();
         QVERIFY(d && QTest::qWaitForWindowExposed(d));
         auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("TreeView_Options"));
