@@ -81,10 +81,10 @@ QWidget* TutorialTargets::optionsWindow()
     return topLevelNamed("Frm_Options");
 }
 
-QWidget* TutorialTargets::toolbarButton(int index) const
+QWidget* TutorialTargets::toolbarButton(Command command) const
 {
     auto* bar = m_window->findChild<QToolBar*>(QStringLiteral("Tlbr"));
-    auto* action = m_window->findChild<QAction*>(QStringLiteral("Tlbr_%1").arg(index));
+    QAction* action = m_window->toolbarButton(command);
     return bar && action ? bar->widgetForAction(action) : nullptr;
 }
 
@@ -115,15 +115,15 @@ std::optional<QRect> TutorialTargets::rect(LessonTarget t) const
     };
     switch (t) {
     case LessonTarget::ToolbarImageConverter:
-        return screenRect(toolbarButton(15));
+        return screenRect(toolbarButton(Command::ImgConverter));
     case LessonTarget::ToolbarOptions:
-        return screenRect(toolbarButton(18));
+        return screenRect(toolbarButton(Command::Options));
     case LessonTarget::ToolbarPreview:
-        return screenRect(toolbarButton(13));
+        return screenRect(toolbarButton(Command::StegoSysPreview));
     case LessonTarget::ToolbarSaveSession:
-        return screenRect(toolbarButton(3));
+        return screenRect(toolbarButton(Command::SaveSession));
     case LessonTarget::ToolbarLoadSession:
-        return screenRect(toolbarButton(2));
+        return screenRect(toolbarButton(Command::LoadSession));
     case LessonTarget::ConverterAdd:
         return screenRect(childNamed<QPushButton>(conv, "Cmd_Add"));
     case LessonTarget::ConverterConvert:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Commands.h"
 #include "TutorialHost.h"
 
 #include <QRect>
@@ -30,7 +31,7 @@ public:
     void reveal(LessonTarget t) const;
 
 private:
-    QWidget* toolbarButton(int index) const;
+    QWidget* toolbarButton(Command command) const;
     Frm_Main* m_window;
 };
 
