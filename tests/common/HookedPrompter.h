@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Prompter.h"
+#include "ForwardingPrompter.h"
 #include "ScriptedPrompter.h"
 
 #include <functional>
@@ -9,9 +9,12 @@ namespace tvl::test {
 
 // Passes every question on to a scripted prompter, first letting the test act as if time
 // passed or keys were pressed while the box was open.
-class HookedPrompter final : public Prompter {
+class HookedPrompter final : public ForwardingPrompter {
 public:
-    explicit HookedPrompter(ScriptedPrompter& inner) : m_inner(inner) { setPrompter(this); }
+    explicit HookedPrompter(ScriptedPrompter& inner) : ForwardingPrompter(inner), m_inner(inner)
+    {
+        setPrompter(this);
+    }
     ~HookedPrompter() override { setPrompter(&m_inner); }
     std::function<void(const QString& text)> onMessage;
 
@@ -20,32 +23,7 @@ public:
     {
         if (onMessage)
             onMessage(text);
-        return m_inner.message(text, icon, buttons, caption, defaultButton);
-    }
-    int customBox(const QString& caption, const QString& text, const QList<MsgBoxButton>& buttons,
-                  MsgIcon icon, bool* doNotShow, bool noWait) override
-    {
-        return m_inner.customBox(caption, text, buttons, icon, doNotShow, noWait);
-    }
-    std::optional<QString> input(const QString& c, const QString& p, const QString& d, bool m) override
-    {
-        return m_inner.input(c, p, d, m);
-    }
-    QStringList openFiles(const QString& c, const QString& s, const QString& f, bool m) override
-    {
-        return m_inner.openFiles(c, s, f, m);
-    }
-    QString saveFile(const QString& c, const QString& s, const QString& f, const QString& d) override
-    {
-        return m_inner.saveFile(c, s, f, d);
-    }
-    QString selectFolder(const QString& i, const QString& s, bool o) override
-    {
-        return m_inner.selectFolder(i, s, o);
-    }
-    std::optional<quint32> chooseColor(const QString& c, quint32 i) override
-    {
-        return m_inner.chooseColor(c, i);
+        return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
     }
 
 private:

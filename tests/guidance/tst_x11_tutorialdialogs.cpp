@@ -1,4 +1,5 @@
 #include "ContentsModel.h"
+#include "ForwardingPrompter.h"
 #include "Frm_Main.h"
 #include "HelperLink.h"
 #include "ImageSlots.h"
@@ -48,9 +49,9 @@ public:
 };
 
 // The program's own dialogs for files, folders and the custom box; plain notices are recorded.
-class RealDialogs final : public Prompter {
+class RealDialogs final : public test::ForwardingPrompter {
 public:
-    RealDialogs() { setPrompter(this); }
+    RealDialogs() : ForwardingPrompter(m_real) { setPrompter(this); }
     FocusNewDialogs focus;
     ~RealDialogs() override { setPrompter(nullptr); }
     QStringList notices;
@@ -60,30 +61,14 @@ public:
         notices << t;
         return MsgAnswer::Ok;
     }
-    int customBox(const QString& c, const QString& t, const QList<MsgBoxButton>& b, MsgIcon i, bool* d,
-                  bool n) override
-    {
-        return m_real.customBox(c, t, b, i, d, n);
-    }
     std::optional<QString> input(const QString&, const QString&, const QString&, bool) override
     {
         return std::nullopt;
     }
-    QStringList openFiles(const QString& c, const QString& s, const QString& f, bool m) override
-    {
-        return m_real.openFiles(c, s, f, m);
-    }
-    QString saveFile(const QString& c, const QString& s, const QString& f, const QString& d) override
-    {
-        return m_real.saveFile(c, s, f, d);
-    }
-    QString selectFolder(const QString& i, const QString& s, bool o) override
-    {
-        return m_real.selectFolder(i, s, o);
-    }
     std::optional<quint32> chooseColor(const QString&, quint32) override { return std::nullopt; }
 
 private:
+    // Only bound by the base while constructing; first asked once the window exists.
     WidgetPrompter m_real;
 };
 

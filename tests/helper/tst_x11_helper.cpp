@@ -1,4 +1,5 @@
 #include "Frm_Main.h"
+#include "ForwardingPrompter.h"
 #include "HelperCommandLine.h"
 #include "HelperLink.h"
 #include "ImageSlots.h"
@@ -33,38 +34,21 @@ using test::ScriptedPrompter;
 namespace {
 
 // Real file dialogs and the real custom message box, scripted answers for everything else.
-class DialogPrompter final : public Prompter {
+class DialogPrompter final : public test::ForwardingPrompter {
 public:
-    explicit DialogPrompter(ScriptedPrompter& inner) : m_inner(inner) { setPrompter(this); }
-    ~DialogPrompter() override { setPrompter(&m_inner); }
-    MsgAnswer message(const QString& t, MsgIcon i, MsgButtons b, const QString& c, int d) override
+    explicit DialogPrompter(ScriptedPrompter& inner) : ForwardingPrompter(inner), m_inner(inner)
     {
-        return m_inner.message(t, i, b, c, d);
+        setPrompter(this);
     }
+    ~DialogPrompter() override { setPrompter(&m_inner); }
     int customBox(const QString& c, const QString& t, const QList<MsgBoxButton>& b, MsgIcon i, bool* d,
                   bool n) override
     {
         return m_real.customBox(c, t, b, i, d, n);
     }
-    std::optional<QString> input(const QString& c, const QString& p, const QString& d, bool m) override
-    {
-        return m_inner.input(c, p, d, m);
-    }
     QStringList openFiles(const QString& c, const QString& s, const QString& f, bool m) override
     {
         return m_real.openFiles(c, s, f, m);
-    }
-    QString saveFile(const QString& c, const QString& s, const QString& f, const QString& d) override
-    {
-        return m_inner.saveFile(c, s, f, d);
-    }
-    QString selectFolder(const QString& i, const QString& s, bool o) override
-    {
-        return m_inner.selectFolder(i, s, o);
-    }
-    std::optional<quint32> chooseColor(const QString& c, quint32 i) override
-    {
-        return m_inner.chooseColor(c, i);
     }
 
 private:
