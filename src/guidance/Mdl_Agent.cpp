@@ -397,29 +397,33 @@ bool WaitWithEvents(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-void WaitSpeechEnd()
+namespace {
+
+// Lets events through until over() holds, a stop is asked for or the speech's time is up.
+void waitForSpeech(const std::function<bool()>& over)
 {
     if (stopRequested() || fastForwarding() || !g_host)
         return;
     const qint64 left = g_speechDeadline.hasExpired() ? 0 : g_speechDeadline.remainingTime();
-    WaitWithEvents([] { return !g_host || g_host->requestDone() || stopRequested(); },
-                   int(std::max<qint64>(left, 1)));
+    WaitWithEvents([&over] { return over() || stopRequested(); }, int(std::max<qint64>(left, 1)));
+}
+
+} // namespace
+
+void WaitSpeechEnd()
+{
+    waitForSpeech([] { return !g_host || g_host->requestDone(); });
 }
 
 void WaitLastSpeechEnd()
 {
-    if (stopRequested() || fastForwarding() || !g_host)
-        return;
     const QPointer<AgentRequest> speech(aRequest);
-    const qint64 left = g_speechDeadline.hasExpired() ? 0 : g_speechDeadline.remainingTime();
     // A completed request is deleted soon after its report; either way it is over.
-    WaitWithEvents(
-        [&speech] {
-            return !speech || speech->status == AgentRequest::Status::Complete ||
-                   speech->status == AgentRequest::Status::Interrupted ||
-                   speech->status == AgentRequest::Status::Failed || stopRequested();
-        },
-        int(std::max<qint64>(left, 1)));
+    waitForSpeech([&speech] {
+        return !speech || speech->status == AgentRequest::Status::Complete ||
+               speech->status == AgentRequest::Status::Interrupted ||
+               speech->status == AgentRequest::Status::Failed;
+    });
 }
 
 void PlayIdleAnimation()
