@@ -103,9 +103,8 @@ int main(int argc, char** argv)
         BmpHeader header;
         header.info.biWidth = picture.width();
         header.info.biHeight = picture.height();
-        std::vector<quint8> pixels;
+        PixelBuffer pixels;
         qint32 pad = 0;
-        ReserveBmpPixels(pixels, header.info.biWidth, header.info.biHeight);
         if (NewBmpHeader(header, pixels, pad) != 0) {
             std::fprintf(stderr, "could not make the bitmap header\n");
             return 2;

@@ -579,7 +579,7 @@ bool Frm_ImgConverter::ConvertOne(const QString& source, const QString& target, 
 
     SetConvStatus(QStringLiteral("Creating Bmp for the file ") + firstName);
     BmpHeader header;
-    std::vector<quint8> pixels;
+    PixelBuffer pixels;
     qint32 pad = 0;
     const quint8 made = PictureToBmp(picture, header, pixels, pad);
     if (made == 1)

@@ -1,5 +1,7 @@
 #include "ImgConvert.h"
 
+#include "MemoryAdvice.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
@@ -8,7 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace tvl {
 
@@ -22,30 +23,17 @@ QString lastThree(const QString& path)
 // Enough for a picture whose bitmap reaches kMaxBmpPixelBytes, decoded at 4 bytes a pixel.
 constexpr int kDecodeLimitMiB = int((kMaxBmpPixelBytes / 3 * 4) >> 20) + 1;
 
-// Large pictures are held in memory with large pages where the system offers them: touching a
-// fresh buffer page by page for the first time costs more than the decoding itself.
-constexpr size_t kLargePage = size_t(2) << 20;
-
-void adviseLargePages(void* data, size_t bytes)
-{
-    const auto begin = (reinterpret_cast<quintptr>(data) + kLargePage - 1) & ~quintptr(kLargePage - 1);
-    const auto end = (reinterpret_cast<quintptr>(data) + bytes) & ~quintptr(kLargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// A 32-bit picture of size on a buffer of its own, for the JPEG reader to decode into.
+// A 32-bit picture of size on a buffer of its own, in huge pages, for the JPEG reader to decode
+// into: touching a fresh buffer page by page for the first time costs more than the decoding.
 QImage largePageImage(const QSize& size)
 {
     const qint64 bytesPerLine = qint64(size.width()) * 4;
     const qint64 bytes = bytesPerLine * size.height();
-    if (bytes < qint64(kLargePage) || bytesPerLine > std::numeric_limits<int>::max())
+    if (bytes < qint64(kHugePage) || bytesPerLine > std::numeric_limits<int>::max())
         return QImage();
-    void* data = nullptr;
-    const size_t rounded = (size_t(bytes) + kLargePage - 1) & ~(kLargePage - 1);
-    if (posix_memalign(&data, kLargePage, rounded) != 0)
+    void* data = AllocateLarge(size_t(bytes));
+    if (!data)
         return QImage();
-    adviseLargePages(data, rounded);
     return QImage(
         static_cast<uchar*>(data), size.width(), size.height(), qsizetype(bytesPerLine), QImage::Format_RGB32,
         [](void* p) { std::free(p); }, data);
@@ -140,20 +128,7 @@ DecodeStatus DecodeImage(const QString& path, QImage& image, QString* why)
     return DecodeStatus::Ok;
 }
 
-void ReserveBmpPixels(std::vector<quint8>& pixels, qint64 width, qint64 height)
-{
-    const qint64 bytes = ConvertedBmpSize(width, height) - kBmpHeaderSize;
-    if (bytes <= 0 || bytes > kMaxBmpPixelBytes)
-        return;
-    try {
-        pixels.reserve(size_t(bytes));
-    } catch (const std::bad_alloc&) {
-        return; // the header's own allocation then reports it
-    }
-    adviseLargePages(pixels.data(), pixels.capacity());
-}
-
-quint8 CopyImageToBmp(const QImage& image, const BmpHeader& header, std::vector<quint8>& pixels, qint32 pad)
+quint8 CopyImageToBmp(const QImage& image, const BmpHeader& header, PixelBuffer& pixels, qint32 pad)
 {
     const qint64 w = header.info.biWidth;
     const qint64 h = header.info.biHeight;
@@ -198,12 +173,11 @@ quint8 CopyImageToBmp(const QImage& image, const BmpHeader& header, std::vector<
     return 0;
 }
 
-quint8 PictureToBmp(const QImage& picture, BmpHeader& header, std::vector<quint8>& pixels, qint32& pad)
+quint8 PictureToBmp(const QImage& picture, BmpHeader& header, PixelBuffer& pixels, qint32& pad)
 {
     header = BmpHeader();
     header.info.biWidth = picture.width();
     header.info.biHeight = picture.height();
-    ReserveBmpPixels(pixels, header.info.biWidth, header.info.biHeight);
     if (NewBmpHeader(header, pixels, pad) != 0)
         return 1;
     return CopyImageToBmp(picture, header, pixels, pad) != 0 ? 2 : 0;

@@ -43,19 +43,15 @@ QSize MeasureImage(const QString& path);
 // first frame. why gets the reader's reason on failure.
 DecodeStatus DecodeImage(const QString& path, QImage& image, QString* why = nullptr);
 
-// Makes room in pixels for the bitmap of a width x height picture before NewBmpHeader sizes it,
-// in memory that is quick to fill for the first time. Does nothing when there is none.
-void ReserveBmpPixels(std::vector<quint8>& pixels, qint64 width, qint64 height);
-
 // Fills pixels (sized by NewBmpHeader for header) from the picture, bottom-up, blue-green-red,
 // whole rows at a time. Transparent and half-transparent pixels are composed over white, so a
 // picture converts to the same bitmap whatever its background was meant to be. 0 ok, 1 when
 // header and picture differ in size or the array is too short (pixels then untouched).
-quint8 CopyImageToBmp(const QImage& image, const BmpHeader& header, std::vector<quint8>& pixels, qint32 pad);
+quint8 CopyImageToBmp(const QImage& image, const BmpHeader& header, PixelBuffer& pixels, qint32 pad);
 
 // The 24-bit bitmap of a decoded picture, as the converter writes it: header sized for the
 // picture, rows filled. 0 ok; 1 when the header cannot be made; 2 when the rows cannot be
 // filled.
-quint8 PictureToBmp(const QImage& picture, BmpHeader& header, std::vector<quint8>& pixels, qint32& pad);
+quint8 PictureToBmp(const QImage& picture, BmpHeader& header, PixelBuffer& pixels, qint32& pad);
 
 } // namespace tvl

@@ -346,9 +346,7 @@ qint16 LoadBmp(const QString& path, BmpImage& image, bool show)
     return status;
 }
 
-namespace {
-
-template <typename Buffer> quint8 newBmpHeader(BmpHeader& header, Buffer& pixels, qint32& pad)
+quint8 NewBmpHeader(BmpHeader& header, PixelBuffer& pixels, qint32& pad)
 {
     const qint64 w = header.info.biWidth;
     const qint64 h = header.info.biHeight;
@@ -376,18 +374,6 @@ template <typename Buffer> quint8 newBmpHeader(BmpHeader& header, Buffer& pixels
     header.info.biClrUsed = header.info.biClrImportant = 0;
     pad = p;
     return 0;
-}
-
-} // namespace
-
-quint8 NewBmpHeader(BmpHeader& header, PixelBuffer& pixels, qint32& pad)
-{
-    return newBmpHeader(header, pixels, pad);
-}
-
-quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad)
-{
-    return newBmpHeader(header, pixels, pad);
 }
 
 quint8 SaveBmp(const QString& path, const BmpHeader& header, std::span<const quint8> pixels)

@@ -101,7 +101,6 @@ qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, PixelBuffer&
 qint16 LoadBmp(const QString& path, BmpImage& image, bool show = true);
 // Pixels become a black picture of the header's size.
 quint8 NewBmpHeader(BmpHeader& header, PixelBuffer& pixels, qint32& pad);
-quint8 NewBmpHeader(BmpHeader& header, std::vector<quint8>& pixels, qint32& pad);
 // Atomic write, straight from the pixel array; 0 ok, 1 error (the old file then stays whole).
 quint8 SaveBmp(const QString& path, const BmpHeader& header, std::span<const quint8> pixels);
 

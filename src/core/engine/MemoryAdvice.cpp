@@ -13,7 +13,6 @@
 namespace tvl {
 
 namespace {
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 #if defined(MADV_COLLAPSE)
 constexpr int kCollapse = MADV_COLLAPSE;
 #else

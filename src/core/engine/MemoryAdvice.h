@@ -10,6 +10,9 @@
 
 namespace tvl {
 
+// The size of a huge page on the systems the program runs on.
+inline constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
 // Pixel-sized buffers are filled once, right after they are allocated. Touching tens of
 // megabytes page by page costs thousands of page faults (each far dearer under a hypervisor
 // than the copy it serves); asking the system for huge pages on such a range first (where it

@@ -237,7 +237,7 @@ public:
                     DecodeStatus::Ok)
                     return fail(p, why);
                 BmpHeader header;
-                std::vector<quint8> pixels;
+                PixelBuffer pixels;
                 qint32 pad = 0;
                 if (PictureToBmp(picture, header, pixels, pad) != 0)
                     return fail(p, QStringLiteral("the bitmap cannot be made."));
