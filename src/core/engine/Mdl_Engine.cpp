@@ -94,15 +94,14 @@ inline void walkLine(const UsableMap& map, int line, F&& f)
 }
 
 // The feed's bits in stream order, served from a 64-bit word (bit 0 first) that whole codes
-// refill; codes longer than 32 bits are copied in bit by bit.
+// refill; codes longer than 32 bits are copied in bit by bit. A plain value: hot loops copy it
+// into a local and back, so that its fields stay in registers while they store pixel bytes.
 class FeedBits {
 public:
     explicit FeedBits(const WorkFiles& w)
-        : m_codes(w.Codes),
-          m_data(reinterpret_cast<const quint8*>(w.Container.constData())),
-          m_size(w.Container.size()),
-          m_L(w.Codes.length()),
-          m_remaining(qint64(w.Container.size()) * w.Codes.length())
+        : m_codes(&w.Codes), m_table(w.Codes.code(0)), m_words(w.Codes.words()),
+          m_data(reinterpret_cast<const quint8*>(w.Container.constData())), m_size(w.Container.size()),
+          m_L(w.Codes.length()), m_remaining(qint64(w.Container.size()) * w.Codes.length())
     {
     }
     qint64 remaining() const { return m_remaining; }
@@ -124,14 +123,23 @@ private:
     void refill()
     {
         if (m_L <= 32) {
-            while (m_byte < m_size && m_count + m_L <= 64) {
-                m_acc |= m_codes.code(m_data[m_byte++])[0] << m_count;
-                m_count += m_L;
+            // Codes fill the word from m_count up; the loop works on locals, one store at the end.
+            quint64 acc = m_acc;
+            int count = m_count;
+            qint64 at = m_byte;
+            const qint64 end = m_size;
+            const int L = m_L;
+            while (at < end && count + L <= 64) {
+                acc |= m_table[std::size_t(m_data[at++]) * std::size_t(m_words)] << count;
+                count += L;
             }
+            m_acc = acc;
+            m_count = count;
+            m_byte = at;
             return;
         }
         while (m_byte < m_size && m_count < 64) {
-            m_acc |= quint64(m_codes.bit(m_data[m_byte], m_bitInCode)) << m_count;
+            m_acc |= quint64(m_codes->bit(m_data[m_byte], m_bitInCode)) << m_count;
             ++m_count;
             if (++m_bitInCode == m_L) {
                 m_bitInCode = 0;
@@ -140,7 +148,9 @@ private:
         }
     }
 
-    const PackedCodes& m_codes;
+    const PackedCodes* m_codes;
+    const quint64* m_table; // the first word of every code, m_words apart
+    int m_words;
     const quint8* m_data;
     qint64 m_size;
     int m_L;
@@ -370,6 +380,8 @@ const BitBytes& bitBytes()
 }
 
 typedef quint8 Bytes16 __attribute__((vector_size(16)));
+typedef quint64 Words2 __attribute__((vector_size(16)));
+typedef quint32 Words4 __attribute__((vector_size(16)));
 
 // EncodeChannel on 16 channels at once: where sel is 0xFF the channel carries a 1.
 inline Bytes16 encode16(Bytes16 v, Bytes16 sel)
@@ -382,35 +394,38 @@ inline Bytes16 encode16(Bytes16 v, Bytes16 sel)
 
 // Blocks of 16 whole pixels of a run of pixels in storage order, each channel taking the next
 // stream bit (red, green, blue), as the per-pixel embedding does with every channel usable.
-// Returns the pixels done; stops before a block the stream cannot fill.
-template <int Bpp>
-int embedBlocks(const quint8* from, quint8* row, int pixels, FeedBits& bits)
+// Returns the pixels done; stops before a block the stream cannot fill. The masks are built in
+// registers: put together in memory, each 16-byte load of them would wait for the smaller
+// stores to drain.
+template <int Bpp> int embedBlocks(const quint8* from, quint8* row, int pixels, FeedBits& feed)
 {
     const BitBytes& bb = bitBytes();
+    FeedBits bits = feed;
     int done = 0;
     for (; done + 16 <= pixels && bits.remaining() >= 48; done += 16) {
         const quint64 m = swapTriples(bits.takeWide(48));
-        alignas(16) quint8 sel[16 * Bpp];
+        Bytes16 sel[Bpp];
         if constexpr (Bpp == 3) {
-            for (int i = 0; i < 6; ++i) {
-                const quint64 w = bb.of[(m >> (8 * i)) & 0xFF];
-                std::memcpy(sel + 8 * i, &w, 8);
+            for (int i = 0; i < 3; ++i) {
+                const Words2 w = {bb.of[(m >> (16 * i)) & 0xFF], bb.of[(m >> (16 * i + 8)) & 0xFF]};
+                sel[i] = Bytes16(w);
             }
         } else {
             // Three channel bits per pixel, then the alpha byte, which every usable pixel of a
             // 32-bit image gets as 255.
-            for (int p = 0; p < 16; ++p) {
-                const quint32 w = quint32(bb.of[(m >> (3 * p)) & 7]);
-                std::memcpy(sel + 4 * p, &w, 4);
+            for (int i = 0; i < 4; ++i) {
+                const quint64 g = m >> (12 * i);
+                const Words4 w = {quint32(bb.of[g & 7]), quint32(bb.of[(g >> 3) & 7]),
+                                  quint32(bb.of[(g >> 6) & 7]), quint32(bb.of[(g >> 9) & 7])};
+                sel[i] = Bytes16(w);
             }
         }
         quint8* px = row + Bpp * done;
         const quint8* in = from + Bpp * done;
         for (int i = 0; i < Bpp; ++i) {
-            Bytes16 v, sv;
+            Bytes16 v;
             std::memcpy(&v, in + 16 * i, 16);
-            std::memcpy(&sv, sel + 16 * i, 16);
-            Bytes16 out = encode16(v, sv);
+            Bytes16 out = encode16(v, sel[i]);
             if constexpr (Bpp == 4) {
                 const Bytes16 alpha = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
                 out |= alpha;
@@ -418,6 +433,7 @@ int embedBlocks(const quint8* from, quint8* row, int pixels, FeedBits& bits)
             std::memcpy(px + 16 * i, &out, 16);
         }
     }
+    feed = bits;
     return done;
 }
 
@@ -665,30 +681,36 @@ struct DecodingWriter {
     }
     void put(char e) { push(unsigned(e & 1), e ? 0u : 1u, 1); }
     void put3(unsigned b) { push(b, 0, 3); }
-    // Up to 48 proper bits at once (codes of at most 16 bits leave room for them).
+    // Up to 48 proper bits at once (codes of at most 16 bits leave room for them). The loop works
+    // on locals: stored through the byte pointer, the fields would be read back after every byte.
     void pushWide(quint64 bits, int n)
     {
-        value |= bits << pos;
-        pos += n;
-        while (pos >= L) {
-            byte(value & chunkMask, !(invalid & chunkMask));
-            value >>= L;
-            invalid >>= L;
-            pos -= L;
+        quint64 v = value | bits << pos;
+        quint64 bad = invalid;
+        int at = pos + n;
+        char* out = o;
+        const int length = L;
+        const quint64 chunk = chunkMask;
+        while (at >= length) {
+            *out++ = byte(v & chunk, !(bad & chunk));
+            v >>= length;
+            bad >>= length;
+            at -= length;
         }
+        value = v;
+        invalid = bad;
+        pos = at;
+        o = out;
     }
-    void byte(quint64 code, bool proper)
+    char byte(quint64 code, bool proper) const
     {
-        char b = 0;
-        if (proper) {
-            if (direct) {
-                const qint16 d = direct[code];
-                b = d < 0 ? char(0) : char(d);
-            } else {
-                b = char(codes->decodeValue(code));
-            }
+        if (!proper)
+            return 0;
+        if (direct) {
+            const qint16 d = direct[code];
+            return d < 0 ? char(0) : char(d);
         }
-        *o++ = b;
+        return char(codes->decodeValue(code));
     }
 };
 
@@ -715,6 +737,8 @@ public:
             }
             const qint32 dataLength = readLong(dataAt);
             const qint64 markerAt = dataAt + 4 + qint64(dataLength);
+            if (dataLength >= 0)
+                m_atLeast = std::max(m_atLeast, markerAt + kEndMarkerLength);
             if (dataLength < 0 || markerAt + kEndMarkerLength > n) {
                 m_invalid = dataLength < 0;
                 return false;
@@ -728,6 +752,9 @@ public:
         return false;
     }
 
+    // How far the contents reach at least, as far as the records read so far tell.
+    qint64 atLeast() const { return m_atLeast; }
+
 private:
     qint32 readLong(qint64 at) const
     {
@@ -738,6 +765,7 @@ private:
     const char* m_data;
     qint64 m_next = 0;
     qint64 m_end = -1;
+    qint64 m_atLeast = 0;
     bool m_invalid = false;
 };
 
@@ -922,16 +950,18 @@ EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSe
         char* const first = work.PlaceData2.data();
         DecodingWriter w{decodeWith, L, first};
         EndWatch watch(first);
-        // Small contents fault in a few small pages; large ones are worth a whole huge page.
+        // Small contents fault in a few small pages; large ones are worth a whole huge page, made
+        // as soon as the first record's length tells, before its small pages fault in one by one.
         constexpr qint64 kLargeFrom = qint64(256) << 10;
         bool headMade = false;
         end = extractScan(map, kp, ep, w, host, blockPlan(map, L), [&](const DecodingWriter& at) {
             const qint64 n = at.o - first;
-            if (!headMade && n >= kLargeFrom) {
+            const bool done = watch.reached(n);
+            if (!headMade && !done && (n >= kLargeFrom || watch.atLeast() >= kLargeFrom)) {
                 MakeFirstHugePage(first);
                 headMade = true;
             }
-            return watch.reached(n);
+            return done;
         });
         if (end == ScanEnd::AtMarker)
             work.PlaceData2.truncate(qsizetype(w.o - first));
