@@ -668,6 +668,8 @@ struct DecodingWriter {
     const PackedCodes* codes;
     int L;
     char* o;
+    // For 8-bit codes, the byte of every code value with 0 for none, from the caller.
+    const char* bytes8 = nullptr;
     const qint16* direct = codes->directTable();
     quint64 chunkMask = (quint64(1) << L) - 1;
     quint64 value = 0;
@@ -685,6 +687,16 @@ struct DecodingWriter {
     // on locals: stored through the byte pointer, the fields would be read back after every byte.
     void pushWide(quint64 bits, int n)
     {
+        if (bytes8 && n == 48 && invalid == 0) {
+            // The block scans' case with the common key: six whole codes, each looked up on its
+            // own rather than one after another.
+            const quint64 v = value | bits << pos;
+            for (int i = 0; i < 6; ++i)
+                o[i] = bytes8[(v >> (8 * i)) & 0xFF];
+            o += 6;
+            value = v >> 48;
+            return;
+        }
         quint64 v = value | bits << pos;
         quint64 bad = invalid;
         int at = pos + n;
@@ -949,6 +961,12 @@ EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSe
         work.PlaceData2Present = true;
         char* const first = work.PlaceData2.data();
         DecodingWriter w{decodeWith, L, first};
+        char bytes8[256];
+        if (L == 8 && w.direct) {
+            for (int c = 0; c < 256; ++c)
+                bytes8[c] = w.direct[c] < 0 ? char(0) : char(w.direct[c]);
+            w.bytes8 = bytes8;
+        }
         EndWatch watch(first);
         // Small contents fault in a few small pages; large ones are worth a whole huge page, made
         // as soon as the first record's length tells, before its small pages fault in one by one.
