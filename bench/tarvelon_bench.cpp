@@ -12,7 +12,6 @@
 #include "Mdl_Scan.h"
 #include "Prompter.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -594,10 +593,13 @@ const char kHelp[] =
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // No QCoreApplication: nothing the bench runs needs one, and making it (locale files, an
+    // event queue) is a measurable part of a whole run's time.
     QuietPrompter quiet;
     setPrompter(&quiet);
-    QStringList words = app.arguments().mid(1);
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
     try {
         if (words.isEmpty())
             bad(QStringLiteral("usage: tarvelon-bench synthetic|limit|space|cover|embed|extract [options] (--help)"));
