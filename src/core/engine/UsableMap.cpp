@@ -27,6 +27,7 @@ constexpr qint64 kParallelFrom = qint64(1) << 18;
 // unordered pair is looked at once and marks both of its pixels. Written on 32-byte vectors;
 // the compiler makes an AVX2 and a baseline copy and picks one when the program starts.
 typedef quint8 Bytes32 __attribute__((vector_size(32)));
+typedef quint64 Words32 __attribute__((vector_size(32)));
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx2", "default")))
@@ -41,32 +42,31 @@ void excludeSimilar(const quint8* ra, const quint8* ga, const quint8* rb, const 
     const bool exact = method == 0;
     for (; i + 32 <= n; i += 32) {
         Bytes32 a, b, c, d, va, vb;
+        std::memcpy(&va, ma + i, 32);
+        std::memcpy(&vb, mb + i, 32);
         // Pixels already out on both sides stay out whatever their distance: at the larger
         // strengths most of a busy picture is decided after the first few neighbours.
-        quint64 outA[4], outB[4];
-        std::memcpy(outA, ma + i, 32);
-        std::memcpy(outB, mb + i, 32);
-        if (((outA[0] | outA[1] | outA[2] | outA[3]) | (outB[0] | outB[1] | outB[2] | outB[3])) == 0)
+        const Words32 out = Words32(va | vb);
+        if ((out[0] | out[1] | out[2] | out[3]) == 0)
             continue;
         std::memcpy(&a, ra + i, 32);
         std::memcpy(&b, rb + i, 32);
         std::memcpy(&c, ga + i, 32);
         std::memcpy(&d, gb + i, 32);
-        Bytes32 far;
+        Bytes32 near;
         if (exact) {
             // Method 0 asks for equal red and equal green: two comparisons say it.
-            far = (a != b) | (c != d);
+            near = (a == b) & (c == d);
         } else {
             const Bytes32 dr = (a > b) ? a - b : b - a;
             const Bytes32 dg = (c > d) ? c - d : d - c;
-            far = (((dr > dg) ? dr : dg) > thr) ? Bytes32{} - 1 : Bytes32{};
+            near = (((dr > dg) ? dr : dg) > thr) ? Bytes32{} : Bytes32{} - 1;
         }
         // a's slice is written before b's is read: the two overlap when the offset is short.
-        std::memcpy(&va, ma + i, 32);
-        va &= far;
+        va &= ~near;
         std::memcpy(ma + i, &va, 32);
         std::memcpy(&vb, mb + i, 32);
-        vb &= far;
+        vb &= ~near;
         std::memcpy(mb + i, &vb, 32);
     }
     for (; i < n; ++i) {
@@ -100,15 +100,19 @@ quint8* allocatePlane(size_t bytes)
     return p;
 }
 
-// Usable bits of a run of mask bytes: every byte holds at most the three low bits.
+// Usable bits of a run of mask bytes: every byte holds at most the three low bits, so eight
+// of them are counted at once by adding the three bit planes bytewise and then the bytes (the
+// baseline processor has no population count instruction, and the library's stands in slowly).
 qint64 countBits(const quint8* m, int n)
 {
+    constexpr quint64 kOnes = 0x0101010101010101ull;
     qint64 sum = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         quint64 word;
         std::memcpy(&word, m + i, 8);
-        sum += std::popcount(word);
+        const quint64 perByte = (word & kOnes) + ((word >> 1) & kOnes) + ((word >> 2) & kOnes);
+        sum += qint64((perByte * kOnes) >> 56);
     }
     for (; i < n; ++i)
         sum += std::popcount(unsigned(m[i]));
