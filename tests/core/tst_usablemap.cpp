@@ -98,6 +98,7 @@ private slots:
         QTest::newRow("40x3 wide, vector lanes") << 40 << 3 << 24 << 3;
         QTest::newRow("37x90 across row chunks") << 37 << 90 << 24 << 5;
         QTest::newRow("70x66 32 bit, chunks and lanes") << 70 << 66 << 32 << 9;
+        QTest::newRow("30x40, a short last chunk") << 30 << 40 << 24 << 6;
     }
     void matchesTestPixel()
     {
@@ -138,15 +139,19 @@ private slots:
     // A picture large enough to be shared among threads gives the reference verdicts too.
     void matchesTestPixelOnThreads()
     {
-        const BmpImage img = randomImage(613, 450, 24, 8, 21);
-        // Strength 10 at method 0 takes the equality test, each thread with its own scratch.
-        for (int strength : {1, 4, 10}) {
-            StegoSettings s;
-            s.StegoStrength = quint8(strength);
-            s.StegoMethod = strength == 10 ? 0 : 2;
-            s.SkipPeaks = strength == 4;
-            s.Peak = 20;
-            compareWithReference(img, s);
+        // The threads take chunks of rows; the pairs of a chunk's last rows reach into the next
+        // one. 450 rows end on a chunk of 2 rows, 500 on one of 20.
+        for (const auto& [w, h] : {std::pair{613, 450}, std::pair{530, 500}}) {
+            const BmpImage img = randomImage(w, h, 24, 8, 21);
+            // Strength 10 at method 0 takes the equality test, each thread with its own scratch.
+            for (int strength : {1, 4, 10}) {
+                StegoSettings s;
+                s.StegoStrength = quint8(strength);
+                s.StegoMethod = strength == 10 ? 0 : 2;
+                s.SkipPeaks = strength == 4;
+                s.Peak = 20;
+                compareWithReference(img, s);
+            }
         }
     }
 
