@@ -220,6 +220,10 @@ BmpImage syntheticCover(int w, int h, int bits)
 struct Limit {
     double memcpyMs = 0;
     double readMs = 0;
+    // The same copy into memory the process has never touched, huge pages as the engine takes
+    // them: what a first touch costs on this machine, which weighs on any operation that needs
+    // memory it did not have (under some hypervisors far more than the copy itself).
+    double freshMs = 0;
 };
 
 Limit measureLimit(std::size_t bytes)
@@ -244,6 +248,11 @@ Limit measureLimit(std::size_t bytes)
         best.readMs = std::min(best.readMs, t.took().ms);
         asm volatile("" : : "r"(sum), "r"(to.data()) : "memory");
     }
+    PixelBuffer fresh(bytes);
+    Stopwatch t;
+    std::memcpy(fresh.data(), from.data(), bytes);
+    best.freshMs = t.took().ms;
+    asm volatile("" : : "r"(fresh.data()) : "memory");
     return best;
 }
 
@@ -251,6 +260,7 @@ void reportLimit(int w, int h, std::size_t bytes, const Limit& l)
 {
     std::printf("op=memcpy width=%d height=%d bytes=%zu ms=%.2f\n", w, h, bytes, l.memcpyMs);
     std::printf("op=read width=%d height=%d bytes=%zu ms=%.2f\n", w, h, bytes, l.readMs);
+    std::printf("op=memcpy-fresh width=%d height=%d bytes=%zu ms=%.2f\n", w, h, bytes, l.freshMs);
     std::fflush(stdout);
 }
 
@@ -571,7 +581,10 @@ const char kHelp[] =
     "      operation also shows ratio=its time / the memcpy pass. The encrypted image goes into\n"
     "      a buffer kept from round to round, as the window keeps it.\n"
     "  limit --width W --height H [--bits 24|32]\n"
-    "      Times one memcpy and one read pass over a buffer of the image's size (best of 3).\n"
+    "      Times one memcpy and one read pass over a buffer of the image's size (best of 3),\n"
+    "      and one memcpy into memory never touched before (memcpy-fresh): what a first touch of\n"
+    "      memory costs on this machine, paid by any operation on memory it did not have. The\n"
+    "      ratios are to the first pass.\n"
     "  space --cover BMP --key-file TVLK --string-key KEY [settings]\n"
     "      The useable space of a cover under a key file and settings, as the window shows it:\n"
     "      usable_bits=... useable_bytes=...\n"
