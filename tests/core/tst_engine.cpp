@@ -558,7 +558,8 @@ private slots:
     }
 
     // The block scans must give exactly what the pixel-by-pixel scans give: the same encrypted
-    // image, and the same decoded bytes also where channels carry no proper difference.
+    // image, and the same decoded bytes also where channels carry no proper difference. Blocks
+    // run on 16-byte vectors and, where the processor has them, on 32-byte ones.
     void blockAndScalarScansAgree_data()
     {
         QTest::addColumn<int>("width");
@@ -580,7 +581,11 @@ private slots:
         QFETCH(bool, noise);
         QFETCH(int, fill);
         struct Restore {
-            ~Restore() { SetBlockScans(true); }
+            ~Restore()
+            {
+                SetBlockScans(true);
+                SetWideVectors(true);
+            }
         } restore;
         const BmpImage key = photo(width, 23, bits, quint32(width + bits));
         KeyTable table = randomTable(5);
@@ -592,11 +597,13 @@ private slots:
         Payload payload;
         payload.add("p.bin", randomBytes(std::max(1, int(calc.UseableSpace) * fill / 100 - 13), 3));
 
-        PixelBuffer enc[2];
-        QByteArray decoded[2], decodedNoisy[2];
+        // 0: pixel by pixel, 1: blocks on 16-byte vectors, 2: blocks on the widest vectors.
+        PixelBuffer enc[3];
+        QByteArray decoded[3], decodedNoisy[3];
         BmpImage noisy;
-        for (int block = 0; block < 2; ++block) {
-            SetBlockScans(block == 1);
+        for (int block = 0; block < 3; ++block) {
+            SetBlockScans(block > 0);
+            SetWideVectors(block == 2);
             WorkFiles work;
             QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
             resetRandom(); // the noise draws the same bits on both paths
@@ -605,7 +612,7 @@ private slots:
             enc[block].assign(key.Pixels.size(), 0xAA);
             const EngineResult r = EmbedCore(key, s, cache, work, enc[block]);
             QVERIFY2(r.Status == EngineStatus::Ok, qPrintable(r.Error));
-            if (block == 1) {
+            if (block > 0) {
                 // Buffers of another size get new room that is never filled before the scan.
                 for (std::size_t size : {std::size_t(0), key.Pixels.size() / 2, key.Pixels.size() + 7}) {
                     PixelBuffer other(size, 0x55);
@@ -634,9 +641,11 @@ private slots:
             QCOMPARE(ExtractCore(key, noisy, s, 8, cache, y, nullptr, &codes).Status, EngineStatus::Ok);
             decodedNoisy[block] = y.PlaceData2;
         }
-        QCOMPARE(enc[1], enc[0]);
-        QCOMPARE(decoded[1], decoded[0]);
-        QCOMPARE(decodedNoisy[1], decodedNoisy[0]);
+        for (int block = 1; block < 3; ++block) {
+            QCOMPARE(enc[block], enc[0]);
+            QCOMPARE(decoded[block], decoded[0]);
+            QCOMPARE(decodedNoisy[block], decodedNoisy[0]);
+        }
     }
 
     // The extraction reads only as far as the end marker; what it unpacks is the same.

@@ -383,25 +383,24 @@ typedef quint8 Bytes16 __attribute__((vector_size(16)));
 typedef quint64 Words2 __attribute__((vector_size(16)));
 typedef quint32 Words4 __attribute__((vector_size(16)));
 
-// EncodeChannel on 16 channels at once: where sel is 0xFF the channel carries a 1.
-inline Bytes16 encode16(Bytes16 v, Bytes16 sel)
-{
-    const Bytes16 one = v - v + 1;
-    const Bytes16 up = (v == 255) ? v - 2 : v + one;
-    const Bytes16 down = (v < 2) ? v + 2 : v - one;
-    return (up & sel) | (down & ~sel);
-}
+typedef quint8 Bytes32 __attribute__((vector_size(32)));
+typedef quint64 Words32x4 __attribute__((vector_size(32)));
+typedef quint32 Words32x8 __attribute__((vector_size(32)));
+
+// EncodeChannel on a vector of channels at once: where sel is 0xFF the channel carries a 1.
+#define TVL_ENCODE_CHANNELS(v, sel)                                                                          \
+    ((((v) == 255) ? (v)-2 : (v) + 1) & (sel)) | ((((v) < 2) ? (v) + 2 : (v)-1) & ~(sel))
 
 // Blocks of 16 whole pixels of a run of pixels in storage order, each channel taking the next
 // stream bit (red, green, blue), as the per-pixel embedding does with every channel usable.
 // Returns the pixels done; stops before a block the stream cannot fill. The masks are built in
 // registers: put together in memory, each 16-byte load of them would wait for the smaller
 // stores to drain.
-template <int Bpp> int embedBlocks(const quint8* from, quint8* row, int pixels, FeedBits& feed)
+template <int Bpp>
+inline __attribute__((always_inline)) int embedBlocks16(const quint8* from, quint8* row, int pixels,
+                                                        FeedBits& bits, int done)
 {
     const BitBytes& bb = bitBytes();
-    FeedBits bits = feed;
-    int done = 0;
     for (; done + 16 <= pixels && bits.remaining() >= 48; done += 16) {
         const quint64 m = swapTriples(bits.takeWide(48));
         Bytes16 sel[Bpp];
@@ -425,7 +424,7 @@ template <int Bpp> int embedBlocks(const quint8* from, quint8* row, int pixels, 
         for (int i = 0; i < Bpp; ++i) {
             Bytes16 v;
             std::memcpy(&v, in + 16 * i, 16);
-            Bytes16 out = encode16(v, sel[i]);
+            Bytes16 out = TVL_ENCODE_CHANNELS(v, sel[i]);
             if constexpr (Bpp == 4) {
                 const Bytes16 alpha = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
                 out |= alpha;
@@ -433,6 +432,91 @@ template <int Bpp> int embedBlocks(const quint8* from, quint8* row, int pixels, 
             std::memcpy(px + 16 * i, &out, 16);
         }
     }
+    return done;
+}
+
+// The same two blocks at a time on 32-byte vectors, where the processor has them; the blocks
+// the pairs leave over go the 16-pixel way.
+template <int Bpp>
+inline __attribute__((always_inline)) int embedBlocks32(const quint8* from, quint8* row, int pixels,
+                                                        FeedBits& bits)
+{
+    const BitBytes& bb = bitBytes();
+    int done = 0;
+    for (; done + 32 <= pixels && bits.remaining() >= 96; done += 32) {
+        const quint64 m0 = swapTriples(bits.takeWide(48));
+        const quint64 m1 = swapTriples(bits.takeWide(48));
+        Bytes32 sel[Bpp];
+        if constexpr (Bpp == 3) {
+            // 96 channels: 48 of the first block, then 48 of the second.
+            const quint64 lo = m0 | (m1 << 48), hi = m1 >> 16;
+            const auto eight = [&](int at) { return bb.of[(at < 64 ? lo >> at : hi >> (at - 64)) & 0xFF]; };
+            for (int i = 0; i < 3; ++i) {
+                const Words32x4 w = {eight(32 * i), eight(32 * i + 8), eight(32 * i + 16),
+                                     eight(32 * i + 24)};
+                sel[i] = Bytes32(w);
+            }
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                const quint64 g = (i < 2 ? m0 : m1) >> (24 * (i & 1));
+                const Words32x8 w = {quint32(bb.of[g & 7]),         quint32(bb.of[(g >> 3) & 7]),
+                                     quint32(bb.of[(g >> 6) & 7]),  quint32(bb.of[(g >> 9) & 7]),
+                                     quint32(bb.of[(g >> 12) & 7]), quint32(bb.of[(g >> 15) & 7]),
+                                     quint32(bb.of[(g >> 18) & 7]), quint32(bb.of[(g >> 21) & 7])};
+                sel[i] = Bytes32(w);
+            }
+        }
+        quint8* px = row + Bpp * done;
+        const quint8* in = from + Bpp * done;
+        for (int i = 0; i < Bpp; ++i) {
+            Bytes32 v;
+            std::memcpy(&v, in + 32 * i, 32);
+            Bytes32 out = TVL_ENCODE_CHANNELS(v, sel[i]);
+            if constexpr (Bpp == 4) {
+                Bytes32 alpha{};
+                for (int k = 3; k < 32; k += 4)
+                    alpha[k] = 255;
+                out |= alpha;
+            }
+            std::memcpy(px + 32 * i, &out, 32);
+        }
+    }
+    return embedBlocks16<Bpp>(from, row, pixels, bits, done);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TVL_WIDE_VECTORS 1
+__attribute__((target("avx2"))) int embedBlocksAvx2(const quint8* from, quint8* row, int pixels,
+                                                    FeedBits& bits, bool alpha)
+{
+    return alpha ? embedBlocks32<4>(from, row, pixels, bits) : embedBlocks32<3>(from, row, pixels, bits);
+}
+#endif
+
+std::atomic<bool> g_wideVectors{true};
+
+bool wideVectors()
+{
+#if defined(TVL_WIDE_VECTORS)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && g_wideVectors.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+int embedBlocks(const quint8* from, quint8* row, int pixels, FeedBits& feed, bool alpha)
+{
+    // A local copy: its fields stay in registers while the loops store pixel bytes.
+    FeedBits bits = feed;
+    int done;
+#if defined(TVL_WIDE_VECTORS)
+    if (wideVectors())
+        done = embedBlocksAvx2(from, row, pixels, bits, alpha);
+    else
+#endif
+        done = alpha ? embedBlocks16<4>(from, row, pixels, bits, 0)
+                     : embedBlocks16<3>(from, row, pixels, bits, 0);
     feed = bits;
     return done;
 }
@@ -449,6 +533,11 @@ bool blockPlan(const UsableMap& map, int L)
 } // namespace
 
 void SetBlockScans(bool on) { g_blockScans = on; }
+
+void SetWideVectors(bool on)
+{
+    g_wideVectors = on;
+}
 
 namespace {
 
@@ -605,7 +694,7 @@ EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, co
             // Storage row `line`: whole blocks while the stream fills them, then pixel by pixel.
             quint8* row = base + stride * line;
             const quint8* in = from + stride * line;
-            const int done = alpha ? embedBlocks<4>(in, row, width, bits) : embedBlocks<3>(in, row, width, bits);
+            const int done = embedBlocks(in, row, width, bits, alpha);
             const int bpp = alpha ? 4 : 3;
             if (in != row)
                 std::memcpy(row + bpp * done, in + bpp * done, size_t(stride - bpp * done));

@@ -105,6 +105,9 @@ EngineResult EmbedInPlace(BmpImage& image, const StegoSettings& s, UsableMapCach
 // The embedding and the extraction take whole blocks of pixels where the scan plan allows it;
 // off, they go pixel by pixel. Both give the same bits: the switch is there to show it.
 void SetBlockScans(bool on);
+// Blocks on 32-byte vectors where the processor has them (on), or on 16-byte ones everywhere:
+// the same bits either way.
+void SetWideVectors(bool on);
 
 // The extraction scan: one place-data element per usable channel, by the bit rule. The place
 // data is closed on return; the caller decodes and unpacks it (or calls ExtractContents).
