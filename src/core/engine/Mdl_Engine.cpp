@@ -387,9 +387,25 @@ typedef quint8 Bytes32 __attribute__((vector_size(32)));
 typedef quint64 Words32x4 __attribute__((vector_size(32)));
 typedef quint32 Words32x8 __attribute__((vector_size(32)));
 
-// EncodeChannel on a vector of channels at once: where sel is 0xFF the channel carries a 1.
-#define TVL_ENCODE_CHANNELS(v, sel)                                                                          \
-    ((((v) == 255) ? (v)-2 : (v) + 1) & (sel)) | ((((v) < 2) ? (v) + 2 : (v)-1) & ~(sel))
+// EncodeChannel on the pixels of one block, a vector of channels at a time: where sel is 0xFF
+// the channel carries a 1. Every usable pixel of a 32-bit image gets its alpha byte as 255.
+template <int Bpp, typename V>
+inline __attribute__((always_inline)) void encodePixels(const quint8* in, quint8* px, const V (&sel)[Bpp])
+{
+    constexpr int n = int(sizeof(V));
+    V alpha{};
+    if constexpr (Bpp == 4)
+        for (int k = 3; k < n; k += 4)
+            alpha[k] = 255;
+    for (int i = 0; i < Bpp; ++i) {
+        V v;
+        std::memcpy(&v, in + n * i, n);
+        V out = ((v == 255 ? v - 2 : v + 1) & sel[i]) | ((v < 2 ? v + 2 : v - 1) & ~sel[i]);
+        if constexpr (Bpp == 4)
+            out |= alpha;
+        std::memcpy(px + n * i, &out, n);
+    }
+}
 
 // Blocks of 16 whole pixels of a run of pixels in storage order, each channel taking the next
 // stream bit (red, green, blue), as the per-pixel embedding does with every channel usable.
@@ -410,8 +426,7 @@ inline __attribute__((always_inline)) int embedBlocks16(const quint8* from, quin
                 sel[i] = Bytes16(w);
             }
         } else {
-            // Three channel bits per pixel, then the alpha byte, which every usable pixel of a
-            // 32-bit image gets as 255.
+            // Three channel bits per pixel, then the alpha byte.
             for (int i = 0; i < 4; ++i) {
                 const quint64 g = m >> (12 * i);
                 const Words4 w = {quint32(bb.of[g & 7]), quint32(bb.of[(g >> 3) & 7]),
@@ -419,18 +434,7 @@ inline __attribute__((always_inline)) int embedBlocks16(const quint8* from, quin
                 sel[i] = Bytes16(w);
             }
         }
-        quint8* px = row + Bpp * done;
-        const quint8* in = from + Bpp * done;
-        for (int i = 0; i < Bpp; ++i) {
-            Bytes16 v;
-            std::memcpy(&v, in + 16 * i, 16);
-            Bytes16 out = TVL_ENCODE_CHANNELS(v, sel[i]);
-            if constexpr (Bpp == 4) {
-                const Bytes16 alpha = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-                out |= alpha;
-            }
-            std::memcpy(px + 16 * i, &out, 16);
-        }
+        encodePixels<Bpp>(from + Bpp * done, row + Bpp * done, sel);
     }
     return done;
 }
@@ -466,20 +470,7 @@ inline __attribute__((always_inline)) int embedBlocks32(const quint8* from, quin
                 sel[i] = Bytes32(w);
             }
         }
-        quint8* px = row + Bpp * done;
-        const quint8* in = from + Bpp * done;
-        for (int i = 0; i < Bpp; ++i) {
-            Bytes32 v;
-            std::memcpy(&v, in + 32 * i, 32);
-            Bytes32 out = TVL_ENCODE_CHANNELS(v, sel[i]);
-            if constexpr (Bpp == 4) {
-                Bytes32 alpha{};
-                for (int k = 3; k < 32; k += 4)
-                    alpha[k] = 255;
-                out |= alpha;
-            }
-            std::memcpy(px + 32 * i, &out, 32);
-        }
+        encodePixels<Bpp>(from + Bpp * done, row + Bpp * done, sel);
     }
     return embedBlocks16<Bpp>(from, row, pixels, bits, done);
 }
