@@ -9,11 +9,17 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <QtEndian>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// Functions for 32-byte vectors, compiled for processors that have them and chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TVL_WIDE_VECTORS 1
+#include <immintrin.h>
 #endif
 
 namespace tvl {
@@ -475,8 +481,7 @@ inline __attribute__((always_inline)) int embedBlocks32(const quint8* from, quin
     return embedBlocks16<Bpp>(from, row, pixels, bits, done);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TVL_WIDE_VECTORS 1
+#if defined(TVL_WIDE_VECTORS)
 __attribute__((target("avx2"))) int embedBlocksAvx2(const quint8* from, quint8* row, int pixels,
                                                     FeedBits& bits, bool alpha)
 {
@@ -879,39 +884,75 @@ inline void channelBits16(const quint8* k, const quint8* e, unsigned& valid, uns
 }
 #endif
 
-// For 16 whole pixels in storage order: the 48 channel bits in stream order when every channel
-// carries a proper difference; false otherwise.
-template <int Bpp>
-inline bool blockBits(const quint8* k, const quint8* e, quint64& stream)
+// The channel pairs of a run of bytes (a multiple of 16), one bit per byte in two bitmaps: bit i
+// of valid says whether byte i carries a proper difference, bit i of ones whether it stands for
+// a 1. A row is read this way once, ahead of the blocks that take its bits.
+void channelBits(const quint8* k, const quint8* e, int bytes, quint8* valid, quint8* ones)
 {
 #if defined(__SSE2__)
-    quint64 valid = 0, ones = 0;
-    for (int i = 0; i < Bpp; ++i) {
+    for (int i = 0; i < bytes; i += 16) {
         unsigned v, o;
-        channelBits16(k + 16 * i, e + 16 * i, v, o);
-        valid |= quint64(v) << (16 * i);
-        ones |= quint64(o) << (16 * i);
+        channelBits16(k + i, e + i, v, o);
+        const quint16 v16 = quint16(v), o16 = quint16(o);
+        std::memcpy(valid + i / 8, &v16, 2);
+        std::memcpy(ones + i / 8, &o16, 2);
     }
-    if constexpr (Bpp == 4) {
-        // Drop the alpha byte of every pixel.
-        quint64 v3 = 0, o3 = 0;
-        for (int p = 0; p < 16; ++p) {
-            v3 |= ((valid >> (4 * p)) & 7) << (3 * p);
-            o3 |= ((ones >> (4 * p)) & 7) << (3 * p);
-        }
-        valid = v3;
-        ones = o3;
-    }
-    if (valid != 0xFFFFFFFFFFFFull)
-        return false;
-    stream = swapTriples(ones);
-    return true;
 #else
     Q_UNUSED(k);
     Q_UNUSED(e);
-    Q_UNUSED(stream);
-    return false;
+    std::memset(valid, 0, size_t(bytes / 8));
+    std::memset(ones, 0, size_t(bytes / 8));
 #endif
+}
+
+#if defined(TVL_WIDE_VECTORS)
+// The same on 32-byte vectors.
+__attribute__((target("avx2"))) void channelBitsAvx2(const quint8* k, const quint8* e, int bytes,
+                                                     quint8* valid, quint8* ones)
+{
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i d = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + i)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + i)));
+        const __m256i t = _mm256_add_epi8(d, _mm256_set1_epi8(2)); // -2 .. +2 become 0 .. 4
+        const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(4)), t);
+        const __m256i none = _mm256_cmpeq_epi8(t, _mm256_set1_epi8(2));
+        const __m256i one = _mm256_or_si256(_mm256_cmpeq_epi8(t, _mm256_set1_epi8(1)),
+                                            _mm256_cmpeq_epi8(t, _mm256_set1_epi8(4)));
+        const quint32 v = quint32(_mm256_movemask_epi8(_mm256_andnot_si256(none, inRange)));
+        const quint32 o = quint32(_mm256_movemask_epi8(one));
+        std::memcpy(valid + i / 8, &v, 4);
+        std::memcpy(ones + i / 8, &o, 4);
+    }
+    if (i < bytes)
+        channelBits(k + i, e + i, bytes - i, valid + i / 8, ones + i / 8);
+}
+#endif
+
+// Block j of 16 whole pixels of a row read by channelBits: the 48 channel bits in stream order
+// when every channel carries a proper difference; false otherwise.
+template <int Bpp> inline bool blockBits(const quint8* valid, const quint8* ones, int j, quint64& stream)
+{
+    quint64 v, o;
+    std::memcpy(&v, valid + 2 * Bpp * j, 8);
+    std::memcpy(&o, ones + 2 * Bpp * j, 8);
+    if constexpr (Bpp == 3) {
+        v &= 0xFFFFFFFFFFFFull;
+        o &= 0xFFFFFFFFFFFFull;
+    } else {
+        // Drop the alpha byte of every pixel.
+        quint64 v3 = 0, o3 = 0;
+        for (int p = 0; p < 16; ++p) {
+            v3 |= ((v >> (4 * p)) & 7) << (3 * p);
+            o3 |= ((o >> (4 * p)) & 7) << (3 * p);
+        }
+        v = v3;
+        o = o3;
+    }
+    if (v != 0xFFFFFFFFFFFFull)
+        return false;
+    stream = swapTriples(o);
+    return true;
 }
 
 template <typename Writer, typename Stop>
@@ -964,12 +1005,23 @@ ScanEnd extractScan(const UsableMap& map, const quint8* kp, const quint8* ep, Wr
     // Storage row `line` in blocks of 16 pixels: a block whose channels all carry a proper
     // difference goes in at once, as 16 pixels of the common case would; any other pixel by itself.
     const int width = map.width();
+    // The bitmaps of one row's whole blocks, with room for the last block's 8-byte read.
+    const int rowBlocks = width / 16;
+    std::vector<quint8> validBits(blocks ? size_t(8 * rowBlocks + 8) : 0), oneBits(validBits.size());
+    [[maybe_unused]] const bool wide = wideVectors();
     const auto blockRow = [&]<int Bpp>(int line) {
         const qint64 row = map.pixelIndex(0, map.height() - 1 - line);
+#if defined(TVL_WIDE_VECTORS)
+        if (wide)
+            channelBitsAvx2(kp + row, ep + row, 16 * Bpp * rowBlocks, validBits.data(), oneBits.data());
+        else
+#endif
+            channelBits(kp + row, ep + row, 16 * Bpp * rowBlocks, validBits.data(), oneBits.data());
         int x = 0;
         while (x < width) {
             quint64 stream;
-            if (bufSize == 3 && x + 16 <= width && blockBits<Bpp>(kp + row + Bpp * x, ep + row + Bpp * x, stream)) {
+            if (bufSize == 3 && x + 16 <= width &&
+                blockBits<Bpp>(validBits.data(), oneBits.data(), x / 16, stream)) {
                 w.pushWide(stream, 48);
                 const unsigned last = unsigned(stream >> 45);
                 buf[0] = char('0' + (last & 1));
