@@ -929,6 +929,17 @@ __attribute__((target("avx2"))) void channelBitsAvx2(const quint8* k, const quin
 }
 #endif
 
+// Four bits per pixel (blue, green, red, alpha) to three, the alpha bit dropped: neighbouring
+// groups close up in pairs, then pairs of pairs, and so on.
+inline quint64 dropAlphaBits(quint64 x)
+{
+    x &= 0x7777777777777777ull;
+    x = (x & 0x0707070707070707ull) | ((x & 0x7070707070707070ull) >> 1);
+    x = (x & 0x003F003F003F003Full) | ((x & 0x3F003F003F003F00ull) >> 2);
+    x = (x & 0x00000FFF00000FFFull) | ((x & 0x0FFF00000FFF0000ull) >> 4);
+    return (x & 0x0000000000FFFFFFull) | ((x & 0x00FFFFFF00000000ull) >> 8);
+}
+
 // Block j of 16 whole pixels of a row read by channelBits: the 48 channel bits in stream order
 // when every channel carries a proper difference; false otherwise.
 template <int Bpp> inline bool blockBits(const quint8* valid, const quint8* ones, int j, quint64& stream)
@@ -940,14 +951,8 @@ template <int Bpp> inline bool blockBits(const quint8* valid, const quint8* ones
         v &= 0xFFFFFFFFFFFFull;
         o &= 0xFFFFFFFFFFFFull;
     } else {
-        // Drop the alpha byte of every pixel.
-        quint64 v3 = 0, o3 = 0;
-        for (int p = 0; p < 16; ++p) {
-            v3 |= ((v >> (4 * p)) & 7) << (3 * p);
-            o3 |= ((o >> (4 * p)) & 7) << (3 * p);
-        }
-        v = v3;
-        o = o3;
+        v = dropAlphaBits(v);
+        o = dropAlphaBits(o);
     }
     if (v != 0xFFFFFFFFFFFFull)
         return false;
