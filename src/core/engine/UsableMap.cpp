@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <sched.h>
@@ -99,6 +100,39 @@ quint8* allocatePlane(size_t bytes)
         throw std::bad_alloc();
     return p;
 }
+
+// Spill rows for the chunks of a map, handed out and taken back by the threads; memory once
+// taken is kept for the next chunk until the map is built.
+class SpillPool {
+public:
+    explicit SpillPool(size_t bytes) : m_bytes(bytes) {}
+    quint8* take()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_free.empty()) {
+            quint8* p = m_free.back();
+            m_free.pop_back();
+            return p;
+        }
+        m_owned.emplace_back(allocatePlane(m_bytes));
+        m_free.reserve(m_owned.size());
+        return m_owned.back().get();
+    }
+    void give(quint8* p)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(p);
+    }
+
+private:
+    size_t m_bytes;
+    std::mutex m_mutex;
+    struct Free {
+        void operator()(quint8* p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<quint8[], Free>> m_owned;
+    std::vector<quint8*> m_free;
+};
 
 // Usable bits of a run of mask bytes: every byte holds at most the three low bits, so eight
 // of them are counted at once by adding the three bit planes bytewise and then the bytes (the
@@ -260,9 +294,36 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
     // Threads cost more than they save on a small picture.
     const int threads = qint64(w) * h >= kParallelFrom ? workerCount() : 1;
     const int spillRows = std::min(reach, kChunkRows);
-    // Each chunk clears its own spill rows, so they are not filled here.
-    const std::unique_ptr<quint8[], FreeDeleter> spill(
-        spillRows > 0 ? allocatePlane(size_t(chunks) * size_t(spillRows) * uw) : nullptr);
+    // A chunk's spill rows live from the chunk's start until the next chunk is done too and
+    // they are folded in; then they serve another chunk. So only about as many exist at once as
+    // threads work, not one set per chunk (which at strength 10 came to a third of the image).
+    SpillPool spills(size_t(spillRows) * uw);
+    std::vector<quint8*> spillOf(size_t(chunks), nullptr);
+    // For the border under chunk k: how many of chunk k and chunk k + 1 are done. The thread
+    // that finishes the second folds the spill in, and then the rows of chunk k + 1 are final.
+    const std::unique_ptr<std::atomic<int>[]> border(new std::atomic<int>[size_t(chunks)]);
+    for (int k = 0; k < chunks; ++k)
+        border[k].store(0, std::memory_order_relaxed);
+    std::vector<qint64> rowBits(size_t(h), 0);
+    const auto countRows = [&](int k) {
+        const int y0 = k * kChunkRows;
+        const int y1 = std::min(h, y0 + kChunkRows);
+        for (int y = y0; y < y1; ++y)
+            rowBits[size_t(y)] = countBits(mask + size_t(y) * uw, w);
+    };
+    const auto foldBorder = [&](int k) {
+        const int y0 = (k + 1) * kChunkRows;
+        const int y1 = std::min(h, y0 + kChunkRows);
+        const quint8* from = spillOf[size_t(k)];
+        for (int r = 0; r < spillRows && y0 + r < y1; ++r) {
+            quint8* m = mask + size_t(y0 + r) * uw;
+            const quint8* f = from + size_t(r) * uw;
+            for (size_t x = 0; x < uw; ++x)
+                m[x] &= f[x];
+        }
+        spills.give(spillOf[size_t(k)]);
+        countRows(k + 1);
+    };
     std::atomic<int> rowsDone{0};
 
     // Red and green of the rows a chunk reaches, laid out flat so the neighbour passes run on
@@ -295,7 +356,8 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
             else
                 basePass<4>(row, m, r, g, w, lut, s.SkipPeaks);
         }
-        quint8* const ownSpill = spill ? spill.get() + size_t(k) * size_t(spillRows) * uw : nullptr;
+        quint8* const ownSpill = spillRows > 0 ? spills.take() : nullptr;
+        spillOf[size_t(k)] = ownSpill;
         if (ownSpill)
             std::memset(ownSpill, UsableRed | UsableGreen | UsableBlue, size_t(spillRows) * uw);
         for (int d = 1; d <= reach; ++d) {
@@ -318,6 +380,19 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
                 }
             }
         }
+        if (spillRows == 0) {
+            countRows(k);
+        } else {
+            // The order of the two counts' increments hands each side's rows and spill over.
+            if (k == 0)
+                countRows(0);
+            else if (border[k - 1].fetch_add(1, std::memory_order_acq_rel) == 1)
+                foldBorder(k - 1);
+            if (k + 1 == chunks)
+                spills.give(ownSpill); // nothing below the last chunk
+            else if (border[k].fetch_add(1, std::memory_order_acq_rel) == 1)
+                foldBorder(k);
+        }
         rowsDone.fetch_add(y1 - y0, std::memory_order_relaxed);
     };
     int reported = 0;
@@ -330,25 +405,6 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
     };
     if (!runParallel(chunks, threads, chunkWork, poll))
         return fail(QString());
-
-    // Fold each chunk's spill into the rows below it, then count the bits of whole rows.
-    std::vector<qint64> rowBits(size_t(h), 0);
-    const auto foldAndCount = [&](int k, int) {
-        const int y0 = k * kChunkRows;
-        const int y1 = std::min(h, y0 + kChunkRows);
-        if (k > 0 && spillRows > 0) {
-            const quint8* from = spill.get() + size_t(k - 1) * size_t(spillRows) * uw;
-            for (int r = 0; r < spillRows && y0 + r < y1; ++r) {
-                quint8* m = mask + size_t(y0 + r) * uw;
-                const quint8* f = from + size_t(r) * uw;
-                for (size_t x = 0; x < uw; ++x)
-                    m[x] &= f[x];
-            }
-        }
-        for (int y = y0; y < y1; ++y)
-            rowBits[size_t(y)] = countBits(mask + size_t(y) * uw, w);
-    };
-    runParallel(chunks, threads, foldAndCount, [] { return true; });
 
     // Bits per outer line, in scan order.
     if (m_plan.Vertical) {
