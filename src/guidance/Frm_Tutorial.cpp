@@ -17,12 +17,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -446,7 +444,7 @@ void Frm_Tutorial::Play()
         Opts.PromptCalculate = true;
     m_host->setInTutorial(true);
     WritePStatus(PlayerStatus::Playing);
-    qApp->installEventFilter(this);
+    m_dialogs = std::make_unique<HelperDialogPreparer>(this);
     m_playing = true;
     m_actions.blockInput(true);
     showMinimized();
@@ -470,7 +468,7 @@ void Frm_Tutorial::tStop()
 {
     const bool wasPlaying = m_playing;
     m_playing = false;
-    qApp->removeEventFilter(this);
+    m_dialogs.reset();
     setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
     HighlightButton(3);
     UnhookKeyboard();
@@ -494,34 +492,6 @@ void Frm_Tutorial::tStop()
     // A stop from the window (not a key) reaches the lesson and the helper the same way.
     if (wasPlaying)
         WritePStatus(PlayerStatus::StopRequested);
-}
-
-bool Frm_Tutorial::eventFilter(QObject* watched, QEvent* e)
-{
-    // The helper types into the window that has the keyboard focus. A dialog the lesson's
-    // click opens gets it, whatever the window manager (or none) would do with a window that
-    // appears without the user's own input.
-    if (e->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* w = static_cast<QWidget*>(watched);
-        const Qt::WindowType type = w->windowType();
-        if (w->isWindow() && w != this && (type == Qt::Dialog || type == Qt::Window) &&
-            !w->testAttribute(Qt::WA_ShowWithoutActivating) &&
-            !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
-            // A completion list that opens under the typed name would take the helper's
-            // click on the dialog's button for itself.
-            if (qobject_cast<QFileDialog*>(w))
-                for (QLineEdit* edit : w->findChildren<QLineEdit*>())
-                    edit->setCompleter(nullptr);
-            QPointer<QWidget> guard(w);
-            QTimer::singleShot(0, w, [guard] {
-                if (guard && guard->isVisible()) {
-                    guard->raise();
-                    guard->activateWindow();
-                }
-            });
-        }
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 bool Frm_Tutorial::CaughtEscape()

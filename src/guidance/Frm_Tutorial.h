@@ -21,6 +21,7 @@ class QTimer;
 
 namespace tvl {
 
+class HelperDialogPreparer;
 class InputBlocker;
 class TutorialHost;
 
@@ -107,7 +108,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     friend class TutorialButton;
@@ -129,6 +129,8 @@ private:
     TutorialHost* m_host;
     TutorialActions m_actions;
     std::unique_ptr<InputBlocker> m_blocker;
+    // Readies the dialogs the lesson opens for the helper while a lesson plays.
+    std::unique_ptr<HelperDialogPreparer> m_dialogs;
     bool m_playing = false;
     bool m_inPlay = false;
     bool m_lessonActive = false; // from Play until the lesson has unwound
