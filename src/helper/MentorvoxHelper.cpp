@@ -78,7 +78,7 @@ struct Run {
         if (c.Kind == QLatin1String("m"))
             return mouse(c, *w, at);
         if (c.Kind == QLatin1String("k"))
-            return keys(c);
+            return keys(c, *w);
         return true;
     }
 
@@ -117,12 +117,20 @@ struct Run {
         return true;
     }
 
-    bool keys(const HelperCommand& c)
+    bool keys(const HelperCommand& c, const ScreenWindow& w)
     {
         QString why;
         const auto strokes = ParseKeyNotation(c.Action, &why);
         if (!strokes)
             return fail(QStringLiteral("keys \"%1\": %2").arg(c.Action, why));
+        if (env.KeysReach) {
+            const quint32 t0 = clock().tickCount();
+            while (!env.KeysReach(w.id)) {
+                if (ticksSince(t0) >= quint32(env.FocusTimeoutMs))
+                    return fail(QStringLiteral("\"%1\" does not get the keyboard focus").arg(c.Target));
+                pump();
+            }
+        }
         for (const KeyStroke& s : *strokes) {
             if (!stop())
                 return false;

@@ -17,9 +17,15 @@ struct HelperEnvironment {
     std::function<std::optional<ScreenWindow>(quint64 id)> FindById = windowById;
     PointerDevice* Pointer = &x11Pointer();
     KeyboardDevice* Keyboard = &x11Keyboard();
+    // Whether keys typed now reach the window with this id. A window is viewable a moment
+    // before its program has given it the focus; keys sent then go elsewhere, so a key command
+    // waits for this up to FocusTimeoutMs and, when it never comes, ends the run instead of
+    // typing into some other window.
+    std::function<bool(quint64 id)> KeysReach = keysReachWindow;
     // Lets pending events through once, briefly.
     std::function<void()> Pump;
     qint32 FindTimeoutMs = 5000;
+    qint32 FocusTimeoutMs = 3000;
     // Why the run ended early, for the log; empty after a normal end.
     QString* Reason = nullptr;
 };
