@@ -161,8 +161,11 @@ int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
             break;
     }
     if (env.Keyboard && env.Keyboard->borrowed()) {
-        // The program reads the keys when its event loop next runs; then the map goes back.
-        run.pumpFor(kGiveBackDelayMs);
+        // The program reads a key with the map it has when it handles the key: the borrowed
+        // codes go back once it has handled them all (or, when it does not answer, after a
+        // bound, so the map is never left changed).
+        if (!env.KeysRead || !env.KeysRead())
+            run.pumpFor(kGiveBackDelayMs);
         env.Keyboard->giveBack();
     }
     EndHelper();

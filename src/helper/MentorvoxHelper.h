@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeyboardDevice.h"
+#include "KeysRead.h"
 #include "PointerDevice.h"
 #include "X11WindowFinder.h"
 
@@ -22,6 +23,9 @@ struct HelperEnvironment {
     // waits for this up to FocusTimeoutMs and, when it never comes, ends the run instead of
     // typing into some other window.
     std::function<bool(quint64 id)> KeysReach = keysReachWindow;
+    // Waits until the program that received the keys has handled them, before the key codes
+    // borrowed for them are given back; false when it does not say so within its bound.
+    std::function<bool()> KeysRead = [] { return awaitKeysRead(5000); };
     // Lets pending events through once, briefly.
     std::function<void()> Pump;
     qint32 FindTimeoutMs = 5000;

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -270,7 +271,9 @@ private slots:
     }
 
     // Characters the keyboard map lacks are typed through a spare key code, shifted ones with
-    // Shift, and the map is the same afterwards.
+    // Shift, and the map is the same afterwards. The program is busy while the helper types, as
+    // a loaded machine makes it: the borrowed codes must keep their characters until the
+    // program has read the keys, however late that is.
     void typesEveryCharacter()
     {
         QLineEdit edit;
@@ -286,6 +289,7 @@ private slots:
         keys.Action = EscapeKeyText(text);
         QString why;
         QVERIFY2(RunHelper(helperPath(), {EncodeHelperCommand(keys)}, &why), qPrintable(why));
+        QThread::msleep(1500);
         QVERIFY(WaitHelperDone(30000));
         QTRY_COMPARE(edit.text(), text);
         // The borrowed key codes are free again.

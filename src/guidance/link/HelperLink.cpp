@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "HelperCommandLine.h"
+#include "KeysRead.h"
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,9 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
             *error = QStringLiteral("The tutorial helper program \"%1\" cannot be started.").arg(helperPath);
         return false;
     }
+    // The helper gives back the key codes it borrows once this program says it has read its
+    // keys.
+    answerKeysReadQuestions();
     SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::NotStarted)));
     g_hStatus.valid = false;
     qint64 pid = 0;
