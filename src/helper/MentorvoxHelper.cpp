@@ -10,11 +10,20 @@
 
 #include <QLockFile>
 
+#include <csignal>
+
 namespace tvl {
 
 namespace {
 
 constexpr quint32 kGiveBackDelayMs = 500;
+
+volatile std::sig_atomic_t g_terminate = 0;
+
+void onTerminate(int)
+{
+    g_terminate = 1;
+}
 
 struct Run {
     const HelperEnvironment& env;
@@ -32,7 +41,7 @@ struct Run {
     void pumpFor(quint32 ms)
     {
         const quint32 t0 = clock().tickCount();
-        while (ticksSince(t0) < ms)
+        while (ticksSince(t0) < ms && !g_terminate)
             pump();
     }
     void pump()
@@ -53,13 +62,18 @@ struct Run {
         }
         for (;;) {
             auto w = c.ByCaption ? env.FindByCaption(c.Target) : env.FindById(id);
-            if (w || ticksSince(t0) >= quint32(env.FindTimeoutMs))
+            if (w || ticksSince(t0) >= quint32(env.FindTimeoutMs) || g_terminate)
                 return w;
             pump();
         }
     }
 
-    bool stop() { return IsStopRequested() ? fail(QStringLiteral("a stop was requested")) : true; }
+    bool stop()
+    {
+        if (g_terminate)
+            return fail(QStringLiteral("ended by the main program"));
+        return IsStopRequested() ? fail(QStringLiteral("a stop was requested")) : true;
+    }
 
     bool play(const QString& text)
     {
@@ -69,6 +83,8 @@ struct Run {
             return fail(QStringLiteral("command \"%1\": %2").arg(text, why));
         const HelperCommand& c = *parsed;
         const std::optional<ScreenWindow> w = find(c);
+        if (g_terminate)
+            return stop();
         if (!w)
             return fail(QStringLiteral("no window \"%1\"").arg(c.Target));
         const double wait = fastForward ? 200.0 : c.Wait;
@@ -126,6 +142,8 @@ struct Run {
         if (env.KeysReach) {
             const quint32 t0 = clock().tickCount();
             while (!env.KeysReach(w.id)) {
+                if (g_terminate)
+                    return stop();
                 if (ticksSince(t0) >= quint32(env.FocusTimeoutMs))
                     return fail(QStringLiteral("\"%1\" does not get the keyboard focus").arg(c.Target));
                 pump();
@@ -143,6 +161,11 @@ struct Run {
 };
 
 } // namespace
+
+void EndRunOnTerminate()
+{
+    std::signal(SIGTERM, onTerminate);
+}
 
 void EndHelper()
 {

@@ -43,6 +43,11 @@ int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
 // "hStatus" = "2": the main program's wait for this run ends.
 void EndHelper();
 
+// The main program ends a helper that is still at work when it starts the next one (only one
+// may run). From then on SIGTERM makes the run end as a stop does: borrowed key codes go back
+// and "2" is written before the program ends.
+void EndRunOnTerminate();
+
 // Holds the helper's one-instance lock while it lives; false when another helper of this user
 // runs already.
 class HelperInstance {

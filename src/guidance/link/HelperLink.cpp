@@ -6,6 +6,7 @@
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -28,6 +29,8 @@ struct CachedValue {
 CachedValue g_pStatus;
 CachedValue g_hStatus;
 qint64 g_helperPid = 0;
+QString g_helperExe; // the program file of that helper, canonical
+constexpr quint32 kHelperEndTimeoutMs = 3000;
 
 // A value that is not a number reads as 0, like a missing one.
 qint32 readCached(CachedValue& c, Setting s)
@@ -46,7 +49,33 @@ bool processAlive(qint64 pid)
 {
     if (pid <= 0)
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // An ended helper is not our child: until whoever adopted it collects it, it lingers as a
+    // zombie, which kill() still finds.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'Z';
+}
+
+// A helper still at work (searching for a dialog that never came, as lesson 3's question
+// when no calculation stands) would make the next one refuse to run, as only one may run at
+// a time; its "2", written late, would also end the wait for the next one. It is ended, and
+// the next one starts once it is gone.
+void endPreviousHelper()
+{
+    if (!processAlive(g_helperPid))
+        return;
+    // Only that helper: an id the system has given to another program since is left alone.
+    if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(g_helperPid)).canonicalFilePath() != g_helperExe)
+        return;
+    ::kill(static_cast<pid_t>(g_helperPid), SIGTERM);
+    const quint32 t0 = clock().tickCount();
+    while (processAlive(g_helperPid) && ticksSince(t0) < kHelperEndTimeoutMs)
+        PumpEventsBriefly();
 }
 
 } // namespace
@@ -102,6 +131,7 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
             *error = QStringLiteral("The tutorial helper program \"%1\" cannot be started.").arg(helperPath);
         return false;
     }
+    endPreviousHelper();
     // The helper gives back the key codes it borrows once this program says it has read its
     // keys.
     answerKeysReadQuestions();
@@ -117,6 +147,7 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
         return false;
     }
     g_helperPid = pid;
+    g_helperExe = exe.canonicalFilePath();
     return true;
 }
 
