@@ -660,10 +660,13 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
     }
     case LessonOp::AwaitCalculation: {
         // The options window asks only while a calculation stands; a key file of another
-        // strength withdraws it at once. Then the lesson calculates with the button.
+        // strength withdraws it at once. Then the lesson calculates with the button. The
+        // question comes while the click on OK is handled, before the window closes, and the
+        // helper's answer calculates: once the window is gone the question has been and gone,
+        // or never came. The bound is for a click that never arrives.
         const quint32 t0 = clock().tickCount();
         while (!m_host->condition(LessonCondition::Calculated) && !stopping() &&
-               ticksSince(t0) < kQuestionWaitMs)
+               m_host->targetRect(LessonTarget::OptionsOk) && ticksSince(t0) < kQuestionWaitMs)
             m_actions.pump();
         if (!m_host->condition(LessonCondition::Calculated) && !stopping()) {
             pointAt(LessonTarget::CalcSpace);
