@@ -169,6 +169,7 @@ TutorialActions TutorialActions::real(const QString& helperPath)
         return ok;
     };
     a.waitHelper = [] { return WaitHelperDone(); };
+    a.endHelper = [] { EndRunningHelper(); };
     a.assistantPos = []() -> std::optional<QPoint> {
         if (!AgentChar)
             return std::nullopt;
@@ -212,6 +213,7 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.leftButton, real.leftButton);
     pick(m_actions.runHelper, real.runHelper);
     pick(m_actions.waitHelper, real.waitHelper);
+    pick(m_actions.endHelper, real.endHelper);
     pick(m_actions.assistantPos, real.assistantPos);
     pick(m_actions.assistantWidth, real.assistantWidth);
     pick(m_actions.moveAssistant, real.moveAssistant);
@@ -669,6 +671,9 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
                m_host->targetRect(LessonTarget::OptionsOk) && ticksSince(t0) < kQuestionWaitMs)
             m_actions.pump();
         if (!m_host->condition(LessonCondition::Calculated) && !stopping()) {
+            // The helper still looking for the question would answer the next box of that
+            // caption (a message of the program's) in its stead.
+            m_actions.endHelper();
             pointAt(LessonTarget::CalcSpace);
             m_actions.leftButton(0);
         }

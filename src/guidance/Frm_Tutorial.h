@@ -37,6 +37,7 @@ struct TutorialActions {
     std::function<void(int kind)> leftButton;
     std::function<bool(const QStringList& commands)> runHelper;
     std::function<bool()> waitHelper;
+    std::function<void()> endHelper; // ends a helper still waiting for a dialog that did not come
     std::function<std::optional<QPoint>()> assistantPos; // nothing without a character
     std::function<int()> assistantWidth;
     std::function<void(QPoint to, bool jump)> moveAssistant;

@@ -119,6 +119,7 @@ struct Recorder {
             return true;
         };
         a.waitHelper = [] { return true; };
+        a.endHelper = [] {};
         a.assistantPos = [] { return std::optional<QPoint>(); };
         a.assistantWidth = [] { return 0; };
         a.moveAssistant = [](QPoint, bool) {};
@@ -536,6 +537,8 @@ private slots:
             if (askedAt && clk.now - askedAt > 20)
                 host.optionsClosed = true;
         };
+        bool helperEnded = false;
+        a.endHelper = [&] { helperEnded = !calculated; };
         a.leftButton = [&](int kind) {
             if (kind == 0 && host.optionsClosed && !calculated) {
                 calculated = true;
@@ -549,6 +552,8 @@ private slots:
         QVERIFY(askedAt > 0);
         QVERIFY(calculated);
         QVERIFY2(calculatedAt - askedAt < 1000, qPrintable(QString::number(calculatedAt - askedAt)));
+        // The helper that looked for the question is ended before the lesson goes on.
+        QVERIFY(helperEnded);
     }
 
     // A state the lesson waits for never comes: only a stop ends the wait.

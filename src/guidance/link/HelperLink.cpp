@@ -61,11 +61,9 @@ bool processAlive(qint64 pid)
     return close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'Z';
 }
 
-// A helper still at work (searching for a dialog that never came, as lesson 3's question
-// when no calculation stands) would make the next one refuse to run, as only one may run at
-// a time; its "2", written late, would also end the wait for the next one. It is ended, and
-// the next one starts once it is gone.
-void endPreviousHelper()
+} // namespace
+
+void EndRunningHelper()
 {
     if (!processAlive(g_helperPid))
         return;
@@ -77,8 +75,6 @@ void endPreviousHelper()
     while (processAlive(g_helperPid) && ticksSince(t0) < kHelperEndTimeoutMs)
         PumpEventsBriefly();
 }
-
-} // namespace
 
 quint8 ReadPStatus()
 {
@@ -131,7 +127,9 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
             *error = QStringLiteral("The tutorial helper program \"%1\" cannot be started.").arg(helperPath);
         return false;
     }
-    endPreviousHelper();
+    // A helper still at work would make the new one refuse to run; its "2", written late,
+    // would also end the wait for the new one.
+    EndRunningHelper();
     // The helper gives back the key codes it borrows once this program says it has read its
     // keys.
     answerKeysReadQuestions();
