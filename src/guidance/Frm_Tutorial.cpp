@@ -17,12 +17,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -171,6 +169,7 @@ TutorialActions TutorialActions::real(const QString& helperPath)
         return ok;
     };
     a.waitHelper = [] { return WaitHelperDone(); };
+    a.endHelper = [] { EndRunningHelper(); };
     a.assistantPos = []() -> std::optional<QPoint> {
         if (!AgentChar)
             return std::nullopt;
@@ -214,6 +213,7 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.leftButton, real.leftButton);
     pick(m_actions.runHelper, real.runHelper);
     pick(m_actions.waitHelper, real.waitHelper);
+    pick(m_actions.endHelper, real.endHelper);
     pick(m_actions.assistantPos, real.assistantPos);
     pick(m_actions.assistantWidth, real.assistantWidth);
     pick(m_actions.moveAssistant, real.moveAssistant);
@@ -446,7 +446,7 @@ void Frm_Tutorial::Play()
         Opts.PromptCalculate = true;
     m_host->setInTutorial(true);
     WritePStatus(PlayerStatus::Playing);
-    qApp->installEventFilter(this);
+    m_dialogs = std::make_unique<HelperDialogPreparer>(this);
     m_playing = true;
     m_actions.blockInput(true);
     showMinimized();
@@ -470,7 +470,7 @@ void Frm_Tutorial::tStop()
 {
     const bool wasPlaying = m_playing;
     m_playing = false;
-    qApp->removeEventFilter(this);
+    m_dialogs.reset();
     setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
     HighlightButton(3);
     UnhookKeyboard();
@@ -494,34 +494,6 @@ void Frm_Tutorial::tStop()
     // A stop from the window (not a key) reaches the lesson and the helper the same way.
     if (wasPlaying)
         WritePStatus(PlayerStatus::StopRequested);
-}
-
-bool Frm_Tutorial::eventFilter(QObject* watched, QEvent* e)
-{
-    // The helper types into the window that has the keyboard focus. A dialog the lesson's
-    // click opens gets it, whatever the window manager (or none) would do with a window that
-    // appears without the user's own input.
-    if (e->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* w = static_cast<QWidget*>(watched);
-        const Qt::WindowType type = w->windowType();
-        if (w->isWindow() && w != this && (type == Qt::Dialog || type == Qt::Window) &&
-            !w->testAttribute(Qt::WA_ShowWithoutActivating) &&
-            !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
-            // A completion list that opens under the typed name would take the helper's
-            // click on the dialog's button for itself.
-            if (qobject_cast<QFileDialog*>(w))
-                for (QLineEdit* edit : w->findChildren<QLineEdit*>())
-                    edit->setCompleter(nullptr);
-            QPointer<QWidget> guard(w);
-            QTimer::singleShot(0, w, [guard] {
-                if (guard && guard->isVisible()) {
-                    guard->raise();
-                    guard->activateWindow();
-                }
-            });
-        }
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 bool Frm_Tutorial::CaughtEscape()
@@ -690,12 +662,18 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
     }
     case LessonOp::AwaitCalculation: {
         // The options window asks only while a calculation stands; a key file of another
-        // strength withdraws it at once. Then the lesson calculates with the button.
+        // strength withdraws it at once. Then the lesson calculates with the button. The
+        // question comes while the click on OK is handled, before the window closes, and the
+        // helper's answer calculates: once the window is gone the question has been and gone,
+        // or never came. The bound is for a click that never arrives.
         const quint32 t0 = clock().tickCount();
         while (!m_host->condition(LessonCondition::Calculated) && !stopping() &&
-               ticksSince(t0) < kQuestionWaitMs)
+               m_host->targetRect(LessonTarget::OptionsOk) && ticksSince(t0) < kQuestionWaitMs)
             m_actions.pump();
         if (!m_host->condition(LessonCondition::Calculated) && !stopping()) {
+            // The helper still looking for the question would answer the next box of that
+            // caption (a message of the program's) in its stead.
+            m_actions.endHelper();
             pointAt(LessonTarget::CalcSpace);
             m_actions.leftButton(0);
         }

@@ -21,6 +21,7 @@ class QTimer;
 
 namespace tvl {
 
+class HelperDialogPreparer;
 class InputBlocker;
 class TutorialHost;
 
@@ -36,6 +37,7 @@ struct TutorialActions {
     std::function<void(int kind)> leftButton;
     std::function<bool(const QStringList& commands)> runHelper;
     std::function<bool()> waitHelper;
+    std::function<void()> endHelper; // ends a helper still waiting for a dialog that did not come
     std::function<std::optional<QPoint>()> assistantPos; // nothing without a character
     std::function<int()> assistantWidth;
     std::function<void(QPoint to, bool jump)> moveAssistant;
@@ -107,7 +109,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     friend class TutorialButton;
@@ -129,6 +130,8 @@ private:
     TutorialHost* m_host;
     TutorialActions m_actions;
     std::unique_ptr<InputBlocker> m_blocker;
+    // Readies the dialogs the lesson opens for the helper while a lesson plays.
+    std::unique_ptr<HelperDialogPreparer> m_dialogs;
     bool m_playing = false;
     bool m_inPlay = false;
     bool m_lessonActive = false; // from Play until the lesson has unwound

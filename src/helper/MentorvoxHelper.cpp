@@ -10,11 +10,20 @@
 
 #include <QLockFile>
 
+#include <csignal>
+
 namespace tvl {
 
 namespace {
 
 constexpr quint32 kGiveBackDelayMs = 500;
+
+volatile std::sig_atomic_t g_terminate = 0;
+
+void onTerminate(int)
+{
+    g_terminate = 1;
+}
 
 struct Run {
     const HelperEnvironment& env;
@@ -32,7 +41,7 @@ struct Run {
     void pumpFor(quint32 ms)
     {
         const quint32 t0 = clock().tickCount();
-        while (ticksSince(t0) < ms)
+        while (ticksSince(t0) < ms && !g_terminate)
             pump();
     }
     void pump()
@@ -53,13 +62,18 @@ struct Run {
         }
         for (;;) {
             auto w = c.ByCaption ? env.FindByCaption(c.Target) : env.FindById(id);
-            if (w || ticksSince(t0) >= quint32(env.FindTimeoutMs))
+            if (w || ticksSince(t0) >= quint32(env.FindTimeoutMs) || g_terminate)
                 return w;
             pump();
         }
     }
 
-    bool stop() { return IsStopRequested() ? fail(QStringLiteral("a stop was requested")) : true; }
+    bool stop()
+    {
+        if (g_terminate)
+            return fail(QStringLiteral("ended by the main program"));
+        return IsStopRequested() ? fail(QStringLiteral("a stop was requested")) : true;
+    }
 
     bool play(const QString& text)
     {
@@ -69,6 +83,8 @@ struct Run {
             return fail(QStringLiteral("command \"%1\": %2").arg(text, why));
         const HelperCommand& c = *parsed;
         const std::optional<ScreenWindow> w = find(c);
+        if (g_terminate)
+            return stop();
         if (!w)
             return fail(QStringLiteral("no window \"%1\"").arg(c.Target));
         const double wait = fastForward ? 200.0 : c.Wait;
@@ -78,7 +94,7 @@ struct Run {
         if (c.Kind == QLatin1String("m"))
             return mouse(c, *w, at);
         if (c.Kind == QLatin1String("k"))
-            return keys(c);
+            return keys(c, *w);
         return true;
     }
 
@@ -117,12 +133,22 @@ struct Run {
         return true;
     }
 
-    bool keys(const HelperCommand& c)
+    bool keys(const HelperCommand& c, const ScreenWindow& w)
     {
         QString why;
         const auto strokes = ParseKeyNotation(c.Action, &why);
         if (!strokes)
             return fail(QStringLiteral("keys \"%1\": %2").arg(c.Action, why));
+        if (env.KeysReach) {
+            const quint32 t0 = clock().tickCount();
+            while (!env.KeysReach(w.id)) {
+                if (g_terminate)
+                    return stop();
+                if (ticksSince(t0) >= quint32(env.FocusTimeoutMs))
+                    return fail(QStringLiteral("\"%1\" does not get the keyboard focus").arg(c.Target));
+                pump();
+            }
+        }
         for (const KeyStroke& s : *strokes) {
             if (!stop())
                 return false;
@@ -135,6 +161,11 @@ struct Run {
 };
 
 } // namespace
+
+void EndRunOnTerminate()
+{
+    std::signal(SIGTERM, onTerminate);
+}
 
 void EndHelper()
 {
@@ -153,8 +184,11 @@ int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
             break;
     }
     if (env.Keyboard && env.Keyboard->borrowed()) {
-        // The program reads the keys when its event loop next runs; then the map goes back.
-        run.pumpFor(kGiveBackDelayMs);
+        // The program reads a key with the map it has when it handles the key: the borrowed
+        // codes go back once it has handled them all (or, when it does not answer, after a
+        // bound, so the map is never left changed).
+        if (!env.KeysRead || !env.KeysRead())
+            run.pumpFor(kGiveBackDelayMs);
         env.Keyboard->giveBack();
     }
     EndHelper();

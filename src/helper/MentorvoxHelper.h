@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeyboardDevice.h"
+#include "KeysRead.h"
 #include "PointerDevice.h"
 #include "X11WindowFinder.h"
 
@@ -17,9 +18,18 @@ struct HelperEnvironment {
     std::function<std::optional<ScreenWindow>(quint64 id)> FindById = windowById;
     PointerDevice* Pointer = &x11Pointer();
     KeyboardDevice* Keyboard = &x11Keyboard();
+    // Whether keys typed now reach the window with this id. A window is viewable a moment
+    // before its program has given it the focus; keys sent then go elsewhere, so a key command
+    // waits for this up to FocusTimeoutMs and, when it never comes, ends the run instead of
+    // typing into some other window.
+    std::function<bool(quint64 id)> KeysReach = keysReachWindow;
+    // Waits until the program that received the keys has handled them, before the key codes
+    // borrowed for them are given back; false when it does not say so within its bound.
+    std::function<bool()> KeysRead = [] { return awaitKeysRead(5000); };
     // Lets pending events through once, briefly.
     std::function<void()> Pump;
     qint32 FindTimeoutMs = 5000;
+    qint32 FocusTimeoutMs = 3000;
     // Why the run ended early, for the log; empty after a normal end.
     QString* Reason = nullptr;
 };
@@ -32,6 +42,11 @@ int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
 
 // "hStatus" = "2": the main program's wait for this run ends.
 void EndHelper();
+
+// The main program ends a helper that is still at work when it starts the next one (only one
+// may run). From then on SIGTERM makes the run end as a stop does: borrowed key codes go back
+// and "2" is written before the program ends.
+void EndRunOnTerminate();
 
 // Holds the helper's one-instance lock while it lives; false when another helper of this user
 // runs already.

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -405,6 +407,23 @@ private slots:
         WritePStatus(PlayerStatus::Playing);
         QVERIFY(!RunHelper(dir.filePath(QStringLiteral("missing")), {}, &why));
         QVERIFY(why.contains(QLatin1String("missing")));
+    }
+
+    // A helper still searching for a dialog that never came is ended when the next one starts:
+    // only one may run at a time, and the next one must not be turned away (nor its wait ended
+    // by the earlier one's late "2").
+    void nextHelperEndsTheOneStillAtWork()
+    {
+        setClock(nullptr);
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+        QVERIFY(QFileInfo::exists(helper));
+        QVERIFY(RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
+        QTRY_COMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(RunHelper(helper, {}));
+        QVERIFY(WaitHelperDone(20000, 20000));
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
     }
 };
 

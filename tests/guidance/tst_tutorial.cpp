@@ -51,9 +51,19 @@ public:
     bool isBusy() const override { return false; }
     void setKeyMasked(bool masked) override { keyMasked = masked; }
     void setKeyText(const QString& text) override { keyText = text; }
-    bool condition(LessonCondition c) const override { return !never.contains(c); }
+    bool condition(LessonCondition c) const override
+    {
+        if (c == LessonCondition::Calculated && calculated)
+            return *calculated;
+        return !never.contains(c);
+    }
     void clearFlag(LessonFlag) override {}
-    std::optional<QRect> targetRect(LessonTarget t) override { return QRect(10 * int(t), 20 * int(t), 8, 8); }
+    std::optional<QRect> targetRect(LessonTarget t) override
+    {
+        if (t == LessonTarget::OptionsOk && optionsClosed)
+            return std::nullopt;
+        return QRect(10 * int(t), 20 * int(t), 8, 8);
+    }
     void revealTarget(LessonTarget) override {}
     void setOptionsPreviewRunning(bool) override {}
     void setOptionsPreset(int index) override { presets << index; }
@@ -69,6 +79,8 @@ public:
     bool keyMasked = true;
     QString keyText;
     QList<LessonCondition> never;
+    const bool* calculated = nullptr; // when set, the state of the space calculation
+    bool optionsClosed = false;
     QList<int> presets;
     int restored = 0;
 };
@@ -107,6 +119,7 @@ struct Recorder {
             return true;
         };
         a.waitHelper = [] { return true; };
+        a.endHelper = [] {};
         a.assistantPos = [] { return std::optional<QPoint>(); };
         a.assistantWidth = [] { return 0; };
         a.moveAssistant = [](QPoint, bool) {};
@@ -497,6 +510,50 @@ private slots:
         for (const QString& p : kept)
             QVERIFY2(QFile::exists(p), qPrintable(p));
         QVERIFY(QFileInfo(gone.last()).isDir());
+    }
+
+    // Lesson 3's question to calculate does not come (no calculation stood when OK was
+    // clicked): once the options window has closed, the lesson calculates with the button at
+    // once instead of waiting out a bound for a question that will not come.
+    void calculatesAtOnceWithoutTheQuestion()
+    {
+        test::TestEnv env;
+        FakeClock clk;
+        FakeHost host;
+        Recorder rec;
+        bool calculated = false;
+        host.calculated = &calculated;
+        quint32 askedAt = 0;
+        quint32 calculatedAt = 0;
+        TutorialActions a = rec.actions();
+        a.runHelper = [&](const QStringList& c) {
+            if (c.join(QLatin1Char('~')).contains(QLatin1String("_Tarvelon_")))
+                askedAt = clk.now;
+            return true;
+        };
+        a.pump = [&] {
+            ++clk.now;
+            // The click on OK is handled a moment after it was sent; the window closes.
+            if (askedAt && clk.now - askedAt > 20)
+                host.optionsClosed = true;
+        };
+        bool helperEnded = false;
+        a.endHelper = [&] { helperEnded = !calculated; };
+        a.leftButton = [&](int kind) {
+            if (kind == 0 && host.optionsClosed && !calculated) {
+                calculated = true;
+                calculatedAt = clk.now;
+            }
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, 2, 3);
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isPlaying());
+        QVERIFY(askedAt > 0);
+        QVERIFY(calculated);
+        QVERIFY2(calculatedAt - askedAt < 1000, qPrintable(QString::number(calculatedAt - askedAt)));
+        // The helper that looked for the question is ended before the lesson goes on.
+        QVERIFY(helperEnded);
     }
 
     // A state the lesson waits for never comes: only a stop ends the wait.

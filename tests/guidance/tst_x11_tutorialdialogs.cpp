@@ -18,10 +18,10 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <QItemSelectionModel>
 #include <QTreeView>
 
 #include <functional>
@@ -33,26 +33,12 @@ using test::ScriptedPrompter;
 // the lessons open, and each dialog gives back what the lesson meant to choose.
 namespace {
 
-// Xvfb runs no window manager, so nothing gives a new dialog the keyboard focus as a desktop
-// does; this stands in for it.
-class FocusNewDialogs final : public QObject {
-public:
-    FocusNewDialogs() { qApp->installEventFilter(this); }
-    ~FocusNewDialogs() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show)
-            if (auto* d = qobject_cast<QDialog*>(o); d && d->isWindow())
-                QTimer::singleShot(0, d, [d] { d->activateWindow(); });
-        return false;
-    }
-};
-
 // The program's own dialogs for files, folders and the custom box; plain notices are recorded.
 class RealDialogs final : public test::ForwardingPrompter {
 public:
     RealDialogs() : ForwardingPrompter(m_real) { setPrompter(this); }
-    FocusNewDialogs focus;
+    // What the lesson player does with every dialog while a lesson plays.
+    HelperDialogPreparer prepare;
     ~RealDialogs() override { setPrompter(nullptr); }
     QStringList notices;
 
@@ -79,13 +65,14 @@ QString helperPath()
 
 // Starts the helper with the commands, opens the dialog the way the program does once the
 // event loop runs, and waits until the helper is done.
-bool driveOnce(const QStringList& commands, const std::function<void()>& open)
+bool playHelper(const QStringList& commands, const std::function<void()>& open)
 {
     // A dialog the helper failed to answer would hold the test for ever: it is closed once
-    // the helper has had its time.
-    auto* watchdog = new QTimer(qApp);
-    watchdog->setSingleShot(true);
-    QObject::connect(watchdog, &QTimer::timeout, qApp, [watchdog] {
+    // the helper has had its time. The timer ends with this run, so it can never close the
+    // dialog of a later one.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
                 QString state;
@@ -106,9 +93,8 @@ bool driveOnce(const QStringList& commands, const std::function<void()>& open)
                 d->reject();
                 d->hide(); // the custom box has no cancel button and waits until it is hidden
             }
-        watchdog->deleteLater();
     });
-    watchdog->start(15000);
+    watchdog.start(15000);
     QString why;
     if (!RunHelper(helperPath(), commands, &why)) {
         qWarning("%s", qPrintable(why));
@@ -118,24 +104,16 @@ bool driveOnce(const QStringList& commands, const std::function<void()>& open)
     return WaitHelperDone(60000);
 }
 
-// Under Xvfb, with no window manager and the machine shared, a keystroke of the helper is now
-// and then lost on its way into the dialog (seen with a completion list opening as the path is
-// typed). Such a run is told apart by its result and played again, with a warning, so the
-// test still fails on commands that miss their widget every time.
+// One run of the helper answers the dialog: a run that misses it fails the test.
 bool drive(const QStringList& commands, const std::function<void()>& open, const std::function<bool()>& done)
 {
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (!driveOnce(commands, open))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 3000)
-            QTest::qWait(50);
-        if (done())
-            return true;
-        qWarning("the helper's run %d missed its dialog", attempt);
-    }
-    return false;
+    if (!playHelper(commands, open))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 3000)
+        QTest::qWait(50);
+    return done();
 }
 
 enum class Call { OpenOne, OpenMany, Save };

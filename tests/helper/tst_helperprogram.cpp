@@ -23,6 +23,8 @@ struct Screen final : PointerDevice, KeyboardDevice {
     QPoint at{0, 0};
     QStringList log;
     QHash<QString, ScreenWindow> windows;
+    // The window keys go to; 0 for none yet.
+    quint64 focus = 77;
     std::function<void()> onMove;
     bool position(QPoint* p) override
     {
@@ -94,6 +96,7 @@ private slots:
             ++m_clock.now;
             ++m_waited;
         };
+        m_env.KeysReach = [this](quint64 id) { return m_screen.focus == id; };
         m_env.Reason = &m_reason;
     }
     void cleanup() { setClock(nullptr); }
@@ -196,6 +199,45 @@ private slots:
         SettingsStore::setValue(Setting::PlayerStatus, QStringLiteral("1"));
         RunMentorvoxHelper(QStringLiteral("False~k_1_Load Key Image_0_0_abc_1_5_0~"), m_env);
         QVERIFY(m_screen.log.isEmpty());
+    }
+
+    // The dialog is on the screen before its program has given it the focus: the keys wait
+    // for the focus, and are never typed into whatever window holds it when it does not come.
+    void keysWaitForTheFocus_data()
+    {
+        QTest::addColumn<quint32>("focusAfter");
+        QTest::addColumn<quint64>("otherFocus");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("at once") << 0u << quint64(0) << true;
+        QTest::newRow("a moment later") << 400u << quint64(0) << true;
+        QTest::newRow("never, no focus") << 100000u << quint64(0) << false;
+        QTest::newRow("never, another window") << 100000u << quint64(12) << false;
+    }
+    void keysWaitForTheFocus()
+    {
+        QFETCH(quint32, focusAfter);
+        QFETCH(quint64, otherFocus);
+        QFETCH(bool, typed);
+        m_screen.focus = otherFocus;
+        const quint32 start = m_clock.now;
+        m_env.Pump = [&] {
+            ++m_clock.now;
+            if (m_clock.now - start >= focusAfter)
+                m_screen.focus = 77;
+        };
+        RunMentorvoxHelper(
+            QStringLiteral("True~k_1_Load Key Image_0_0_ab_1_5_0~m_1_Load Key Image_1_1_lc_1_5_0~"), m_env);
+        if (typed) {
+            QCOMPARE(m_screen.log,
+                     (QStringList{"key 61", "key 62", "button 1 down at 101,101", "button 1 up at 101,101"}));
+            QVERIFY(m_reason.isEmpty());
+        } else {
+            QVERIFY(m_screen.log.isEmpty());
+            QVERIFY(m_reason.contains(QLatin1String("focus")));
+            // About the focus bound after the fast-forward wait.
+            QVERIFY(m_clock.now - start >= 3200 && m_clock.now - start < 3300);
+        }
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
     }
 
     void secondInstanceDoesNothing()

@@ -1,5 +1,5 @@
-#include "Frm_Main.h"
 #include "ForwardingPrompter.h"
+#include "Frm_Main.h"
 #include "HelperCommandLine.h"
 #include "HelperLink.h"
 #include "ImageSlots.h"
@@ -11,6 +11,7 @@
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
 #include "TestEnv.h"
+#include "TutorialDialogs.h"
 #include "WidgetPrompter.h"
 #include "X11Stacking.h"
 #include "X11WindowFinder.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -54,6 +56,8 @@ public:
 private:
     ScriptedPrompter& m_inner;
     WidgetPrompter m_real;
+    // What the lesson player does with every dialog while a lesson plays.
+    HelperDialogPreparer m_prepare;
 };
 
 // A 24-bit bitmap of w x h pixels in one colour.
@@ -218,7 +222,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Img.ImgPath[KeyImage], key, 10000);
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
 
-        // The options dialog's calculation question: "&Calculate Now" is the second button.
+        // The options dialog's calculation question: "&Calculate Now" is the second button. The
+        // helper finds it by its caption, so the main window must not bear the same one (in a
+        // lesson a session is loaded by then, whose name the main window's caption carries).
+        w.setWindowTitle(QStringLiteral("helper test - Tarvelon"));
         HelperCommand alt = type;
         alt.Target = QStringLiteral("Tarvelon");
         alt.Action = QStringLiteral("%C");
@@ -264,7 +271,9 @@ private slots:
     }
 
     // Characters the keyboard map lacks are typed through a spare key code, shifted ones with
-    // Shift, and the map is the same afterwards.
+    // Shift, and the map is the same afterwards. The program is busy while the helper types, as
+    // a loaded machine makes it: the borrowed codes must keep their characters until the
+    // program has read the keys, however late that is.
     void typesEveryCharacter()
     {
         QLineEdit edit;
@@ -280,6 +289,7 @@ private slots:
         keys.Action = EscapeKeyText(text);
         QString why;
         QVERIFY2(RunHelper(helperPath(), {EncodeHelperCommand(keys)}, &why), qPrintable(why));
+        QThread::msleep(1500);
         QVERIFY(WaitHelperDone(30000));
         QTRY_COMPARE(edit.text(), text);
         // The borrowed key codes are free again.

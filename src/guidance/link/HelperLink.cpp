@@ -2,9 +2,11 @@
 
 #include "Clock.h"
 #include "HelperCommandLine.h"
+#include "KeysRead.h"
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -27,6 +29,8 @@ struct CachedValue {
 CachedValue g_pStatus;
 CachedValue g_hStatus;
 qint64 g_helperPid = 0;
+QString g_helperExe; // the program file of that helper, canonical
+constexpr quint32 kHelperEndTimeoutMs = 3000;
 
 // A value that is not a number reads as 0, like a missing one.
 qint32 readCached(CachedValue& c, Setting s)
@@ -45,10 +49,32 @@ bool processAlive(qint64 pid)
 {
     if (pid <= 0)
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // An ended helper is not our child: until whoever adopted it collects it, it lingers as a
+    // zombie, which kill() still finds.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'Z';
 }
 
 } // namespace
+
+void EndRunningHelper()
+{
+    if (!processAlive(g_helperPid))
+        return;
+    // Only that helper: an id the system has given to another program since is left alone.
+    if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(g_helperPid)).canonicalFilePath() != g_helperExe)
+        return;
+    ::kill(static_cast<pid_t>(g_helperPid), SIGTERM);
+    const quint32 t0 = clock().tickCount();
+    while (processAlive(g_helperPid) && ticksSince(t0) < kHelperEndTimeoutMs)
+        PumpEventsBriefly();
+}
 
 quint8 ReadPStatus()
 {
@@ -101,6 +127,12 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
             *error = QStringLiteral("The tutorial helper program \"%1\" cannot be started.").arg(helperPath);
         return false;
     }
+    // A helper still at work would make the new one refuse to run; its "2", written late,
+    // would also end the wait for the new one.
+    EndRunningHelper();
+    // The helper gives back the key codes it borrows once this program says it has read its
+    // keys.
+    answerKeysReadQuestions();
     SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::NotStarted)));
     g_hStatus.valid = false;
     qint64 pid = 0;
@@ -113,6 +145,7 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
         return false;
     }
     g_helperPid = pid;
+    g_helperExe = exe.canonicalFilePath();
     return true;
 }
 

@@ -35,6 +35,11 @@ void PumpEventsBriefly();
 // False, with a reason, when nothing was started.
 bool RunHelper(const QString& helperPath, const QStringList& commands, QString* error = nullptr);
 
+// Ends the helper started last when it is still at work (searching for a dialog that did not
+// come), and waits, letting events through, until it is gone. Starting a helper does this
+// first, as only one may run at a time.
+void EndRunningHelper();
+
 // Waits, letting events through, until the helper started last reports "2". The wait also ends
 // when that helper has ended without reporting, when it never reported "1" within
 // startTimeoutMs, or after timeoutMs in all. True only for the helper's "2".

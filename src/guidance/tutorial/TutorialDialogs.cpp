@@ -9,8 +9,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 namespace tvl {
 
@@ -202,6 +204,38 @@ QStringList PopupFirstItemCommands(quint64 windowId, int x, int y, int moveDelay
     const QPoint item = PopupFirstItemOffset();
     const HelperOffset entry{click.X + item.x(), click.Y + item.y()};
     return encode({at(click, "mm", 500), at(click, "rc", 2000), at(entry, "mm", 500), at(entry, "lc", 2000)});
+}
+
+HelperDialogPreparer::HelperDialogPreparer(QWidget* except) : m_except(except)
+{
+    qApp->installEventFilter(this);
+}
+
+HelperDialogPreparer::~HelperDialogPreparer()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool HelperDialogPreparer::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    const Qt::WindowType type = w->windowType();
+    if (!w->isWindow() || w == m_except || (type != Qt::Dialog && type != Qt::Window) ||
+        w->testAttribute(Qt::WA_ShowWithoutActivating) || (w->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        return false;
+    if (qobject_cast<QFileDialog*>(w))
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+            edit->setCompleter(nullptr);
+    QPointer<QWidget> guard(w);
+    QTimer::singleShot(0, w, [guard] {
+        if (guard && guard->isVisible()) {
+            guard->raise();
+            guard->activateWindow();
+        }
+    });
+    return false;
 }
 
 } // namespace tvl

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QLatin1StringView>
+#include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -80,5 +82,25 @@ QStringList CalculatePromptCommands();
 // A right click at (x, y) of the window with the given id (the main window), then a move to
 // the popup menu's first entry and a click on it: the encrypted contents' "Select All".
 QStringList PopupFirstItemCommands(quint64 windowId, int x, int y, int moveDelay, int moveStep);
+
+// While a lesson plays, every dialog that appears is made ready for the helper, which types
+// into whatever window has the keyboard focus: the dialog is raised and given the focus (no
+// window manager may be there to do it, and one that is may hold back a window that appears
+// without the user's own input), and a file dialog's name box loses its completion list, whose
+// popup would otherwise open under the typed path at a moment that depends on how fast the
+// folder is read, and take the Enter that should accept the dialog for itself. Watches the
+// whole application while it lives.
+class HelperDialogPreparer final : public QObject {
+public:
+    // except: a window of the lesson's own that is left alone.
+    explicit HelperDialogPreparer(QWidget* except = nullptr);
+    ~HelperDialogPreparer() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QPointer<QWidget> m_except;
+};
 
 } // namespace tvl

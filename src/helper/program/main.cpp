@@ -14,6 +14,7 @@ int main(int argc, char* argv[])
     tvl::HelperInstance instance;
     if (!instance.isFirst())
         return 0;
+    tvl::EndRunOnTerminate();
     QString reason;
     tvl::HelperEnvironment env;
     env.Pump = [] { tvl::PumpEventsBriefly(); };

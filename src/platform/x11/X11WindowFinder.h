@@ -26,4 +26,10 @@ std::optional<ScreenWindow> findWindowByTitle(const QString& title);
 // The rectangle of a window given by id; nothing when it is not (or no longer) a window.
 std::optional<ScreenWindow> windowById(quint64 id);
 
+// Whether a key typed now goes to the window given by id (or to a window inside it): the
+// keyboard focus is there, or it is on an ancestor (the root window, "pointer root") and the
+// pointer is inside the window. A window that has just been mapped is viewable before its
+// program has given it the focus. True without an X server, where there is nothing to wait for.
+bool keysReachWindow(quint64 id);
+
 } // namespace tvl
