@@ -677,7 +677,10 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
             pointAt(LessonTarget::CalcSpace);
             m_actions.leftButton(0);
         }
-        playBlock({LessonOp::Until, int(LessonCondition::Calculated)});
+        LessonBlock untilCalculated{};
+        untilCalculated.op = LessonOp::Until;
+        untilCalculated.n = int(LessonCondition::Calculated);
+        playBlock(untilCalculated);
         break;
     }
     case LessonOp::StepAside:
