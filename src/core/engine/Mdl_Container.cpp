@@ -136,10 +136,10 @@ void PackedCodes::load(const KeyTable& table)
             m_texts.emplace_back(text, quint8(b));
     }
     if (m_length <= kDirectLimit) {
-        m_direct.assign(std::size_t(1) << m_length, -1);
+        m_direct.assign(std::size_t(1) << m_length, 0);
         // Codes are unique; should two be equal anyway, the lower byte wins as a linear search would.
         for (int b = 255; b >= 0; --b)
-            m_direct[std::size_t(code(b)[0])] = qint16(b);
+            m_direct[std::size_t(code(b)[0])] = quint8(b);
     } else if (m_length <= 64) {
         for (int b = 255; b >= 0; --b)
             m_sorted.emplace_back(code(b)[0], quint8(b));
@@ -156,8 +156,7 @@ quint8 PackedCodes::decodeValue(quint64 v) const
     if (m_length <= 0 || m_length > 64)
         return 0;
     if (m_length <= kDirectLimit) {
-        const qint16 b = m_direct[std::size_t(v & ((quint64(1) << m_length) - 1))];
-        return b < 0 ? 0 : quint8(b);
+        return m_direct[std::size_t(v & ((quint64(1) << m_length) - 1))];
     }
     auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), v,
                                [](const auto& e, quint64 key) { return e.first < key; });

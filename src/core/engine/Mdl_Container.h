@@ -47,14 +47,15 @@ public:
     quint8 decode(const char* chunk) const;
     // The same for a code of at most 64 bits already packed (bit i = character i).
     quint8 decodeValue(quint64 value) const;
-    // For codes of up to 20 bits: the byte of every code value (-1 for none), else nullptr.
-    const qint16* directTable() const { return m_direct.empty() ? nullptr : m_direct.data(); }
+    // For codes of up to 20 bits: the byte of every code value (0 for none, as decodeValue gives
+    // it), else nullptr.
+    const quint8* directTable() const { return m_direct.empty() ? nullptr : m_direct.data(); }
 
 private:
     int m_length = 0;
     int m_words = 0;
     std::vector<quint64> m_bits;
-    std::vector<qint16> m_direct;         // L <= 20: code value -> byte, -1 none
+    std::vector<quint8> m_direct;                     // L <= 20: code value -> byte, 0 none
     std::vector<std::pair<quint64, quint8>> m_sorted; // 20 < L <= 64: sorted (value, byte)
     std::vector<std::pair<QByteArray, quint8>> m_texts; // L > 64: sorted (text, byte)
 };

@@ -753,9 +753,7 @@ struct DecodingWriter {
     const PackedCodes* codes;
     int L;
     char* o;
-    // For 8-bit codes, the byte of every code value with 0 for none, from the caller.
-    const char* bytes8 = nullptr;
-    const qint16* direct = codes->directTable();
+    const quint8* direct = codes->directTable();
     quint64 chunkMask = (quint64(1) << L) - 1;
     quint64 value = 0;
     quint64 invalid = 0;
@@ -772,12 +770,12 @@ struct DecodingWriter {
     // on locals: stored through the byte pointer, the fields would be read back after every byte.
     void pushWide(quint64 bits, int n)
     {
-        if (bytes8 && n == 48 && invalid == 0) {
+        if (L == 8 && direct && n == 48 && invalid == 0) {
             // The block scans' case with the common key: six whole codes, each looked up on its
             // own rather than one after another.
             const quint64 v = value | bits << pos;
             for (int i = 0; i < 6; ++i)
-                o[i] = bytes8[(v >> (8 * i)) & 0xFF];
+                o[i] = char(direct[(v >> (8 * i)) & 0xFF]);
             o += 6;
             value = v >> 48;
             return;
@@ -803,11 +801,7 @@ struct DecodingWriter {
     {
         if (!proper)
             return 0;
-        if (direct) {
-            const qint16 d = direct[code];
-            return d < 0 ? char(0) : char(d);
-        }
-        return char(codes->decodeValue(code));
+        return char(direct ? direct[code] : codes->decodeValue(code));
     }
 };
 
@@ -1098,12 +1092,6 @@ EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSe
         work.PlaceData2Present = true;
         char* const first = work.PlaceData2.data();
         DecodingWriter w{decodeWith, L, first};
-        char bytes8[256];
-        if (L == 8 && w.direct) {
-            for (int c = 0; c < 256; ++c)
-                bytes8[c] = w.direct[c] < 0 ? char(0) : char(w.direct[c]);
-            w.bytes8 = bytes8;
-        }
         EndWatch watch(first);
         // Small contents fault in a few small pages; large ones are worth a whole huge page, made
         // as soon as the first record's length tells, before its small pages fault in one by one.
