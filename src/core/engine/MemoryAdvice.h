@@ -24,6 +24,11 @@ void AdviseHugePages(void* data, std::size_t bytes);
 // it back. nullptr when there is no memory.
 void* AllocateLarge(std::size_t bytes);
 
+// Gives AllocateLarge's memory back, for the owners that hold it in a unique_ptr.
+struct FreeLarge {
+    void operator()(void* p) const noexcept { std::free(p); }
+};
+
 // Gives bytes room for at least n bytes (its size stays), sized so that where the system maps a
 // block of whole huge pages on a huge-page boundary (as Linux does for such blocks) the room is
 // huge pages from its first byte to its last, and advised so. malloc has already written its

@@ -84,11 +84,6 @@ constexpr quint8 kBitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
 
 } // namespace
 
-void UsableMap::FreeDeleter::operator()(quint8* p) const
-{
-    std::free(p);
-}
-
 namespace {
 
 // A plane of the mask: large planes come in huge pages, since faulting in thousands of small
@@ -127,10 +122,7 @@ public:
 private:
     size_t m_bytes;
     std::mutex m_mutex;
-    struct Free {
-        void operator()(quint8* p) const { std::free(p); }
-    };
-    std::vector<std::unique_ptr<quint8[], Free>> m_owned;
+    std::vector<std::unique_ptr<quint8[], FreeLarge>> m_owned;
     std::vector<quint8*> m_free;
 };
 
@@ -331,7 +323,7 @@ bool UsableMap::build(const BmpImage& key, const StegoSettings& s, const Progres
     // block of huge pages: fresh small pages for every thread would cost more faults than the
     // passes cost work.
     const size_t scratchBytes = reach > 0 ? uw * size_t(kChunkRows + reach) : 0;
-    const std::unique_ptr<quint8[], FreeDeleter> scratch(
+    const std::unique_ptr<quint8[], FreeLarge> scratch(
         reach > 0 ? allocatePlane(2 * scratchBytes * size_t(threads)) : nullptr);
     const auto chunkWork = [&](int k, int worker) {
         quint8* const red = reach > 0 ? scratch.get() + 2 * scratchBytes * size_t(worker) : nullptr;

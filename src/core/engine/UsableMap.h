@@ -2,6 +2,7 @@
 
 #include "Mdl_Bmp.h"
 #include "Mdl_Scan.h"
+#include "MemoryAdvice.h"
 
 #include <QString>
 #include <functional>
@@ -101,10 +102,7 @@ private:
     qint64 m_totalBits = 0;
     // One byte per pixel, top row first; none when every channel of every pixel is usable
     // (strength 0 without the peak test), the settings most images are made with.
-    struct FreeDeleter {
-        void operator()(quint8* p) const;
-    };
-    std::unique_ptr<quint8[], FreeDeleter> m_mask;
+    std::unique_ptr<quint8[], FreeLarge> m_mask;
     std::vector<qint64> m_lineBits;  // per outer line, in scan order
 };
 
