@@ -13,6 +13,7 @@
 #include "ScriptedPrompter.h"
 #include "SessionFile.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 #include "TutorialSamples.h"
 
 #include <QDir>
@@ -25,22 +26,10 @@
 #include <QTreeWidget>
 
 using namespace tvl;
+using test::readAll;
 using test::ScriptedPrompter;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Every file below the tutorial folder: relative path -> bytes and modification time.
 struct Snapshot {
@@ -265,7 +254,7 @@ private slots:
             if (with == "-")
                 QVERIFY(QFile::remove(root + d));
             else
-                writeAll(root + d, with);
+                QVERIFY(test::writeFile(root + d, with));
         }
         QString why;
         QVERIFY2(EnsureTutorialSamples(&why), qPrintable(why));
@@ -299,7 +288,7 @@ private slots:
         test::TestEnv env;
         QVERIFY(EnsureTutorialSamples());
         const QString notes = TutorialFile(1, kTutorialSourceFiles, TutorialSourceNames(1).first());
-        writeAll(notes, "my own notes");
+        QVERIFY(test::writeFile(notes, "my own notes"));
         QVERIFY(EnsureTutorialSamples());
         QCOMPARE(readAll(notes), QByteArray("my own notes"));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -44,12 +45,6 @@ inline QByteArray bmpBytes(int w, int h, int bits, const std::function<QColor(in
         b.append(QByteArray(pad, '\0'));
     }
     return b;
-}
-
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 inline QString writeBmp(const QString& path, int w, int h, int bits = 24, QColor fill = QColor(10, 20, 30))
