@@ -378,6 +378,8 @@ private:
     // The unsaved-image and unsaved-changes questions before a new session or a load; false
     // when the user cancelled.
     bool askBeforeSessionChange(bool forLoad);
+    // A new session, unless an operation runs or the user keeps the current one: whether one began.
+    bool startNewSessionIfAllowed();
     bool locateSessionFile(const QString& subject, QString& path);
     void abortSessionLoad();
     bool isEncImgUnsaved() const;

@@ -145,9 +145,15 @@ bool Frm_Main::askBeforeSessionChange(bool forLoad)
 
 void Frm_Main::mnu_NewSession_Click()
 {
+    startNewSessionIfAllowed();
+}
+
+bool Frm_Main::startNewSessionIfAllowed()
+{
     if (isBusy() || !askBeforeSessionChange(false))
-        return;
+        return false;
     NewSession();
+    return true;
 }
 
 void Frm_Main::mnu_LoadSession_Click()

@@ -53,10 +53,7 @@ void MainTutorialHost::showMainWindow()
 
 bool MainTutorialHost::askNewSession()
 {
-    if (m_window->isBusy() || !m_window->askBeforeSessionChange(false))
-        return false;
-    m_window->NewSession();
-    return true;
+    return m_window->startNewSessionIfAllowed();
 }
 
 void MainTutorialHost::newSession()

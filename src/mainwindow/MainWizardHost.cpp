@@ -116,10 +116,7 @@ void MainWizardHost::saveSession()
 
 bool MainWizardHost::newSession()
 {
-    if (m_window->isBusy() || !m_window->askBeforeSessionChange(false))
-        return false;
-    m_window->NewSession();
-    return true;
+    return m_window->startNewSessionIfAllowed();
 }
 
 QWidget* MainWizardHost::openImageConverter(QWidget* owner)
