@@ -36,22 +36,24 @@ class TestX11MainRoad : public QObject {
         QString status;
         bool shotTaken = false;
     };
-    void watch(Frm_Main& w, Watch& seen, const QString& name, std::function<void()> halfway = {})
+    // Samples the progress while an operation runs; once it is past `fifths` fifths, takes a
+    // shot and runs `then`.
+    void watch(Frm_Main& w, Watch& seen, const QString& name, std::function<void()> then = {}, int fifths = 1)
     {
-        QTimer::singleShot(5, &w, [this, &w, &seen, name, halfway] {
+        QTimer::singleShot(5, &w, [this, &w, &seen, name, then, fifths] {
             if (w.isBusy()) {
                 seen.values << w.PgBar->value();
                 seen.status = w.Lbl_pStatus->text();
-                if (!seen.shotTaken && w.PgBar->value() > w.PgBar->maximum() / 5) {
+                if (!seen.shotTaken && w.PgBar->value() >= w.PgBar->maximum() * fifths / 5) {
                     seen.shotTaken = true;
                     shot(w, name);
-                    if (halfway)
-                        halfway();
+                    if (then)
+                        then();
                 }
             }
             if (!w.isBusy() && !seen.values.isEmpty())
                 return;
-            watch(w, seen, name, halfway);
+            watch(w, seen, name, then, fifths);
         });
     }
 
@@ -128,11 +130,14 @@ private slots:
         for (const QString& f : files)
             QCOMPARE(test::readAll(DecryptedDir + mw::getFileName(f)), test::readAll(f));
 
-        // Escape during a calculation: the question, Yes, the abort.
+        // Escape during a calculation: the question, Yes, the abort. Escape goes in at the first
+        // look at the running calculation: the map is built by several threads and may well be
+        // done before a fifth of it has been seen.
         Opts.StegoStrength = 5;
         p.answer(MsgAnswer::Yes);
         Watch aborted;
-        watch(w, aborted, QStringLiteral("7-before-escape"), [&w] { QTest::keyClick(&w, Qt::Key_Escape); });
+        watch(
+            w, aborted, QStringLiteral("7-before-escape"), [&w] { QTest::keyClick(&w, Qt::Key_Escape); }, 0);
         QTest::mouseClick(w.Cmd_CalcSpace, Qt::LeftButton);
         shot(w, QStringLiteral("8-aborted"));
         qInfo() << "escape:" << w.Lbl_pStatus->text() << w.Lbl_UseableSpace->text();
