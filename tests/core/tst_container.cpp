@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -69,15 +70,27 @@ QStringList entryNames(const std::vector<ContentsEntry>& list)
 class TestContainer : public QObject {
     Q_OBJECT
 private slots:
-    // Files are read straight into the container, whatever their size against the read chunk.
+    // Files go into the container whole, whatever their size against the read chunk, whether
+    // they are read at once or left for the embedding to read (the source then gives the same
+    // bytes as BuildContainer, through both of its readings).
+    void filesOfEverySizeGoIn_data()
+    {
+        QTest::addColumn<qint64>("streamFrom");
+        QTest::newRow("read at once") << (qint64(1) << 40);
+        QTest::newRow("left in place") << qint64(1);
+        QTest::newRow("large ones left in place") << qint64(65536);
+    }
     void filesOfEverySizeGoIn()
     {
+        QFETCH(qint64, streamFrom);
+        SetStreamedFilesFrom(streamFrom);
+        const auto restore = qScopeGuard([] { SetStreamedFilesFrom(qint64(1) << 20); });
         QTemporaryDir dir;
         const KeyTable table = identityTable();
         std::vector<ContentsSource> rows;
         QByteArray expected;
         int k = 0;
-        for (int size : {0, 1, 65535, 65536, 65537, 3 * 65536 + 5}) {
+        for (int size : {0, 1, 65535, 65536, 65537, 3 * 65536 + 5, 7}) {
             QByteArray data(size, Qt::Uninitialized);
             for (int i = 0; i < size; ++i)
                 data[i] = char(i * 31 + k);
@@ -90,10 +103,79 @@ private slots:
             expected += length + data;
         }
         expected += "#EoF";
+        QByteArray whole;
+        QVERIFY(BuildContainer(rows, {}, whole));
+        QVERIFY(whole == expected);
         WorkFiles work;
         QCOMPARE(BuildFeedData(work, rows, {}, nullptr, table), qint16(0));
-        QCOMPARE(work.Container.size(), expected.size());
-        QVERIFY(work.Container == expected);
+        QCOMPARE(work.Feed.size(), expected.size());
+        QVERIFY(work.Feed.bytes() == expected);
+        QByteArray read;
+        work.Feed.rewind();
+        for (auto chunk = work.Feed.next(); !chunk.empty(); chunk = work.Feed.next())
+            read.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size()));
+        QVERIFY(work.Feed.error().isEmpty());
+        QVERIFY(read == expected);
+    }
+
+    // The bit-at-a-time channel reads a file left in place across its read chunks.
+    void readFeedBitsReadsFilesLeftInPlace()
+    {
+        SetStreamedFilesFrom(1);
+        const auto restore = qScopeGuard([] { SetStreamedFilesFrom(qint64(1) << 20); });
+        QTemporaryDir dir;
+        QByteArray data(2 * 65536 + 3, Qt::Uninitialized);
+        for (qsizetype i = 0; i < data.size(); ++i)
+            data[i] = char(i * 7 + i / 251);
+        writeFile(dir.filePath("big"), data);
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, {{"big", dir.filePath("big"), true}}, {}, nullptr, identityTable(5)),
+                 qint16(0));
+        QByteArray got, buf;
+        got.reserve(work.feedSize());
+        while (ReadFeedBits(work, 3, buf) >= 0)
+            got += buf;
+        QVERIFY(work.Feed.error().isEmpty());
+        QVERIFY(got == work.feedData());
+    }
+
+    // A file that no longer holds what it held when the feed was built is refused as it is
+    // read, never stored cut short or with a length its data disagrees with.
+    void aFileChangedMeanwhileIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("now");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QString>("why");
+        const QByteArray was(70000, 'a');
+        QTest::newRow("shortened") << was.left(69999) << false << QStringLiteral("changed while");
+        QTest::newRow("emptied") << QByteArray() << false << QStringLiteral("changed while");
+        QTest::newRow("grown") << was + "b" << false << QStringLiteral("changed while");
+        QTest::newRow("removed") << QByteArray() << true << QStringLiteral("could not be read");
+    }
+    void aFileChangedMeanwhileIsRefused()
+    {
+        QFETCH(QByteArray, now);
+        QFETCH(bool, removed);
+        QFETCH(QString, why);
+        SetStreamedFilesFrom(1);
+        const auto restore = qScopeGuard([] { SetStreamedFilesFrom(qint64(1) << 20); });
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f");
+        writeFile(path, QByteArray(70000, 'a'));
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, {{"f", path, true}}, {}, nullptr, identityTable()), qint16(0));
+        if (removed)
+            QVERIFY(QFile::remove(path));
+        else
+            writeFile(path, now);
+        work.Feed.rewind();
+        while (!work.Feed.next().empty()) {
+        }
+        QVERIFY2(work.Feed.error().contains(why), qPrintable(work.Feed.error()));
+        QVERIFY(work.Feed.error().contains(path));
+        QString bytesWhy;
+        QVERIFY(work.Feed.bytes(&bytesWhy).isEmpty());
+        QVERIFY2(bytesWhy.contains(why), qPrintable(bytesWhy));
     }
 
     void goldenContainerAndFeed()
@@ -106,7 +188,7 @@ private slots:
         QCOMPARE(BuildFeedData(work, {{"a.txt", src, true}, {"skipped.txt", src, false}}, {}, nullptr, table), qint16(0));
         const QByteArray golden = QByteArray::fromHex("05000000") + "a.txt" + QByteArray::fromHex("03000000") + "abc#EoF";
         QCOMPARE(golden.size(), 20);
-        QCOMPARE(work.Container, golden);
+        QCOMPARE(work.Feed.bytes(), golden);
         const QByteArray feed = work.feedData();
         QCOMPARE(feed.size(), 160);
         QByteArray expected;

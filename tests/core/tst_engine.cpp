@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -328,7 +329,7 @@ private slots:
 
         // Only usable channels change; with noise off, exactly the first L x C of them.
         const std::vector<qint64> order = usableChannelsInOrder(key, s);
-        const qint64 streamBits = qint64(work.Container.size()) * 8;
+        const qint64 streamBits = qint64(work.Feed.size()) * 8;
         QVERIFY(qint64(order.size()) >= streamBits);
         std::vector<bool> isUsable(key.Pixels.size(), false);
         for (std::size_t k = 0; k < order.size(); ++k) {
@@ -487,7 +488,7 @@ private slots:
         payload.add("x", randomBytes(17, 8));
         WorkFiles work;
         QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
-        QCOMPARE(work.Container.size() * 10, 300);
+        QCOMPARE(work.Feed.size() * 10, 300);
         UsableMapCache map;
         PixelBuffer enc;
         QCOMPARE(EmbedCore(key, settings(), map, work, enc).Status, EngineStatus::Ok);
@@ -648,6 +649,100 @@ private slots:
         }
     }
 
+    // Large contents files are read as the embedding reaches them; the image is the one the
+    // whole container in memory gives, on every feed path, across the read chunks.
+    void filesLeftInPlaceEmbedAsHeldOnes_data()
+    {
+        QTest::addColumn<int>("L");
+        QTest::addColumn<bool>("blocks");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("noise");
+        QTest::newRow("8-bit codes, blocks") << 8 << true << 24 << false;
+        QTest::newRow("8-bit codes, blocks, 32 bit, noise") << 8 << true << 32 << true;
+        QTest::newRow("8-bit codes, pixel by pixel") << 8 << false << 24 << false;
+        QTest::newRow("13-bit codes") << 13 << false << 24 << true;
+        QTest::newRow("40-bit codes") << 40 << false << 24 << false;
+    }
+    void filesLeftInPlaceEmbedAsHeldOnes()
+    {
+        QFETCH(int, L);
+        QFETCH(bool, blocks);
+        QFETCH(int, bits);
+        QFETCH(bool, noise);
+        const auto restore = qScopeGuard([] {
+            SetBlockScans(true);
+            SetStreamedFilesFrom(qint64(1) << 20);
+        });
+        SetBlockScans(blocks);
+        KeyTable table = randomTable(17, L);
+        PermuteKeyTable(table, "in place");
+        Payload payload;
+        payload.add("small", randomBytes(100, 1));
+        payload.add("large", randomBytes(2 * 65536 + 11, 2)); // three read chunks
+        payload.add("last", randomBytes(3, 3));
+        // Three bits a pixel, with room to spare.
+        const int side = int(std::sqrt((2 * 65536 + 200) * L / 3.0 * 1.1)) + 1;
+        const BmpImage key = photo(side, side, bits, quint32(L));
+        StegoSettings s = settings();
+        s.Noise = noise;
+        UsableMapCache map;
+
+        PixelBuffer enc[2];
+        for (int inPlace = 0; inPlace < 2; ++inPlace) {
+            SetStreamedFilesFrom(inPlace ? 1000 : qint64(1) << 40);
+            WorkFiles work;
+            QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, table), qint16(0));
+            resetRandom();
+            const EngineResult r = EmbedCore(key, s, map, work, enc[inPlace]);
+            QVERIFY2(r.Status == EngineStatus::Ok, qPrintable(r.Error));
+        }
+        QCOMPARE(enc[1], enc[0]);
+
+        BmpImage encImg = key;
+        encImg.Pixels = enc[1];
+        QTemporaryDir out;
+        std::vector<ContentsEntry> list1;
+        WorkFiles work;
+        QCOMPARE(ExtractContents(key, encImg, s, map, work, out.path(), list1, nullptr, table).Status,
+                 EngineStatus::Ok);
+        QCOMPARE(list1.size(), std::size_t(3));
+        for (std::size_t i = 0; i < list1.size(); ++i)
+            QCOMPARE(readFile(out.filePath(list1[i].Name)), payload.data[i]);
+    }
+
+    // A large file cut short while the embedding reads it fails the embedding with the file's
+    // name; the encrypted image then holds nothing.
+    void aFileCutShortDuringTheEmbeddingFailsIt()
+    {
+        const auto restore = qScopeGuard([] { SetStreamedFilesFrom(qint64(1) << 20); });
+        SetStreamedFilesFrom(1000);
+        Payload payload;
+        payload.add("large", randomBytes(4 * 65536, 4));
+        const BmpImage key = photo(900, 900, 24);
+        WorkFiles work;
+        QCOMPARE(BuildFeedData(work, payload.rows, {}, nullptr, identityTable()), qint16(0));
+        // The first line has taken only the first chunk of the file; then it shrinks.
+        struct Cutting : RecordingHost {
+            QString path;
+            void progress(int linesDone) override
+            {
+                if (lines == 0)
+                    QFile::resize(path, 65536 + 10);
+                RecordingHost::progress(linesDone);
+            }
+        } host;
+        host.path = payload.rows[0].Path;
+        UsableMapCache map;
+        PixelBuffer enc;
+        const EngineResult r = EmbedCore(key, settings(), map, work, enc, &host);
+        QCOMPARE(r.Status, EngineStatus::Failed);
+        QVERIFY2(r.Error.contains("changed while it was being encrypted") && r.Error.contains(host.path),
+                 qPrintable(r.Error));
+        QVERIFY(host.lines < 900); // it stopped where the file ran short
+        QCOMPARE(enc, key.Pixels);
+        QVERIFY(!work.FeedOpen);
+    }
+
     // The extraction reads only as far as the end marker; what it unpacks is the same.
     void extractionStopsAtTheEndMarker()
     {
@@ -674,9 +769,9 @@ private slots:
             QCOMPARE(r.UsableBits, qint64(64 * 50 * 3));
             QCOMPARE(host.lines, 50); // the progress still reaches the end
             // One row holds 24 bytes; the container (61 bytes) ends in the third.
-            QVERIFY(x.PlaceData2.size() >= work.Container.size());
-            QVERIFY(x.PlaceData2.size() <= work.Container.size() + 24);
-            QVERIFY(x.PlaceData2.startsWith(work.Container));
+            QVERIFY(x.PlaceData2.size() >= work.Feed.size());
+            QVERIFY(x.PlaceData2.size() <= work.Feed.size() + 24);
+            QVERIFY(x.PlaceData2.startsWith(work.Feed.bytes()));
         }
         SetBlockScans(true);
         QTemporaryDir out;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
+#include <utility>
 
 namespace tvl {
 
@@ -21,6 +22,9 @@ namespace {
 
 constexpr int kDirectLimit = 20;
 constexpr qint64 kCopyChunk = 1 << 16;
+// Files from this size up stay where they are until the embedding reads them; smaller ones are
+// read into the container at once, which costs less than opening them again during the scan.
+qint64 g_streamFrom = qint64(1) << 20;
 
 void setError(QString* error, const QString& text)
 {
@@ -55,24 +59,40 @@ bool packChunk(const char* chunk, int length, quint64& value)
     return bad == 0;
 }
 
-bool appendSource(const ContentsSource& row, QByteArray& container, QString* error)
+// Checks the stored name of a row and opens its file; at: where its record would start in the
+// container. False with a reason when the name cannot be stored, the file cannot be opened, or
+// the record would take the container past what its lengths can describe.
+bool openSource(const ContentsSource& row, qint64 at, QByteArray& name, QFile& f, qint64& size,
+                QString* error)
 {
-    const QByteArray name = toAnsi(row.Name);
+    name = toAnsi(row.Name);
     if (!IsStorableName(name)) {
         setError(error, QStringLiteral("The file name \"%1\" cannot be stored.").arg(row.Name));
         return false;
     }
-    QFile f(row.Path);
+    f.setFileName(row.Path);
     if (!f.open(QIODevice::ReadOnly)) {
         setError(error, QStringLiteral("The file %1 could not be read: %2").arg(row.Path, f.errorString()));
         return false;
     }
-    const qint64 size = f.size();
+    size = f.size();
     if (size > std::numeric_limits<qint32>::max() ||
-        qint64(container.size()) + size + name.size() + 8 > std::numeric_limits<qint32>::max()) {
+        at + size + name.size() + 8 > std::numeric_limits<qint32>::max()) {
         setError(error, QStringLiteral("The file %1 is too large to be hidden.").arg(row.Path));
         return false;
     }
+    return true;
+}
+
+// Appends the record of a row to container, whose first byte lies `before` bytes into the
+// whole container.
+bool appendSource(const ContentsSource& row, QByteArray& container, QString* error, qint64 before = 0)
+{
+    QByteArray name;
+    QFile f;
+    qint64 size = 0;
+    if (!openSource(row, before + container.size(), name, f, size, error))
+        return false;
     container.reserve(container.size() + name.size() + 8 + qsizetype(size));
     appendLong(container, qint32(name.size()));
     container.append(name);
@@ -83,7 +103,7 @@ bool appendSource(const ContentsSource& row, QByteArray& container, QString* err
     // The file is read straight into the container: room for what it said it holds, then a
     // chunk at a time should it have grown meanwhile.
     const qsizetype dataAt = container.size();
-    const qint64 limit = std::numeric_limits<qint32>::max() - qint64(dataAt);
+    const qint64 limit = std::numeric_limits<qint32>::max() - before - qint64(dataAt);
     qint64 got = 0;
     for (;;) {
         const qint64 room = std::min(std::max<qint64>(size - got, kCopyChunk), limit - got + 1);
@@ -113,6 +133,157 @@ bool appendSource(const ContentsSource& row, QByteArray& container, QString* err
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+// Large enough that the reads cost little beside the scan, small enough to stay in the cache.
+constexpr qint64 kFeedChunk = qint64(1) << 16;
+
+QString unreadable(const QString& path, const QFile& f)
+{
+    return QStringLiteral("The file %1 could not be read: %2").arg(path, f.errorString());
+}
+
+QString changed(const QString& path)
+{
+    return QStringLiteral("The file %1 changed while it was being encrypted.").arg(path);
+}
+} // namespace
+
+FeedSource::FeedSource() = default;
+FeedSource::~FeedSource() = default;
+FeedSource::FeedSource(FeedSource&&) noexcept = default;
+FeedSource& FeedSource::operator=(FeedSource&&) noexcept = default;
+
+void FeedSource::clear()
+{
+    m_pieces.clear();
+    m_size = 0;
+    rewind();
+}
+
+void FeedSource::append(const char* data, qsizetype n)
+{
+    append(QByteArray(data, n));
+}
+
+void FeedSource::append(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    m_pieces.push_back({bytes, QString(), bytes.size()});
+    m_size += bytes.size();
+}
+
+void FeedSource::appendFile(const QString& path, qint64 length)
+{
+    if (length <= 0)
+        return;
+    m_pieces.push_back({QByteArray(), path, length});
+    m_size += length;
+}
+
+void FeedSource::rewind()
+{
+    close();
+    m_piece = 0;
+    m_done = 0;
+    m_error.clear();
+}
+
+void FeedSource::close()
+{
+    m_file.reset();
+}
+
+bool FeedSource::fail(const QString& why)
+{
+    m_error = why;
+    m_file.reset();
+    return false;
+}
+
+std::span<const quint8> FeedSource::next()
+{
+    while (m_error.isEmpty() && m_piece < m_pieces.size()) {
+        const Piece& p = m_pieces[m_piece];
+        if (p.Path.isEmpty()) {
+            if (m_done == 0) {
+                m_done = p.Length;
+                return {reinterpret_cast<const quint8*>(p.Bytes.constData()), std::size_t(p.Length)};
+            }
+        } else {
+            if (!m_file) {
+                m_file = std::make_unique<QFile>(p.Path);
+                if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+                    fail(unreadable(p.Path, *m_file));
+                    break;
+                }
+                if (m_done > 0 && !m_file->seek(m_done)) {
+                    fail(unreadable(p.Path, *m_file));
+                    break;
+                }
+            }
+            if (m_done < p.Length) {
+                if (!m_buffer)
+                    m_buffer.reset(new quint8[std::size_t(kFeedChunk)]);
+                const qint64 n = m_file->read(reinterpret_cast<char*>(m_buffer.get()),
+                                              std::min(kFeedChunk, p.Length - m_done));
+                if (n <= 0) {
+                    fail(n < 0 ? unreadable(p.Path, *m_file) : changed(p.Path));
+                    break;
+                }
+                m_done += n;
+                return {m_buffer.get(), std::size_t(n)};
+            }
+            // All it held when the feed was built has gone in; holding more now, it is not the
+            // file whose length the record gives.
+            char extra = 0;
+            if (const qint64 more = m_file->read(&extra, 1); more != 0) {
+                fail(more < 0 ? unreadable(p.Path, *m_file) : changed(p.Path));
+                break;
+            }
+            m_file.reset();
+        }
+        ++m_piece;
+        m_done = 0;
+    }
+    return {};
+}
+
+QByteArray FeedSource::bytes(QString* error) const
+{
+    QByteArray out;
+    if (m_size >= std::numeric_limits<qint32>::max())
+        return out;
+    ReserveLargeBytes(out, qsizetype(m_size));
+    for (const Piece& p : m_pieces) {
+        if (p.Path.isEmpty()) {
+            out.append(p.Bytes);
+            continue;
+        }
+        QFile f(p.Path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            setError(error, unreadable(p.Path, f));
+            return QByteArray();
+        }
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(p.Length));
+        qint64 got = 0;
+        while (got < p.Length) {
+            const qint64 n = f.read(out.data() + at + got, p.Length - got);
+            if (n <= 0) {
+                setError(error, n < 0 ? unreadable(p.Path, f) : changed(p.Path));
+                return QByteArray();
+            }
+            got += n;
+        }
+        if (!f.atEnd()) {
+            setError(error, changed(p.Path));
+            return QByteArray();
+        }
+    }
+    return out;
+}
 
 void PackedCodes::load(const KeyTable& table)
 {
@@ -185,8 +356,9 @@ QByteArray WorkFiles::feedData() const
     if (!FeedPresent)
         return out;
     const int L = Codes.length();
-    out.reserve(Container.size() * L);
-    for (char c : Container) {
+    const QByteArray container = Feed.bytes();
+    out.reserve(container.size() * L);
+    for (char c : container) {
         const int b = static_cast<unsigned char>(c);
         for (int i = 0; i < L; ++i)
             out.append(Codes.bit(b, i) ? '1' : '0');
@@ -196,11 +368,13 @@ QByteArray WorkFiles::feedData() const
 
 void WorkFiles::deleteFeedData()
 {
-    Container = QByteArray();
+    Feed.clear();
     FeedPresent = false;
     FeedOpen = false;
     FeedLength = 0;
     FeedPos = 0;
+    FeedChunk = {};
+    FeedChunkAt = 0;
 }
 
 void WorkFiles::deletePlaceData()
@@ -262,20 +436,74 @@ void SetFeedContainer(WorkFiles& work, const QByteArray& container, const KeyTab
 {
     work.deleteFeedData();
     work.Codes.load(table);
-    work.Container = container;
+    work.Feed.append(container);
     work.FeedPresent = true;
+}
+
+void SetStreamedFilesFrom(qint64 bytes)
+{
+    g_streamFrom = std::max<qint64>(bytes, 1);
 }
 
 qint16 BuildFeedData(WorkFiles& work, const std::vector<ContentsSource>& list0,
                      const std::vector<ContentsSource>& list1, QString* error, const KeyTable& table)
 {
     work.deleteFeedData();
-    QByteArray container;
-    if (!BuildContainer(list0, list1, container, error))
-        return 1;
-    SetFeedContainer(work, container, table);
+    FeedSource source;
+    // Records of small files gather in held, which goes into the source whole before each
+    // large file's data and at the end.
+    QByteArray held;
+    qint64 heldExpected = kEndMarkerLength;
+    for (const auto* list : {&list0, &list1})
+        for (const ContentsSource& row : *list)
+            if (row.Included) {
+                const QFileInfo info(row.Path);
+                heldExpected += toAnsi(row.Name).size() + 8 + (info.size() < g_streamFrom ? info.size() : 0);
+            }
+    if (heldExpected < std::numeric_limits<qint32>::max())
+        ReserveLargeBytes(held, qsizetype(heldExpected));
+    for (const auto* list : {&list0, &list1})
+        for (const ContentsSource& row : *list) {
+            if (!row.Included)
+                continue;
+            const QFileInfo info(row.Path);
+            if (!info.isFile() || info.size() < g_streamFrom) {
+                if (!appendSource(row, held, error, source.size()))
+                    return 1;
+                continue;
+            }
+            QByteArray name;
+            QFile f;
+            qint64 size = 0;
+            if (!openSource(row, source.size() + held.size(), name, f, size, error))
+                return 1;
+            appendLong(held, qint32(name.size()));
+            held.append(name);
+            appendLong(held, qint32(size));
+            source.append(std::exchange(held, QByteArray()));
+            source.appendFile(row.Path, size);
+        }
+    held.append(kEndMarker, kEndMarkerLength);
+    source.append(held);
+    work.Codes.load(table);
+    work.Feed = std::move(source);
+    work.FeedPresent = true;
     return 0;
 }
+
+namespace {
+// The feed byte at index i of a channel reading forward; 0 past the end of what could be read.
+int feedByteAt(WorkFiles& work, qint64 i)
+{
+    while (i >= work.FeedChunkAt + qint64(work.FeedChunk.size())) {
+        work.FeedChunkAt += qint64(work.FeedChunk.size());
+        work.FeedChunk = work.Feed.next();
+        if (work.FeedChunk.empty())
+            return 0;
+    }
+    return work.FeedChunk[std::size_t(i - work.FeedChunkAt)];
+}
+} // namespace
 
 qint16 ReadFeedBits(WorkFiles& work, int count, QByteArray& buffer)
 {
@@ -285,6 +513,9 @@ qint16 ReadFeedBits(WorkFiles& work, int count, QByteArray& buffer)
         work.FeedOpen = true;
         work.FeedLength = work.feedSize();
         work.FeedPos = 0;
+        work.Feed.rewind();
+        work.FeedChunk = {};
+        work.FeedChunkAt = 0;
     }
     const qint64 remaining = work.FeedLength - work.FeedPos;
     if (remaining <= 0 || count < 1) {
@@ -298,8 +529,7 @@ qint16 ReadFeedBits(WorkFiles& work, int count, QByteArray& buffer)
     const int L = work.Codes.length();
     for (int i = 0; i < n; ++i) {
         const qint64 pos = work.FeedPos + i;
-        const int b = static_cast<unsigned char>(work.Container[qsizetype(pos / L)]);
-        buffer[i] = work.Codes.bit(b, int(pos % L)) ? '1' : '0';
+        buffer[i] = work.Codes.bit(feedByteAt(work, pos / L), int(pos % L)) ? '1' : '0';
     }
     work.FeedPos += n;
     return qint16(n - 1);
@@ -309,6 +539,9 @@ void CloseFeed(WorkFiles& work)
 {
     work.FeedOpen = false;
     work.FeedLength = 0;
+    work.FeedChunk = {};
+    work.FeedChunkAt = 0;
+    work.Feed.close();
 }
 
 qint16 WriteBits(WorkFiles& work, const char* data, qsizetype n)

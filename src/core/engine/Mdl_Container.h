@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
+#include <span>
 #include <vector>
+
+class QFile;
 
 namespace tvl {
 
@@ -60,21 +64,73 @@ private:
     std::vector<std::pair<QByteArray, quint8>> m_texts; // L > 64: sorted (text, byte)
 };
 
+// The container's bytes in order, as the embedding reads them: bytes held in memory and, for
+// large contents files, records whose data stays in the file and is read as the scan reaches
+// it. A payload is then never copied whole into memory made for it alone, which on a machine
+// that charges for every first touch of memory costs more than the embedding itself.
+class FeedSource {
+public:
+    FeedSource();
+    ~FeedSource();
+    FeedSource(FeedSource&&) noexcept;
+    FeedSource& operator=(FeedSource&&) noexcept;
+
+    void clear();
+    void append(const char* data, qsizetype n);
+    void append(const QByteArray& bytes);
+    // length bytes of the file at path, which held that many when this was called.
+    void appendFile(const QString& path, qint64 length);
+    qint64 size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+
+    // Reading from the first byte: each call gives the next bytes (valid until the next call),
+    // nothing at the end or once a file could not be read or no longer holds what it held;
+    // error() then says which and why.
+    void rewind();
+    std::span<const quint8> next();
+    const QString& error() const { return m_error; }
+    // Lets go of the file being read (reading can start again with rewind()).
+    void close();
+
+    // The whole container, read apart from the sequential reading; empty with a reason when a
+    // file cannot be read as it was.
+    QByteArray bytes(QString* error = nullptr) const;
+
+private:
+    struct Piece {
+        QByteArray Bytes;
+        QString Path; // empty: the piece is Bytes
+        qint64 Length = 0;
+    };
+    bool fail(const QString& why);
+
+    std::vector<Piece> m_pieces;
+    qint64 m_size = 0;
+    std::size_t m_piece = 0;
+    qint64 m_done = 0; // bytes of the current piece given out
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<quint8[]> m_buffer;
+    QString m_error;
+};
+
 // The engine's three work files, held in memory: feed_data.dat (the bit stream, one "0"/"1"
 // byte per bit), place_data.dat (one byte per usable channel read by an extraction) and
-// place_data2.dat (one byte per decoded code). The feed is kept as the container bytes and
+// place_data2.dat (one byte per decoded code). The feed is kept as the container's source and
 // the codes it was built with; feedData() gives the bytes the file holds.
 class WorkFiles {
 public:
     // feed_data.dat
-    QByteArray Container;
+    FeedSource Feed;
     PackedCodes Codes;
     bool FeedPresent = false;
-    // The feed channel: open after the first ReadFeedBits, its noted length, the bits read.
+    // The feed channel: open after the first ReadFeedBits, its noted length, the bits read, and
+    // the bytes of the source it is reading.
     bool FeedOpen = false;
     qint64 FeedLength = 0;
     qint64 FeedPos = 0;
     bool FeedExhausted = false;
+    std::span<const quint8> FeedChunk;
+    qint64 FeedChunkAt = 0;
 
     // place_data.dat and its channel
     QByteArray PlaceData;
@@ -85,7 +141,7 @@ public:
     QByteArray PlaceData2;
     bool PlaceData2Present = false;
 
-    qint64 feedSize() const { return FeedPresent ? qint64(Container.size()) * Codes.length() : 0; }
+    qint64 feedSize() const { return FeedPresent ? Feed.size() * Codes.length() : 0; }
     qint64 feedRemaining() const { return FeedOpen ? FeedLength - FeedPos : feedSize(); }
     // The bytes of feed_data.dat ("0"/"1" characters).
     QByteArray feedData() const;
@@ -103,11 +159,16 @@ public:
 bool BuildContainer(const std::vector<ContentsSource>& list0, const std::vector<ContentsSource>& list1,
                     QByteArray& container, QString* error = nullptr);
 
-// Writes feed_data.dat from the two lists with the current key table. 0 when written; 1 with a
-// reason when BuildContainer refuses (the feed is then absent).
+// Writes feed_data.dat from the two lists with the current key table: the container
+// BuildContainer would make, except that the data of large files is read only as the embedding
+// reaches it (the embedding fails should such a file then not hold what it held here). 0 when
+// written; 1 with a reason when BuildContainer would refuse (the feed is then absent).
 qint16 BuildFeedData(WorkFiles& work, const std::vector<ContentsSource>& list0,
                      const std::vector<ContentsSource>& list1, QString* error = nullptr,
                      const KeyTable& table = g_KeyTable);
+// Contents files of at least this many bytes (1 MiB unless changed) are the ones BuildFeedData
+// leaves in place; smaller ones show the same reading in tests.
+void SetStreamedFilesFrom(qint64 bytes);
 // The same from container bytes made elsewhere.
 void SetFeedContainer(WorkFiles& work, const QByteArray& container, const KeyTable& table = g_KeyTable);
 

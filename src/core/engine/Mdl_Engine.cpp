@@ -100,15 +100,17 @@ inline void walkLine(const UsableMap& map, int line, F&& f)
 }
 
 // The feed's bits in stream order, served from a 64-bit word (bit 0 first) that whole codes
-// refill; codes longer than 32 bits are copied in bit by bit. A plain value: hot loops copy it
-// into a local and back, so that its fields stay in registers while they store pixel bytes.
+// refill; codes longer than 32 bits are copied in bit by bit. The container's bytes come a
+// chunk at a time from the feed's source. A plain value: hot loops copy it into a local and
+// back, so that its fields stay in registers while they store pixel bytes. A source that
+// fails gives no more bytes: the bits left then read as 0, and the caller checks the source.
 class FeedBits {
 public:
-    explicit FeedBits(const WorkFiles& w)
-        : m_codes(&w.Codes), m_table(w.Codes.code(0)), m_words(w.Codes.words()),
-          m_data(reinterpret_cast<const quint8*>(w.Container.constData())), m_size(w.Container.size()),
-          m_L(w.Codes.length()), m_remaining(qint64(w.Container.size()) * w.Codes.length())
+    explicit FeedBits(WorkFiles& w)
+        : m_source(&w.Feed), m_codes(&w.Codes), m_table(w.Codes.code(0)), m_words(w.Codes.words()),
+          m_L(w.Codes.length()), m_remaining(w.Feed.size() * w.Codes.length())
     {
+        w.Feed.rewind();
     }
     qint64 remaining() const { return m_remaining; }
     // The next n bits (1 to 3, at most remaining()); bit i of the result is the i-th of them.
@@ -132,36 +134,52 @@ private:
             // Codes fill the word from m_count up; the loop works on locals, one store at the end.
             quint64 acc = m_acc;
             int count = m_count;
-            qint64 at = m_byte;
-            const qint64 end = m_size;
+            const quint8* at = m_at;
+            const quint8* end = m_end;
             const int L = m_L;
-            while (at < end && count + L <= 64) {
-                acc |= m_table[std::size_t(m_data[at++]) * std::size_t(m_words)] << count;
-                count += L;
+            for (;;) {
+                while (at < end && count + L <= 64) {
+                    acc |= m_table[std::size_t(*at++) * std::size_t(m_words)] << count;
+                    count += L;
+                }
+                if (count + L > 64 || !nextChunk(at, end))
+                    break;
             }
             m_acc = acc;
             m_count = count;
-            m_byte = at;
+            m_at = at;
+            m_end = end;
             return;
         }
-        while (m_byte < m_size && m_count < 64) {
-            m_acc |= quint64(m_codes->bit(m_data[m_byte], m_bitInCode)) << m_count;
+        while (m_count < 64 && (m_at < m_end || nextChunk(m_at, m_end))) {
+            m_acc |= quint64(m_codes->bit(*m_at, m_bitInCode)) << m_count;
             ++m_count;
             if (++m_bitInCode == m_L) {
                 m_bitInCode = 0;
-                ++m_byte;
+                ++m_at;
             }
         }
     }
 
+    // Once per chunk of the container: false at its end or when the source failed.
+    __attribute__((noinline)) bool nextChunk(const quint8*& at, const quint8*& end)
+    {
+        const std::span<const quint8> chunk = m_source->next();
+        if (chunk.empty())
+            return false;
+        at = chunk.data();
+        end = chunk.data() + chunk.size();
+        return true;
+    }
+
+    FeedSource* m_source;
     const PackedCodes* m_codes;
     const quint64* m_table; // the first word of every code, m_words apart
     int m_words;
-    const quint8* m_data;
-    qint64 m_size;
     int m_L;
     qint64 m_remaining;
-    qint64 m_byte = 0;
+    const quint8* m_at = nullptr;
+    const quint8* m_end = nullptr;
     int m_bitInCode = 0;
     quint64 m_acc = 0;
     int m_count = 0;
@@ -547,7 +565,7 @@ bool embedChecks(const BmpImage& key, const StegoSettings& s, UsableMapCache& ca
         return false;
     }
     const int L = work.Codes.length();
-    if (!work.FeedPresent || L < 1 || work.Container.isEmpty()) {
+    if (!work.FeedPresent || L < 1 || work.Feed.isEmpty()) {
         r = failed(QStringLiteral("There is no data to encrypt."));
         return false;
     }
@@ -555,7 +573,7 @@ bool embedChecks(const BmpImage& key, const StegoSettings& s, UsableMapCache& ca
         return false;
     // The whole stream must fit; a stale space figure must never let a cut-off container pass
     // as a complete encryption.
-    const qint64 streamBits = qint64(work.Container.size()) * L;
+    const qint64 streamBits = work.Feed.size() * L;
     const qint64 usable = cache.map().totalBits();
     if (streamBits > usable) {
         r = failed(QStringLiteral("The Contents need %1 bits, but the Image has only %2 useable bits under the "
@@ -627,7 +645,7 @@ EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, co
 {
     EngineResult r;
     const int L = work.Codes.length();
-    const qint64 streamBits = qint64(work.Container.size()) * L;
+    const qint64 streamBits = work.Feed.size() * L;
     const ChannelTables& t = tables();
     const bool alpha = key.Header.info.biBitCount == 32;
     const bool noise = s.Noise;
@@ -699,6 +717,10 @@ EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, co
         } else {
             walkLine(map, line, embedPixel);
         }
+        if (!work.Feed.error().isEmpty()) {
+            finish();
+            return failed(work.Feed.error());
+        }
         if (!lineFinished(host, line + 1)) {
             finish();
             return aborted();
@@ -718,6 +740,8 @@ EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, co
             host->progress(map.lineCount());
     }
     finish();
+    if (!work.Feed.error().isEmpty())
+        return failed(work.Feed.error());
     if (bits.remaining() != 0)
         return failed(QStringLiteral("The Image could not take the whole of the Contents."));
 
