@@ -128,30 +128,41 @@ public:
     }
 
 private:
-    void refill()
+    // Inlined where bits are taken, so that a local copy's fields stay in registers; the end of
+    // a chunk and codes longer than 32 bits take the out-of-line way.
+    inline __attribute__((always_inline)) void refill()
     {
-        if (m_L <= 32) {
+        if (m_L <= 32) [[likely]] {
             // Codes fill the word from m_count up; the loop works on locals, one store at the end.
             quint64 acc = m_acc;
             int count = m_count;
             const quint8* at = m_at;
-            const quint8* end = m_end;
+            const quint8* const end = m_end;
             const int L = m_L;
-            for (;;) {
-                while (at < end && count + L <= 64) {
-                    acc |= m_table[std::size_t(*at++) * std::size_t(m_words)] << count;
-                    count += L;
-                }
-                if (count + L > 64 || !nextChunk(at, end))
-                    break;
+            while (at < end && count + L <= 64) {
+                acc |= m_table[std::size_t(*at++) * std::size_t(m_words)] << count;
+                count += L;
             }
             m_acc = acc;
             m_count = count;
             m_at = at;
-            m_end = end;
-            return;
+            if (at < end || count + L > 64) [[likely]]
+                return;
         }
-        while (m_count < 64 && (m_at < m_end || nextChunk(m_at, m_end))) {
+        refillAcrossChunks();
+    }
+
+    __attribute__((noinline)) void refillAcrossChunks()
+    {
+        const int step = m_L <= 32 ? m_L : 1;
+        while (m_count + step <= 64) {
+            if (m_at == m_end && !nextChunk(m_at, m_end))
+                return;
+            if (m_L <= 32) {
+                m_acc |= m_table[std::size_t(*m_at++) * std::size_t(m_words)] << m_count;
+                m_count += m_L;
+                continue;
+            }
             m_acc |= quint64(m_codes->bit(*m_at, m_bitInCode)) << m_count;
             ++m_count;
             if (++m_bitInCode == m_L) {
@@ -162,7 +173,7 @@ private:
     }
 
     // Once per chunk of the container: false at its end or when the source failed.
-    __attribute__((noinline)) bool nextChunk(const quint8*& at, const quint8*& end)
+    bool nextChunk(const quint8*& at, const quint8*& end)
     {
         const std::span<const quint8> chunk = m_source->next();
         if (chunk.empty())
