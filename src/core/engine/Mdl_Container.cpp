@@ -195,11 +195,10 @@ void FeedSource::close()
     m_file.reset();
 }
 
-bool FeedSource::fail(const QString& why)
+void FeedSource::fail(const QString& why)
 {
     m_error = why;
     m_file.reset();
-    return false;
 }
 
 std::span<const quint8> FeedSource::next()
@@ -253,8 +252,10 @@ std::span<const quint8> FeedSource::next()
 QByteArray FeedSource::bytes(QString* error) const
 {
     QByteArray out;
-    if (m_size >= std::numeric_limits<qint32>::max())
+    if (m_size >= std::numeric_limits<qint32>::max()) {
+        setError(error, QStringLiteral("The Contents are too large to be hidden."));
         return out;
+    }
     ReserveLargeBytes(out, qsizetype(m_size));
     for (const Piece& p : m_pieces) {
         if (p.Path.isEmpty()) {

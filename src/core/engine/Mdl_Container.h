@@ -102,7 +102,7 @@ private:
         QString Path; // empty: the piece is Bytes
         qint64 Length = 0;
     };
-    bool fail(const QString& why);
+    void fail(const QString& why);
 
     std::vector<Piece> m_pieces;
     qint64 m_size = 0;
@@ -175,6 +175,8 @@ void SetFeedContainer(WorkFiles& work, const QByteArray& container, const KeyTab
 // Delivers the next 1 to 3 bits of the feed into buffer ("0"/"1" bytes). Result: the upper
 // index of the bits delivered; -1 when the feed has just run out (no unread bit was left on
 // entry); -2 when it had already run out. The last bits of the stream are always delivered.
+// Should a file of the feed no longer read as it did, its bits read as 0 and Feed.error() says
+// why.
 qint16 ReadFeedBits(WorkFiles& work, int count, QByteArray& buffer);
 void CloseFeed(WorkFiles& work);
 
