@@ -172,6 +172,13 @@ bool validateEncryption(Frm_Main& w)
     return true;
 }
 
+// These failures carry no error number, and the error window shows a description only beside
+// one: the reason goes in as the message, where the user reads which file or setting failed.
+void reportEncryptionError(const QString& why)
+{
+    ReportError(QStringLiteral("Error during Encryption"), why, QString(), 0, true, false, nullptr);
+}
+
 } // namespace
 
 void Frm_Main::Cmd_Encrypt_Click()
@@ -191,14 +198,14 @@ void Frm_Main::Cmd_Encrypt_Click()
     if (BuildFeedData(work, snapshot.toEncrypt, snapshot.kept, &why) != 0) {
         work.deleteAll();
         pStat(QStringLiteral("Encryption could not be started."));
-        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0, true, false, nullptr);
+        reportEncryptionError(why);
         return;
     }
     // The stream must fit the image under the present settings, whatever the space figure
     // says: a figure restored or kept from elsewhere must never cut the contents short.
     if (!m_road->Map.ensure(key, settings, nullptr, &why)) {
         work.deleteAll();
-        ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0, true, false, nullptr);
+        reportEncryptionError(why);
         return;
     }
     if (work.feedSize() > m_road->Map.map().totalBits()) {
@@ -290,7 +297,7 @@ void Frm_Main::Cmd_Encrypt_Click()
     refitLabel(Lbl_UsedSpace);
     work.deleteAll();
     if (r.Status == EngineStatus::Failed)
-        ReportError(QStringLiteral("Error during Encryption"), QString(), r.Error, 0, true, false, nullptr);
+        reportEncryptionError(r.Error);
     PlayAssistantReaction({}, true);
     finishOperation();
 }

@@ -2,6 +2,7 @@
 #include "Frm_Main.h"
 #include "ImageSlots.h"
 #include "Mdl_Bmp.h"
+#include "Mdl_Container.h"
 #include "Mdl_Opts.h"
 #include "RoadFixture.h"
 #include "TestEnv.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -118,6 +120,32 @@ private slots:
         QVERIFY(w.Encrypted);
         QVERIFY(p.calls().isEmpty());
         QVERIFY(errors.titles.isEmpty());
+    }
+
+    // Large contents files are read while the scan runs: one that changes meanwhile fails the
+    // encryption with its name, and nothing moves.
+    void aFileChangedDuringTheEncryption()
+    {
+        SetStreamedFilesFrom(1); // the window's small image holds no large file
+        const auto restore = qScopeGuard([] { SetStreamedFilesFrom(qint64(1) << 20); });
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::ErrorCatcher errors;
+        test::NoCompanionConfig noConfig;
+        Frm_Main w;
+        ready(w, env);
+        const QString path = test::writeBytes(env.path("a.txt"), QByteArray(300, 'a'));
+        w.AddFilesInListTBE({QString(), path});
+        whenBusy(w, [path] { test::writeBytes(path, QByteArray(301, 'a')); });
+        w.Cmd_Encrypt_Click();
+        QVERIFY(!w.Encrypted);
+        QCOMPARE(errors.titles, QStringList{QStringLiteral("Error during Encryption")});
+        QVERIFY2(errors.texts.value(0).contains(QStringLiteral("changed while it was being encrypted")),
+                 qPrintable(errors.texts.value(0)));
+        QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Encryption has failed."));
+        QCOMPARE(names(w, 0), QStringList{QStringLiteral("a.txt")});
+        QVERIFY(names(w, 1).isEmpty());
+        QVERIFY(Img.EncPixels() == Img.KeyPixels()); // the encrypted image holds nothing
     }
 
     // The questions before the scan let events through: what moves is what the lists hold

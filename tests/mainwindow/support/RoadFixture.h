@@ -31,17 +31,19 @@ inline void whenBusy(Frm_Main& w, std::function<void()> action)
     });
 }
 
-// Answers every error window with OK and keeps its title.
+// Answers every error window with OK and keeps its title and its text.
 struct ErrorCatcher {
     ErrorCatcher()
     {
         setErrorWindowHandler([this](Frm_Error& w) {
             titles << w.Lbl_ErrorCaption->text();
+            texts << w.Lbl_ErrorDesc->text() + QLatin1Char('\n') + w.Lbl_ErrorText->text();
             w.Cmd_Ok->click();
         });
     }
     ~ErrorCatcher() { setErrorWindowHandler({}); }
     QStringList titles;
+    QStringList texts;
 };
 
 // Keeps the configuration files of encrypted images out of the way.
