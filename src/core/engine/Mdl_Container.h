@@ -115,8 +115,9 @@ private:
 
 // The engine's three work files, held in memory: feed_data.dat (the bit stream, one "0"/"1"
 // byte per bit), place_data.dat (one byte per usable channel read by an extraction) and
-// place_data2.dat (one byte per decoded code). The feed is kept as the container's source and
-// the codes it was built with; feedData() gives the bytes the file holds.
+// place_data2.dat (one byte per decoded code). The feed is kept as the container's source (its
+// large contents files left where they are) and the codes it was built with; feedData() gives
+// the bytes the file holds.
 class WorkFiles {
 public:
     // feed_data.dat
