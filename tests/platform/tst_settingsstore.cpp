@@ -98,6 +98,31 @@ private slots:
         QCOMPARE(SettingsStore::text(Setting::PlayerStatus), QStringLiteral("1"));
     }
 
+    // The other program may replace the file just as this one looks at it, so that the file's
+    // size and time are those of the new file while the copy this one parsed is the old one.
+    // Here the file gets the same size and time behind the store's back: the helper's status
+    // is still read as the file holds it.
+    void aStatusIsReadAsTheFileHoldsItWhateverItsTimes()
+    {
+        QVERIFY(SettingsStore::setValue(Setting::HelperStatus, QStringLiteral("1")));
+        QVERIFY(SettingsStore::setValue(Setting::RemoveFlagMsg, QStringLiteral("no")));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
+        QCOMPARE(SettingsStore::text(Setting::RemoveFlagMsg), QStringLiteral("no"));
+
+        QFile f(SettingsStore::filePath());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime written = f.fileTime(QFileDevice::FileModificationTime);
+        QByteArray text = f.readAll();
+        QVERIFY(text.contains("hStatus=1"));
+        text.replace("hStatus=1", "hStatus=2");
+        QVERIFY(f.seek(0) && f.write(text) == text.size() && f.flush());
+        QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+        f.close();
+
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+        QCOMPARE(SettingsStore::text(Setting::RemoveFlagMsg), QStringLiteral("no"));
+    }
+
     void resetAllRemovesEveryValue()
     {
         for (Setting s : SettingsStore::all())

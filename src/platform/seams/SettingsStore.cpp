@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include <QFile>
 #include <QSettings>
 
 #include <array>
@@ -34,6 +35,38 @@ QString path(const SettingSpec& s)
     return QString::fromLatin1(s.section) + QLatin1Char('/') + QString::fromLatin1(s.key);
 }
 
+// The tutorial and its helper tell each other how far they are through these two values.
+bool writtenByAnotherProgram(Setting s)
+{
+    return s == Setting::PlayerStatus || s == Setting::HelperStatus;
+}
+
+// QSettings takes its parsed copy of the file as current while the file's size and time are
+// those it noted; a file another program replaced between QSettings' read and its look at the
+// file keeps the old copy for good, and "2" written last by a helper was never seen. These
+// values are read from the file itself: one short line in a small file.
+QVariant readFromFile(const QString& file, const SettingSpec& e)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return e.fallback;
+    const QByteArray section = QByteArray("[") + e.section + ']';
+    const QByteArray key = QByteArray(e.key) + '=';
+    bool inSection = false;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine().trimmed();
+        if (line.startsWith('['))
+            inSection = line == section;
+        else if (inSection && line.startsWith(key)) {
+            QByteArray v = line.mid(key.size()).trimmed();
+            if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+                v = v.mid(1, v.size() - 2);
+            return QString::fromUtf8(v);
+        }
+    }
+    return e.fallback;
+}
+
 } // namespace
 
 const SettingSpec& SettingsStore::spec(Setting s)
@@ -54,6 +87,8 @@ QList<Setting> SettingsStore::all()
 
 QVariant SettingsStore::value(Setting s)
 {
+    if (writtenByAnotherProgram(s))
+        return readFromFile(filePath(), spec(s));
     QSettings store = open();
     store.sync();
     const SettingSpec& e = spec(s);
