@@ -99,6 +99,11 @@ inline void walkLine(const UsableMap& map, int line, F&& f)
             f(off, mk);
 }
 
+// The functions that hold the scans' loops start on a cache line. Otherwise where their loops
+// fall depends on the code linked before them, and an unrelated change elsewhere in the engine
+// moved the embedding's inner loop and cost it 12 %.
+#define TVL_SCAN_LOOPS __attribute__((aligned(64)))
+
 // The feed's bits in stream order, served from a 64-bit word (bit 0 first) that whole codes
 // refill; codes longer than 32 bits are copied in bit by bit. The container's bytes come a
 // chunk at a time from the feed's source. A plain value: hot loops copy it into a local and
@@ -511,8 +516,8 @@ inline __attribute__((always_inline)) int embedBlocks32(const quint8* from, quin
 }
 
 #if defined(TVL_WIDE_VECTORS)
-__attribute__((target("avx2"))) int embedBlocksAvx2(const quint8* from, quint8* row, int pixels,
-                                                    FeedBits& bits, bool alpha)
+__attribute__((target("avx2"))) TVL_SCAN_LOOPS int embedBlocksAvx2(const quint8* from, quint8* row,
+                                                                   int pixels, FeedBits& bits, bool alpha)
 {
     return alpha ? embedBlocks32<4>(from, row, pixels, bits) : embedBlocks32<3>(from, row, pixels, bits);
 }
@@ -530,7 +535,7 @@ bool wideVectors()
 #endif
 }
 
-int embedBlocks(const quint8* from, quint8* row, int pixels, FeedBits& feed, bool alpha)
+TVL_SCAN_LOOPS int embedBlocks(const quint8* from, quint8* row, int pixels, FeedBits& feed, bool alpha)
 {
     // A local copy: its fields stay in registers while the loops store pixel bytes.
     FeedBits bits = feed;
@@ -651,8 +656,9 @@ namespace {
 
 // base: the pixels to change. from: where the block path reads them, the key pixels when base
 // does not hold a copy of them yet (then each row is copied as the scan passes it), else base.
-EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key, const StegoSettings& s,
-                       const UsableMap& map, WorkFiles& work, OperationHost* host)
+TVL_SCAN_LOOPS EngineResult embedScan(quint8* base, const quint8* from, const BmpImage& key,
+                                      const StegoSettings& s, const UsableMap& map, WorkFiles& work,
+                                      OperationHost* host)
 {
     EngineResult r;
     const int L = work.Codes.length();
@@ -936,8 +942,8 @@ void channelBits(const quint8* k, const quint8* e, int bytes, quint8* valid, qui
 
 #if defined(TVL_WIDE_VECTORS)
 // The same on 32-byte vectors.
-__attribute__((target("avx2"))) void channelBitsAvx2(const quint8* k, const quint8* e, int bytes,
-                                                     quint8* valid, quint8* ones)
+__attribute__((target("avx2"))) TVL_SCAN_LOOPS void channelBitsAvx2(const quint8* k, const quint8* e,
+                                                                    int bytes, quint8* valid, quint8* ones)
 {
     int i = 0;
     for (; i + 32 <= bytes; i += 32) {
@@ -1090,8 +1096,9 @@ ScanEnd extractScan(const UsableMap& map, const quint8* kp, const quint8* ep, Wr
 
 } // namespace
 
-EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSettings& s, qint32 L,
-                         UsableMapCache& cache, WorkFiles& work, OperationHost* host, const PackedCodes* decodeWith)
+TVL_SCAN_LOOPS EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc, const StegoSettings& s,
+                                        qint32 L, UsableMapCache& cache, WorkFiles& work, OperationHost* host,
+                                        const PackedCodes* decodeWith)
 {
     struct PlaceCloser {
         WorkFiles& w;
