@@ -172,11 +172,9 @@ bool validateEncryption(Frm_Main& w)
     return true;
 }
 
-// These failures carry no error number, and the error window shows a description only beside
-// one: the reason goes in as the message, where the user reads which file or setting failed.
 void reportEncryptionError(const QString& why)
 {
-    ReportError(QStringLiteral("Error during Encryption"), why, QString(), 0, true, false, nullptr);
+    ReportError(QStringLiteral("Error during Encryption"), QString(), why, 0, true, false, nullptr);
 }
 
 } // namespace

@@ -259,6 +259,20 @@ private slots:
         QCOMPARE(answer.shown, 1);
     }
 
+    // A failure of the program's own has a description but no number: the window says it.
+    void aDescriptionWithoutNumberIsShown()
+    {
+        test::TestEnv env;
+        QString text;
+        setErrorWindowHandler([&text](Frm_Error& w) {
+            text = w.Lbl_ErrorDesc->text() + QLatin1Char('|') + w.Lbl_ErrorText->text();
+            w.Cmd_Ok->click();
+        });
+        ReportError("Error during Decryption", "", "The data ends before the end marker.", 0);
+        setErrorWindowHandler({});
+        QCOMPARE(text, QStringLiteral("|The data ends before the end marker."));
+    }
+
     void labelsArePlainTextAndCopyJoinsThem()
     {
         Frm_Error w;

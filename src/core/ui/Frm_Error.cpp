@@ -382,16 +382,21 @@ void ReportError(const QString& title, const QString& message, const QString& er
     // A log that cannot be written must not cost the user the report itself.
     const QString logProblem = appendToLog(ErrorLogEntry(now(), title, message, errDescription, errNumber));
 
+    // This program's own failures carry no error number, so their error line stays empty; with
+    // no message either the window would show its title alone. The description is then what
+    // the window says.
+    const QString shown = message.isEmpty() && errorLine.isEmpty() ? errDescription : message;
+
     QFile list(ErrorSuppressionListPath());
     if (list.exists() && list.open(QIODevice::ReadOnly)) {
         const QString text = QString::fromUtf8(list.readAll());
         list.close();
-        if (ErrorSuppressed(text, title, errorLine, message))
+        if (ErrorSuppressed(text, title, errorLine, shown))
             return;
     }
 
     auto* window = new Frm_Error();
-    window->fill(title, errorLine, message, allowDontShow, logProblem);
+    window->fill(title, errorLine, shown, allowDontShow, logProblem);
 
     if (g_windowHandler) {
         g_windowHandler(*window);
