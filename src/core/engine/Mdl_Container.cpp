@@ -161,11 +161,6 @@ void FeedSource::clear()
     rewind();
 }
 
-void FeedSource::append(const char* data, qsizetype n)
-{
-    append(QByteArray(data, n));
-}
-
 void FeedSource::append(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
@@ -184,67 +179,70 @@ void FeedSource::appendFile(const QString& path, qint64 length)
 
 void FeedSource::rewind()
 {
-    close();
-    m_piece = 0;
-    m_done = 0;
-    m_error.clear();
+    m_reader = Reader();
 }
 
 void FeedSource::close()
 {
-    m_file.reset();
-}
-
-void FeedSource::fail(const QString& why)
-{
-    m_error = why;
-    m_file.reset();
+    m_reader.File.reset();
 }
 
 std::span<const quint8> FeedSource::next()
 {
-    while (m_error.isEmpty() && m_piece < m_pieces.size()) {
-        const Piece& p = m_pieces[m_piece];
+    return m_reader.next(m_pieces, m_buffer);
+}
+
+void FeedSource::Reader::fail(const QString& why)
+{
+    Error = why;
+    File.reset();
+}
+
+std::span<const quint8> FeedSource::Reader::next(const std::vector<FeedSource::Piece>& pieces,
+                                                 std::unique_ptr<quint8[]>& buffer)
+{
+    while (Error.isEmpty() && At < pieces.size()) {
+        const FeedSource::Piece& p = pieces[At];
         if (p.Path.isEmpty()) {
-            if (m_done == 0) {
-                m_done = p.Length;
+            if (Done == 0) {
+                Done = p.Length;
                 return {reinterpret_cast<const quint8*>(p.Bytes.constData()), std::size_t(p.Length)};
             }
         } else {
-            if (!m_file) {
-                m_file = std::make_unique<QFile>(p.Path);
-                if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-                    fail(unreadable(p.Path, *m_file));
+            if (!File) {
+                File = std::make_unique<QFile>(p.Path);
+                if (!File->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+                    fail(unreadable(p.Path, *File));
                     break;
                 }
-                if (m_done > 0 && !m_file->seek(m_done)) {
-                    fail(unreadable(p.Path, *m_file));
+                if (Done > 0 && !File->seek(Done)) {
+                    fail(unreadable(p.Path, *File));
                     break;
                 }
             }
-            if (m_done < p.Length) {
-                if (!m_buffer)
-                    m_buffer.reset(new quint8[std::size_t(kFeedChunk)]);
-                const qint64 n = m_file->read(reinterpret_cast<char*>(m_buffer.get()),
-                                              std::min(kFeedChunk, p.Length - m_done));
+            if (Done < p.Length) {
+                if (!buffer)
+                    buffer.reset(new quint8[std::size_t(kFeedChunk)]);
+                const qint64 n =
+                    File->read(reinterpret_cast<char*>(buffer.get()), std::min(kFeedChunk, p.Length - Done));
                 if (n <= 0) {
-                    fail(n < 0 ? unreadable(p.Path, *m_file) : changed(p.Path));
+                    fail(n < 0 ? unreadable(p.Path, *File) : changed(p.Path));
                     break;
                 }
-                m_done += n;
-                return {m_buffer.get(), std::size_t(n)};
+                Done += n;
+                return {buffer.get(), std::size_t(n)};
             }
             // All it held when the feed was built has gone in; holding more now, it is not the
             // file whose length the record gives.
             char extra = 0;
-            if (const qint64 more = m_file->read(&extra, 1); more != 0) {
-                fail(more < 0 ? unreadable(p.Path, *m_file) : changed(p.Path));
+            if (const qint64 more = File->read(&extra, 1); more != 0) {
+                fail(more < 0 ? unreadable(p.Path, *File) : changed(p.Path));
                 break;
             }
-            m_file.reset();
+            File.reset();
         }
-        ++m_piece;
-        m_done = 0;
+        ++At;
+        Done = 0;
     }
     return {};
 }
@@ -257,31 +255,13 @@ QByteArray FeedSource::bytes(QString* error) const
         return out;
     }
     ReserveLargeBytes(out, qsizetype(m_size));
-    for (const Piece& p : m_pieces) {
-        if (p.Path.isEmpty()) {
-            out.append(p.Bytes);
-            continue;
-        }
-        QFile f(p.Path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            setError(error, unreadable(p.Path, f));
-            return QByteArray();
-        }
-        const qsizetype at = out.size();
-        out.resize(at + qsizetype(p.Length));
-        qint64 got = 0;
-        while (got < p.Length) {
-            const qint64 n = f.read(out.data() + at + got, p.Length - got);
-            if (n <= 0) {
-                setError(error, n < 0 ? unreadable(p.Path, f) : changed(p.Path));
-                return QByteArray();
-            }
-            got += n;
-        }
-        if (!f.atEnd()) {
-            setError(error, changed(p.Path));
-            return QByteArray();
-        }
+    Reader reader;
+    std::unique_ptr<quint8[]> buffer;
+    for (auto chunk = reader.next(m_pieces, buffer); !chunk.empty(); chunk = reader.next(m_pieces, buffer))
+        out.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size()));
+    if (!reader.Error.isEmpty()) {
+        setError(error, reader.Error);
+        return QByteArray();
     }
     return out;
 }
@@ -413,23 +393,61 @@ bool IsStorableName(const QByteArray& name)
     return true;
 }
 
+namespace {
+
+// The container's source for the included rows of the two lists: the files of streamFrom bytes
+// and more are left in place, the records of the others are read into held pieces. False with
+// a reason as BuildContainer gives it.
+bool buildSource(const std::vector<ContentsSource>& list0, const std::vector<ContentsSource>& list1,
+                 qint64 streamFrom, FeedSource& source, QString* error)
+{
+    // Records of small files gather in held, which goes into the source whole before each
+    // large file's data and at the end; it is sized once for all of them.
+    QByteArray held;
+    qint64 heldExpected = kEndMarkerLength;
+    for (const auto* list : {&list0, &list1})
+        for (const ContentsSource& row : *list)
+            if (row.Included) {
+                const qint64 size = QFileInfo(row.Path).size();
+                heldExpected += toAnsi(row.Name).size() + 8 + (size < streamFrom ? size : 0);
+            }
+    if (heldExpected < std::numeric_limits<qint32>::max())
+        ReserveLargeBytes(held, qsizetype(heldExpected));
+    for (const auto* list : {&list0, &list1})
+        for (const ContentsSource& row : *list) {
+            if (!row.Included)
+                continue;
+            const QFileInfo info(row.Path);
+            if (!info.isFile() || info.size() < streamFrom) {
+                if (!appendSource(row, held, error, source.size()))
+                    return false;
+                continue;
+            }
+            QByteArray name;
+            QFile f;
+            qint64 size = 0;
+            if (!openSource(row, source.size() + held.size(), name, f, size, error))
+                return false;
+            appendLong(held, qint32(name.size()));
+            held.append(name);
+            appendLong(held, qint32(size));
+            source.append(std::exchange(held, QByteArray()));
+            source.appendFile(row.Path, size);
+        }
+    held.append(kEndMarker, kEndMarkerLength);
+    source.append(held);
+    return true;
+}
+
+} // namespace
+
 bool BuildContainer(const std::vector<ContentsSource>& list0, const std::vector<ContentsSource>& list1,
                     QByteArray& container, QString* error)
 {
-    QByteArray out;
-    qint64 expected = kEndMarkerLength;
-    for (const auto* list : {&list0, &list1})
-        for (const ContentsSource& row : *list)
-            if (row.Included)
-                expected += QFileInfo(row.Path).size() + toAnsi(row.Name).size() + 8;
-    if (expected < std::numeric_limits<qint32>::max())
-        ReserveLargeBytes(out, qsizetype(expected));
-    for (const auto* list : {&list0, &list1})
-        for (const ContentsSource& row : *list)
-            if (row.Included && !appendSource(row, out, error))
-                return false;
-    out.append(kEndMarker, kEndMarkerLength);
-    container = std::move(out);
+    FeedSource source;
+    if (!buildSource(list0, list1, std::numeric_limits<qint64>::max(), source, error))
+        return false;
+    container = source.bytes();
     return true;
 }
 
@@ -451,41 +469,8 @@ qint16 BuildFeedData(WorkFiles& work, const std::vector<ContentsSource>& list0,
 {
     work.deleteFeedData();
     FeedSource source;
-    // Records of small files gather in held, which goes into the source whole before each
-    // large file's data and at the end.
-    QByteArray held;
-    qint64 heldExpected = kEndMarkerLength;
-    for (const auto* list : {&list0, &list1})
-        for (const ContentsSource& row : *list)
-            if (row.Included) {
-                const QFileInfo info(row.Path);
-                heldExpected += toAnsi(row.Name).size() + 8 + (info.size() < g_streamFrom ? info.size() : 0);
-            }
-    if (heldExpected < std::numeric_limits<qint32>::max())
-        ReserveLargeBytes(held, qsizetype(heldExpected));
-    for (const auto* list : {&list0, &list1})
-        for (const ContentsSource& row : *list) {
-            if (!row.Included)
-                continue;
-            const QFileInfo info(row.Path);
-            if (!info.isFile() || info.size() < g_streamFrom) {
-                if (!appendSource(row, held, error, source.size()))
-                    return 1;
-                continue;
-            }
-            QByteArray name;
-            QFile f;
-            qint64 size = 0;
-            if (!openSource(row, source.size() + held.size(), name, f, size, error))
-                return 1;
-            appendLong(held, qint32(name.size()));
-            held.append(name);
-            appendLong(held, qint32(size));
-            source.append(std::exchange(held, QByteArray()));
-            source.appendFile(row.Path, size);
-        }
-    held.append(kEndMarker, kEndMarkerLength);
-    source.append(held);
+    if (!buildSource(list0, list1, g_streamFrom, source, error))
+        return 1;
     work.Codes.load(table);
     work.Feed = std::move(source);
     work.FeedPresent = true;

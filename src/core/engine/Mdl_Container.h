@@ -76,7 +76,6 @@ public:
     FeedSource& operator=(FeedSource&&) noexcept;
 
     void clear();
-    void append(const char* data, qsizetype n);
     void append(const QByteArray& bytes);
     // length bytes of the file at path, which held that many when this was called.
     void appendFile(const QString& path, qint64 length);
@@ -88,7 +87,7 @@ public:
     // error() then says which and why.
     void rewind();
     std::span<const quint8> next();
-    const QString& error() const { return m_error; }
+    const QString& error() const { return m_reader.Error; }
     // Lets go of the file being read (reading can start again with rewind()).
     void close();
 
@@ -102,15 +101,21 @@ private:
         QString Path; // empty: the piece is Bytes
         qint64 Length = 0;
     };
-    void fail(const QString& why);
+    // Where a reading of the pieces has got to; bytes() makes one of its own.
+    struct Reader {
+        std::size_t At = 0; // the piece being read
+        qint64 Done = 0;    // bytes of the current piece given out
+        std::unique_ptr<QFile> File;
+        QString Error;
+        std::span<const quint8> next(const std::vector<FeedSource::Piece>& pieces,
+                                     std::unique_ptr<quint8[]>& buffer);
+        void fail(const QString& why);
+    };
 
     std::vector<Piece> m_pieces;
     qint64 m_size = 0;
-    std::size_t m_piece = 0;
-    qint64 m_done = 0; // bytes of the current piece given out
-    std::unique_ptr<QFile> m_file;
+    Reader m_reader;
     std::unique_ptr<quint8[]> m_buffer;
-    QString m_error;
 };
 
 // The engine's three work files, held in memory: feed_data.dat (the bit stream, one "0"/"1"
