@@ -13,13 +13,15 @@ const std::array<SettingSpec, 10> kSettings{{
     {Setting::RemoveFlagMsg, "Various", "RemoveFlagMsg", QStringLiteral("yes")},
     {Setting::WelcomeSpeech, "General", "WelcomeSpeech", 0},
     {Setting::FirstRun, "Various", "FirstRun", QString()},
-    {Setting::PlayerStatus, "Mentorvox", "pStatus", QStringLiteral("0")},
-    {Setting::HelperStatus, "Mentorvox", "hStatus", QStringLiteral("0")},
+    {Setting::PlayerStatus, "Mentorvox", "pStatus", QStringLiteral("0"), true},
+    {Setting::HelperStatus, "Mentorvox", "hStatus", QStringLiteral("0"), true},
     {Setting::UpdateServer, "Web", "UpdateServer", QString()},
     {Setting::SpeechEngineAddress, "Web", "SpeechEngine", QString()},
-    {Setting::ReportRelayHost, "FaultCourier", "RelayHost", QStringLiteral("mail.belvaine-corvantry.example")},
+    {Setting::ReportRelayHost, "FaultCourier", "RelayHost",
+     QStringLiteral("mail.belvaine-corvantry.example")},
     {Setting::ReportRelayPort, "FaultCourier", "RelayPort", 25},
-    {Setting::ReportRecipient, "FaultCourier", "Recipient", QStringLiteral("support@belvaine-corvantry.example")},
+    {Setting::ReportRecipient, "FaultCourier", "Recipient",
+     QStringLiteral("support@belvaine-corvantry.example")},
 }};
 
 // A fresh object per call: QSettings shares the parsed file between objects of one process and
@@ -35,15 +37,9 @@ QString path(const SettingSpec& s)
     return QString::fromLatin1(s.section) + QLatin1Char('/') + QString::fromLatin1(s.key);
 }
 
-// The tutorial and its helper tell each other how far they are through these two values.
-bool writtenByAnotherProgram(Setting s)
-{
-    return s == Setting::PlayerStatus || s == Setting::HelperStatus;
-}
-
 // QSettings takes its parsed copy of the file as current while the file's size and time are
 // those it noted; a file another program replaced between QSettings' read and its look at the
-// file keeps the old copy for good, and "2" written last by a helper was never seen. These
+// file keeps the old copy for good, and "2" written last by a helper was never seen. Shared
 // values are read from the file itself: one short line in a small file.
 QVariant readFromFile(const QString& file, const SettingSpec& e)
 {
@@ -87,7 +83,7 @@ QList<Setting> SettingsStore::all()
 
 QVariant SettingsStore::value(Setting s)
 {
-    if (writtenByAnotherProgram(s))
+    if (spec(s).shared)
         return readFromFile(filePath(), spec(s));
     QSettings store = open();
     store.sync();

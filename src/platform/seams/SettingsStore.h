@@ -26,6 +26,8 @@ struct SettingSpec {
     const char* section;
     const char* key;
     QVariant fallback;
+    // Written by one program while another reads it (the tutorial's link with its helper).
+    bool shared = false;
 };
 
 class SettingsStore {
