@@ -791,6 +791,7 @@ struct PlaceWriter {
 // received a bit (0): they match no code, so their chunk decodes to 0. Codes of up to 60 bits.
 struct DecodingWriter {
     static constexpr int kMaxLength = 60;
+    static constexpr int kWideSlack = 2;
     const PackedCodes* codes;
     int L;
     char* o;
@@ -813,10 +814,14 @@ struct DecodingWriter {
     {
         if (L == 8 && direct && n == 48 && invalid == 0) {
             // The block scans' case with the common key: six whole codes, each looked up on its
-            // own rather than one after another.
+            // own rather than one after another, and stored at once. The store's last two bytes
+            // fall where the next block writes, or in the kWideSlack bytes after the last byte
+            // the buffer can get.
             const quint64 v = value | bits << pos;
+            quint64 bytes = 0;
             for (int i = 0; i < 6; ++i)
-                o[i] = char(direct[(v >> (8 * i)) & 0xFF]);
+                bytes |= quint64(direct[(v >> (8 * i)) & 0xFF]) << (8 * i);
+            std::memcpy(o, &bytes, 8);
             o += 6;
             value = v >> 48;
             return;
@@ -1058,22 +1063,34 @@ ScanEnd extractScan(const UsableMap& map, const quint8* kp, const quint8* ep, Wr
 #endif
             channelBits(kp + row, ep + row, 16 * Bpp * rowBlocks, validBits.data(), oneBits.data());
         int x = 0;
+        quint64 lastBlock = 0;
+        bool blockLast = false;
+        // The bit buffer as the last block left it, made only where a pixel goes by itself.
+        const auto settleBuf = [&] {
+            if (!blockLast)
+                return;
+            const unsigned last = unsigned(lastBlock >> 45);
+            buf[0] = char('0' + (last & 1));
+            buf[1] = char('0' + ((last >> 1) & 1));
+            buf[2] = char('0' + ((last >> 2) & 1));
+            blockLast = false;
+        };
         while (x < width) {
             quint64 stream;
             if (bufSize == 3 && x + 16 <= width &&
                 blockBits<Bpp>(validBits.data(), oneBits.data(), x / 16, stream)) {
                 w.pushWide(stream, 48);
-                const unsigned last = unsigned(stream >> 45);
-                buf[0] = char('0' + (last & 1));
-                buf[1] = char('0' + ((last >> 1) & 1));
-                buf[2] = char('0' + ((last >> 2) & 1));
+                lastBlock = stream;
+                blockLast = true;
                 x += 16;
                 continue;
             }
+            settleBuf();
             const int upTo = std::min(width, x + 16);
             for (; x < upTo; ++x)
                 pixel(row + qint64(Bpp) * x, 7);
         }
+        settleBuf();
     };
     const bool alpha = map.width() > 1 && map.pixelIndex(1, 0) - map.pixelIndex(0, 0) == 4;
     for (int line = 0; line < map.lineCount(); ++line) {
@@ -1129,8 +1146,9 @@ TVL_SCAN_LOOPS EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc
     if (decodeWith) {
         const qint64 bytes = map.totalBits() / L;
         // Room for all the image can hold, though the contents may end far sooner.
-        ReserveLargeBytes(work.PlaceData2, qsizetype(bytes), false);
-        work.PlaceData2.resize(qsizetype(bytes));
+        const qsizetype room = qsizetype(bytes) + DecodingWriter::kWideSlack;
+        ReserveLargeBytes(work.PlaceData2, room, false);
+        work.PlaceData2.resize(room);
         work.PlaceData2Present = true;
         char* const first = work.PlaceData2.data();
         DecodingWriter w{decodeWith, L, first};
@@ -1148,8 +1166,7 @@ TVL_SCAN_LOOPS EngineResult ExtractCore(const BmpImage& key, const BmpImage& enc
             }
             return done;
         });
-        if (end == ScanEnd::AtMarker)
-            work.PlaceData2.truncate(qsizetype(w.o - first));
+        work.PlaceData2.truncate(end == ScanEnd::AtMarker ? qsizetype(w.o - first) : qsizetype(bytes));
     } else {
         ReserveLargeBytes(work.PlaceData, qsizetype(map.totalBits()));
         work.PlaceData.resize(qsizetype(map.totalBits()));
