@@ -560,7 +560,8 @@ private slots:
 
     // The block scans must give exactly what the pixel-by-pixel scans give: the same encrypted
     // image, and the same decoded bytes also where channels carry no proper difference. Blocks
-    // run on 16-byte vectors and, where the processor has them, on 32-byte ones.
+    // run on 16-byte vectors and, where the processor has them, on 32-byte ones (and the decoding
+    // on 64-byte ones).
     void blockAndScalarScansAgree_data()
     {
         QTest::addColumn<int>("width");
@@ -574,6 +575,9 @@ private slots:
         QTest::newRow("48 wide, 32 bit, a tenth") << 48 << 32 << false << 10;
         QTest::newRow("48 wide, 32 bit, noise") << 48 << 32 << true << 10;
         QTest::newRow("16 wide, 24 bit, a half") << 16 << 24 << false << 50;
+        // Rows of more than 64 decoded bytes, which are looked up a vector at a time.
+        QTest::newRow("203 wide, 24 bit, full") << 203 << 24 << false << 100;
+        QTest::newRow("230 wide, 32 bit, most") << 230 << 32 << false << 90;
     }
     void blockAndScalarScansAgree()
     {

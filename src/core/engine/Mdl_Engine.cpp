@@ -770,6 +770,7 @@ TVL_SCAN_LOOPS EngineResult embedScan(quint8* base, const quint8* from, const Bm
 // The place data, kept as the original work file: one element per usable channel.
 struct PlaceWriter {
     char* o;
+    void settle() {}
     void put(char e) { *o++ = e; }
     // Three proper bits, the first in bit 0.
     void put3(unsigned b)
@@ -786,6 +787,41 @@ struct PlaceWriter {
     }
 };
 
+#if defined(TVL_WIDE_VECTORS)
+// 64 bytes at a time: two lookups in the table's halves, the code's top bit choosing.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) TVL_SCAN_LOOPS void
+decodeBytesVbmi(char* from, char* to, const quint8* table)
+{
+    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+    for (; to - from >= 64; from += 64) {
+        const __m512i c = _mm512_loadu_si512(from);
+        const __m512i low = _mm512_permutex2var_epi8(t0, c, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, c, t3);
+        _mm512_storeu_si512(from, _mm512_mask_blend_epi8(_mm512_movepi8_mask(c), low, high));
+    }
+    for (; from < to; ++from)
+        *from = char(table[quint8(*from)]);
+}
+
+bool vbmi()
+{
+    static const bool has = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return has && wideVectors();
+}
+#endif
+
+// The bytes [from, to) of 8-bit codes, each replaced by the byte the table gives it.
+void decodeBytes(char* from, char* to, const quint8* table)
+{
+#if defined(TVL_WIDE_VECTORS)
+    if (vbmi())
+        return decodeBytesVbmi(from, to, table);
+#endif
+    for (; from < to; ++from)
+        *from = char(table[quint8(*from)]);
+}
+
 // The place data decoded as it is made: L elements make one code, one byte of place_data2.dat.
 // Elements queue up as bits in a word, with a second word marking the elements that never
 // received a bit (0): they match no code, so their chunk decodes to 0. Codes of up to 60 bits.
@@ -800,6 +836,17 @@ struct DecodingWriter {
     quint64 value = 0;
     quint64 invalid = 0;
     int pos = 0;
+    // Where the bytes still held as codes start (null: none), looked up a run at a time.
+    char* codesFrom = nullptr;
+
+    // Every byte written so far decoded.
+    void settle()
+    {
+        if (codesFrom) {
+            decodeBytes(codesFrom, o, direct);
+            codesFrom = nullptr;
+        }
+    }
 
     void push(unsigned bits, unsigned missing, int n)
     {
@@ -813,19 +860,19 @@ struct DecodingWriter {
     void pushWide(quint64 bits, int n)
     {
         if (L == 8 && direct && n == 48 && invalid == 0) {
-            // The block scans' case with the common key: six whole codes, each looked up on its
-            // own rather than one after another, and stored at once. The store's last two bytes
+            // The block scans' case with the common key: six whole codes, stored as they are and
+            // looked up later with the rest of their run (settle). The store's last two bytes
             // fall where the next block writes, or in the kWideSlack bytes after the last byte
             // the buffer can get.
             const quint64 v = value | bits << pos;
-            quint64 bytes = 0;
-            for (int i = 0; i < 6; ++i)
-                bytes |= quint64(direct[(v >> (8 * i)) & 0xFF]) << (8 * i);
-            std::memcpy(o, &bytes, 8);
+            if (!codesFrom)
+                codesFrom = o;
+            std::memcpy(o, &v, 8);
             o += 6;
             value = v >> 48;
             return;
         }
+        settle();
         quint64 v = value | bits << pos;
         quint64 bad = invalid;
         int at = pos + n;
@@ -1091,6 +1138,7 @@ ScanEnd extractScan(const UsableMap& map, const quint8* kp, const quint8* ep, Wr
                 pixel(row + qint64(Bpp) * x, 7);
         }
         settleBuf();
+        w.settle();
     };
     const bool alpha = map.width() > 1 && map.pixelIndex(1, 0) - map.pixelIndex(0, 0) == 4;
     for (int line = 0; line < map.lineCount(); ++line) {
