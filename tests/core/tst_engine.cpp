@@ -565,23 +565,28 @@ private slots:
     void blockAndScalarScansAgree_data()
     {
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
         QTest::addColumn<int>("bits");
         QTest::addColumn<bool>("noise");
         QTest::addColumn<int>("fill"); // percent of the useable space the contents take
-        QTest::newRow("37 wide, 24 bit, full") << 37 << 24 << false << 100;
-        QTest::newRow("64 wide, 24 bit, a third") << 64 << 24 << false << 33;
-        QTest::newRow("64 wide, 24 bit, noise") << 64 << 24 << true << 33;
-        QTest::newRow("35 wide, 32 bit, full") << 35 << 32 << false << 100;
-        QTest::newRow("48 wide, 32 bit, a tenth") << 48 << 32 << false << 10;
-        QTest::newRow("48 wide, 32 bit, noise") << 48 << 32 << true << 10;
-        QTest::newRow("16 wide, 24 bit, a half") << 16 << 24 << false << 50;
+        QTest::newRow("37 wide, 24 bit, full") << 37 << 23 << 24 << false << 100;
+        QTest::newRow("64 wide, 24 bit, a third") << 64 << 23 << 24 << false << 33;
+        QTest::newRow("64 wide, 24 bit, noise") << 64 << 23 << 24 << true << 33;
+        QTest::newRow("35 wide, 32 bit, full") << 35 << 23 << 32 << false << 100;
+        QTest::newRow("48 wide, 32 bit, a tenth") << 48 << 23 << 32 << false << 10;
+        QTest::newRow("48 wide, 32 bit, noise") << 48 << 23 << 32 << true << 10;
+        QTest::newRow("16 wide, 24 bit, a half") << 16 << 23 << 24 << false << 50;
         // Rows of more than 64 decoded bytes, which are looked up a vector at a time.
-        QTest::newRow("203 wide, 24 bit, full") << 203 << 24 << false << 100;
-        QTest::newRow("230 wide, 32 bit, most") << 230 << 32 << false << 90;
+        QTest::newRow("203 wide, 24 bit, full") << 203 << 23 << 24 << false << 100;
+        QTest::newRow("230 wide, 32 bit, most") << 230 << 23 << 32 << false << 90;
+        // Contents of several thousand bytes, which the feed codes a piece at a time.
+        QTest::newRow("203 x 160, 24 bit, full") << 203 << 160 << 24 << false << 100;
+        QTest::newRow("203 x 160, 32 bit, noise") << 203 << 160 << 32 << true << 60;
     }
     void blockAndScalarScansAgree()
     {
         QFETCH(int, width);
+        QFETCH(int, height);
         QFETCH(int, bits);
         QFETCH(bool, noise);
         QFETCH(int, fill);
@@ -592,7 +597,7 @@ private slots:
                 SetWideVectors(true);
             }
         } restore;
-        const BmpImage key = photo(width, 23, bits, quint32(width + bits));
+        const BmpImage key = photo(width, height, bits, quint32(width + bits));
         KeyTable table = randomTable(5);
         PermuteKeyTable(table, "blocks");
         StegoSettings s = settings();

@@ -99,23 +99,76 @@ inline void walkLine(const UsableMap& map, int line, F&& f)
             f(off, mk);
 }
 
+bool wideVectors();
+
 // The functions that hold the scans' loops start on a cache line. Otherwise where their loops
 // fall depends on the code linked before them, and an unrelated change elsewhere in the engine
 // moved the embedding's inner loop and cost it 12 %.
 #define TVL_SCAN_LOOPS __attribute__((aligned(64)))
+
+#if defined(TVL_WIDE_VECTORS)
+// 64 bytes at a time: two lookups in the table's halves, the code's top bit choosing.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) TVL_SCAN_LOOPS void
+lookUpBytesVbmi(const quint8* in, quint8* out, std::size_t n, const quint8* table)
+{
+    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i c = _mm512_loadu_si512(in + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, c, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, c, t3);
+        _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(c), low, high));
+    }
+    for (; i < n; ++i)
+        out[i] = table[in[i]];
+}
+
+bool vbmi()
+{
+    static const bool has = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return has && wideVectors();
+}
+#endif
+
+// out[i] = table[in[i]] for n bytes; out may be in.
+void lookUpBytes(const quint8* in, quint8* out, std::size_t n, const quint8* table)
+{
+#if defined(TVL_WIDE_VECTORS)
+    if (vbmi())
+        return lookUpBytesVbmi(in, out, n, table);
+#endif
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = table[in[i]];
+}
 
 // The feed's bits in stream order, served from a 64-bit word (bit 0 first) that whole codes
 // refill; codes longer than 32 bits are copied in bit by bit. The container's bytes come a
 // chunk at a time from the feed's source. A plain value: hot loops copy it into a local and
 // back, so that its fields stay in registers while they store pixel bytes. A source that
 // fails gives no more bytes: the bits left then read as 0, and the caller checks the source.
+// With 8-bit codes the feed can instead take its bytes already turned into their codes, a
+// piece of the chunk at a time (Coded): then a refill is one load of a word.
 class FeedBits {
 public:
-    explicit FeedBits(WorkFiles& w)
+    struct Coded {
+        static constexpr std::size_t kPiece = 4096;
+        quint8 table[256];            // byte -> its code
+        std::span<const quint8> rest; // of the source's chunk, not yet coded
+        alignas(64) quint8 codes[kPiece];
+    };
+
+    FeedBits(WorkFiles& w, Coded* coded)
         : m_source(&w.Feed), m_codes(&w.Codes), m_table(w.Codes.code(0)), m_words(w.Codes.words()),
           m_L(w.Codes.length()), m_remaining(w.Feed.size() * w.Codes.length())
     {
         w.Feed.rewind();
+        if (coded && m_L == 8) {
+            m_coded = coded;
+            for (int b = 0; b < 256; ++b)
+                coded->table[b] = quint8(w.Codes.code(b)[0]);
+            coded->rest = {};
+        }
     }
     qint64 remaining() const { return m_remaining; }
     // The next n bits (1 to 3, at most remaining()); bit i of the result is the i-th of them.
@@ -137,7 +190,20 @@ private:
     // a chunk and codes longer than 32 bits take the out-of-line way.
     inline __attribute__((always_inline)) void refill()
     {
-        if (m_L <= 32) [[likely]] {
+        if (m_coded) {
+            // Whole codes up to the word's top; the last few of a piece go one by one.
+            if (m_end - m_at >= 8) [[likely]] {
+                const int room = (64 - m_count) >> 3; // 2 or more: bits are taken 48 at most
+                quint64 word;
+                std::memcpy(&word, m_at, 8);
+                if (room < 8)
+                    word &= (quint64(1) << (8 * room)) - 1;
+                m_acc |= word << m_count;
+                m_count += 8 * room;
+                m_at += room;
+                return;
+            }
+        } else if (m_L <= 32) [[likely]] {
             // Codes fill the word from m_count up; the loop works on locals, one store at the end.
             quint64 acc = m_acc;
             int count = m_count;
@@ -163,6 +229,11 @@ private:
         while (m_count + step <= 64) {
             if (m_at == m_end && !nextChunk(m_at, m_end))
                 return;
+            if (m_coded) {
+                m_acc |= quint64(*m_at++) << m_count;
+                m_count += 8;
+                continue;
+            }
             if (m_L <= 32) {
                 m_acc |= m_table[std::size_t(*m_at++) * std::size_t(m_words)] << m_count;
                 m_count += m_L;
@@ -180,6 +251,19 @@ private:
     // Once per chunk of the container: false at its end or when the source failed.
     bool nextChunk(const quint8*& at, const quint8*& end)
     {
+        if (m_coded) {
+            std::span<const quint8>& rest = m_coded->rest;
+            if (rest.empty())
+                rest = m_source->next();
+            if (rest.empty())
+                return false;
+            const std::size_t n = std::min(rest.size(), Coded::kPiece);
+            lookUpBytes(rest.data(), m_coded->codes, n, m_coded->table);
+            rest = rest.subspan(n);
+            at = m_coded->codes;
+            end = m_coded->codes + n;
+            return true;
+        }
         const std::span<const quint8> chunk = m_source->next();
         if (chunk.empty())
             return false;
@@ -194,6 +278,7 @@ private:
     int m_words;
     int m_L;
     qint64 m_remaining;
+    Coded* m_coded = nullptr;
     const quint8* m_at = nullptr;
     const quint8* m_end = nullptr;
     int m_bitInCode = 0;
@@ -671,7 +756,10 @@ TVL_SCAN_LOOPS EngineResult embedScan(quint8* base, const quint8* from, const Bm
     work.FeedLength = streamBits;
     work.FeedPos = 0;
     work.FeedExhausted = false;
-    FeedBits bits(work);
+    // The codes of the common key come ready made, except on the pixel-by-pixel path, which
+    // stays the plain reading of the feed that the block path is checked against.
+    FeedBits::Coded coded;
+    FeedBits bits(work, g_blockScans.load(std::memory_order_relaxed) ? &coded : nullptr);
     bool exhausted = false;
 
     const auto embedPixel = [&](qint64 index, quint8 m) __attribute__((always_inline)) {
@@ -787,41 +875,6 @@ struct PlaceWriter {
     }
 };
 
-#if defined(TVL_WIDE_VECTORS)
-// 64 bytes at a time: two lookups in the table's halves, the code's top bit choosing.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) TVL_SCAN_LOOPS void
-decodeBytesVbmi(char* from, char* to, const quint8* table)
-{
-    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
-    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
-    for (; to - from >= 64; from += 64) {
-        const __m512i c = _mm512_loadu_si512(from);
-        const __m512i low = _mm512_permutex2var_epi8(t0, c, t1);
-        const __m512i high = _mm512_permutex2var_epi8(t2, c, t3);
-        _mm512_storeu_si512(from, _mm512_mask_blend_epi8(_mm512_movepi8_mask(c), low, high));
-    }
-    for (; from < to; ++from)
-        *from = char(table[quint8(*from)]);
-}
-
-bool vbmi()
-{
-    static const bool has = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-    return has && wideVectors();
-}
-#endif
-
-// The bytes [from, to) of 8-bit codes, each replaced by the byte the table gives it.
-void decodeBytes(char* from, char* to, const quint8* table)
-{
-#if defined(TVL_WIDE_VECTORS)
-    if (vbmi())
-        return decodeBytesVbmi(from, to, table);
-#endif
-    for (; from < to; ++from)
-        *from = char(table[quint8(*from)]);
-}
-
 // The place data decoded as it is made: L elements make one code, one byte of place_data2.dat.
 // Elements queue up as bits in a word, with a second word marking the elements that never
 // received a bit (0): they match no code, so their chunk decodes to 0. Codes of up to 60 bits.
@@ -843,7 +896,8 @@ struct DecodingWriter {
     void settle()
     {
         if (codesFrom) {
-            decodeBytes(codesFrom, o, direct);
+            lookUpBytes(reinterpret_cast<const quint8*>(codesFrom), reinterpret_cast<quint8*>(codesFrom),
+                        std::size_t(o - codesFrom), direct);
             codesFrom = nullptr;
         }
     }
