@@ -286,6 +286,8 @@ void PackedCodes::load(const KeyTable& table)
                 w[i >> 6] |= quint64(1) << (i & 63);
         if (m_length > 64)
             m_texts.emplace_back(text, quint8(b));
+        if (m_length == 8)
+            m_byteCodes[std::size_t(b)] = quint8(w[0]);
     }
     if (m_length <= kDirectLimit) {
         m_direct.assign(std::size_t(1) << m_length, 0);

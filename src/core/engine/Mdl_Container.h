@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -54,13 +55,16 @@ public:
     // For codes of up to 20 bits: the byte of every code value (0 for none, as decodeValue gives
     // it), else nullptr.
     const quint8* directTable() const { return m_direct.empty() ? nullptr : m_direct.data(); }
+    // For 8-bit codes: the code of every byte, one byte each; else nullptr.
+    const quint8* byteCodes() const { return m_length == 8 ? m_byteCodes.data() : nullptr; }
 
 private:
     int m_length = 0;
     int m_words = 0;
     std::vector<quint64> m_bits;
-    std::vector<quint8> m_direct;                     // L <= 20: code value -> byte, 0 none
-    std::vector<std::pair<quint64, quint8>> m_sorted; // 20 < L <= 64: sorted (value, byte)
+    std::vector<quint8> m_direct;                       // L <= 20: code value -> byte, 0 none
+    std::array<quint8, 256> m_byteCodes{};              // L == 8: byte -> code
+    std::vector<std::pair<quint64, quint8>> m_sorted;   // 20 < L <= 64: sorted (value, byte)
     std::vector<std::pair<QByteArray, quint8>> m_texts; // L > 64: sorted (text, byte)
 };
 

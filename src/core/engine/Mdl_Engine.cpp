@@ -153,8 +153,8 @@ class FeedBits {
 public:
     struct Coded {
         static constexpr std::size_t kPiece = 4096;
-        quint8 table[256];            // byte -> its code
-        std::span<const quint8> rest; // of the source's chunk, not yet coded
+        const quint8* table = nullptr; // byte -> its code
+        std::span<const quint8> rest;  // of the source's chunk, not yet coded
         alignas(64) quint8 codes[kPiece];
     };
 
@@ -163,10 +163,9 @@ public:
           m_L(w.Codes.length()), m_remaining(w.Feed.size() * w.Codes.length())
     {
         w.Feed.rewind();
-        if (coded && m_L == 8) {
+        if (coded && w.Codes.byteCodes()) {
             m_coded = coded;
-            for (int b = 0; b < 256; ++b)
-                coded->table[b] = quint8(w.Codes.code(b)[0]);
+            coded->table = w.Codes.byteCodes();
             coded->rest = {};
         }
     }
