@@ -26,6 +26,11 @@ constexpr qint64 kCopyChunk = 1 << 16;
 // read into the container at once, which costs less than opening them again during the scan.
 qint64 g_streamFrom = qint64(1) << 20;
 
+QString unreadable(const QString& path, const QFile& f)
+{
+    return QStringLiteral("The file %1 could not be read: %2").arg(path, f.errorString());
+}
+
 void setError(QString* error, const QString& text)
 {
     if (error)
@@ -72,7 +77,7 @@ bool openSource(const ContentsSource& row, qint64 at, QByteArray& name, QFile& f
     }
     f.setFileName(row.Path);
     if (!f.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("The file %1 could not be read: %2").arg(row.Path, f.errorString()));
+        setError(error, unreadable(row.Path, f));
         return false;
     }
     size = f.size();
@@ -111,7 +116,7 @@ bool appendSource(const ContentsSource& row, QByteArray& container, QString* err
         const qint64 n = f.read(container.data() + dataAt + got, room);
         if (n < 0) {
             container.resize(dataAt + qsizetype(got));
-            setError(error, QStringLiteral("The file %1 could not be read: %2").arg(row.Path, f.errorString()));
+            setError(error, unreadable(row.Path, f));
             return false;
         }
         got += n;
@@ -137,11 +142,6 @@ bool appendSource(const ContentsSource& row, QByteArray& container, QString* err
 namespace {
 // Large enough that the reads cost little beside the scan, small enough to stay in the cache.
 constexpr qint64 kFeedChunk = qint64(1) << 16;
-
-QString unreadable(const QString& path, const QFile& f)
-{
-    return QStringLiteral("The file %1 could not be read: %2").arg(path, f.errorString());
-}
 
 QString changed(const QString& path)
 {
