@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IniText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -30,16 +32,6 @@ QString desktopExecLine(const QString& program);
 // A "[Desktop Entry]" group made of the given keys in order, values escaped.
 using DesktopKeys = std::vector<std::pair<QString, QString>>;
 QByteArray desktopEntryText(const DesktopKeys& keys);
-
-// The raw value of key in [group] of an ini-style text (desktop entry, mimeapps.list): the bytes
-// after "=" up to the end of the line, unescaped. A null array when the key is not there.
-QByteArray iniRawValue(const QByteArray& text, const QByteArray& group, const QByteArray& key);
-
-// The text with key=value in [group], every other byte kept as it was: an existing line of that
-// key is replaced (all of them, when a file holds the key twice), a missing key goes after the
-// group's last entry, a missing group is appended at the end.
-QByteArray iniWithValue(const QByteArray& text, const QByteArray& group, const QByteArray& key,
-                        const QByteArray& value);
 
 // The user's default desktop entry for a MIME type in a mimeapps.list text ("[Default
 // Applications]", the first of its list); "" when it names none.

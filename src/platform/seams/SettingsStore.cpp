@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "IniText.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -44,23 +46,15 @@ QString path(const SettingSpec& s)
 QVariant readFromFile(const QString& file, const SettingSpec& e)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!f.open(QIODevice::ReadOnly))
         return e.fallback;
-    const QByteArray section = QByteArray("[") + e.section + ']';
-    const QByteArray key = QByteArray(e.key) + '=';
-    bool inSection = false;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine().trimmed();
-        if (line.startsWith('['))
-            inSection = line == section;
-        else if (inSection && line.startsWith(key)) {
-            QByteArray v = line.mid(key.size()).trimmed();
-            if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
-                v = v.mid(1, v.size() - 2);
-            return QString::fromUtf8(v);
-        }
-    }
-    return e.fallback;
+    const QByteArray raw = iniRawValue(f.readAll(), e.section, e.key);
+    if (raw.isNull())
+        return e.fallback;
+    QByteArray v = raw.trimmed();
+    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+        v = v.mid(1, v.size() - 2);
+    return QString::fromUtf8(v);
 }
 
 } // namespace
