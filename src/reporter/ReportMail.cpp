@@ -80,6 +80,80 @@ QByteArray NormaliseBody(const QByteArray& text)
     return out;
 }
 
+QByteArray QuotedPrintable(const QByteArray& bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    // 75 leaves room for the "=" of a soft break.
+    constexpr qsizetype MaxRun = 75;
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 2 + 16);
+    qsizetype run = 0;
+    auto put = [&](const char* piece, qsizetype len) {
+        if (run + len > MaxRun) {
+            out += "=\r\n";
+            run = 0;
+        }
+        out.append(piece, len);
+        run += len;
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes.at(i));
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                ++i;
+            out += "\r\n";
+            run = 0;
+            continue;
+        }
+        // Blanks at the end of a line would be lost by the mail servers on the way.
+        const bool lineEnds = i + 1 == bytes.size() || bytes.at(i + 1) == '\r' || bytes.at(i + 1) == '\n';
+        const bool blank = c == ' ' || c == '\t';
+        if ((c >= 33 && c <= 126 && c != '=') || (blank && !lineEnds)) {
+            const char ch = char(c);
+            put(&ch, 1);
+        } else {
+            const char escaped[3] = {'=', hex[c >> 4], hex[c & 15]};
+            put(escaped, 3);
+        }
+    }
+    return out;
+}
+
+QByteArray HeaderText(const QString& text)
+{
+    // A header line may hold 998 bytes; the subject's own words take a few dozen of them.
+    constexpr qsizetype MaxPlain = 900;
+    bool plain = text.size() <= MaxPlain;
+    for (qsizetype i = 0; plain && i < text.size(); ++i)
+        plain = text.at(i).unicode() >= 0x20 && text.at(i).unicode() < 0x7F;
+    if (plain)
+        return text.toLatin1();
+    // 45 bytes make 60 base64 characters: each word stays within the 75 that RFC 2047 allows,
+    // and no character is split between two words.
+    constexpr qsizetype MaxWordBytes = 45;
+    QList<QByteArray> words;
+    QByteArray word;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray ch = text.mid(i, len).toUtf8();
+        i += len;
+        if (word.size() + ch.size() > MaxWordBytes) {
+            words << word;
+            word.clear();
+        }
+        word += ch;
+    }
+    if (!word.isEmpty())
+        words << word;
+    QByteArray out;
+    for (const QByteArray& w : words) {
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + w.toBase64() + "?=";
+    }
+    return out;
+}
+
 QByteArray BuildReportMessage(const ReportMessage& m)
 {
     const QByteArray dq = "\"";
@@ -90,7 +164,10 @@ QByteArray BuildReportMessage(const ReportMessage& m)
     auto line = [&head](const QByteArray& l) { head += l + "\r\n"; };
     line("FROM: " + sender + " <" + sender + ">");
     line(QByteArray("TO: ") + RecipientDisplayName + " <" + HeaderSafe(m.Recipient).toLatin1() + ">");
-    line("SUBJECT: Belvaine Fault Courier - " + HeaderSafe(m.Program).toLatin1());
+    // Encoded words start on a line of their own, so that no line with one passes 76 characters.
+    const QByteArray program = HeaderText(HeaderSafe(m.Program));
+    line("SUBJECT: Belvaine Fault Courier -" + QByteArray(program.startsWith("=?") ? "\r\n " : " ") +
+         program);
     line("MIME-Version: 1.0");
     line("X-OEM: BelvaineCorvantry");
     line("X-Mailer: " + dq + "Postlyn" + dq + " - by BelvaineCorvantry v1.0.0");
@@ -100,10 +177,12 @@ QByteArray BuildReportMessage(const ReportMessage& m)
     line("This is a multi-part message in MIME format.");
     line("--" + b);
     line("Content-Type: text/plain;");
-    line("\tcharset=" + dq + "iso-8859-1" + dq);
-    line("Content-Transfer-Encoding: 7bit");
+    // The description may be in any script: UTF-8, and quoted-printable keeps every byte 7-bit
+    // while a description in plain English still reads as it was typed.
+    line("\tcharset=" + dq + "utf-8" + dq);
+    line("Content-Transfer-Encoding: quoted-printable");
     line("");
-    QByteArray body = NormaliseBody(m.Description.toLatin1());
+    QByteArray body = NormaliseBody(QuotedPrintable(m.Description.toUtf8()));
     if (!body.isEmpty() && !body.endsWith("\r\n"))
         body += "\r\n";
     body += "\r\n";

@@ -47,8 +47,18 @@ struct ReportMessage {
     QString Base64;      // the archive, encoded
 };
 
+// Bytes as quoted-printable (RFC 2045): CR LF line breaks of the input stay hard breaks, every
+// encoded line is at most 76 characters (soft breaks "=" CR LF), and only printable ASCII
+// goes out as it stands. Any line end of the input (CR LF, CR, LF) counts as one break.
+QByteArray QuotedPrintable(const QByteArray& bytes);
+
+// A header's text: as it stands when it is printable ASCII, otherwise RFC 2047 encoded words
+// (UTF-8, base64) folded onto continuation lines.
+QByteArray HeaderText(const QString& text);
+
 // The whole message as it goes out after DATA, CR LF line ends and dot-stuffed, without the
-// closing "." line. Text goes out as Latin-1 bytes (characters beyond it become "?").
+// closing "." line. Every byte is 7-bit: the description is UTF-8 in quoted-printable, so any
+// script arrives as it was typed.
 QByteArray BuildReportMessage(const ReportMessage& m);
 
 // One complete SMTP reply: its code and the text of each of its lines.

@@ -138,8 +138,8 @@ private slots:
             "This is a multi-part message in MIME format.\r\n"
             "--BOUND_TO_DELIMIT\r\n"
             "Content-Type: text/plain;\r\n"
-            "\tcharset=\"iso-8859-1\"\r\n"
-            "Content-Transfer-Encoding: 7bit\r\n"
+            "\tcharset=\"utf-8\"\r\n"
+            "Content-Transfer-Encoding: quoted-printable\r\n"
             "\r\n"
             "It broke.\r\n"
             "..\r\n"
@@ -159,6 +159,103 @@ private slots:
         // No bare CR or LF anywhere: every line ends in CR LF.
         QCOMPARE(msg.count('\n'), msg.count("\r\n"));
         QCOMPARE(msg.count('\r'), msg.count("\r\n"));
+    }
+
+    void quotedPrintable_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("plain ASCII") << QByteArray("It broke.") << QByteArray("It broke.");
+        QTest::newRow("e acute") << QString::fromUtf8("caf\u00e9").toUtf8() << QByteArray("caf=C3=A9");
+        QTest::newRow("equals sign") << QByteArray("a=b") << QByteArray("a=3Db");
+        QTest::newRow("line ends") << QByteArray("a\nb\rc\r\nd") << QByteArray("a\r\nb\r\nc\r\nd");
+        QTest::newRow("blank before a line end") << QByteArray("a \nb\t") << QByteArray("a=20\r\nb=09");
+        QTest::newRow("blanks inside stay") << QByteArray("a b\tc") << QByteArray("a b\tc");
+        QTest::newRow("control and DEL") << QByteArray("\x01\x7f") << QByteArray("=01=7F");
+        QTest::newRow("long line: soft break at 75")
+            << QByteArray(100, 'x') << QByteArray(75, 'x') + "=\r\n" + QByteArray(25, 'x');
+        QTest::newRow("an escape is never split")
+            << QByteArray(74, 'x') + "\xc3\xa9" << QByteArray(74, 'x') + "=\r\n=C3=A9";
+    }
+    void quotedPrintable()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(QuotedPrintable(input), expected);
+    }
+
+    // A description in any script goes out whole, as 7-bit lines a relay takes, and decodes to
+    // the text typed; the subject's non-ASCII text goes out as encoded words.
+    void anyScriptIsSentAsUtf8()
+    {
+        ReportMessage m;
+        m.Sender = QStringLiteral("me@example.org");
+        m.Recipient = QStringLiteral("help@example.com");
+        m.Program = QStringLiteral("Tarvelon 2005 \u2014 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac");
+        m.Description = QStringLiteral("\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 "
+                                       "\u041f\u0440\u0438\u0432\u0435\u0442 \u7a0b\u5e8f "
+                                       "caf\u00e9\n.dot line\n") +
+                        QString(200, QChar(0x4e2d));
+        m.ArchiveName = QStringLiteral("e_report.zip");
+        const QByteArray msg = BuildReportMessage(m);
+        QVERIFY(msg.contains("\tcharset=\"utf-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n"));
+        for (const QByteArray& line : msg.split('\n')) {
+            QVERIFY2(line.size() <= 78, line.constData());
+            for (char c : line)
+                QVERIFY2(uchar(c) < 0x80, line.constData());
+        }
+        // The text part, undone: dot-stuffing, soft breaks, escapes.
+        const qsizetype start = msg.indexOf("quoted-printable\r\n\r\n") + 20;
+        const qsizetype end = msg.indexOf("\r\n--BOUND_TO_DELIMIT", start);
+        QByteArray body = msg.mid(start, end - start);
+        body.replace("\r\n..", "\r\n.");
+        body.replace("=\r\n", "");
+        QByteArray decoded;
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            if (body.at(i) == '=') {
+                decoded += char(body.mid(i + 1, 2).toInt(nullptr, 16));
+                i += 2;
+            } else {
+                decoded += body.at(i);
+            }
+        }
+        QString typed = m.Description;
+        typed.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        QCOMPARE(QString::fromUtf8(decoded), typed + QStringLiteral("\r\n"));
+
+        const qsizetype s = msg.indexOf("SUBJECT: ");
+        const QByteArray subject = msg.mid(s, msg.indexOf("\r\nMIME-Version") - s);
+        QVERIFY(subject.startsWith("SUBJECT: Belvaine Fault Courier -\r\n =?UTF-8?B?"));
+        QString words;
+        for (QByteArray w : subject.mid(35).split('\n')) {
+            w = w.trimmed();
+            QVERIFY(w.startsWith("=?UTF-8?B?") && w.endsWith("?="));
+            words += QString::fromUtf8(QByteArray::fromBase64(w.mid(10, w.size() - 12)));
+        }
+        QCOMPARE(words, m.Program);
+    }
+
+    // An archive larger than a mail carries, or one that cannot be read, is not taken for an
+    // empty one.
+    void oversizedFileIsAnError()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.zip"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(MaxAttachmentBytes + 1)); // sparse: nothing is written
+        f.close();
+        QString encoded = QStringLiteral("old");
+        QString error;
+        QVERIFY(!EncodeFileBase64(path, MaxAttachmentBytes, &encoded, &error));
+        QVERIFY(encoded.isEmpty());
+        QCOMPARE(error, QStringLiteral("It is larger than 64 MB."));
+        QVERIFY(!EncodeFileBase64(dir.filePath(QStringLiteral("missing.zip")), MaxAttachmentBytes, &encoded,
+                                  &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(f.resize(3));
+        QVERIFY(EncodeFileBase64(path, MaxAttachmentBytes, &encoded, &error));
+        QCOMPARE(encoded, QStringLiteral("AAAA"));
     }
 
     void emptyAttachmentStillHasItsPart()
