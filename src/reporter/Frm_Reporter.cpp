@@ -346,6 +346,16 @@ void Frm_Main::Cmd_Send_Click()
             return;
     }
 
+    // Only an archive written for this send goes out, and only whole: a mail without the
+    // archive it was meant to carry would be reported as sent.
+    QString encoded;
+    QString encodeError;
+    if (archived && !EncodeFileBase64(ReportArchivePath(), MaxArchiveBytes, &encoded, &encodeError)) {
+        prompter().message(QString::fromLatin1(ArchiveNotSentText).arg(encodeError), MsgIcon::Exclamation,
+                           MsgButtons::Ok, kCaption);
+        return;
+    }
+
     EnableControls(false);
     PgBar->setMaximum(9);
     PgBar->setValue(0);
@@ -355,8 +365,7 @@ void Frm_Main::Cmd_Send_Click()
     m.Program = Txt_App->text();
     m.Description = Txt_Description->toPlainText();
     m.ArchiveName = GetFileName(ReportArchivePath());
-    // Only an archive written for this send goes out.
-    m.Base64 = archived ? EncodeFileBase64(ReportArchivePath()) : QString();
+    m.Base64 = encoded;
 
     if (!m_sender) {
         m_sender = new SmtpSender(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frm_SysInfo.h"
+#include "Mdl_AttachEmail.h"
 #include "ReportMail.h"
 #include "SmtpSender.h"
 
@@ -33,6 +34,10 @@ inline constexpr char SentText[] = "Your Email has been sent, Successfully!";
 inline constexpr char NotSentText[] = "Could not Send the Email!\r\nPlease check your Internet Connection "
                                       "State.\r\nAlso check your Firewall or Internet Security options.";
 inline constexpr char ArchiveFailedText[] = "Failed to create Compressed Archive file.";
+// The archive exists but cannot go out; the reason follows on the next line.
+inline constexpr char ArchiveNotSentText[] =
+    "The Compressed Archive cannot be sent with the Email.\r\n%1\r\nLeave out the largest of the "
+    "included files and try again.";
 
 class Frm_Main : public QMainWindow {
     Q_OBJECT
@@ -59,6 +64,8 @@ public:
     // Read from the settings file by Form_Load; tests set them afterwards.
     ReportMailSettings MailSettings;
     SmtpSender::Timeouts MailTimeouts;
+    // Largest report archive that is mailed; tests lower it.
+    qint64 MaxArchiveBytes = MaxAttachmentBytes;
     // How long a second start tries to reach the first one.
     int InstanceWaitMs = 3000;
 

@@ -4,13 +4,6 @@
 
 namespace tvl {
 
-namespace {
-
-// Report archives are a log, an options file and a system report; anything larger is not ours.
-constexpr qint64 MaxAttachmentBytes = 64 * 1024 * 1024;
-
-} // namespace
-
 QString BreakBase64Lines(const QByteArray& encoded)
 {
     QByteArray out;
@@ -35,10 +28,31 @@ QString EncodeTextBase64(const QString& Text)
 
 QString EncodeFileBase64(const QString& Path)
 {
+    QString encoded;
+    QString error;
+    return EncodeFileBase64(Path, MaxAttachmentBytes, &encoded, &error) ? encoded : QString();
+}
+
+bool EncodeFileBase64(const QString& Path, qint64 maxBytes, QString* encoded, QString* error)
+{
+    encoded->clear();
     QFile f(Path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > MaxAttachmentBytes)
-        return {};
-    return EncodeTextBase64(f.readAll());
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    // One byte more than allowed is read, so a file that grows meanwhile is caught too.
+    const QByteArray bytes = f.read(maxBytes + 1);
+    if (bytes.size() > maxBytes || f.size() > maxBytes) {
+        *error = QStringLiteral("It is larger than %1 MB.").arg(maxBytes / (1024 * 1024));
+        return false;
+    }
+    if (f.error() != QFileDevice::NoError) {
+        *error = f.errorString();
+        return false;
+    }
+    *encoded = EncodeTextBase64(bytes);
+    return true;
 }
 
 QString EncodeGroup(const QByteArray& Group)

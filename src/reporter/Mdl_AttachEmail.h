@@ -11,8 +11,16 @@ namespace tvl {
 // Width of one line of the encoded text.
 inline constexpr int Base64LineLength = 76;
 
-// The bytes of the file at Path, encoded; empty for an empty, missing or unreadable file.
+// Largest report archive that a mail carries. Report archives are a log, an options file and
+// a system report; anything larger is not one of ours.
+inline constexpr qint64 MaxAttachmentBytes = 64 * 1024 * 1024;
+
+// The bytes of the file at Path, encoded; empty for an empty, missing or unreadable file, and
+// for one larger than MaxAttachmentBytes.
 QString EncodeFileBase64(const QString& Path);
+// The same, telling an empty file from one that cannot be read or is larger than maxBytes:
+// false with *error set for those two.
+bool EncodeFileBase64(const QString& Path, qint64 maxBytes, QString* encoded, QString* error);
 // The same encoding of bytes; texts are taken as their ANSI (Latin-1) bytes.
 QString EncodeTextBase64(const QByteArray& Text);
 QString EncodeTextBase64(const QString& Text);

@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "Frm_Reporter.h"
+#include "Mdl_AttachEmail.h"
 #include "Mdl_Opts.h"
 #include "ReportFiles.h"
 #include "ReporterFixture.h"
@@ -12,11 +13,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -438,6 +441,35 @@ private slots:
         QTRY_VERIFY(peer.clientClosed());
         QTest::qWait(50);
         QVERIFY(p.calls().isEmpty());
+    }
+
+    // An archive too large for the mail is refused before anything is sent: the mail never
+    // goes out with an empty attachment as if it had been sent.
+    void oversizedArchiveIsRefused()
+    {
+        TestEnv env;
+        ScriptedPrompter p;
+        ScriptedSmtpPeer peer(Mode::Happy);
+        // Random bytes do not compress: the archive ends up larger than a mail carries.
+        QByteArray noise(MaxAttachmentBytes + 64 * 1024, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        QVERIFY(writeBytes(SysInfoPath(), noise));
+        noise.clear();
+        Frm_Main w;
+        w.MailSettings.RelayHost = QStringLiteral("127.0.0.1");
+        w.MailSettings.RelayPort = peer.port();
+        fillForm(w);
+        w.Cmd_Send_Click();
+        QCOMPARE(p.calls().size(), 1);
+        QCOMPARE(p.calls().first().text, QString::fromLatin1(reporter::ArchiveNotSentText)
+                                             .arg(QStringLiteral("It is larger than 64 MB.")));
+        QCOMPARE(p.calls().first().icon, MsgIcon::Exclamation);
+        QVERIFY(!w.isSending());
+        QVERIFY(w.Cmd_Send->isEnabled());
+        QVERIFY(!w.hasEnded());
+        QTest::qWait(100);
+        QVERIFY(peer.commands().isEmpty());
+        QVERIFY(QFileInfo(ReportArchivePath()).size() > MaxAttachmentBytes);
     }
 
     void noFilesChosenStillSends()
