@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 #include <QtGlobal>
 
+#include <algorithm>
+
+#include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -74,14 +77,25 @@ CpuFacts cpuFacts(const QByteArray& cpuInfo)
     return c;
 }
 
-// Mount points below the home folder would show the account's name; the user knows it as "~".
-QString shownPath(QString path)
+const QString UserMark = QStringLiteral("<user>");
+
+// Characters that a login name is made of: a name next to one of them is part of a longer word.
+bool isNameChar(QChar c)
 {
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && home != QLatin1String("/") &&
-        (path == home || path.startsWith(home + QLatin1Char('/'))))
-        path.replace(0, home.size(), QStringLiteral("~"));
-    return path;
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+QList<Volume> systemVolumes()
+{
+    QList<Volume> out;
+    for (const QStorageInfo& s : QStorageInfo::mountedVolumes()) {
+        // Only volumes backed by a device: the kernel's pseudo file systems say nothing useful.
+        if (!s.isValid() || !s.isReady() || !s.device().startsWith("/dev/"))
+            continue;
+        out.append({s.rootPath(), QString::fromUtf8(s.fileSystemType()), s.bytesAvailable(), s.bytesTotal(),
+                    s.isReadOnly()});
+    }
+    return out;
 }
 
 void heading(QTextStream& out, const QString& title)
@@ -95,6 +109,60 @@ void row(QTextStream& out, const QString& name, const QString& value)
 }
 
 } // namespace
+
+QStringList ownAccountNames()
+{
+    QStringList names;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name)
+        names << QString::fromLocal8Bit(pw->pw_name);
+    names << qEnvironmentVariable("USER") << qEnvironmentVariable("LOGNAME")
+          << QDir(QDir::homePath()).dirName();
+    names.removeDuplicates();
+    // A name without a letter (an id without an account, "/" as home) names nobody, and taking
+    // it out would take out the report's figures.
+    names.removeIf([](const QString& n) {
+        return !std::any_of(n.cbegin(), n.cend(), [](QChar c) { return c.isLetter(); });
+    });
+    return names;
+}
+
+QString shownPath(const QString& path, const QString& home, const QStringList& accountNames)
+{
+    QString shown = path;
+    if (!home.isEmpty() && home != QLatin1String("/") &&
+        (shown == home || shown.startsWith(home + QLatin1Char('/'))))
+        shown.replace(0, home.size(), QStringLiteral("~"));
+    // Removable media are mounted under the account's name; the user named the rest of the
+    // path, and may have used the name there too.
+    QStringList parts = shown.split(QLatin1Char('/'));
+    for (QString& part : parts)
+        for (const QString& name : accountNames)
+            if (!name.isEmpty())
+                part.replace(name, UserMark);
+    return parts.join(QLatin1Char('/'));
+}
+
+QString withoutAccountNames(const QString& text, const QStringList& accountNames)
+{
+    QString out = text;
+    for (const QString& name : accountNames) {
+        if (name.isEmpty())
+            continue;
+        qsizetype at = 0;
+        while ((at = out.indexOf(name, at)) >= 0) {
+            const qsizetype end = at + name.size();
+            const bool alone =
+                (at == 0 || !isNameChar(out.at(at - 1))) && (end == out.size() || !isNameChar(out.at(end)));
+            if (alone) {
+                out.replace(at, name.size(), UserMark);
+                at += UserMark.size();
+            } else {
+                at = end;
+            }
+        }
+    }
+    return out;
+}
 
 QString osReleaseValue(const QByteArray& osRelease, const QByteArray& key)
 {
@@ -174,18 +242,16 @@ QString reportText(const Sources& sources)
     row(out, QStringLiteral("Swap total"), kbLineValue(mem, "SwapTotal"));
     row(out, QStringLiteral("Swap free"), kbLineValue(mem, "SwapFree"));
 
+    // The report leaves the machine by mail: nothing in it may name the account.
+    const QString home = sources.home.isEmpty() ? QDir::homePath() : sources.home;
+    const QStringList names = sources.accountNames.isEmpty() ? ownAccountNames() : sources.accountNames;
     heading(out, QStringLiteral("Disks"));
     if (sources.includeDisks) {
-        for (const QStorageInfo& s : QStorageInfo::mountedVolumes()) {
-            // Only volumes backed by a device: the kernel's pseudo file systems say nothing useful.
-            if (!s.isValid() || !s.isReady() || !s.device().startsWith("/dev/"))
-                continue;
-            row(out, shownPath(s.rootPath()),
+        for (const Volume& v : sources.volumes ? *sources.volumes : systemVolumes())
+            row(out, shownPath(v.mountPoint, home, names),
                 QStringLiteral("%1, %2 free of %3%4")
-                    .arg(QString::fromUtf8(s.fileSystemType()), sizeText(s.bytesAvailable()),
-                         sizeText(s.bytesTotal()),
-                         s.isReadOnly() ? QStringLiteral(", read-only") : QString()));
-        }
+                    .arg(v.fileSystem, sizeText(v.available), sizeText(v.total),
+                         v.readOnly ? QStringLiteral(", read-only") : QString()));
     }
 
     heading(out, QStringLiteral("Screens"));
@@ -214,7 +280,7 @@ QString reportText(const Sources& sources)
     row(out, QStringLiteral("Qt build"), QStringLiteral(QT_VERSION_STR));
     row(out, QStringLiteral("Tarvelon"), QStringLiteral(TVL_VERSION));
     out.flush();
-    return text;
+    return withoutAccountNames(text, names);
 }
 
 } // namespace sysreport

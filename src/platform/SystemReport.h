@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -15,6 +19,15 @@ void showSystemReport(QWidget* parent, const QString& text);
 
 namespace sysreport {
 
+// One mounted volume as the report shows it.
+struct Volume {
+    QString mountPoint;
+    QString fileSystem;
+    qint64 available = 0;
+    qint64 total = 0;
+    bool readOnly = false;
+};
+
 // Where the report reads its facts; tests point these at hand-made files.
 struct Sources {
     QString osRelease = QStringLiteral("/etc/os-release");
@@ -22,7 +35,23 @@ struct Sources {
     QString cpuInfo = QStringLiteral("/proc/cpuinfo");
     QString memInfo = QStringLiteral("/proc/meminfo");
     bool includeDisks = true;
+    // The mounted volumes; unset: the system's own.
+    std::optional<QList<Volume>> volumes;
+    // The home folder and the names of the account; empty: this process's own.
+    QString home;
+    QStringList accountNames;
 };
+
+// The names that identify the account running this process: the login name and the home
+// folder's name.
+QStringList ownAccountNames();
+
+// A mount point as the report shows it: the home folder as "~", and the account's name, in
+// any folder of the path (/media/<name>/..., /run/media/<name>/...), as "<user>".
+QString shownPath(const QString& path, const QString& home, const QStringList& accountNames);
+
+// Every whole word of text that is one of the account's names becomes "<user>".
+QString withoutAccountNames(const QString& text, const QStringList& accountNames);
 
 QString reportText(const Sources& sources);
 

@@ -106,6 +106,38 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Screen 1")));
     }
 
+    // Removable media are mounted under the account's name; no line of the report names it.
+    void accountNameInNoLine()
+    {
+        QTemporaryDir dir;
+        sysreport::Sources src;
+        src.osRelease = writeFixture(dir, QStringLiteral("os-release"), "PRETTY_NAME=\"jdoe's own build\"\n");
+        src.home = QStringLiteral("/home/jdoe");
+        src.accountNames = QStringList{QStringLiteral("jdoe")};
+        src.volumes = QList<sysreport::Volume>{
+            {QStringLiteral("/"), QStringLiteral("ext4"), 1 << 30, qint64(8) << 30, false},
+            {QStringLiteral("/home/jdoe"), QStringLiteral("ext4"), 1 << 20, 1 << 30, false},
+            {QStringLiteral("/media/jdoe/USB STICK"), QStringLiteral("vfat"), 1 << 20, 1 << 30, false},
+            {QStringLiteral("/run/media/jdoe/CDROM"), QStringLiteral("iso9660"), 0, 1 << 20, true},
+            {QStringLiteral("/mnt/backup-of-jdoe"), QStringLiteral("xfs"), 1 << 20, 1 << 30, false},
+            {QStringLiteral("/srv/jdoes"), QStringLiteral("xfs"), 1 << 20, 1 << 30, false},
+        };
+        const QString text = sysreport::reportText(src);
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            QVERIFY2(!line.contains(QStringLiteral("jdoe")), qPrintable(line));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\n~\\s+ext4, 1.0 MB free of 1.0 GB\n"))),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("\n/media/<user>/USB STICK ")));
+        QVERIFY(text.contains(QStringLiteral("\n/run/media/<user>/CDROM ")));
+        QVERIFY(text.contains(QStringLiteral("\n/mnt/backup-of-<user> ")));
+        QVERIFY(text.contains(QStringLiteral("<user>'s own build")));
+        QVERIFY(text.contains(QStringLiteral("\n/ ")));
+        // The machine's own facts stay: only the whole name is taken out of them.
+        QCOMPARE(
+            sysreport::withoutAccountNames(QStringLiteral("ann annex ann-1 ann"), {QStringLiteral("ann")}),
+            QStringLiteral("<user> annex ann-1 <user>"));
+    }
+
     void writesAtomicallyAndReportsFailure()
     {
         QTemporaryDir dir;
