@@ -18,10 +18,14 @@ namespace tvl {
 
 namespace {
 
-// Whether the folder holds a plain file (hidden files and subfolders do not count).
-bool holdsPlainFile(const QString& folder)
+// Whether the folder holds anything but folders that a member could replace. Hidden files
+// count: on this system they are the user's configuration. Links count too, broken ones
+// included (QDir::System).
+bool holdsFiles(const QString& folder)
 {
-    return !QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+    return !QDir(folder)
+                .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty();
 }
 
 // The owner is disabled while the reader lets events through, so the progress is a window of
@@ -68,11 +72,11 @@ void OpenCompressedArchive(QWidget* owner)
     if (folder.isEmpty())
         return;
 
-    if (holdsPlainFile(folder)
-        && prompter().message(QStringLiteral("Warning:\r\nFiles with the same name in the directory, will be "
-                                             "overwritten without a prompt.\r\nWould you still like to proceed?"),
-                              MsgIcon::Question, MsgButtons::YesNo)
-            != MsgAnswer::Yes)
+    if (holdsFiles(folder) &&
+        prompter().message(
+            QStringLiteral("Warning:\r\nFiles with the same name in the directory, will be "
+                           "overwritten without a prompt.\r\nWould you still like to proceed?"),
+            MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
 
     unzip.setZipFileName(archive);

@@ -433,13 +433,12 @@ private slots:
         QTemporaryDir tmp;
         QVERIFY(makeArchive(tmp.filePath("pack.zip"), {{"img/secret.bmp", "BM"}, {"cfg/secret.tvlc", "C"}}));
         QVERIFY(QDir().mkpath(tmp.filePath("dest/sub")));
-        QVERIFY(writeFile(tmp.filePath("dest/.hidden"), "h"));
         Opts.KeyImgDir = tmp.path();
         ScriptedPrompter p;
         p.answerFiles({tmp.filePath("pack.zip")});
         p.answerText(tmp.filePath("dest"));
         OpenCompressedArchive(nullptr);
-        // A folder with only subfolders and hidden files is not warned about.
+        // A folder with only subfolders is not warned about.
         QCOMPARE(p.calls().size(), 3);
         QCOMPARE(p.calls().at(0).kind, QStringLiteral("open"));
         QCOMPARE(p.calls().at(0).caption, QStringLiteral("Open Compressed Archive"));
@@ -448,7 +447,7 @@ private slots:
         QCOMPARE(p.calls().at(2).text,
                  QStringLiteral("Contents in the Compressed Archive, were Successfully Uncompressed and Extracted!"));
         QCOMPARE(p.calls().at(2).icon, MsgIcon::Information);
-        QCOMPARE(treeOf(tmp.filePath("dest")), (QStringList{".hidden", "secret.bmp", "secret.tvlc"}));
+        QCOMPARE(treeOf(tmp.filePath("dest")), (QStringList{"secret.bmp", "secret.tvlc"}));
     }
 
     void openCommandWarnsAboutExistingFiles()
@@ -481,6 +480,43 @@ private slots:
             QVERIFY(p.saw(QStringLiteral("Successfully Uncompressed")));
             QCOMPARE(readFile(tmp.filePath("dest/a.txt")), QByteArray("new"));
         }
+    }
+
+    // Hidden files and links are the user's too: a folder holding only one of them is warned
+    // about like any other, and No leaves it as it was.
+    void openCommandWarnsAboutHiddenFiles_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::newRow("dot-file") << ".profile";
+        QTest::newRow("link") << "link";
+        QTest::newRow("broken link") << "broken";
+    }
+    void openCommandWarnsAboutHiddenFiles()
+    {
+        QFETCH(QString, existing);
+        QTemporaryDir tmp;
+        QVERIFY(makeArchive(tmp.filePath("pack.zip"),
+                            {{".profile", "from the archive"}, {"link", "x"}, {"broken", "y"}}));
+        QVERIFY(writeFile(tmp.filePath("mine"), "PATH=$HOME/bin:$PATH"));
+        QVERIFY(QDir().mkpath(tmp.filePath("dest")));
+        if (existing == QLatin1String(".profile"))
+            QVERIFY(writeFile(tmp.filePath("dest/.profile"), "PATH=$HOME/bin:$PATH"));
+        else
+            QVERIFY(
+                QFile::link(existing == QLatin1String("link") ? tmp.filePath("mine") : tmp.filePath("gone"),
+                            tmp.filePath("dest/") + existing));
+        const QStringList before = treeOf(tmp.filePath("dest"));
+        ScriptedPrompter p;
+        p.answerFiles({tmp.filePath("pack.zip")});
+        p.answerText(tmp.filePath("dest"));
+        p.answer(MsgAnswer::No);
+        OpenCompressedArchive(nullptr);
+        QCOMPARE(p.calls().size(), 3);
+        QVERIFY(p.calls().at(2).text.startsWith(QStringLiteral("Warning:\r\nFiles with the same name")));
+        QCOMPARE(treeOf(tmp.filePath("dest")), before);
+        if (existing == QLatin1String(".profile"))
+            QCOMPARE(readFile(tmp.filePath("dest/.profile")), QByteArray("PATH=$HOME/bin:$PATH"));
+        QCOMPARE(readFile(tmp.filePath("mine")), QByteArray("PATH=$HOME/bin:$PATH"));
     }
 
     void openCommandEarlyEnds_data()
