@@ -2,6 +2,7 @@
 
 #include "Shell.h"
 #include "SingleInstance.h"
+#include "UpdatePage.h"
 #include "WebAddresses.h"
 
 #include <QHBoxLayout>
@@ -142,6 +143,9 @@ void Frm_UpdateCheck::navigate(const QUrl& url)
     request.setTransferTimeout(30000);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tarvelon/") + BuildVersionText());
     m_reply = m_network->get(request);
+    // The network thread stops reading once this much waits unread, so an endless reply costs
+    // no more memory than the page limit itself.
+    m_reply->setReadBufferSize(ReadBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Frm_UpdateCheck::replyMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &Frm_UpdateCheck::replyReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Frm_UpdateCheck::replyFinished);
@@ -153,23 +157,42 @@ void Frm_UpdateCheck::replyMetaData()
     if (!r || m_handedOver)
         return;
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status >= 300 || !isFileDownload(*r))
+    if (status < 200 || status >= 300)
         return;
-    // Nothing of the file is kept here: the desktop's browser fetches it and asks the user.
+    if (!isFileDownload(*r)) {
+        // A page that says in advance it is too long is not read at all.
+        bool known = false;
+        const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > MaxPageBytes) {
+            m_tooLong = true;
+            r->abort(); // finished follows, reported as a failed navigation
+        }
+        return;
+    }
+    // Nothing of the file is fetched here. The user is told what is offered and decides: the
+    // link hands the address to the desktop's browser, which asks the user again.
     m_handedOver = true;
     const QUrl url = r->url();
     dropReply();
     setStatus(QString::fromLatin1(StatusFileDownload));
-    shell().openUrl(url.toString(QUrl::FullyEncoded));
-    setStatus(QString::fromLatin1(StatusDownloadComplete));
+    showOfferPage(url);
     emit checkFinished();
+}
+
+void Frm_UpdateCheck::showOfferPage(const QUrl& file)
+{
+    m_pageUrl = file;
+    const QString name = file.fileName().isEmpty() ? file.host() : file.fileName();
+    WebBrowser->setHtml(QStringLiteral("<h3>An update is offered.</h3><p>The update page offers the file "
+                                       "<b>%1</b>.</p><p><a href=\"%2\">Open it in your web browser</a></p>")
+                            .arg(name.toHtmlEscaped(), file.toString(QUrl::FullyEncoded).toHtmlEscaped()));
 }
 
 void Frm_UpdateCheck::replyReadyRead()
 {
     if (!m_reply || m_tooLong)
         return;
-    m_page += m_reply->readAll();
+    m_page += m_reply->read(MaxPageBytes + 1 - m_page.size());
     if (m_page.size() > MaxPageBytes) {
         m_tooLong = true;
         m_page.clear();
@@ -203,9 +226,9 @@ void Frm_UpdateCheck::replyFinished()
     setStatus(QString::fromLatin1(StatusDownloadComplete));
     const QString text = decodePage(m_page, contentType);
     if (contentType.trimmed().toLower().startsWith("text/plain"))
-        WebBrowser->setPlainText(text);
+        WebBrowser->setPlainText(BoundedPlainPage(text));
     else
-        WebBrowser->setHtml(text);
+        WebBrowser->setHtml(BoundedPageHtml(text));
     m_page.clear();
     setStatus(QString::fromLatin1(StatusDocumentComplete));
     emit checkFinished();

@@ -26,8 +26,8 @@ public:
 };
 
 // "Update Check": asks the maker's update page for this program and build and shows it. A file
-// that the page offers is never saved or run here; its address is handed to the desktop's
-// browser. Modeless; deletes itself when closed.
+// that the page offers is never fetched, saved or run here: the window says that it is offered,
+// and its link hands the address to the desktop's browser. Modeless; deletes itself when closed.
 class Frm_UpdateCheck : public QDialog {
     Q_OBJECT
 public:
@@ -50,6 +50,8 @@ public:
 
     // Largest page that is shown; a longer reply counts as a failed navigation.
     static constexpr qint64 MaxPageBytes = 4 * 1024 * 1024;
+    // Most bytes of the reply that wait in memory before the window reads them.
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
 
 signals:
     void statusChanged(const QString& text);
@@ -63,6 +65,7 @@ private:
     void replyReadyRead();
     void replyFinished();
     void showErrorPage(const QString& reason);
+    void showOfferPage(const QUrl& file);
     void dropReply();
     void linkClicked(const QUrl& url);
     void Form_Unload();

@@ -2,14 +2,22 @@
 #include "RecordingShell.h"
 #include "Shell.h"
 #include "SingleInstance.h"
+#include "UpdatePage.h"
 #include "WebAddresses.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+
 #include "SettingsStore.h"
+#include <atomic>
+#include <memory>
 
 #include <QTest>
 
@@ -52,6 +60,74 @@ QByteArray httpReply(const QByteArray& statusLine, const QByteArray& headers, co
 {
     return "HTTP/1.1 " + statusLine + "\r\n" + headers +
            "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A web server in a thread of its own that answers with an endless chunked page as fast as
+// the connection takes it, like a hostile server on a fast line, and counts what it sent.
+class EndlessServer : public QThread {
+public:
+    // Starts the thread and returns once it listens.
+    void begin()
+    {
+        start();
+        while (m_port == 0 && !isFinished())
+            QThread::msleep(5);
+    }
+    ~EndlessServer() override
+    {
+        m_stop = true;
+        wait(10000);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port.load()); }
+    qint64 sent() const { return m_sent; }
+    bool hungUp() const { return m_hungUp; }
+
+protected:
+    void run() override
+    {
+        QTcpServer listener;
+        if (!listener.listen(QHostAddress::LocalHost))
+            return;
+        m_port = listener.serverPort();
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_stop && !listener.waitForNewConnection(50))
+            if (clock.elapsed() > 15000)
+                return;
+        std::unique_ptr<QTcpSocket> s(listener.nextPendingConnection());
+        if (!s)
+            return;
+        while (!m_stop && !s->readAll().contains("\r\n\r\n"))
+            s->waitForReadyRead(50);
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n";
+        // Bounded even when the client never stops reading: 2 GiB or 20 s.
+        while (!m_stop && s->state() == QAbstractSocket::ConnectedState && m_sent < (qint64(2) << 30) &&
+               clock.elapsed() < 20000) {
+            if (s->bytesToWrite() < 4 * chunk.size())
+                m_sent += s->write(chunk);
+            s->waitForBytesWritten(20);
+        }
+        m_hungUp = s->state() != QAbstractSocket::ConnectedState;
+    }
+
+private:
+    std::atomic<quint16> m_port{0};
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_sent{0};
+    std::atomic<bool> m_hungUp{false};
+};
+
+// The peak memory of this process so far, in KiB (VmHWM), and the current (VmRSS).
+qint64 procStatusKiB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
+    return -1;
 }
 
 // A port where nothing listens.
@@ -126,11 +202,11 @@ private slots:
                    "200 OK",
                    "Content-Type: text/html\r\nContent-Disposition: attachment; filename=\"setup.sh\"\r\n",
                    "#!/bin/sh\necho never run\n")
-            << QStringList{Downloading, FileDownload, DownloadComplete} << QString() << true;
+            << QStringList{Downloading, FileDownload} << QStringLiteral("An update is offered.") << false;
         QTest::newRow("binary file") << httpReply("200 OK", "Content-Type: application/octet-stream\r\n",
                                                   QByteArray(1000, '\x7f'))
-                                     << QStringList{Downloading, FileDownload, DownloadComplete} << QString()
-                                     << true;
+                                     << QStringList{Downloading, FileDownload}
+                                     << QStringLiteral("An update is offered.") << false;
         QTest::newRow("page too long")
             << httpReply("200 OK", "Content-Type: text/plain\r\n",
                          QByteArray(Frm_UpdateCheck::MaxPageBytes + 1, 'a'))
@@ -163,6 +239,133 @@ private slots:
             QVERIFY2(w->WebBrowser->toPlainText().contains(pageText),
                      qPrintable(w->WebBrowser->toPlainText()));
         delete w;
+    }
+
+    // An endless page is cut as soon as it passes the limit: the window never holds much more
+    // than the limit, and the server is left after a few megabytes.
+    void endlessPageIsCutAtTheLimit()
+    {
+        EndlessServer server;
+        server.begin();
+        const qint64 rssBefore = procStatusKiB("VmRSS:");
+        QPointer<Frm_UpdateCheck> w = new Frm_UpdateCheck(nullptr, server.base());
+        QVERIFY(waitForCheck(*w));
+        QCOMPARE(w->statusHistory(), (QStringList{Downloading, NavigateError}));
+        QVERIFY(w->WebBrowser->toPlainText().contains(QStringLiteral("larger than")));
+        QTRY_VERIFY_WITH_TIMEOUT(server.hungUp(), 5000);
+        const qint64 grewKiB = procStatusKiB("VmHWM:") - rssBefore;
+        qInfo("server sent %lld KiB; peak memory grew by %lld KiB", server.sent() / 1024, grewKiB);
+        // The limit plus what the sockets of this computer hold on the way.
+        QVERIFY2(server.sent() < 48 * 1024 * 1024, qPrintable(QString::number(server.sent())));
+        QVERIFY2(grewKiB < 48 * 1024, qPrintable(QString::number(grewKiB)));
+        delete w;
+    }
+
+    // Pages made to be slow or deep: the window shows them in bounded time, without crashing,
+    // and what they say is still there.
+    void hostilePagesAreShownInBoundedTime_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("shown");
+        const auto times = [](const QByteArray& piece, int n) { return piece.repeated(n); };
+        QTest::newRow("10,000 nested tables")
+            << times("<table><tr><td>", 10000) + "deep" + times("</td></tr></table>", 10000) << "deep";
+        QTest::newRow("20 nested tables")
+            << times("<table><tr><td>", 20) + "inner" + times("</td></tr></table>", 20) << "inner";
+        QTest::newRow("200 rows of colspan 5000")
+            << "<table>" + times("<tr><td colspan=5000>wide</td></tr>", 200) + "</table>"
+            << "wide";
+        QTest::newRow("50,000 nested divs")
+            << times("<div>", 50000) + "divs" + times("</div>", 50000) << "divs";
+        QTest::newRow("10,000 nested lists") << times("<ul><li>", 10000) + "items"
+                                             << "items";
+        QTest::newRow("100,000 rows") << "<table>" + times("<tr><td>r</td><td>c</td></tr>", 100000) << "r";
+        QTest::newRow("a million line breaks") << "top" + times("<br>", 1000000) << "top";
+        QTest::newRow("4 MB of text in one line") << "<p>" + times("word ", 800000) + "</p>"
+                                                  << "word word";
+    }
+    void hostilePagesAreShownInBoundedTime()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, shown);
+        FakeServer server(httpReply("200 OK", "Content-Type: text/html\r\n", page));
+        QPointer<Frm_UpdateCheck> w = new Frm_UpdateCheck(nullptr, server.base());
+        w->show();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(waitForCheck(*w));
+        // The whole page laid out, not only what the first screen shows.
+        const QSizeF size = w->WebBrowser->document()->documentLayout()->documentSize();
+        QTest::qWait(20);
+        const qint64 ms = clock.elapsed();
+        qInfo("shown in %lld ms, %.0f x %.0f", ms, size.width(), size.height());
+        QCOMPARE(w->statusHistory(), (QStringList{Downloading, DownloadComplete, DocumentComplete}));
+        QVERIFY(w->WebBrowser->toPlainText().contains(shown));
+        QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
+        delete w;
+    }
+
+    // A file that the page offers is not fetched and not handed on by itself: the window says
+    // it is offered, and only the user's click on its link opens it, in the desktop's browser.
+    void offeredFileOpensOnlyOnClick()
+    {
+        FakeServer server(httpReply("200 OK",
+                                    "Content-Type: application/octet-stream\r\n"
+                                    "Content-Disposition: attachment; filename=\"tarvelon-2.0.tar.gz\"\r\n",
+                                    QByteArray(1000, '\x1f')));
+        Frm_UpdateCheck w(nullptr, server.base());
+        w.show();
+        QVERIFY(waitForCheck(w));
+        QTest::qWait(50);
+        QCOMPARE(w.statusHistory(), (QStringList{Downloading, FileDownload}));
+        QVERIFY(m_shell.opened.isEmpty());
+        const QString page = w.WebBrowser->toPlainText();
+        QVERIFY2(page.contains(QStringLiteral("An update is offered.")) &&
+                     page.contains(QStringLiteral("Open it in your web browser")),
+                 qPrintable(page));
+        const QString link =
+            w.WebBrowser->toHtml().section(QStringLiteral("href=\""), 1).section(QLatin1Char('"'), 0, 0);
+        emit w.WebBrowser->anchorClicked(
+            QUrl(QString(link).replace(QStringLiteral("&amp;"), QStringLiteral("&"))));
+        QCOMPARE(m_shell.opened, QStringList{w.address()});
+    }
+
+    // The page is rewritten before it is laid out: within its limits, with what it says.
+    void pageIsRewrittenWithinLimits_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ordinary page")
+            << "<html><head><title>T</title></head><body><h1>New</h1><p>Build "
+               "<b>2.1</b> is out.<br>Get it <a href=\"/get?a=1&amp;b=2\">here</a>.</p>"
+               "<ul><li>one<li>two</ul></body></html>"
+            << "<h1>New</h1><p>Build <b>2.1</b> is out.<br>Get it <a "
+               "href=\"/get?a=1&amp;b=2\">here</a>.</p><ul><li>one</li><li>two</li></ul>";
+        QTest::newRow("scripts, styles, comments, images")
+            << "<script>alert('<p>')</script><style>p{width:99999px}</style>a<!-- <table> -->b<img src=x>c"
+            << "abc";
+        QTest::newRow("attributes that do harm or nothing")
+            << "<a href=\"javascript:alert(1)\" onclick=\"x\">l</a><p style=\"margin:9999px\" "
+               "align=center>p</p>"
+            << "<a>l</a><p align=\"center\">p</p>";
+        QTest::newRow("spans clamped")
+            << "<table border=99><tr><td colspan=5000 rowspan=0>w</td></tr></table>"
+            << "<table border=\"4\"><tr><td colspan=\"16\" rowspan=\"1\">w</td></tr></table>";
+        QTest::newRow("tables three deep") << QStringLiteral("<table><tr><td>").repeated(5) + "x" +
+                                                  QStringLiteral("</td></tr></table>").repeated(5)
+                                           << QStringLiteral("<table><tr><td>").repeated(3) + "x" +
+                                                  QStringLiteral("</td></tr></table>").repeated(3);
+        QTest::newRow("unclosed and stray") << "<b>1 < 2</i><div>open"
+                                            << "<b>1 &lt; 2<div>open</div></b>";
+        QTest::newRow("cut at the length")
+            << QString(300000, QLatin1Char('a'))
+            << QString(256 * 1024, QLatin1Char('a')) + "<p>[The rest of the page is not shown.]</p>";
+    }
+    void pageIsRewrittenWithinLimits()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, expected);
+        QCOMPARE(BoundedPageHtml(page), expected);
     }
 
     void checkAgainAsksAgainAndEscapeCloses()

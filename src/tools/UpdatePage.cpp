@@ -1,0 +1,386 @@
+#include "UpdatePage.h"
+
+#include <QHash>
+#include <QList>
+#include <QUrl>
+
+namespace tvl {
+
+namespace {
+
+const QString CutNote = QStringLiteral("[The rest of the page is not shown.]");
+
+enum TagKind : quint8 {
+    Inline,
+    Block,
+    Void,      // never holds anything: br, hr
+    Table,     // table
+    TableRow,  // tr
+    TableCell, // td, th
+    TablePart, // thead, tbody, tfoot, caption
+};
+
+const QHash<QString, TagKind>& knownTags()
+{
+    static const QHash<QString, TagKind> tags = [] {
+        QHash<QString, TagKind> t;
+        for (const char* n : {"a", "b", "strong", "i", "em", "u", "s", "strike", "del", "ins", "sub", "sup", "code",
+                              "tt", "kbd", "samp", "small", "big", "span", "font", "cite", "q", "abbr", "nobr"})
+            t.insert(QLatin1String(n), Inline);
+        for (const char* n : {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li", "dl", "dt", "dd",
+                              "blockquote", "pre", "center", "address"})
+            t.insert(QLatin1String(n), Block);
+        for (const char* n : {"br", "hr"})
+            t.insert(QLatin1String(n), Void);
+        t.insert(QStringLiteral("table"), Table);
+        t.insert(QStringLiteral("tr"), TableRow);
+        t.insert(QStringLiteral("td"), TableCell);
+        t.insert(QStringLiteral("th"), TableCell);
+        for (const char* n : {"thead", "tbody", "tfoot", "caption"})
+            t.insert(QLatin1String(n), TablePart);
+        return t;
+    }();
+    return tags;
+}
+
+// Elements whose content is not text of the page.
+bool isRawContent(const QString& name)
+{
+    return name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("title") ||
+           name == QLatin1String("textarea") || name == QLatin1String("xmp") || name == QLatin1String("template");
+}
+
+bool isNameChar(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char(':');
+}
+
+QString attributeText(const QString& value)
+{
+    // Entities of the page stay as the page wrote them.
+    QString v = value;
+    v.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    v.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    v.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return v;
+}
+
+struct Tag {
+    QString name;
+    QList<QPair<QString, QString>> attributes;
+    bool closing = false;
+};
+
+// Reads a tag that starts at html[pos] == '<'; pos ends after its '>'. False when the '<' does
+// not start a tag (it is then text).
+bool readTag(const QString& html, qsizetype& pos, Tag* tag)
+{
+    const qsizetype n = html.size();
+    qsizetype i = pos + 1;
+    tag->closing = i < n && html.at(i) == QLatin1Char('/');
+    if (tag->closing)
+        ++i;
+    const qsizetype nameStart = i;
+    if (i >= n || !html.at(i).isLetter() || html.at(i).unicode() > 0x7F)
+        return false;
+    while (i < n && isNameChar(html.at(i)))
+        ++i;
+    tag->name = html.mid(nameStart, i - nameStart).toLower();
+    tag->attributes.clear();
+    while (i < n && html.at(i) != QLatin1Char('>')) {
+        const QChar c = html.at(i);
+        if (c.isSpace() || c == QLatin1Char('/')) {
+            ++i;
+            continue;
+        }
+        const qsizetype an = i;
+        while (i < n && !html.at(i).isSpace() && html.at(i) != QLatin1Char('=') && html.at(i) != QLatin1Char('>') &&
+               html.at(i) != QLatin1Char('/'))
+            ++i;
+        if (i == an) { // a lone '=' or similar
+            ++i;
+            continue;
+        }
+        const QString attrName = html.mid(an, i - an).toLower();
+        while (i < n && html.at(i).isSpace())
+            ++i;
+        QString value;
+        if (i < n && html.at(i) == QLatin1Char('=')) {
+            ++i;
+            while (i < n && html.at(i).isSpace())
+                ++i;
+            if (i < n && (html.at(i) == QLatin1Char('"') || html.at(i) == QLatin1Char('\''))) {
+                const QChar quote = html.at(i);
+                const qsizetype end = html.indexOf(quote, i + 1);
+                const qsizetype stop = end < 0 ? n : end;
+                value = html.mid(i + 1, stop - i - 1);
+                i = end < 0 ? n : end + 1;
+            } else {
+                const qsizetype vs = i;
+                while (i < n && !html.at(i).isSpace() && html.at(i) != QLatin1Char('>'))
+                    ++i;
+                value = html.mid(vs, i - vs);
+            }
+        }
+        if (tag->attributes.size() < 16)
+            tag->attributes.append({attrName, value});
+    }
+    pos = i < n ? i + 1 : n;
+    return true;
+}
+
+class Rewriter {
+public:
+    Rewriter(const QString& html, const PageLimits& limits) : m_html(html), m_limits(limits) {}
+
+    QString run()
+    {
+        const qsizetype n = m_html.size();
+        qsizetype pos = 0;
+        while (pos < n && !m_full) {
+            const qsizetype lt = m_html.indexOf(QLatin1Char('<'), pos);
+            const qsizetype textEnd = lt < 0 ? n : lt;
+            if (textEnd > pos)
+                text(pos, textEnd);
+            if (lt < 0 || m_full)
+                break;
+            pos = lt;
+            if (m_html.mid(pos, 4) == QLatin1String("<!--")) {
+                const qsizetype end = m_html.indexOf(QLatin1String("-->"), pos + 4);
+                pos = end < 0 ? n : end + 3;
+                continue;
+            }
+            if (pos + 1 < n && (m_html.at(pos + 1) == QLatin1Char('!') || m_html.at(pos + 1) == QLatin1Char('?'))) {
+                const qsizetype end = m_html.indexOf(QLatin1Char('>'), pos);
+                pos = end < 0 ? n : end + 1;
+                continue;
+            }
+            Tag tag;
+            if (!readTag(m_html, pos, &tag)) {
+                emitText(QStringLiteral("&lt;"));
+                ++pos;
+                continue;
+            }
+            if (tag.closing) {
+                endTag(tag.name);
+            } else if (isRawContent(tag.name)) {
+                const qsizetype end = m_html.indexOf(QStringLiteral("</") + tag.name, pos, Qt::CaseInsensitive);
+                const qsizetype close = end < 0 ? -1 : m_html.indexOf(QLatin1Char('>'), end);
+                pos = close < 0 ? n : close + 1;
+            } else {
+                startTag(tag);
+            }
+        }
+        while (!m_open.isEmpty())
+            closeTop();
+        if (m_full)
+            m_out += QStringLiteral("<p>") + CutNote + QStringLiteral("</p>");
+        return m_out;
+    }
+
+private:
+    struct Open {
+        QString name;
+        TagKind kind;
+    };
+
+    void emitText(const QString& s)
+    {
+        if (m_out.size() + s.size() > m_limits.MaxOutput) {
+            m_full = true;
+            return;
+        }
+        m_out += s;
+    }
+
+    void text(qsizetype from, qsizetype to)
+    {
+        const qsizetype room = m_limits.MaxOutput - m_out.size();
+        if (to - from > room) {
+            // Cut before an entity that would be split, so the text stays well formed.
+            QString piece = m_html.mid(from, qMax<qsizetype>(room, 0));
+            const qsizetype amp = piece.lastIndexOf(QLatin1Char('&'));
+            if (amp >= 0 && piece.indexOf(QLatin1Char(';'), amp) < 0)
+                piece.truncate(amp);
+            m_out += piece;
+            m_full = true;
+            return;
+        }
+        m_out += QStringView(m_html).mid(from, to - from);
+    }
+
+    int openCount(TagKind kind) const
+    {
+        int c = 0;
+        for (const Open& o : m_open)
+            c += o.kind == kind ? 1 : 0;
+        return c;
+    }
+
+    const Open* top() const { return m_open.isEmpty() ? nullptr : &m_open.last(); }
+
+    void closeTop()
+    {
+        const Open o = m_open.takeLast();
+        m_out += QStringLiteral("</") + o.name + QLatin1Char('>');
+    }
+
+    // Closes the open elements down to and with the innermost one named; false when none is
+    // open (within the innermost table for a table's own parts).
+    bool closeTo(const QString& name, bool withinTable)
+    {
+        for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+            if (m_open.at(i).name == name) {
+                while (m_open.size() > i)
+                    closeTop();
+                return true;
+            }
+            if (withinTable && m_open.at(i).kind == Table)
+                return false;
+        }
+        return false;
+    }
+
+    // What a browser closes by itself when the next element starts.
+    void impliedEnds(const QString& name, TagKind kind)
+    {
+        const Open* t = top();
+        if (!t)
+            return;
+        if (t->name == QLatin1String("p") && (kind == Block || kind == Table || name == QLatin1String("hr")))
+            closeTop();
+        t = top();
+        if (!t)
+            return;
+        if ((name == QLatin1String("li") && t->name == QLatin1String("li")) ||
+            ((name == QLatin1String("dt") || name == QLatin1String("dd")) &&
+             (t->name == QLatin1String("dt") || t->name == QLatin1String("dd"))))
+            closeTop();
+        if ((kind == TableCell || kind == TableRow) && top() && top()->kind == TableCell)
+            closeTop();
+        if (kind == TableRow && top() && top()->kind == TableRow)
+            closeTop();
+    }
+
+    QString keptAttributes(const Tag& tag) const
+    {
+        QString out;
+        auto number = [](const QString& v, int lo, int hi) {
+            bool ok = false;
+            const int x = v.trimmed().toInt(&ok);
+            return ok ? qBound(lo, x, hi) : -1;
+        };
+        for (const auto& [name, value] : tag.attributes) {
+            QString kept;
+            if (tag.name == QLatin1String("a") && name == QLatin1String("href")) {
+                const QUrl url(value.trimmed());
+                const QString scheme = url.scheme().toLower();
+                if (url.isValid() && (scheme.isEmpty() || scheme == QLatin1String("http") ||
+                                      scheme == QLatin1String("https")))
+                    kept = value.trimmed();
+            } else if ((name == QLatin1String("colspan") || name == QLatin1String("rowspan")) &&
+                       tag.name.size() == 2 && tag.name.startsWith(QLatin1Char('t'))) {
+                const int span = number(value, 1, m_limits.MaxSpan);
+                if (span > 0)
+                    kept = QString::number(span);
+            } else if (name == QLatin1String("border") && tag.name == QLatin1String("table")) {
+                const int border = number(value, 0, 4);
+                if (border >= 0)
+                    kept = QString::number(border);
+            } else if (name == QLatin1String("align") || name == QLatin1String("valign")) {
+                const QString v = value.trimmed().toLower();
+                for (const char* allowed : {"left", "right", "center", "justify", "top", "middle", "bottom"})
+                    if (v == QLatin1String(allowed))
+                        kept = v;
+            } else if (name == QLatin1String("color") && tag.name == QLatin1String("font")) {
+                const QString v = value.trimmed();
+                bool plain = !v.isEmpty() && v.size() <= 20;
+                for (QChar c : v)
+                    plain = plain && (c.isLetterOrNumber() || c == QLatin1Char('#')) && c.unicode() < 0x80;
+                if (plain)
+                    kept = v;
+            }
+            if (!kept.isEmpty())
+                out += QLatin1Char(' ') + name + QStringLiteral("=\"") + attributeText(kept) + QLatin1Char('"');
+        }
+        return out;
+    }
+
+    void startTag(const Tag& tag)
+    {
+        const auto known = knownTags().constFind(tag.name);
+        if (known == knownTags().cend())
+            return;
+        const TagKind kind = known.value();
+        const bool tablePart = kind == TableRow || kind == TableCell || kind == TablePart;
+        // The parts of a table that was left out are left out with it, and close nothing.
+        if (tablePart && (openCount(Table) == 0 || m_dropped.value(QStringLiteral("table")) > 0)) {
+            ++m_dropped[tag.name];
+            return;
+        }
+        impliedEnds(tag.name, kind);
+        if (kind == Void) {
+            emitText(QLatin1Char('<') + tag.name + keptAttributes(tag) + QLatin1Char('>'));
+            return;
+        }
+        bool keep = m_open.size() < m_limits.MaxDepth;
+        if (kind == Table)
+            keep = keep && openCount(Table) < m_limits.MaxTableDepth;
+        if (keep && (kind == TableRow || kind == TableCell)) {
+            // Past the last cell the rest of the page would pile up in one cell, which is
+            // slow to lay out as well: the page ends there.
+            if (m_cells >= m_limits.MaxCells) {
+                m_full = true;
+                return;
+            }
+            ++m_cells;
+        }
+        if (!keep) {
+            ++m_dropped[tag.name];
+            return;
+        }
+        const QString opening = QLatin1Char('<') + tag.name + keptAttributes(tag) + QLatin1Char('>');
+        emitText(opening);
+        if (!m_full)
+            m_open.append({tag.name, kind});
+    }
+
+    void endTag(const QString& name)
+    {
+        const auto known = knownTags().constFind(name);
+        if (known == knownTags().cend() || known.value() == Void)
+            return;
+        auto dropped = m_dropped.find(name);
+        if (dropped != m_dropped.end() && dropped.value() > 0) {
+            --dropped.value();
+            return;
+        }
+        const TagKind kind = known.value();
+        closeTo(name, kind == TableRow || kind == TableCell || kind == TablePart);
+    }
+
+    const QString& m_html;
+    const PageLimits& m_limits;
+    QString m_out;
+    QList<Open> m_open;
+    QHash<QString, int> m_dropped;
+    int m_cells = 0;
+    bool m_full = false;
+};
+
+} // namespace
+
+QString BoundedPageHtml(const QString& html, const PageLimits& limits)
+{
+    return Rewriter(html, limits).run();
+}
+
+QString BoundedPlainPage(const QString& text, const PageLimits& limits)
+{
+    if (text.size() <= limits.MaxOutput)
+        return text;
+    return text.left(limits.MaxOutput) + QLatin1Char('\n') + CutNote;
+}
+
+} // namespace tvl
