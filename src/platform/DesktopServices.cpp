@@ -2,6 +2,7 @@
 
 #include "DesktopEntry.h"
 #include "Shell.h"
+#include "SoundDevice.h"
 #include "SystemSound.h"
 
 #include <QDesktopServices>
@@ -34,6 +35,7 @@ public:
 
 class CanberraSound final : public SystemSound {
 public:
+    explicit CanberraSound(std::function<bool()> deviceFound) : m_deviceFound(std::move(deviceFound)) {}
     ~CanberraSound() override
     {
 #ifdef TVL_HAVE_CANBERRA
@@ -44,6 +46,9 @@ public:
     void play(Sound s) override
     {
 #ifdef TVL_HAVE_CANBERRA
+        // Without a device the sound layer would only complain on the terminal.
+        if (!m_ctx && !m_deviceFound())
+            return;
         if (!m_ctx && ca_context_create(&m_ctx) != CA_SUCCESS) {
             m_ctx = nullptr;
             return;
@@ -64,6 +69,7 @@ public:
     }
 
 private:
+    std::function<bool()> m_deviceFound;
 #ifdef TVL_HAVE_CANBERRA
     ca_context* m_ctx = nullptr;
 #endif
@@ -71,12 +77,20 @@ private:
 
 } // namespace
 
+std::unique_ptr<SystemSound> makeDesktopSound(std::function<bool()> deviceFound)
+{
+    return std::make_unique<CanberraSound>(std::move(deviceFound));
+}
+
 void installDesktopServices()
 {
+    // Before any sound is tried, the speech's included: nothing of the sound layer's trouble
+    // reaches the terminal.
+    quietSoundLibraryMessages();
     static DesktopShell shellImpl;
-    static CanberraSound soundImpl;
+    static const std::unique_ptr<SystemSound> soundImpl = makeDesktopSound(soundDeviceAvailable);
     setShell(&shellImpl);
-    setSystemSound(&soundImpl);
+    setSystemSound(soundImpl.get());
     // The caches are rebuilt in the background: the start-up does not wait for them.
     setDesktopCommandRunner([](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
