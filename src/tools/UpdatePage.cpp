@@ -24,11 +24,12 @@ const QHash<QString, TagKind>& knownTags()
 {
     static const QHash<QString, TagKind> tags = [] {
         QHash<QString, TagKind> t;
-        for (const char* n : {"a", "b", "strong", "i", "em", "u", "s", "strike", "del", "ins", "sub", "sup", "code",
-                              "tt", "kbd", "samp", "small", "big", "span", "font", "cite", "q", "abbr", "nobr"})
+        for (const char* n : {"a",     "b",   "strong", "i",    "em",   "u",  "s",    "strike",
+                              "del",   "ins", "sub",    "sup",  "code", "tt", "kbd",  "samp",
+                              "small", "big", "span",   "font", "cite", "q",  "abbr", "nobr"})
             t.insert(QLatin1String(n), Inline);
-        for (const char* n : {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li", "dl", "dt", "dd",
-                              "blockquote", "pre", "center", "address"})
+        for (const char* n : {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li", "dl", "dt",
+                              "dd", "blockquote", "pre", "center", "address"})
             t.insert(QLatin1String(n), Block);
         for (const char* n : {"br", "hr"})
             t.insert(QLatin1String(n), Void);
@@ -46,13 +47,15 @@ const QHash<QString, TagKind>& knownTags()
 // Elements whose content is not text of the page.
 bool isRawContent(const QString& name)
 {
-    return name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("title") ||
-           name == QLatin1String("textarea") || name == QLatin1String("xmp") || name == QLatin1String("template");
+    return name == QLatin1String("script") || name == QLatin1String("style") ||
+           name == QLatin1String("title") || name == QLatin1String("textarea") ||
+           name == QLatin1String("xmp") || name == QLatin1String("template");
 }
 
 bool isNameChar(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char(':');
 }
 
@@ -95,8 +98,8 @@ bool readTag(const QString& html, qsizetype& pos, Tag* tag)
             continue;
         }
         const qsizetype an = i;
-        while (i < n && !html.at(i).isSpace() && html.at(i) != QLatin1Char('=') && html.at(i) != QLatin1Char('>') &&
-               html.at(i) != QLatin1Char('/'))
+        while (i < n && !html.at(i).isSpace() && html.at(i) != QLatin1Char('=') &&
+               html.at(i) != QLatin1Char('>') && html.at(i) != QLatin1Char('/'))
             ++i;
         if (i == an) { // a lone '=' or similar
             ++i;
@@ -151,7 +154,8 @@ public:
                 pos = end < 0 ? n : end + 3;
                 continue;
             }
-            if (pos + 1 < n && (m_html.at(pos + 1) == QLatin1Char('!') || m_html.at(pos + 1) == QLatin1Char('?'))) {
+            if (pos + 1 < n &&
+                (m_html.at(pos + 1) == QLatin1Char('!') || m_html.at(pos + 1) == QLatin1Char('?'))) {
                 const qsizetype end = m_html.indexOf(QLatin1Char('>'), pos);
                 pos = end < 0 ? n : end + 1;
                 continue;
@@ -165,7 +169,8 @@ public:
             if (tag.closing) {
                 endTag(tag.name);
             } else if (isRawContent(tag.name)) {
-                const qsizetype end = m_html.indexOf(QStringLiteral("</") + tag.name, pos, Qt::CaseInsensitive);
+                const qsizetype end =
+                    m_html.indexOf(QStringLiteral("</") + tag.name, pos, Qt::CaseInsensitive);
                 const qsizetype close = end < 0 ? -1 : m_html.indexOf(QLatin1Char('>'), end);
                 pos = close < 0 ? n : close + 1;
             } else {
@@ -276,8 +281,8 @@ private:
             if (tag.name == QLatin1String("a") && name == QLatin1String("href")) {
                 const QUrl url(value.trimmed());
                 const QString scheme = url.scheme().toLower();
-                if (url.isValid() && (scheme.isEmpty() || scheme == QLatin1String("http") ||
-                                      scheme == QLatin1String("https")))
+                if (url.isValid() &&
+                    (scheme.isEmpty() || scheme == QLatin1String("http") || scheme == QLatin1String("https")))
                     kept = value.trimmed();
             } else if ((name == QLatin1String("colspan") || name == QLatin1String("rowspan")) &&
                        tag.name.size() == 2 && tag.name.startsWith(QLatin1Char('t'))) {
@@ -302,7 +307,8 @@ private:
                     kept = v;
             }
             if (!kept.isEmpty())
-                out += QLatin1Char(' ') + name + QStringLiteral("=\"") + attributeText(kept) + QLatin1Char('"');
+                out +=
+                    QLatin1Char(' ') + name + QStringLiteral("=\"") + attributeText(kept) + QLatin1Char('"');
         }
         return out;
     }

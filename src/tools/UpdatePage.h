@@ -11,11 +11,11 @@
 namespace tvl {
 
 struct PageLimits {
-    int MaxDepth = 24;               // elements open inside each other
-    int MaxTableDepth = 3;           // tables inside tables
-    int MaxCells = 2000;             // table rows and cells in the whole page
-    int MaxSpan = 16;                // colspan and rowspan
-    qsizetype MaxOutput = 256 * 1024; // characters of the rewritten page
+    int MaxDepth = 24;                // elements open inside each other
+    int MaxTableDepth = 3;            // tables inside tables
+    int MaxCells = 2000;              // table rows and cells in the whole page
+    int MaxSpan = 16;                 // colspan and rowspan
+    qsizetype MaxOutput = 128 * 1024; // characters of the rewritten page
 };
 
 // The page's HTML rewritten within the limits. Tags beyond a limit are left out and their text

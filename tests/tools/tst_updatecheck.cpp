@@ -281,6 +281,10 @@ private slots:
                                              << "items";
         QTest::newRow("100,000 rows") << "<table>" + times("<tr><td>r</td><td>c</td></tr>", 100000) << "r";
         QTest::newRow("a million line breaks") << "top" + times("<br>", 1000000) << "top";
+        QTest::newRow("4 MB in one unbroken line") << "<pre>" + QByteArray(4000000, 'p') + "</pre>"
+                                                   << "ppp";
+        QTest::newRow("non-breaking spaces") << "<nobr>" + times("a&nbsp;", 500000) + "</nobr>"
+                                             << "a";
         QTest::newRow("4 MB of text in one line") << "<p>" + times("word ", 800000) + "</p>"
                                                   << "word word";
     }
@@ -359,7 +363,7 @@ private slots:
                                             << "<b>1 &lt; 2<div>open</div></b>";
         QTest::newRow("cut at the length")
             << QString(300000, QLatin1Char('a'))
-            << QString(256 * 1024, QLatin1Char('a')) + "<p>[The rest of the page is not shown.]</p>";
+            << QString(128 * 1024, QLatin1Char('a')) + "<p>[The rest of the page is not shown.]</p>";
     }
     void pageIsRewrittenWithinLimits()
     {
