@@ -450,11 +450,31 @@ private slots:
         QCOMPARE(treeOf(tmp.filePath("dest")), (QStringList{"secret.bmp", "secret.tvlc"}));
     }
 
+    // Whatever the folder holds that a member could replace is warned about: plain files, and
+    // hidden files and links too (a dot-file is the user's configuration). No leaves it all as it
+    // was; Yes replaces the entry itself, never what a link points to.
+    void openCommandWarnsAboutExistingFiles_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::newRow("plain file") << "a.txt";
+        QTest::newRow("dot-file") << ".profile";
+        QTest::newRow("link") << "link";
+        QTest::newRow("broken link") << "broken";
+    }
     void openCommandWarnsAboutExistingFiles()
     {
+        QFETCH(QString, existing);
         QTemporaryDir tmp;
-        QVERIFY(makeArchive(tmp.filePath("pack.zip"), {{"a.txt", "new"}}));
-        QVERIFY(writeFile(tmp.filePath("dest/a.txt"), "old"));
+        QVERIFY(makeArchive(tmp.filePath("pack.zip"), {{existing.toUtf8(), "new"}}));
+        QVERIFY(writeFile(tmp.filePath("mine"), "PATH=$HOME/bin:$PATH"));
+        QVERIFY(QDir().mkpath(tmp.filePath("dest")));
+        const QString target = tmp.filePath("dest/") + existing;
+        if (existing == QLatin1String("link") || existing == QLatin1String("broken"))
+            QVERIFY(QFile::link(tmp.filePath(existing == QLatin1String("link") ? "mine" : "gone"), target));
+        else
+            QVERIFY(writeFile(target, "old"));
+        const QStringList before = treeOf(tmp.filePath("dest"));
+        const QByteArray old = readFile(target);
         const QString warning = QStringLiteral("Warning:\r\nFiles with the same name in the directory, will be "
                                                "overwritten without a prompt.\r\nWould you still like to proceed?");
         {
@@ -466,7 +486,8 @@ private slots:
             QCOMPARE(p.calls().size(), 3);
             QCOMPARE(p.calls().at(2).text, warning);
             QCOMPARE(p.calls().at(2).icon, MsgIcon::Question);
-            QCOMPARE(readFile(tmp.filePath("dest/a.txt")), QByteArray("old"));
+            QCOMPARE(treeOf(tmp.filePath("dest")), before);
+            QCOMPARE(readFile(target), old);
         }
         {
             ScriptedPrompter p;
@@ -478,45 +499,10 @@ private slots:
             QVERIFY(owner.isEnabled());
             QCOMPARE(p.calls().size(), 4);
             QVERIFY(p.saw(QStringLiteral("Successfully Uncompressed")));
-            QCOMPARE(readFile(tmp.filePath("dest/a.txt")), QByteArray("new"));
+            QCOMPARE(readFile(target), QByteArray("new"));
+            QVERIFY(!QFileInfo(target).isSymLink());
+            QCOMPARE(readFile(tmp.filePath("mine")), QByteArray("PATH=$HOME/bin:$PATH"));
         }
-    }
-
-    // Hidden files and links are the user's too: a folder holding only one of them is warned
-    // about like any other, and No leaves it as it was.
-    void openCommandWarnsAboutHiddenFiles_data()
-    {
-        QTest::addColumn<QString>("existing");
-        QTest::newRow("dot-file") << ".profile";
-        QTest::newRow("link") << "link";
-        QTest::newRow("broken link") << "broken";
-    }
-    void openCommandWarnsAboutHiddenFiles()
-    {
-        QFETCH(QString, existing);
-        QTemporaryDir tmp;
-        QVERIFY(makeArchive(tmp.filePath("pack.zip"),
-                            {{".profile", "from the archive"}, {"link", "x"}, {"broken", "y"}}));
-        QVERIFY(writeFile(tmp.filePath("mine"), "PATH=$HOME/bin:$PATH"));
-        QVERIFY(QDir().mkpath(tmp.filePath("dest")));
-        if (existing == QLatin1String(".profile"))
-            QVERIFY(writeFile(tmp.filePath("dest/.profile"), "PATH=$HOME/bin:$PATH"));
-        else
-            QVERIFY(
-                QFile::link(existing == QLatin1String("link") ? tmp.filePath("mine") : tmp.filePath("gone"),
-                            tmp.filePath("dest/") + existing));
-        const QStringList before = treeOf(tmp.filePath("dest"));
-        ScriptedPrompter p;
-        p.answerFiles({tmp.filePath("pack.zip")});
-        p.answerText(tmp.filePath("dest"));
-        p.answer(MsgAnswer::No);
-        OpenCompressedArchive(nullptr);
-        QCOMPARE(p.calls().size(), 3);
-        QVERIFY(p.calls().at(2).text.startsWith(QStringLiteral("Warning:\r\nFiles with the same name")));
-        QCOMPARE(treeOf(tmp.filePath("dest")), before);
-        if (existing == QLatin1String(".profile"))
-            QCOMPARE(readFile(tmp.filePath("dest/.profile")), QByteArray("PATH=$HOME/bin:$PATH"));
-        QCOMPARE(readFile(tmp.filePath("mine")), QByteArray("PATH=$HOME/bin:$PATH"));
     }
 
     void openCommandEarlyEnds_data()
