@@ -84,8 +84,8 @@ std::unique_ptr<SystemSound> makeDesktopSound(std::function<bool()> deviceFound)
 
 void installDesktopServices()
 {
-    // Before any sound is tried, the speech's included: nothing of the sound layer's trouble
-    // reaches the terminal.
+    // Before anything plays (the assistant's speech uses the same sound layer), so that the
+    // sound layer's troubles never reach the terminal.
     quietSoundLibraryMessages();
     static DesktopShell shellImpl;
     static const std::unique_ptr<SystemSound> soundImpl = makeDesktopSound(soundDeviceAvailable);

@@ -13,8 +13,8 @@ namespace tvl {
 // Where the probe looks; tests point these at folders of their own.
 struct SoundProbe {
     QString devSnd = QStringLiteral("/dev/snd");
-    QString runtimeDir;  // the user's runtime folder (sound servers' sockets); empty: none
-    QString pulseServer; // $PULSE_SERVER
+    QString runtimeDir;      // the user's runtime folder (sound servers' sockets); empty: none
+    QString pulseServer;     // $PULSE_SERVER
     QStringList alsaConfigs; // a hand-made ALSA set-up may name a device the probe cannot judge
 };
 

@@ -130,7 +130,7 @@ void Frm_UpdateCheck::navigate(const QUrl& url)
 {
     dropReply();
     m_page.clear();
-    m_handedOver = false;
+    m_fileOffered = false;
     m_tooLong = false;
     m_pageUrl = url;
     setStatus(QString::fromLatin1(StatusDownloading));
@@ -154,7 +154,7 @@ void Frm_UpdateCheck::navigate(const QUrl& url)
 void Frm_UpdateCheck::replyMetaData()
 {
     QNetworkReply* r = m_reply;
-    if (!r || m_handedOver)
+    if (!r || m_fileOffered)
         return;
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 300)
@@ -171,7 +171,7 @@ void Frm_UpdateCheck::replyMetaData()
     }
     // Nothing of the file is fetched here. The user is told what is offered and decides: the
     // link hands the address to the desktop's browser, which asks the user again.
-    m_handedOver = true;
+    m_fileOffered = true;
     const QUrl url = r->url();
     dropReply();
     setStatus(QString::fromLatin1(StatusFileDownload));

@@ -74,7 +74,7 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_page;
-    bool m_handedOver = false;
+    bool m_fileOffered = false;
     bool m_tooLong = false;
     QUrl m_pageUrl;
     QStringList m_history;
