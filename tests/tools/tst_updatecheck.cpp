@@ -247,6 +247,11 @@ private slots:
     {
         EndlessServer server;
         server.begin();
+        // The peak starts again here, so that the tests before this one do not count.
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (clearRefs.open(QIODevice::WriteOnly))
+            clearRefs.write("5");
+        clearRefs.close();
         const qint64 rssBefore = procStatusKiB("VmRSS:");
         QPointer<Frm_UpdateCheck> w = new Frm_UpdateCheck(nullptr, server.base());
         QVERIFY(waitForCheck(*w));
