@@ -334,6 +334,13 @@ private slots:
         // Each within the limits of one picture or sound, together past what a character may
         // take unpacked: 129 distinct pictures of 512 x 512 pixels (a few hundred bytes each in
         // the file, 1 MiB each decoded), or 64 sounds of 2 MiB beside the pictures.
+        auto setIdleFrames = [](CharacterSpec& s, const QJsonArray& frames) {
+            QJsonArray a = s.manifest[QStringLiteral("animations")].toArray();
+            QJsonObject idle = a.last().toObject(); // "Idle1_1"
+            idle[QStringLiteral("frames")] = frames;
+            a[a.size() - 1] = idle;
+            s.manifest[QStringLiteral("animations")] = a;
+        };
         CharacterSpec manyPictures = spec();
         manyPictures.manifest[QStringLiteral("width")] = 512;
         manyPictures.manifest[QStringLiteral("height")] = 512;
@@ -351,11 +358,7 @@ private slots:
             pictureFrames.append(QJsonObject{{QStringLiteral("image"), name}, {QStringLiteral("ms"), 20}});
         }
         manyPictures.files.insert(QStringLiteral("f.png"), test::pngOfSize(512, 512));
-        QJsonArray pictureAnims = manyPictures.manifest[QStringLiteral("animations")].toArray();
-        QJsonObject idle = pictureAnims.last().toObject();
-        idle[QStringLiteral("frames")] = pictureFrames;
-        pictureAnims[pictureAnims.size() - 1] = idle;
-        manyPictures.manifest[QStringLiteral("animations")] = pictureAnims;
+        setIdleFrames(manyPictures, pictureFrames);
         QTest::newRow("pictures too large unpacked") << zipped(manyPictures) << "too large: at most 128 MiB";
 
         CharacterSpec manySounds = spec();
@@ -368,11 +371,7 @@ private slots:
                                            {QStringLiteral("ms"), 20},
                                            {QStringLiteral("sound"), name}});
         }
-        QJsonArray soundAnims = manySounds.manifest[QStringLiteral("animations")].toArray();
-        QJsonObject idleSounds = soundAnims.last().toObject();
-        idleSounds[QStringLiteral("frames")] = soundFrames;
-        soundAnims[soundAnims.size() - 1] = idleSounds;
-        manySounds.manifest[QStringLiteral("animations")] = soundAnims;
+        setIdleFrames(manySounds, soundFrames);
         QTest::newRow("sounds too large unpacked") << zipped(manySounds) << "too large: at most 128 MiB";
     }
     void damagedFilesAreRefused()
