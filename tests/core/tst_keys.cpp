@@ -292,14 +292,14 @@ private slots:
         QTest::newRow("first line run on")
             << QByteArray("[Tarvelon Key File]x\r\n") + KeyFileText().bytes() << int(NotKeyFile);
 
-        // 256 codes of 16384 bits, and a 32 KiB comment.
+        // What the generator writes at its largest: 256 codes of 16384 bits and a user name as
+        // long as its box takes (32,767 characters), each of three bytes.
         KeyFileText longest;
+        longest.header[1] = "CreatorUser=" + QString(32767, QChar(0x65E5)).toUtf8();
         longest.header[2] = "EncryptionStrength=16384";
         for (int b = 0; b < 256; ++b)
             longest.codes[size_t(b)] = QByteArray(16384 - 8, '0') + bits(b, 8);
-        QByteArray text = longest.bytes();
-        text.insert(text.indexOf("[Header]"), "//" + QByteArray(32 << 10, 'c') + "\r\n");
-        QTest::newRow("longest key with a long comment") << text << int(StrengthChanged);
+        QTest::newRow("largest generated key") << longest.bytes() << int(StrengthChanged);
     }
 
     void sizeAndFirstLineBeforeSplitting()

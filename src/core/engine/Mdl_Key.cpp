@@ -22,10 +22,11 @@ const QByteArray kFirstLine = QByteArrayLiteral("[Tarvelon Key File]");
 
 // The largest key file there can be: 256 code lines of the longest codes the generator makes,
 // each with its CR LF, and the lines before them. The generator writes a few hundred bytes
-// there; the rest is room for comments added by hand. Anything larger is refused before it
+// there and the user name, which its line edit holds to 32,767 characters (at most 96 KiB in
+// UTF-8); the rest is room for comments added by hand. Anything larger is refused before it
 // is read, so that no file costs more than a real one.
 constexpr qint64 kMaxKeyLinesBytes = qint64(256) * (kKeyGenMaxBits + 2);
-constexpr qint64 kMaxKeyHeaderBytes = qint64(64) << 10;
+constexpr qint64 kMaxKeyHeaderBytes = qint64(256) << 10;
 constexpr qint64 kMaxKeyFileBytes = kMaxKeyLinesBytes + kMaxKeyHeaderBytes;
 
 bool packCode(const char* text, int length, quint64* words)
