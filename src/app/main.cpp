@@ -43,7 +43,8 @@ int main(int argc, char* argv[])
 
     // A later start hands its files to the running program and ends before it shows anything
     // or touches the folders and files that belong to the running one.
-    const QString commandLine = tvl::CommandLineFromArguments(app.arguments().mid(1), QDir::currentPath());
+    const QStringList commandLine =
+        tvl::CommandLinePathsFromArguments(app.arguments().mid(1), QDir::currentPath());
     tvl::SingleInstance instance;
     if (!instance.IsFirstInstance(commandLine)) {
         if (instance.role() == tvl::SingleInstance::Role::Failed) {

@@ -33,8 +33,15 @@ void addLine(QStringList& tips, const QByteArray& raw)
         tips.append(QString());
         return;
     }
+    // Appended in place: building a new text of the whole tip for every line costs time in the
+    // square of the tip's length, and a tips file of many short lines froze the start-up.
     QString& tip = tips.last();
-    tip = tip.isEmpty() ? line : tip + kCrLf + line;
+    if (tip.isEmpty()) {
+        tip = line;
+        return;
+    }
+    tip += kCrLf;
+    tip += line;
 }
 
 // Calls line() for each line of bytes; a last line without its end counts too.

@@ -9,16 +9,14 @@ const QString Separator = QStringLiteral("\" \"");
 const QString CrLf = QStringLiteral("\r\n");
 } // namespace
 
-QString CommandLineFromArguments(const QStringList& args, const QString& workingDir)
+QStringList CommandLinePathsFromArguments(const QStringList& args, const QString& workingDir)
 {
     const QDir base(workingDir);
-    QStringList quoted;
-    for (const QString& arg : args) {
-        if (arg.isEmpty() || arg.contains(Separator))
-            continue;
-        quoted << QLatin1Char('"') + base.absoluteFilePath(arg) + QLatin1Char('"');
-    }
-    return quoted.join(QLatin1Char(' '));
+    QStringList paths;
+    for (const QString& arg : args)
+        if (!arg.isEmpty())
+            paths << base.absoluteFilePath(arg);
+    return paths;
 }
 
 QStringList ParseCommandLineHandOver(const QString& text)
@@ -100,7 +98,12 @@ QString KeyStrengthChangedText(bool wasCalculated)
 
 void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target)
 {
-    for (const QString& path : ParseCommandLineHandOver(cmdLine)) {
+    OpenCommandLineFiles(ParseCommandLineHandOver(cmdLine), target);
+}
+
+void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target)
+{
+    for (const QString& path : paths) {
         const CommandLineFileKind kind = ClassifyCommandLineFile(path);
         if (kind == CommandLineFileKind::Skip)
             continue;

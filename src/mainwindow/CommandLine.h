@@ -9,11 +9,11 @@
 
 namespace tvl {
 
-// The hand-over text of this program's own arguments: each path made absolute (the running
-// instance that receives it has another working folder), enclosed in double quotes, joined by
-// exactly one blank. An argument that itself holds quote-blank-quote could not be told apart
-// from two paths, so it is left out rather than split into paths nobody named.
-QString CommandLineFromArguments(const QStringList& args, const QString& workingDir);
+// The paths of this program's own arguments, in order: each argument is one path, whatever
+// characters it holds, made absolute (the running instance that receives it has another
+// working folder). The paths stay a list from here on, through the hand-over to a running
+// instance, so that no quote or blank inside a name can ever make other paths of it.
+QStringList CommandLinePathsFromArguments(const QStringList& args, const QString& workingDir);
 
 // The paths of a hand-over text, in order. Only quoted paths separated by exactly one blank
 // are recognised; an unquoted path yields nothing.
@@ -62,9 +62,11 @@ public:
     virtual void pStat(const QString& text) = 0;
 };
 
-// Opens the paths of a hand-over text in order: each is sorted by its extension, asked about
-// where it must be, and handed to the target. Paths that fail the file check are skipped after
-// its message; the others are still handled.
+// Opens the paths in order: each is sorted by its extension, asked about where it must be, and
+// handed to the target. Paths that fail the file check are skipped after its message; the
+// others are still handled.
+void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target);
+// The same for the paths of a hand-over text.
 void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target);
 
 } // namespace tvl

@@ -1,6 +1,7 @@
 #include "ContentsModel.h"
 
 #include "MainServices.h"
+#include "TextCodec.h"
 
 #include <QHash>
 #include <algorithm>
@@ -24,7 +25,7 @@ struct ColumnDef {
 
 QString nameText(const ContentRow& r)
 {
-    return r.Text;
+    return VisibleText(r.Text);
 }
 bool nameLess(const ContentRow& a, const ContentRow& b)
 {
@@ -42,7 +43,7 @@ bool sizeLess(const ContentRow& a, const ContentRow& b)
 const ColumnDef kColumns0[] = {
     {"File", nameText, nameLess},
     {"Size", sizeText, sizeLess},
-    {"Path", [](const ContentRow& r) { return r.Path; },
+    {"Path", [](const ContentRow& r) { return VisibleText(r.Path); },
      [](const ContentRow& a, const ContentRow& b) { return a.Path < b.Path; }},
 };
 

@@ -252,8 +252,8 @@ public:
         // Where later starts' files have waited since the instance began to listen (before the
         // splash); the window opens them once its start-up is done. Null: the window's own queue.
         HandOverQueue* handOvers = nullptr;
-        // This program's own command line as a hand-over text (quoted paths, one blank apart).
-        QString commandLine;
+        // The paths of this program's own command line, one per argument.
+        QStringList commandLine;
         // Default: the primary screen.
         std::function<QSize()> screenSize;
         // Default: a new clsZip. A null result ends the start-up ("Unable to initialize Zip").
@@ -278,8 +278,8 @@ public:
     // True while a close waits for the running operation to return.
     bool closePending() const { return m_closePending; }
     HandOverQueue* handOvers() const { return m_handOvers; }
-    // Opens a command line handed over by a later start (deferred until the window may open it).
-    void openHandOver(const QString& CmdLine);
+    // Opens the paths handed over by a later start (deferred until the window may open them).
+    void openHandOver(const QStringList& paths);
     bool InitCommonCtrls();
     // The welcome speech of the first two start-ups; the counter lives in the settings store.
     static void WelcomeSpeech(const std::function<void(const QString& text, bool think)>& speak);
@@ -310,10 +310,10 @@ private:
     void emptyWorkingFolders();
     bool askQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save);
     bool canOpenHandOver() const;
-    void handOverRequested(const QString& CmdLine);
+    void handOverRequested(const QStringList& paths);
     void retryHeldHandOvers();
     void retryPendingClose();
-    void runHandOver(const QString& CmdLine);
+    void runHandOver(const QStringList& paths);
     bool failStartup();
     // The assistant (Frm_Main_Assistant.cpp).
     bool startAssistantSteps();
@@ -331,7 +331,7 @@ private:
     HandOverQueue* m_handOvers = nullptr;
     QTimer* m_handOverRetry = nullptr;
     QTimer* m_closeRetry = nullptr;
-    QStringList m_heldHandOvers;
+    QList<QStringList> m_heldHandOvers;
     bool m_recentLoaded = false;
     bool m_ownsWorkingFolders = false;
     bool m_startupDone = false;

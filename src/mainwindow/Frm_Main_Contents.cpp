@@ -223,7 +223,7 @@ bool Frm_Main::isUsableContentName(const QString& Name, bool Show)
             QStringLiteral("The name \"%1\" cannot be used for a file in the Contents.\n"
                            "A name must not be empty, \".\" or \"..\", must not hold \"/\", \"\\\" or \":\", "
                            "and may be at most 255 bytes long.")
-                .arg(Name),
+                .arg(VisibleText(Name)),
             MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
     return false;
 }
@@ -299,7 +299,7 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
             prompter().message(
                 QStringLiteral("The file %1 is too large to be Encrypted.\n"
                                "Files of 2 GB (2,147,483,648 bytes) or more cannot be stored in an Image.")
-                    .arg(mw::getFileName(path)),
+                    .arg(VisibleText(mw::getFileName(path))),
                 MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
             continue;
         }
@@ -311,7 +311,7 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
         while (!skip && names.contains(name)) {
             const int choice = prompter().customBox(
                 ProductTitle,
-                QStringLiteral("The file ") + name +
+                QStringLiteral("The file ") + VisibleText(name) +
                     QStringLiteral(" already exists in the Contents List.\nWhat would you like to do?"),
                 {{1, QStringLiteral("A&uto Rename")},
                  {0, QStringLiteral("&Rename")},
@@ -328,8 +328,8 @@ void Frm_Main::AddFilesInListTBE(const QStringList& Files)
                 // is refused at once.
                 for (;;) {
                     const std::optional<QString> typed = prompter().input(
-                        QStringLiteral("Rename of the file ") + arrived,
-                        QStringLiteral("The file ") + name +
+                        QStringLiteral("Rename of the file ") + VisibleText(arrived),
+                        QStringLiteral("The file ") + VisibleText(name) +
                             QStringLiteral(
                                 " already exists in the Contents List.\nPlease enter a new file name..."),
                         name, false);

@@ -9,6 +9,7 @@
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
+#include "TextCodec.h"
 
 #include <QAction>
 #include <QDir>
@@ -92,7 +93,7 @@ bool validateEncryption(Frm_Main& w)
             prompter().message(
                 QStringLiteral("The file %1 is too large to be Encrypted.\n"
                                "Files of 2 GB (2,147,483,648 bytes) or more cannot be stored in an Image.")
-                    .arg(row.Text),
+                    .arg(VisibleText(row.Text)),
                 MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
             return false;
         }

@@ -53,7 +53,7 @@ void Frm_Main::Cmd_SaveContents_Click()
         if (occupied(target)) {
             const int choice =
                 prompter().customBox(ProductTitle,
-                                     QStringLiteral("A file with the same name ") + name +
+                                     QStringLiteral("A file with the same name ") + VisibleText(name) +
                                          QStringLiteral(" already exists...\nWhat would you like to do?"),
                                      {{1, QStringLiteral("A&uto Rename")},
                                       {0, QStringLiteral("&Rename")},
@@ -66,7 +66,7 @@ void Frm_Main::Cmd_SaveContents_Click()
             } else if (choice == 1) {
                 for (;;) {
                     const std::optional<QString> typed =
-                        prompter().input(QStringLiteral("Rename of the file ") + name,
+                        prompter().input(QStringLiteral("Rename of the file ") + VisibleText(name),
                                          QStringLiteral("Please enter a new file name..."), name, false);
                     if (!typed || typed->isEmpty()) {
                         skip = true;

@@ -10,6 +10,7 @@
 #include "Mdl_Opts.h"
 #include "Prompter.h"
 #include "SessionFile.h"
+#include "TextCodec.h"
 
 #include <QAction>
 #include <QDir>
@@ -472,7 +473,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
             return prompter().customBox(
                 ProductTitle,
                 QStringLiteral("The file in the Contents To Be Encrypted with the ") + what +
-                    QStringLiteral(":\n") + value + QStringLiteral("\n") + problem +
+                    QStringLiteral(":\n") + VisibleText(value) + QStringLiteral("\n") + problem +
                     QStringLiteral("\nWhat would you like to do?"),
                 {{1, fixCaption}, {0, QStringLiteral("&Skip file")}, {2, QStringLiteral("&Abort load")}},
                 MsgIcon::Question, nullptr, false);

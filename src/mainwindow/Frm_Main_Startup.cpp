@@ -405,21 +405,21 @@ bool Frm_Main::canOpenHandOver() const
     return m_startupDone && !m_unloading && !m_unloaded && !m_closePending && !isBusy();
 }
 
-void Frm_Main::openHandOver(const QString& CmdLine)
+void Frm_Main::openHandOver(const QStringList& paths)
 {
-    m_handOvers->enqueue(CmdLine);
+    m_handOvers->enqueue(paths);
 }
 
-void Frm_Main::handOverRequested(const QString& CmdLine)
+void Frm_Main::handOverRequested(const QStringList& paths)
 {
     if (!canOpenHandOver()) {
         // Held in front of everything still in the queue, so the order stays as it arrived.
-        m_heldHandOvers.append(CmdLine);
+        m_heldHandOvers.append(paths);
         m_handOvers->setReady(false);
         m_handOverRetry->start();
         return;
     }
-    runHandOver(CmdLine);
+    runHandOver(paths);
 }
 
 void Frm_Main::retryHeldHandOvers()
@@ -441,14 +441,14 @@ void Frm_Main::retryHeldHandOvers()
     m_handOvers->setReady(true);
 }
 
-void Frm_Main::runHandOver(const QString& CmdLine)
+void Frm_Main::runHandOver(const QStringList& paths)
 {
     if (isMinimized())
         showNormal();
     show();
     raise();
     activateWindow();
-    OpenCommandLineFiles(CmdLine, *m_cmdLineFiles);
+    OpenCommandLineFiles(paths, *m_cmdLineFiles);
 }
 
 } // namespace tvl

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <zip.h>
 
@@ -142,6 +143,13 @@ bool validName(const QString& name)
     return re.match(name).hasMatch();
 }
 
+QString tooLargeDecoded()
+{
+    return QStringLiteral("The character's pictures and sounds together are too large: at most %1 MiB "
+                          "when unpacked.")
+        .arg(charlimits::kMaxDecodedBytes >> 20);
+}
+
 bool validEntryName(const QString& name)
 {
     return !name.isEmpty() && name.size() <= 200 && !name.startsWith(QLatin1Char('/')) &&
@@ -197,6 +205,17 @@ bool readCharacterBytes(const QByteArray& bytes, CharacterData& out, QString* er
     const QJsonArray anims = m.value(QStringLiteral("animations")).toArray();
     if (anims.isEmpty() || anims.size() > kMaxAnimations)
         return fail(error, QStringLiteral("The character has no animations or too many."));
+
+    // The pictures are counted from the manifest before any is decoded: a small file of many
+    // distinct, well-compressed pictures would otherwise grow to gigabytes in memory.
+    QSet<QString> pictureNames;
+    for (const QJsonValue& av : anims)
+        for (const QJsonValue& fv : av.toObject().value(QStringLiteral("frames")).toArray())
+            pictureNames.insert(fv.toObject().value(QStringLiteral("image")).toString());
+    const qint64 pictureBytes = qint64(w) * h * 4;
+    if (pictureBytes * pictureNames.size() > kMaxDecodedBytes)
+        return fail(error, tooLargeDecoded());
+    qint64 decodedBytes = pictureBytes * pictureNames.size();
 
     QHash<QString, int> imageIndex;
     QHash<QString, int> soundIndex;
@@ -263,6 +282,9 @@ bool readCharacterBytes(const QByteArray& bytes, CharacterData& out, QString* er
                     QByteArray data;
                     if (!zip.read(snd, kMaxSoundBytes, data, error))
                         return false;
+                    decodedBytes += data.size();
+                    if (decodedBytes > kMaxDecodedBytes)
+                        return fail(error, tooLargeDecoded());
                     if (!data.startsWith("RIFF") || data.mid(8, 4) != "WAVE")
                         return fail(error, QStringLiteral("The sound \"%1\" is not a WAV file.").arg(snd));
                     c.sounds.append(data);

@@ -61,6 +61,10 @@ inline constexpr int kMaxFrames = 8192;
 inline constexpr int kMaxImages = 1024;
 inline constexpr int kMinFrameMs = 10;
 inline constexpr int kMaxFrameMs = 10000;
+// What all pictures (decoded, 4 bytes a pixel) and sounds of one character may take together:
+// many times a real character (about 7 MiB), far below what the other limits allow (1,024
+// pictures of 512 x 512 pixels are 1 GiB).
+inline constexpr qint64 kMaxDecodedBytes = 128 * 1024 * 1024;
 } // namespace charlimits
 
 // The animations the program plays by name; a character without one of them is refused.

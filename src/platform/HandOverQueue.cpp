@@ -9,9 +9,9 @@ HandOverQueue::HandOverQueue(QObject* parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &HandOverQueue::deliver);
 }
 
-void HandOverQueue::enqueue(const QString& commandLine)
+void HandOverQueue::enqueue(const QStringList& paths)
 {
-    m_pending.enqueue(commandLine);
+    m_pending.enqueue(paths);
     schedule();
 }
 

@@ -2,7 +2,7 @@
 
 #include <QObject>
 #include <QQueue>
-#include <QString>
+#include <QStringList>
 #include <QTimer>
 
 namespace tvl {
@@ -15,7 +15,7 @@ class HandOverQueue : public QObject {
 public:
     explicit HandOverQueue(QObject* parent = nullptr);
 
-    void enqueue(const QString& commandLine);
+    void enqueue(const QStringList& paths);
     // The window calls this with false while an operation runs and with true when it may open
     // files again. The queue starts not ready.
     void setReady(bool ready);
@@ -23,14 +23,14 @@ public:
     int pendingCount() const { return int(m_pending.size()); }
 
 signals:
-    // Delivered from the event loop, 10 ms after the text arrived or the window became ready.
-    void openRequested(const QString& commandLine);
+    // Delivered from the event loop, 10 ms after the paths arrived or the window became ready.
+    void openRequested(const QStringList& paths);
 
 private:
     void schedule();
     void deliver();
 
-    QQueue<QString> m_pending;
+    QQueue<QStringList> m_pending;
     QTimer m_timer;
     bool m_ready = false;
     bool m_delivering = false;

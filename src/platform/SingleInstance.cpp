@@ -57,15 +57,43 @@ QString InstancePropName(const QString& appId)
     return appId + QStringLiteral("_APPLICATION");
 }
 
-QByteArray EncodeHandOver(const QString& text)
+QByteArray EncodeHandOver(const QStringList& paths)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray frame(FrameMagic, sizeof FrameMagic);
+    QByteArray body;
     char len[4];
-    qToLittleEndian<quint32>(quint32(utf8.size()), len);
+    for (const QString& path : paths) {
+        const QByteArray utf8 = path.toUtf8();
+        qToLittleEndian<quint32>(quint32(utf8.size()), len);
+        body.append(len, 4);
+        body.append(utf8);
+    }
+    QByteArray frame(FrameMagic, sizeof FrameMagic);
+    qToLittleEndian<quint32>(quint32(body.size()), len);
     frame.append(len, 4);
-    frame.append(utf8);
+    frame.append(body);
     return frame;
+}
+
+bool DecodeHandOverBody(const QByteArray& body, QStringList& paths)
+{
+    QStringList out;
+    qsizetype at = 0;
+    while (at < body.size()) {
+        if (body.size() - at < 4)
+            return false;
+        const quint32 len = qFromLittleEndian<quint32>(body.constData() + at);
+        at += 4;
+        if (len > quint64(body.size() - at))
+            return false;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString path = utf8(QByteArrayView(body.constData() + at, qsizetype(len)));
+        if (utf8.hasError())
+            return false;
+        out << std::move(path);
+        at += qsizetype(len);
+    }
+    paths = std::move(out);
+    return true;
 }
 
 SingleInstance::SingleInstance(QObject* parent) : SingleInstance(AppId(), AppPaths::runtimeDir(), parent) {}
@@ -110,7 +138,7 @@ bool SingleInstance::prepareFolder()
     return true;
 }
 
-bool SingleInstance::IsFirstInstance(const QString& handOverText)
+bool SingleInstance::IsFirstInstance(const QStringList& paths)
 {
     if (m_role == Role::First)
         return true;
@@ -133,7 +161,7 @@ bool SingleInstance::IsFirstInstance(const QString& handOverText)
             m_role = Role::Failed;
             return false;
         }
-        switch (sendHandOver(handOverText)) {
+        switch (sendHandOver(paths)) {
         case Delivery::Delivered:
             m_role = Role::HandedOver;
             return false;
@@ -169,9 +197,9 @@ bool SingleInstance::becomeFirst()
     return true;
 }
 
-SingleInstance::Delivery SingleInstance::sendHandOver(const QString& text)
+SingleInstance::Delivery SingleInstance::sendHandOver(const QStringList& paths)
 {
-    const QByteArray frame = EncodeHandOver(text);
+    const QByteArray frame = EncodeHandOver(paths);
     QLocalSocket s;
     s.connectToServer(socketPath());
     if (!s.waitForConnected(1000))
@@ -227,16 +255,15 @@ void SingleInstance::onPeerData(QLocalSocket* peer)
     if (have < HeaderBytes + len)
         return;
     const QByteArray body = peer->read(HeaderBytes + len).mid(HeaderBytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(body);
-    if (utf8.hasError()) {
+    QStringList paths;
+    if (!DecodeHandOverBody(body, paths)) {
         peer->abort();
         return;
     }
     peer->write(Ack);
     peer->flush();
     peer->disconnectFromServer();
-    emit handOverReceived(text);
+    emit handOverReceived(paths);
 }
 
 void SingleInstance::ReleaseInstanceMutex()

@@ -4,6 +4,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,7 +22,7 @@ QString InstanceMutexName(const QString& appId = AppId());
 QString InstancePropName(const QString& appId = AppId());
 
 // One running instance per user: the first start holds a lock file and listens on a local
-// socket; a later start sends its command line over that socket and ends. Both live in a 0700
+// socket; a later start sends the paths of its command line over that socket and ends. Both live in a 0700
 // folder of this user, and every connection is checked to come from this user, so no other
 // account can feed files to the running program.
 class SingleInstance : public QObject {
@@ -35,7 +36,7 @@ public:
         Failed,        // the runtime folder or the lock could not be used (see errorString)
     };
 
-    // Hand-over texts are command lines; anything longer is not from us.
+    // Hand-overs are the paths of a command line; anything longer is not from us.
     static constexpr qint64 MaxHandOverBytes = 4 * 1024 * 1024;
 
     explicit SingleInstance(QObject* parent = nullptr);
@@ -43,9 +44,8 @@ public:
     ~SingleInstance() override;
 
     // True in the first instance. False means this instance must end at once without touching
-    // anything the running one owns; handOverText has then been delivered when role() is
-    // HandedOver.
-    bool IsFirstInstance(const QString& handOverText);
+    // anything the running one owns; paths have then been delivered when role() is HandedOver.
+    bool IsFirstInstance(const QStringList& paths);
     void ReleaseInstanceMutex();
 
     Role role() const { return m_role; }
@@ -59,14 +59,14 @@ public:
     void setPeerTimeout(int ms) { m_peerTimeout = ms; }
 
 signals:
-    // In the first instance: the command line of a later start, exactly as it was sent.
-    void handOverReceived(const QString& commandLine);
+    // In the first instance: the paths of a later start, exactly as they were sent.
+    void handOverReceived(const QStringList& paths);
 
 private:
     bool prepareFolder();
     bool becomeFirst();
     enum class Delivery { NoListener, Delivered, Unconfirmed };
-    Delivery sendHandOver(const QString& text);
+    Delivery sendHandOver(const QStringList& paths);
     void onNewConnection();
     void onPeerData(QLocalSocket* peer);
 
@@ -80,8 +80,12 @@ private:
     int m_peerTimeout = 5000;
 };
 
-// Frame of one hand-over on the socket: "TVLH", the UTF-8 length (32-bit little-endian), the
-// UTF-8 text. The receiver answers "OK" once it has taken the text.
-QByteArray EncodeHandOver(const QString& text);
+// Frame of one hand-over on the socket: "TVLH", the length of the body (32-bit little-endian),
+// the body: for each path its UTF-8 length (32-bit little-endian) and its UTF-8 bytes. Every
+// path is counted out, never searched for, so any character may stand in one. The receiver
+// answers "OK" once it has taken the paths.
+QByteArray EncodeHandOver(const QStringList& paths);
+// The paths of a frame's body; false when the body is not one whole list of UTF-8 paths.
+bool DecodeHandOverBody(const QByteArray& body, QStringList& paths);
 
 } // namespace tvl

@@ -219,7 +219,7 @@ bool Frm_Main::Form_Load()
     m_instance =
         std::make_unique<SingleInstance>(QStringLiteral("Belvaine Fault Courier"), AppPaths::runtimeDir());
     m_instance->setHandOverTimeout(InstanceWaitMs);
-    if (!m_instance->IsFirstInstance(QString()) && m_instance->role() != SingleInstance::Role::Failed) {
+    if (!m_instance->IsFirstInstance({}) && m_instance->role() != SingleInstance::Role::Failed) {
         m_ended = true;
         return false;
     }

@@ -10,6 +10,7 @@
 #include "Mdl_Key.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,6 +244,46 @@ private slots:
         const QString again = m_dir.filePath("again.bmp");
         QCOMPARE(SaveBmp(again, img.Header, img.Pixels), quint8(0));
         QCOMPARE(fileBytes(again), file);
+    }
+
+    // Bytes behind the pixels are kept only up to a bound: past it the picture is taken with its
+    // pixels alone and a header that counts only them, whatever the file's header claims. A
+    // 1 x 1 picture whose header counts 2 GiB (a sparse file) used to be read whole.
+    void trailingBytesAreBounded_data()
+    {
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<qint64>("keptPixelBytes");
+        const qint64 pixel = 4; // one pixel and its row filler
+        QTest::newRow("at the bound")
+            << qint64(54) + pixel + kMaxBmpTrailingBytes << pixel + kMaxBmpTrailingBytes;
+        QTest::newRow("one past the bound") << qint64(54) + pixel + kMaxBmpTrailingBytes + 1 << pixel;
+        QTest::newRow("2 GiB in the header and the file") << qint64(0x7FFFFFFF) << pixel;
+    }
+
+    void trailingBytesAreBounded()
+    {
+        QFETCH(qint64, fileSize);
+        QFETCH(qint64, keptPixelBytes);
+        const QString p = m_dir.filePath("tail.bmp");
+        QVERIFY(test::writeFile(
+            p,
+            test::RawBmp{19778, qint32(fileSize), 54, 1, 1, 24, 0, QByteArray("\x01\x02\x03\0", 4)}.bytes()));
+        {
+            QFile f(p);
+            QVERIFY(f.resize(fileSize)); // sparse: costs no disk space
+        }
+        BmpImage img;
+        QCOMPARE(LoadBmp(p, img, false), qint16(BmpOk));
+        QCOMPARE(qint64(img.Pixels.size()), keptPixelBytes);
+        QCOMPARE(qint64(img.Header.bfSize), 54 + keptPixelBytes);
+        QCOMPARE(img.Pixels[0], quint8(1));
+        QCOMPARE(img.Pixels[2], quint8(3));
+
+        // Saved, it is a file of exactly what was kept.
+        const QString again = m_dir.filePath("again.bmp");
+        QCOMPARE(SaveBmp(again, img.Header, img.Pixels), quint8(0));
+        QCOMPARE(QFileInfo(again).size(), 54 + keptPixelBytes);
+        QFile::remove(p);
     }
 
     void refusals_data()

@@ -278,6 +278,40 @@ private slots:
         QCOMPARE(Opts.KeyFile, QStringLiteral("/old.tvlk"));
     }
 
+    // The size and the first line are looked at before the file is split into lines: a file of
+    // megabytes of line breaks behind the right first line is refused as too large instead of
+    // being split into millions of lines, while the largest key the generator makes still loads.
+    void sizeAndFirstLineBeforeSplitting_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("first line, then 8 MiB of line breaks")
+            << QByteArray("[Tarvelon Key File]\r\n") + QByteArray(8 << 20, '\n') << int(KeyFileTooLarge);
+        QTest::newRow("3 MiB of line breaks") << QByteArray(3 << 20, '\n') << int(NotKeyFile);
+        QTest::newRow("first line run on")
+            << QByteArray("[Tarvelon Key File]x\r\n") + KeyFileText().bytes() << int(NotKeyFile);
+
+        // What the generator writes at its largest: 256 codes of 16384 bits and a user name as
+        // long as its box takes (32,767 characters), each of three bytes.
+        KeyFileText longest;
+        longest.header[1] = "CreatorUser=" + QString(32767, QChar(0x65E5)).toUtf8();
+        longest.header[2] = "EncryptionStrength=16384";
+        for (int b = 0; b < 256; ++b)
+            longest.codes[size_t(b)] = QByteArray(16384 - 8, '0') + bits(b, 8);
+        QTest::newRow("largest generated key") << longest.bytes() << int(StrengthChanged);
+    }
+
+    void sizeAndFirstLineBeforeSplitting()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, status);
+        KeyFileInfo info;
+        KeyTable table;
+        QCOMPARE(int(ReadKeyFile(info, write(file), 8, table)), status);
+        QCOMPARE(table.isLoaded(), status == StrengthChanged);
+    }
+
     void headerValues()
     {
         tvl::test::ScriptedPrompter prompt;

@@ -66,6 +66,38 @@ private slots:
         QCOMPARE(bytes, QByteArray("?"));
     }
 
+    // Characters that are invisible or move the text around them are shown as their codes;
+    // everything else, letters of any script and emoji included, stays as it is.
+    void visibleText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("notes.txt") << QStringLiteral("notes.txt");
+        QTest::newRow("other scripts and emoji")
+            << QStringLiteral("\u00e9t\u00e9 \u65e5\u672c \U0001F600.txt")
+            << QStringLiteral("\u00e9t\u00e9 \u65e5\u672c \U0001F600.txt");
+        QTest::newRow("line breaks") << QStringLiteral("a\r\nb\n.txt")
+                                     << QStringLiteral("a<U+000D><U+000A>b<U+000A>.txt");
+        QTest::newRow("escape sequence") << QStringLiteral("\x1b[2Jx") << QStringLiteral("<U+001B>[2Jx");
+        QTest::newRow("delete and C1")
+            << QStringLiteral("a\x7f\u0085\u009b") << QStringLiteral("a<U+007F><U+0085><U+009B>");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("invoice\u202Efdp.exe") << QStringLiteral("invoice<U+202E>fdp.exe");
+        QTest::newRow("invisible and isolates")
+            << QStringLiteral("a\u200Bb\u2066c\u2069\u2028\uFEFF")
+            << QStringLiteral("a<U+200B>b<U+2066>c<U+2069><U+2028><U+FEFF>");
+        QTest::newRow("format character past the first plane")
+            << QStringLiteral("x\U000E0001") << QStringLiteral("x<U+E0001>");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QStringLiteral("<U+D800>");
+    }
+
+    void visibleText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(tvl::VisibleText(text), shown);
+    }
+
     void everyByteReadsAsOneCharacter()
     {
         QByteArray all;

@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -87,6 +88,26 @@ private slots:
         LoadDailyTips();
         QCOMPARE(DailyTips, tips);
         QVERIFY(p.calls().isEmpty());
+    }
+
+    // A tip of many short lines is read in time that grows with its length, not with its square:
+    // 320,000 one-character lines (640 KB with their line ends) used to hold the start-up for
+    // seconds; now they take milliseconds, well inside the bound.
+    void longTipReadsInLinearTime()
+    {
+        constexpr int lines = 320000;
+        QByteArray file("<NEWTIP>\r\n");
+        file.reserve(file.size() + 3 * lines);
+        for (int i = 0; i < lines; ++i)
+            file += "x\r\n";
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList tips = ParseDailyTips(file);
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(tips.size(), 2);
+        QCOMPARE(tips[1].size(), 3 * lines - 2);
+        QVERIFY(tips[1].startsWith(QLatin1String("x\r\nx\r\n")) && tips[1].endsWith(QLatin1String("\r\nx")));
+        QVERIFY2(ms < 3000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
     }
 
     // A missing or empty file is named in an exclamation box and leaves element 0 only.

@@ -73,36 +73,46 @@ private slots:
         QCOMPARE(ParseCommandLineHandOver(text), paths);
     }
 
-    void argumentsRoundTrip_data()
+    // Each argument is one path, made absolute and kept whole: quotes and blanks inside it are
+    // part of the name. An argument ending in a quote and a blank used to be re-split together
+    // with the next one into a path nobody named.
+    void pathsFromArguments_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("paths");
         QTest::newRow("absolute paths unchanged")
-            << QStringList{"/a/x y.BMP", "/b/./s.tvls"} << "\"/a/x y.BMP\" \"/b/./s.tvls\""
-            << QStringList{"/a/x y.BMP", "/b/./s.tvls"};
+            << QStringList{"/a/x y.BMP", "/b/./s.tvls"} << QStringList{"/a/x y.BMP", "/b/./s.tvls"};
         QTest::newRow("relative made absolute")
-            << QStringList{"k.tvlk", "sub/c.txt"} << "\"/work/k.tvlk\" \"/work/sub/c.txt\""
-            << QStringList{"/work/k.tvlk", "/work/sub/c.txt"};
+            << QStringList{"k.tvlk", "sub/c.txt"} << QStringList{"/work/k.tvlk", "/work/sub/c.txt"};
         QTest::newRow("quotes inside a name survive")
-            << QStringList{"/a/say \"hi\".txt", "/b\""} << "\"/a/say \"hi\".txt\" \"/b\"\""
-            << QStringList{"/a/say \"hi\".txt", "/b\""};
-        // A name that holds the separator would turn into two paths nobody named.
-        QTest::newRow("separator inside a name dropped")
-            << QStringList{"/x\" \"/etc/passwd", "/ok.bmp"} << "\"/ok.bmp\"" << QStringList{"/ok.bmp"};
-        QTest::newRow("empty argument dropped")
-            << QStringList{"", "/ok.bmp"} << "\"/ok.bmp\"" << QStringList{"/ok.bmp"};
-        QTest::newRow("no arguments") << QStringList() << "" << QStringList();
+            << QStringList{"/a/say \"hi\".txt", "/b\""} << QStringList{"/a/say \"hi\".txt", "/b\""};
+        QTest::newRow("quote and blank at the end")
+            << QStringList{"evil.tvls\" ", "b.bmp"} << QStringList{"/work/evil.tvls\" ", "/work/b.bmp"};
+        QTest::newRow("separator inside a name")
+            << QStringList{"/x\" \"/etc/passwd", "/ok.bmp"} << QStringList{"/x\" \"/etc/passwd", "/ok.bmp"};
+        QTest::newRow("empty argument dropped") << QStringList{"", "/ok.bmp"} << QStringList{"/ok.bmp"};
+        QTest::newRow("no arguments") << QStringList() << QStringList();
     }
 
-    void argumentsRoundTrip()
+    void pathsFromArguments()
     {
         QFETCH(QStringList, args);
-        QFETCH(QString, text);
         QFETCH(QStringList, paths);
-        const QString built = CommandLineFromArguments(args, QStringLiteral("/work"));
-        QCOMPARE(built, text);
-        QCOMPARE(ParseCommandLineHandOver(built), paths);
+        QCOMPARE(CommandLinePathsFromArguments(args, QStringLiteral("/work")), paths);
+    }
+
+    // Opened as a list, the paths are exactly the files named: the session that the quote and
+    // blank seemed to name is never loaded.
+    void listOpensOnlyTheNamedFiles()
+    {
+        test::ScriptedPrompter prompt;
+        prompt.answerIndex(3); // skip the bitmap
+        FakeWindow w;
+        OpenCommandLineFiles(CommandLinePathsFromArguments({"evil.tvls\" ", "b.bmp"}, "/work"), w);
+        QCOMPARE(w.log,
+                 (QStringList{"check /work/evil.tvls\" ", "add /work/evil.tvls\" ", "check /work/b.bmp"}));
+        QCOMPARE(prompt.calls().size(), 1);
+        QCOMPARE(prompt.calls()[0].text, BitmapQuestionText("/work/b.bmp"));
     }
 
     void classify_data()

@@ -200,6 +200,30 @@ private slots:
         QVERIFY(!m.remove(c));
     }
 
+    // A name from an encrypted image can hold line breaks, escape sequences or a right-to-left
+    // override; the lists show those as codes, so that no row can look like another name, while
+    // the row keeps the name itself for extracting and storing.
+    void namesAreShownVisibly()
+    {
+        const QString name = QStringLiteral("invoice\u202Efdp.exe\n\x1b[2J\x7f");
+        const QString shown = QStringLiteral("invoice<U+202E>fdp.exe<U+000A><U+001B>[2J<U+007F>");
+        ContentsModel m1(1);
+        ContentRow row;
+        row.Text = name;
+        m1.append(row);
+        QCOMPARE(m1.data(m1.index(0, ContentsModel::ColName)).toString(), shown);
+        QCOMPARE(m1.at(0).Text, name);
+        QCOMPARE(m1.names(), QStringList{name});
+
+        ContentsModel m0(0);
+        row.Path = QStringLiteral("/src/\u202E/") + name;
+        m0.append(row);
+        QCOMPARE(m0.data(m0.index(0, ContentsModel::ColName)).toString(), shown);
+        QCOMPARE(m0.data(m0.index(0, ContentsModel::ColPath)).toString(),
+                 QStringLiteral("/src/<U+202E>/") + shown);
+        QCOMPARE(m0.at(0).Path, row.Path);
+    }
+
     // The check box a list shows is the row's Checked; the view's click sets it and is heard.
     void checkBoxIsTheRowsCheckMark()
     {

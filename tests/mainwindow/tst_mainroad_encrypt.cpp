@@ -423,6 +423,30 @@ private slots:
         QCOMPARE(test::readAll(out + QStringLiteral("/report.txt")), QByteArray("decrypted report"));
     }
 
+    // A name from the image with a line break and a right-to-left override: the row and the
+    // conflict question show those as codes, and the file is still written under its own name.
+    void oddNamesShownVisiblyAndExtractedAsTheyAre()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        const QString name = QStringLiteral("report\n\u202Etxt.exe");
+        const quint64 row = listOneRow(w, name, "decrypted report");
+        QCOMPARE(test::cellOf(w, 1, row, 0), QStringLiteral("report<U+000A><U+202E>txt.exe"));
+        const QString out = env.path("out");
+        QDir().mkpath(out);
+        test::writeBytes(out + QLatin1Char('/') + name, "mine");
+
+        test::select(w, 1, row);
+        p.answerText(out);
+        p.answerIndex(2); // overwrite
+        w.Cmd_SaveContents_Click();
+        QVERIFY(p.saw(QStringLiteral("A file with the same name report<U+000A><U+202E>txt.exe already "
+                                     "exists...\nWhat would you like to do?")));
+        QCOMPARE(test::filesIn(out), QStringList{name});
+        QCOMPARE(test::readAll(out + QLatin1Char('/') + name), QByteArray("decrypted report"));
+    }
+
     // The boxes are not modal: a decryption or a new session can empty list 1 while the
     // conflict or the execute question is open. What the question was about is then gone, and
     // nothing of the new list may be touched in its name.

@@ -85,7 +85,7 @@ private slots:
     void secondStartHandsOverAndTouchesNothing()
     {
         SingleInstance first(AppId(), runDir());
-        QVERIFY(first.IsFirstInstance(QString()));
+        QVERIFY(first.IsFirstInstance({}));
         QSignalSpy got(&first, &SingleInstance::handOverReceived);
         putSentinels();
 
@@ -94,8 +94,9 @@ private slots:
                                QStringLiteral("dotted.dir/file.txt")})),
                  0);
         QCOMPARE(got.count(), 1);
-        QCOMPARE(got[0][0].toString(),
-                 QStringLiteral("\"%1/x y.BMP\" \"/abs/two.tvls\" \"%1/dotted.dir/file.txt\"").arg(work));
+        QCOMPARE(got[0][0].toStringList(),
+                 (QStringList{work + QStringLiteral("/x y.BMP"), QStringLiteral("/abs/two.tvls"),
+                              work + QStringLiteral("/dotted.dir/file.txt")}));
         QVERIFY(sentinelsThere());
         QVERIFY(!QFile::exists(dataDir() + QStringLiteral("/options.dat")));
         QVERIFY(!QFile::exists(dataDir() + QStringLiteral("/recent files.dat")));
@@ -137,7 +138,7 @@ private slots:
         w.close();
         // The instance is released with the window: the next start is a first one again.
         SingleInstance next(AppId(), runDir());
-        QVERIFY(next.IsFirstInstance(QString()));
+        QVERIFY(next.IsFirstInstance({}));
     }
 
     // Files handed over while the splash is up (the window not even made yet) are neither
@@ -158,7 +159,7 @@ private slots:
         p.answer(MsgAnswer::No);
 
         SingleInstance instance(AppId(), runDir());
-        QVERIFY(instance.IsFirstInstance(QString()));
+        QVERIFY(instance.IsFirstInstance({}));
         HandOverQueue early;
         connect(&instance, &SingleInstance::handOverReceived, &early, &HandOverQueue::enqueue);
         QCOMPARE(finish(start({QStringLiteral("first.tvlc")})), 0);
@@ -192,11 +193,11 @@ private slots:
         QVERIFY(QFileInfo::exists(socket));
 
         SingleInstance next(AppId(), runDir());
-        QVERIFY(next.IsFirstInstance(QString()));
+        QVERIFY(next.IsFirstInstance({}));
         QSignalSpy got(&next, &SingleInstance::handOverReceived);
         QCOMPARE(finish(start({QStringLiteral("/after/kill.tvls")})), 0);
         QCOMPARE(got.count(), 1);
-        QCOMPARE(got[0][0].toString(), QStringLiteral("\"/after/kill.tvls\""));
+        QCOMPARE(got[0][0].toStringList(), QStringList{QStringLiteral("/after/kill.tvls")});
     }
 };
 

@@ -78,14 +78,6 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-QString quoted(const QStringList& paths)
-{
-    QStringList q;
-    for (const QString& p : paths)
-        q << QLatin1Char('"') + p + QLatin1Char('"');
-    return q.join(QLatin1Char(' '));
-}
-
 const QString kStegoQuestion =
     QStringLiteral("Would you like to Load and set the Steganography Configuration of the file");
 
@@ -152,7 +144,7 @@ private slots:
 
         Frm_Main w;
         auto s = services();
-        s.commandLine = quoted({cfg});
+        s.commandLine = QStringList({cfg});
         QVERIFY(w.Form_Load(s));
         QVERIFY(errors.titles.isEmpty());
         QVERIFY(!sentinelsThere());
@@ -274,7 +266,7 @@ private slots:
         w.setSessionModified(true); // would be asked about in a normal shutdown
         auto s = services();
         s.instance = &later;
-        s.commandLine = quoted({env.path(QStringLiteral("x.bmp"))});
+        s.commandLine = QStringList({env.path(QStringLiteral("x.bmp"))});
         QVERIFY(!w.Form_Load(s));
         QVERIFY(w.uFlag);
         QCOMPARE(m_ended, 1);
@@ -431,17 +423,17 @@ private slots:
         };
 
         Frm_Main w;
-        w.openHandOver(quoted({files[1]}));
+        w.openHandOver(QStringList({files[1]}));
         QTest::qWait(60);
         QVERIFY(p.calls().isEmpty());
         auto s = services();
-        s.commandLine = quoted({files[0]});
+        s.commandLine = QStringList({files[0]});
         QVERIFY(w.Form_Load(s));
         QTRY_COMPARE(asked(), files.mid(0, 2));
 
         w.LockControls(false);
-        w.openHandOver(quoted({files[2]}));
-        w.openHandOver(quoted({files[3]}));
+        w.openHandOver(QStringList({files[2]}));
+        w.openHandOver(QStringList({files[3]}));
         QTest::qWait(150);
         QCOMPARE(asked(), files.mid(0, 2));
         w.LockControls(true);
@@ -474,7 +466,7 @@ private slots:
 
         Frm_Main w;
         auto s = services();
-        s.commandLine = quoted({key, enc, keyFile, cfg, plain});
+        s.commandLine = QStringList({key, enc, keyFile, cfg, plain});
         QVERIFY(w.Form_Load(s));
         QCOMPARE(w.contents(0).count(), 1);
         QCOMPARE(test::cell(w, 0, 0, 0), QStringLiteral("notes.txt"));

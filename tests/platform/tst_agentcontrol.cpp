@@ -3,7 +3,9 @@
 #include "AgentSpeech.h"
 #include "CharacterFixture.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QMenu>
 #include <QSignalSpy>
@@ -328,6 +330,49 @@ private slots:
         dup.append(again);
         twice.manifest[QStringLiteral("animations")] = dup;
         QTest::newRow("name twice") << zipped(twice) << "twice";
+
+        // Each within the limits of one picture or sound, together past what a character may
+        // take unpacked: 129 distinct pictures of 512 x 512 pixels (a few hundred bytes each in
+        // the file, 1 MiB each decoded), or 64 sounds of 2 MiB beside the pictures.
+        auto setIdleFrames = [](CharacterSpec& s, const QJsonArray& frames) {
+            QJsonArray a = s.manifest[QStringLiteral("animations")].toArray();
+            QJsonObject idle = a.last().toObject(); // "Idle1_1"
+            idle[QStringLiteral("frames")] = frames;
+            a[a.size() - 1] = idle;
+            s.manifest[QStringLiteral("animations")] = a;
+        };
+        CharacterSpec manyPictures = spec();
+        manyPictures.manifest[QStringLiteral("width")] = 512;
+        manyPictures.manifest[QStringLiteral("height")] = 512;
+        QJsonArray pictureFrames;
+        for (int i = 0; i < 129; ++i) {
+            QImage pic(512, 512, QImage::Format_ARGB32);
+            pic.fill(Qt::transparent);
+            pic.setPixel(i, 0, qRgba(i, 0, 0, 255));
+            QByteArray png;
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            pic.save(&buf, "PNG");
+            const QString name = QStringLiteral("p%1.png").arg(i);
+            manyPictures.files.insert(name, png);
+            pictureFrames.append(QJsonObject{{QStringLiteral("image"), name}, {QStringLiteral("ms"), 20}});
+        }
+        manyPictures.files.insert(QStringLiteral("f.png"), test::pngOfSize(512, 512));
+        setIdleFrames(manyPictures, pictureFrames);
+        QTest::newRow("pictures too large unpacked") << zipped(manyPictures) << "too large: at most 128 MiB";
+
+        CharacterSpec manySounds = spec();
+        QByteArray wav = QByteArray("RIFF\0\0\0\0WAVE", 12) + QByteArray(2 * 1024 * 1024 - 12, '\0');
+        QJsonArray soundFrames;
+        for (int i = 0; i < 64; ++i) {
+            const QString name = QStringLiteral("s%1.wav").arg(i);
+            manySounds.files.insert(name, wav);
+            soundFrames.append(QJsonObject{{QStringLiteral("image"), QStringLiteral("f.png")},
+                                           {QStringLiteral("ms"), 20},
+                                           {QStringLiteral("sound"), name}});
+        }
+        setIdleFrames(manySounds, soundFrames);
+        QTest::newRow("sounds too large unpacked") << zipped(manySounds) << "too large: at most 128 MiB";
     }
     void damagedFilesAreRefused()
     {

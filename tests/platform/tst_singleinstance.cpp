@@ -33,7 +33,7 @@ int runChild(const QStringList& args)
     if (mode == QLatin1String("second")) {
         AppPaths::ensureUserDirs();
         SingleInstance si;
-        if (si.IsFirstInstance(CommandLineFromArguments(args.mid(1), QDir::currentPath())))
+        if (si.IsFirstInstance(CommandLinePathsFromArguments(args.mid(1), QDir::currentPath())))
             return 10;
         switch (si.role()) {
         case SingleInstance::Role::HandedOver:
@@ -46,10 +46,10 @@ int runChild(const QStringList& args)
     }
     if (mode == QLatin1String("first")) {
         SingleInstance si;
-        if (!si.IsFirstInstance(QString()))
+        if (!si.IsFirstInstance({}))
             return 13;
-        QObject::connect(&si, &SingleInstance::handOverReceived, [](const QString& text) {
-            std::printf("got:%s\n", text.toUtf8().constData());
+        QObject::connect(&si, &SingleInstance::handOverReceived, [](const QStringList& paths) {
+            std::printf("got:%s\n", paths.join(QLatin1Char('|')).toUtf8().constData());
             std::fflush(stdout);
         });
         std::printf("ready\n");
@@ -63,7 +63,7 @@ int runChild(const QStringList& args)
         s.connectToServer(args.value(1));
         if (!s.waitForConnected(2000))
             return 0; // not even reachable
-        s.write(EncodeHandOver(QStringLiteral("\"/from/another/user.bmp\"")));
+        s.write(EncodeHandOver({QStringLiteral("/from/another/user.bmp")}));
         s.waitForBytesWritten(2000);
         if (s.waitForReadyRead(2000) && s.readAll().startsWith("OK"))
             return 1; // accepted: the fault
@@ -154,7 +154,7 @@ private slots:
     void secondStartHandsOverAndExits()
     {
         SingleInstance first;
-        QVERIFY(first.IsFirstInstance(QString()));
+        QVERIFY(first.IsFirstInstance({}));
         QCOMPARE(first.role(), SingleInstance::Role::First);
         QCOMPARE(QFileInfo(AppPaths::runtimeDir()).permissions() & GroupOther, QFile::Permissions());
         QCOMPARE(QFileInfo(first.socketPath()).permissions() & GroupOther, QFile::Permissions());
@@ -167,22 +167,31 @@ private slots:
                                       QStringLiteral("/b/john.smith/s.tvls"), QStringLiteral("rel.tvlk")});
         QCOMPARE(finish(child), 0);
         QCOMPARE(spy.size(), 1);
-        const QString expected = QStringLiteral("\"/a/x y.BMP\" \"/b/john.smith/s.tvls\" \"") +
-                                 m_root.path() + QStringLiteral("/rel.tvlk\"");
-        QCOMPARE(spy[0][0].toString(), expected);
-        QCOMPARE(ParseCommandLineHandOver(spy[0][0].toString()),
+        QCOMPARE(spy[0][0].toStringList(),
                  (QStringList{QStringLiteral("/a/x y.BMP"), QStringLiteral("/b/john.smith/s.tvls"),
                               m_root.filePath(QStringLiteral("rel.tvlk"))}));
+
+        // Quotes and blanks inside the arguments are part of the names: each argument arrives
+        // as one path and no other path is made of them.
+        QCOMPARE(finish(startChild({QStringLiteral("second"), QStringLiteral("evil.tvls\" "),
+                                    QStringLiteral("b.bmp"), QStringLiteral("/c/x\" \"/etc/passwd")})),
+                 0);
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy[1][0].toStringList(), (QStringList{m_root.filePath(QStringLiteral("evil.tvls\" ")),
+                                                        m_root.filePath(QStringLiteral("b.bmp")),
+                                                        QStringLiteral("/c/x\" \"/etc/passwd")}));
+        spy.clear();
 
         // Two starts at once: both command lines arrive.
         QProcess* a = startChild({QStringLiteral("second"), QStringLiteral("/one.bmp")});
         QProcess* b = startChild({QStringLiteral("second"), QStringLiteral("/two.bmp")});
         QCOMPARE(finish(a), 0);
         QCOMPARE(finish(b), 0);
-        QTRY_COMPARE(spy.size(), 3);
-        QStringList got{spy[1][0].toString(), spy[2][0].toString()};
+        QTRY_COMPARE(spy.size(), 2);
+        QStringList got{spy[0][0].toStringList().join(QLatin1Char('|')),
+                        spy[1][0].toStringList().join(QLatin1Char('|'))};
         got.sort();
-        QCOMPARE(got, (QStringList{QStringLiteral("\"/one.bmp\""), QStringLiteral("\"/two.bmp\"")}));
+        QCOMPARE(got, (QStringList{QStringLiteral("/one.bmp"), QStringLiteral("/two.bmp")}));
 
         // The later starts left the running instance's working folders alone.
         QCOMPARE(readFile(AppPaths::tempDir() + QStringLiteral("/feed_data.dat")),
@@ -200,23 +209,23 @@ private slots:
         // This process is the later start now; the child receives.
         {
             SingleInstance later;
-            QVERIFY(!later.IsFirstInstance(QStringLiteral("\"/p/a.bmp\"")));
+            QVERIFY(!later.IsFirstInstance({QStringLiteral("/p/a.bmp"), QStringLiteral("/p/b c.bmp")}));
             QCOMPARE(later.role(), SingleInstance::Role::HandedOver);
         }
         QVERIFY(first->waitForReadyRead(10000));
-        QCOMPARE(first->readLine().trimmed(), QByteArray("got:\"/p/a.bmp\""));
+        QCOMPARE(first->readLine().trimmed(), QByteArray("got:/p/a.bmp|/p/b c.bmp"));
 
         first->kill(); // SIGKILL: no clean-up at all
         first->waitForFinished();
         SingleInstance si;
         QVERIFY(QFile::exists(si.lockPath()));
         QVERIFY(QFile::exists(si.socketPath()));
-        QVERIFY(si.IsFirstInstance(QString()));
+        QVERIFY(si.IsFirstInstance({}));
 
         QSignalSpy spy(&si, &SingleInstance::handOverReceived);
         QCOMPARE(finish(startChild({QStringLiteral("second"), QStringLiteral("/after/kill.tvls")})), 0);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].toString(), QStringLiteral("\"/after/kill.tvls\""));
+        QCOMPARE(spy[0][0].toStringList(), QStringList{QStringLiteral("/after/kill.tvls")});
     }
 
     void badPeersAreDropped_data()
@@ -225,7 +234,9 @@ private slots:
         QTest::newRow("wrong magic") << QByteArray("GARBAGE!GARBAGE!");
         QTest::newRow("length over the limit") << QByteArray("TVLH") + le32(0xFFFFFFFF);
         QTest::newRow("more than announced") << QByteArray("TVLH") + le32(2) + "abcdef";
-        QTest::newRow("not UTF-8") << QByteArray("TVLH") + le32(2) + "\xFF\xFE";
+        QTest::newRow("not UTF-8") << QByteArray("TVLH") + le32(6) + le32(2) + "\xFF\xFE";
+        QTest::newRow("path longer than the body") << QByteArray("TVLH") + le32(6) + le32(3) + "ab";
+        QTest::newRow("body ends inside a length") << QByteArray("TVLH") + le32(2) + "ab";
         QTest::newRow("stops half-way") << QByteArray("TVLH") + le32(10) + "abc";
         QTest::newRow("silent") << QByteArray();
     }
@@ -235,7 +246,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         SingleInstance first;
         first.setPeerTimeout(300);
-        QVERIFY(first.IsFirstInstance(QString()));
+        QVERIFY(first.IsFirstInstance({}));
         QSignalSpy spy(&first, &SingleInstance::handOverReceived);
 
         QLocalSocket bad;
@@ -249,9 +260,10 @@ private slots:
         // The server still serves a well-formed hand-over afterwards.
         QLocalSocket good;
         good.connectToServer(first.socketPath());
-        good.write(EncodeHandOver(QStringLiteral("\"/ok.bmp\"")));
+        good.write(EncodeHandOver({QStringLiteral("/ok.bmp"), QString(), QStringLiteral("/a\"\nb")}));
         QTRY_COMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].toString(), QStringLiteral("\"/ok.bmp\""));
+        QCOMPARE(spy[0][0].toStringList(),
+                 (QStringList{QStringLiteral("/ok.bmp"), QString(), QStringLiteral("/a\"\nb")}));
         QTRY_VERIFY(good.bytesAvailable() >= 2 || good.state() == QLocalSocket::UnconnectedState);
         QCOMPARE(good.readAll(), QByteArray("OK"));
     }
@@ -261,7 +273,7 @@ private slots:
         if (geteuid() != 0)
             QSKIP("needs to switch to another account");
         SingleInstance first;
-        QVERIFY(first.IsFirstInstance(QString()));
+        QVERIFY(first.IsFirstInstance({}));
         QSignalSpy spy(&first, &SingleInstance::handOverReceived);
         // The private folder keeps the socket out of reach.
         QCOMPARE(finish(startChild({QStringLiteral("other-user"), first.socketPath()})), 0);
@@ -289,17 +301,17 @@ private slots:
         QVERIFY(holder.tryLock(0));
         SingleInstance later;
         later.setHandOverTimeout(300);
-        QVERIFY(!later.IsFirstInstance(QStringLiteral("\"/x.bmp\"")));
+        QVERIFY(!later.IsFirstInstance({QStringLiteral("/x.bmp")}));
         QCOMPARE(later.role(), SingleInstance::Role::NotHandedOver);
         holder.unlock();
 
         // Released: the next start is the first again.
         SingleInstance next;
-        QVERIFY(next.IsFirstInstance(QString()));
+        QVERIFY(next.IsFirstInstance({}));
         next.ReleaseInstanceMutex();
         QVERIFY(!QFile::exists(next.lockPath()));
         SingleInstance again;
-        QVERIFY(again.IsFirstInstance(QString()));
+        QVERIFY(again.IsFirstInstance({}));
     }
 
     void unusableFolderFails()
@@ -307,7 +319,7 @@ private slots:
         const QString blocker = m_root.filePath(QStringLiteral("not-a-folder"));
         writeFile(blocker, "x");
         SingleInstance si(AppId(), blocker + QStringLiteral("/tarvelon"));
-        QVERIFY(!si.IsFirstInstance(QString()));
+        QVERIFY(!si.IsFirstInstance({}));
         QCOMPARE(si.role(), SingleInstance::Role::Failed);
         QVERIFY(!si.errorString().isEmpty());
     }

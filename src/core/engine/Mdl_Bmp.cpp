@@ -304,12 +304,16 @@ qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, PixelBuffer&
 
     // A file in the program's own layout is taken with its header and every byte the header
     // counts to the pixels (trailing bytes included), so that it is saved again unchanged; a
-    // lying bfSize costs no memory, since the array never outgrows the file.
+    // lying bfSize costs no memory, since the array never outgrows the file. Past a small
+    // bound the trailing bytes are not read at all: a header may count gigabytes behind a
+    // single pixel, and the picture is whole without them.
     const bool own = parsed.infoSize == 40 && from == kBmpHeaderSize && !topDown && h.info.biCompression == 0;
     const qint64 stated = qint64(h.bfSize) - from;
     if (own && stated < needed)
         return BmpBadGeometry;
-    const qint64 size = own ? std::min(stated, inFile) : needed;
+    const qint64 kept = own ? std::min(stated, inFile) : needed;
+    const bool dropTrailing = kept - needed > kMaxBmpTrailingBytes;
+    const qint64 size = dropTrailing ? needed : kept;
 
     // The file is read straight into fresh memory (huge pages, not filled first): the read is
     // the only pass over it.
@@ -319,6 +323,8 @@ qint16 LoadBmp(const QString& path, BmpHeader& header, qint32& pad, PixelBuffer&
         return BmpUnreadable;
 
     BmpHeader out = h;
+    if (dropTrailing)
+        out.bfSize = qint32(kBmpHeaderSize + needed);
     if (!own) {
         if (topDown)
             flipRows(data.data(), rowBytes, rows);

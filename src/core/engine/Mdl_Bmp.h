@@ -38,6 +38,10 @@ constexpr int kBmpHeaderSize = 54;
 // The largest pixel array the program takes on (1 GiB): far above any picture a person hides
 // files in, far below what would exhaust memory when a header lies.
 constexpr qint64 kMaxBmpPixelBytes = qint64(1) << 30;
+// The most bytes behind the pixels that a file in the program's own layout keeps (and saves
+// again): the few bytes of padding some writers add, or a little more. A file whose header
+// counts more is taken with its pixels only.
+constexpr qint64 kMaxBmpTrailingBytes = qint64(1) << 20;
 
 enum BmpStatus : qint16 {
     BmpOk = 0,

@@ -72,7 +72,7 @@ bool openSource(const ContentsSource& row, qint64 at, QByteArray& name, QFile& f
 {
     name = toAnsi(row.Name);
     if (!IsStorableName(name)) {
-        setError(error, QStringLiteral("The file name \"%1\" cannot be stored.").arg(row.Name));
+        setError(error, QStringLiteral("The file name \"%1\" cannot be stored.").arg(VisibleText(row.Name)));
         return false;
     }
     f.setFileName(row.Path);
@@ -684,8 +684,9 @@ UnpackStatus WriteContainerFiles(const QByteArray& container, const std::vector<
             fd = ::open(native.constData(), kFlags, 0666);
         }
         if (fd < 0)
-            return undo(UnpackStatus::WriteFailed,
-                        QStringLiteral("The file %1 could not be created: %2").arg(path, systemError()));
+            return undo(
+                UnpackStatus::WriteFailed,
+                QStringLiteral("The file %1 could not be created: %2").arg(VisibleText(path), systemError()));
         written.push_back(path);
         const char* p = container.constData() + rec.DataOffset;
         for (qint64 left = rec.DataLength; left > 0;) {
@@ -695,8 +696,9 @@ UnpackStatus WriteContainerFiles(const QByteArray& container, const std::vector<
             if (n <= 0) {
                 const QString why = n < 0 ? systemError() : QStringLiteral("nothing could be written");
                 ::close(fd);
-                return undo(UnpackStatus::WriteFailed,
-                            QStringLiteral("The file %1 could not be written: %2").arg(path, why));
+                return undo(
+                    UnpackStatus::WriteFailed,
+                    QStringLiteral("The file %1 could not be written: %2").arg(VisibleText(path), why));
             }
             p += n;
             left -= n;
@@ -706,8 +708,9 @@ UnpackStatus WriteContainerFiles(const QByteArray& container, const std::vector<
             }
         }
         if (::close(fd) != 0)
-            return undo(UnpackStatus::WriteFailed,
-                        QStringLiteral("The file %1 could not be written: %2").arg(path, systemError()));
+            return undo(
+                UnpackStatus::WriteFailed,
+                QStringLiteral("The file %1 could not be written: %2").arg(VisibleText(path), systemError()));
         if (!step(1))
             return undo(UnpackStatus::Aborted, QString());
     }

@@ -1,5 +1,6 @@
 #include "Mdl_Key.h"
 
+#include "Mdl_KeyGen.h"
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
@@ -17,8 +18,16 @@ namespace {
 
 constexpr int kSlotMask = 511;
 
-// A key file of 256 codes of 16384 bits is about 4 MiB; anything far beyond is not a key file.
-constexpr qint64 kMaxKeyFileBytes = qint64(64) << 20;
+const QByteArray kFirstLine = QByteArrayLiteral("[Tarvelon Key File]");
+
+// The largest key file there can be: 256 code lines of the longest codes the generator makes,
+// each with its CR LF, and the lines before them. The generator writes a few hundred bytes
+// there and the user name, which its line edit holds to 32,767 characters (at most 96 KiB in
+// UTF-8); the rest is room for comments added by hand. Anything larger is refused before it
+// is read, so that no file costs more than a real one.
+constexpr qint64 kMaxKeyLinesBytes = qint64(256) * (kKeyGenMaxBits + 2);
+constexpr qint64 kMaxKeyHeaderBytes = qint64(256) << 10;
+constexpr qint64 kMaxKeyFileBytes = kMaxKeyLinesBytes + kMaxKeyHeaderBytes;
 
 bool packCode(const char* text, int length, quint64* words)
 {
@@ -36,25 +45,41 @@ bool packCode(const char* text, int length, quint64* words)
 }
 
 // Lines as a sequential text read gives them: ended by CR LF (or a lone CR or LF); a final
-// line end does not open another, empty line.
-std::vector<QByteArray> splitLines(const QByteArray& data)
-{
-    std::vector<QByteArray> lines;
-    qsizetype start = 0;
-    const qsizetype n = data.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.push_back(data.mid(start, i - start));
-        if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+// line end does not open another, empty line. Each line is a view into the data, taken one at a
+// time, so that a file of nothing but line breaks costs no more than its bytes.
+class LineReader {
+public:
+    explicit LineReader(QByteArrayView data) : m_data(data) {}
+
+    bool next(QByteArrayView& line)
+    {
+        const qsizetype n = m_data.size();
+        if (m_at >= n)
+            return false;
+        qsizetype end = m_at;
+        while (end < n && m_data[end] != '\r' && m_data[end] != '\n')
+            ++end;
+        line = m_data.sliced(m_at, end - m_at);
+        if (end < n && m_data[end] == '\r' && end + 1 < n && m_data[end + 1] == '\n')
+            ++end;
+        m_at = end + 1;
+        return true;
     }
-    if (start < n)
-        lines.push_back(data.mid(start));
-    return lines;
-}
+
+    // Skips lines up to and including the first that equals mark; false at the end of the data.
+    bool skipPast(QByteArrayView mark)
+    {
+        QByteArrayView line;
+        while (next(line))
+            if (line == mark)
+                return true;
+        return false;
+    }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_at = 0;
+};
 
 } // namespace
 
@@ -214,29 +239,31 @@ qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStreng
     }
     if (f.size() > kMaxKeyFileBytes)
         return KeyFileTooLarge;
-    const std::vector<QByteArray> lines = splitLines(f.readAll());
+    // The first line decides whether this is a key file at all; it is looked at before the
+    // rest is read.
+    const QByteArray start = f.peek(kFirstLine.size() + 1);
+    if (!start.startsWith(kFirstLine) ||
+        (start.size() > kFirstLine.size() && start.back() != '\r' && start.back() != '\n'))
+        return NotKeyFile;
+    const QByteArray data = f.readAll();
     f.close();
 
-    size_t at = 0;
-    if (lines.empty() || lines[0] != "[Tarvelon Key File]")
+    LineReader lines(data);
+    QByteArrayView line;
+    if (!lines.next(line) || line != kFirstLine)
         return NotKeyFile;
-    at = 1;
-    while (at < lines.size() && lines[at] != "[Header]")
-        ++at;
-    ++at; // past "[Header]" (or past the end)
+    lines.skipPast("[Header]");
 
-    if (at + 5 > lines.size())
-        return KeyFileDamaged;
     QByteArray values[5];
     for (int i = 0; i < 5; ++i) {
-        const QByteArray& line = lines[at + size_t(i)];
+        if (!lines.next(line))
+            return KeyFileDamaged;
         const qsizetype eq = line.indexOf('=');
         if (eq < 0)
             return KeyFileDamaged;
         const qsizetype next = line.indexOf('=', eq + 1);
-        values[i] = line.mid(eq + 1, next < 0 ? -1 : next - eq - 1);
+        values[i] = line.sliced(eq + 1, (next < 0 ? line.size() : next) - eq - 1).toByteArray();
     }
-    at += 5;
 
     bool strengthOk = false;
     const qint32 strength = values[2].trimmed().toInt(&strengthOk);
@@ -256,15 +283,16 @@ qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStreng
     read.InOrder = order != 0;
     info = read;
 
-    while (at < lines.size() && lines[at] != "[Keys]")
-        ++at;
-    ++at;
-    const size_t count = at < lines.size() ? lines.size() - at : 0;
-    if (count < 256)
+    lines.skipPast("[Keys]");
+    std::vector<QByteArray> codes;
+    codes.reserve(256);
+    while (lines.next(line)) {
+        if (codes.size() == 256)
+            return KeyFileDamaged;
+        codes.push_back(line.toByteArray());
+    }
+    if (codes.size() < 256)
         return KeysInsufficient;
-    if (count > 256)
-        return KeyFileDamaged;
-    const std::vector<QByteArray> codes(lines.begin() + qsizetype(at), lines.end());
 
     // Whether a code occurs again later, found by hashing rather than comparing every pair, so
     // that the first failing entry (and with it the status) is the one a pairwise check finds.

@@ -54,4 +54,50 @@ QString fromAnsi(const QByteArray& bytes)
     return ok ? text : fromWindows1252(bytes);
 }
 
+namespace {
+
+bool shownAsCode(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString VisibleText(const QString& text)
+{
+    QString out;
+    bool changed = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        if (shownAsCode(c)) {
+            if (!changed)
+                out = text.left(i);
+            changed = true;
+            out += QStringLiteral("<U+") +
+                   QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')) +
+                   QLatin1Char('>');
+        } else if (changed) {
+            out += QStringView(text).sliced(i, width);
+        }
+        i += width - 1;
+    }
+    // Names without such characters, nearly all of them, are given back as they are.
+    return changed ? out : text;
+}
+
 } // namespace tvl
