@@ -105,6 +105,16 @@ void Frm_Main::setupSessionCommands()
     BuildRecentMenu();
 }
 
+bool Frm_Main::refusedWhileBusy()
+{
+    if (!isBusy())
+        return false;
+    prompter().message(QStringLiteral("Another action is still in progress.\n"
+                                      "Please wait until it is complete, and then try again."),
+                       MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+    return true;
+}
+
 bool Frm_Main::isEncImgUnsaved() const
 {
     return !contents(1).isEmpty() && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted;
@@ -123,7 +133,7 @@ bool Frm_Main::askBeforeSessionChange(bool forLoad)
         if (choice != 0 && choice != 1)
             return false;
         // Going on after a cancelled or failed save would throw the image away.
-        if (choice == 0 && !Cmd_EncImgSave_Click())
+        if (choice == 0 && !withinSession([this] { return Cmd_EncImgSave_Click(); }))
             return false;
     }
     bool& changesOption = forLoad ? Opts.PromptSSLoadSession : Opts.PromptSSNewSession;
@@ -134,7 +144,7 @@ bool Frm_Main::askBeforeSessionChange(bool forLoad)
         if (choice != 0 && choice != 1)
             return false;
         if (choice == 0) {
-            mnu_SaveSession_Click();
+            withinSession([this] { mnu_SaveSession_Click(); });
             // The changes the user wanted kept are still unsaved: stay.
             if (SessionModified)
                 return false;
@@ -150,9 +160,12 @@ void Frm_Main::mnu_NewSession_Click()
 
 bool Frm_Main::startNewSessionIfAllowed()
 {
-    if (isBusy() || !askBeforeSessionChange(false))
+    if (refusedWhileBusy())
         return false;
-    NewSession();
+    SessionScope session(this);
+    if (!askBeforeSessionChange(false))
+        return false;
+    withinSession([this] { NewSession(); });
     return true;
 }
 
@@ -165,6 +178,8 @@ void Frm_Main::NewSession()
 {
     if (isBusy())
         return;
+    // The status line lets events through: nothing may start before the reset is whole.
+    BusyScope busy(this);
     for (int i = 0; i < 2; ++i) {
         Img.freeSurface(i);
         Img.Bmp[i] = BmpImage();
@@ -261,8 +276,11 @@ QString Frm_Main::AskSaveFileName(const QString& title)
 
 void Frm_Main::mnu_SaveSession_Click()
 {
-    if (isBusy())
+    if (refusedWhileBusy())
         return;
+    // From the name to the written file the session is the one the user asked to save: a load
+    // started from a question on the way would write its rows under this name.
+    SessionScope session(this);
     const QString previous = SessionfPath;
     if (SessionfPath.isEmpty()) {
         const QString name = AskSaveFileName(QStringLiteral("Save Session"));
@@ -280,8 +298,9 @@ void Frm_Main::mnu_SaveSession_Click()
 
 void Frm_Main::mnu_SaveSessionAs_Click()
 {
-    if (isBusy())
+    if (refusedWhileBusy())
         return;
+    SessionScope session(this);
     const QString name = AskSaveFileName(QStringLiteral("Save Session As..."));
     if (name.isEmpty())
         return;
@@ -301,6 +320,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
     const QString path = Path; // the caller's text may be SessionfPath itself
     if (path.isEmpty())
         return 0;
+    SessionScope session(this);
     if (isEncImgUnsaved() && Opts.PromptSaveEISaveSession) {
         const int choice = askYesNoCancel(
             QStringLiteral(
@@ -312,7 +332,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
         if (choice != 0 && choice != 1)
             return 2;
         if (choice == 0)
-            Cmd_EncImgSave_Click();
+            withinSession([this] { return Cmd_EncImgSave_Click(); });
     }
 
     SessionData d;
@@ -370,7 +390,7 @@ bool Frm_Main::locateSessionFile(const QString& subject, QString& path)
 
 void Frm_Main::abortSessionLoad()
 {
-    NewSession();
+    withinSession([this] { NewSession(); });
     pStat(kLoadFailed);
     LoadingSession = false;
     PlayAssistantReaction({}, false);
@@ -378,7 +398,12 @@ void Frm_Main::abortSessionLoad()
 
 bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
 {
-    if (isBusy() || !askBeforeSessionChange(true))
+    if (refusedWhileBusy())
+        return false;
+    // Held to the end of the load: a second load or a save started from one of its questions
+    // would mix two sessions.
+    SessionScope session(this);
+    if (!askBeforeSessionChange(true))
         return false;
     if (SelectFile) {
         QStringList chosen;
@@ -407,7 +432,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         mw::loadStegoConfig(cfg, key);
     }
 
-    NewSession();
+    withinSession([this] { NewSession(); });
     LoadingSession = true;
     PlayAssistantReaction({QStringLiteral("Reading")}, false);
     try {
@@ -429,13 +454,15 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         };
         QString keyImage, encImage, keyFile;
         if (!present(QStringLiteral("The Key Image with the path:"), d.KeyImagePath, keyImage) ||
-            (CheckFile(keyImage, false) == FileOk && LoadKeyImg(keyImage) != 0)) {
+            (CheckFile(keyImage, false) == FileOk &&
+             withinSession([&] { return LoadKeyImg(keyImage); }) != 0)) {
             abortSessionLoad();
             return false;
         }
         if (!d.EncImagePath.isEmpty() &&
             (!present(QStringLiteral("The Encrypted Image with the path:"), d.EncImagePath, encImage) ||
-             (CheckFile(encImage, false) == FileOk && LoadEncImg(encImage) != 0))) {
+             (CheckFile(encImage, false) == FileOk &&
+              withinSession([&] { return LoadEncImg(encImage); }) != 0))) {
             abortSessionLoad();
             return false;
         }
@@ -458,11 +485,11 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         UseableSpace = d.UseableSpace;
         if (Calculated) {
             noteCalculatedSettings();
-            Cmd_CalcSpace_Click();
+            withinSession([this] { Cmd_CalcSpace_Click(); });
         }
         Txt_Key->setText(d.StringKey);
         if (CheckFile(Img.ImgPath[EncryptedImage], false) == FileOk && (Encrypted || Decrypted))
-            Cmd_Decrypt_Click();
+            withinSession([this] { Cmd_Decrypt_Click(); });
 
         ContentsModel& list = contents(0);
         list.beginBatch();

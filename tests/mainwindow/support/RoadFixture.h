@@ -24,7 +24,7 @@ namespace tvl::test {
 inline void whenBusy(Frm_Main& w, std::function<void()> action)
 {
     QTimer::singleShot(0, &w, [&w, action] {
-        if (w.isBusy())
+        if (w.lockHeld())
             action();
         else
             whenBusy(w, action);
