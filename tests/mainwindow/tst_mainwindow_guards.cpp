@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -117,11 +118,11 @@ private slots:
         p.answer(MsgAnswer::Ok); // the refusal
         w.mnu_SaveSession_Click();
 
-        QVERIFY2(p.saw(kBusyRefusal), qPrintable(p.texts().join(" | ")));
         const SessionReadResult written = SessionFile::ReadFile(sessionA);
         QCOMPARE(written.Status, SessionReadStatus::Ok);
         QCOMPARE(written.Data.Rows.size(), 1);
         QCOMPARE(written.Data.Rows[0].Text, QStringLiteral("a.txt"));
+        QVERIFY2(p.saw(kBusyRefusal), qPrintable(p.texts().join(" | ")));
         QCOMPARE(w.SessionfPath, sessionA);
         QCOMPARE(w.windowTitle(), QStringLiteral("A.tvls - Tarvelon"));
         QCOMPARE(shownNames(w, 0), QStringList{QStringLiteral("a.txt")});
@@ -154,9 +155,9 @@ private slots:
         p.whileOpen([&] { w.LoadSession(false, two); });
         p.answer(MsgAnswer::Ok); // the refusal
         QVERIFY(w.LoadSession(false, one));
-        QVERIFY2(p.saw(kBusyRefusal), qPrintable(p.texts().join(" | ")));
         QCOMPARE(shownNames(w, 0), QStringList{QStringLiteral("b.txt")});
         QCOMPARE(w.SessionfPath, one);
+        QVERIFY2(p.saw(kBusyRefusal), qPrintable(p.texts().join(" | ")));
     }
 
     // An options file that cannot be read stays untouched by what changes on its own during a
@@ -304,6 +305,55 @@ private slots:
         QVERIFY(!w.PgBar->overlayText().isEmpty());
         w.PgBar->setValue(0);
         QCOMPARE(w.PgBar->overlayText(), QString());
+    }
+
+    // A hint wider than the status bar ends at a whole word, with an ellipsis; the panel never
+    // widens the window.
+    void longHintEndsAtAWholeWord()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.ShowBarInfo = true;
+        Frm_Main w;
+        w.resize(w.minimumWindowSize());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString hint = w.hintFor(w.Cmd_CalcSpace) + QLatin1Char(' ') + w.hintFor(w.Cmd_Encrypt);
+        w.SetStatusHint(hint);
+        auto* panel = qobject_cast<HintLabel*>(w.statPanel1);
+        QVERIFY(panel);
+        QCOMPARE(panel->text(), hint);
+        const QString shown = panel->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        const QString head = shown.chopped(1);
+        QVERIFY(hint.startsWith(head) && hint.at(head.size()) == QLatin1Char(' '));
+        QVERIFY(QFontMetrics(panel->font()).horizontalAdvance(shown) <= panel->contentsRect().width());
+        QCOMPARE(w.size(), w.minimumWindowSize());
+    }
+
+    // The File column shows whole names while there is room beside the other columns.
+    void fileColumnFitsTheNames()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString name = QStringLiteral("holiday pictures from the summer.zip");
+        w.appendContentRow(name, QStringLiteral("/a/b.zip"), 1);
+        test::addImageRow(w, name, 1);
+        for (int list = 0; list < 2; ++list) {
+            QTreeView* view = w.LstView_Contents[list];
+            const int needed = QFontMetrics(view->font()).horizontalAdvance(name);
+            QTRY_VERIFY2(
+                view->header()->sectionSize(0) > needed,
+                qPrintable(QStringLiteral("%1 <= %2").arg(view->header()->sectionSize(0)).arg(needed)));
+            int used = 0;
+            for (int c = 0; c < view->header()->count(); ++c)
+                used += view->header()->sectionSize(c);
+            QVERIFY(used <= view->viewport()->width());
+        }
     }
 
     // Quit asks the open image converter first, as its own close box would; its No keeps the
