@@ -146,7 +146,8 @@ public:
     bool canAddContents() const;
     // True while an engine operation's scan holds the lock.
     bool lockHeld() const { return m_lockHeld; }
-    // isBusy, and when it is, tells the user why the command does nothing now.
+    // isBusy, and when it is, tells the user why the command does nothing now (not under an
+    // operation's lock, which disables the commands the user could reach).
     bool refusedWhileBusy();
 
     void Cmd_KeyImgLoad_Click();

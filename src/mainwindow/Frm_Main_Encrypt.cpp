@@ -207,7 +207,7 @@ void reportEncryptionError(const QString& why)
 
 void Frm_Main::Cmd_Encrypt_Click()
 {
-    if (isBusy() || Img.KeyPixels().empty())
+    if (refusedWhileBusy() || Img.KeyPixels().empty())
         return;
     // Busy until this handler returns, not only while the lock is held: a close that came
     // meanwhile must find the new image and Encrypted set, or it would not ask about them.

@@ -54,7 +54,7 @@ void resetScrollBars(QScrollBar* h, QScrollBar* v, const BmpHeader& header)
 
 void Frm_Main::Cmd_KeyImgLoad_Click()
 {
-    if (isBusy())
+    if (refusedWhileBusy())
         return;
     QString name;
     {
@@ -165,7 +165,7 @@ bool Frm_Main::continueAfterUnsavedQuestion()
 
 void Frm_Main::Cmd_EncImgLoad_Click()
 {
-    if (isBusy() || !continueAfterUnsavedQuestion())
+    if (refusedWhileBusy() || !continueAfterUnsavedQuestion())
         return;
     QString name;
     {

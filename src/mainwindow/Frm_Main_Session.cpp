@@ -109,6 +109,10 @@ bool Frm_Main::refusedWhileBusy()
 {
     if (!isBusy())
         return false;
+    // Under an operation's lock the commands are disabled: only a program's own call gets here,
+    // and it is told by the result.
+    if (m_lockHeld)
+        return true;
     prompter().message(QStringLiteral("Another action is still in progress.\n"
                                       "Please wait until it is complete, and then try again."),
                        MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);

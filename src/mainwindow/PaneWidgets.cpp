@@ -125,25 +125,30 @@ void HintLabel::paintEvent(QPaintEvent*)
 TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent)
 {
     setTextVisible(false);
-    // The text belongs to the run that wrote it: a bar that goes back (emptied by a new session,
-    // refilled by the archive's packing) no longer shows that run's figures.
-    connect(this, &QProgressBar::valueChanged, this, [this](int value) {
-        if (value < m_lastValue && !m_overlay.isEmpty())
-            setOverlayText(QString());
-        m_lastValue = value;
-    });
 }
 
 void TextProgressBar::setOverlayText(const QString& text)
 {
     m_overlay = text;
+    m_overlayMax = maximum();
+    m_overlayValue = value();
     update();
+}
+
+QString TextProgressBar::overlayText() const
+{
+    // The text belongs to the run that wrote it: a bar that went back (emptied by a new session)
+    // or took another range (refilled by the archive's packing) no longer shows its figures.
+    if (maximum() != m_overlayMax || value() < m_overlayValue)
+        return QString();
+    return m_overlay;
 }
 
 void TextProgressBar::paintEvent(QPaintEvent* e)
 {
     QProgressBar::paintEvent(e);
-    if (m_overlay.isEmpty())
+    const QString overlay = overlayText();
+    if (overlay.isEmpty())
         return;
     // White on the filled part of the bar; on the empty groove white would vanish, so there the
     // text takes the window's text colour.
@@ -153,10 +158,10 @@ void TextProgressBar::paintEvent(QPaintEvent* e)
     QPainter p(this);
     p.setClipRect(0, 0, filled, height());
     p.setPen(Qt::white);
-    p.drawText(rect(), flags, m_overlay);
+    p.drawText(rect(), flags, overlay);
     p.setClipRect(filled, 0, width() - filled, height());
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), flags, m_overlay);
+    p.drawText(rect(), flags, overlay);
 }
 
 } // namespace tvl

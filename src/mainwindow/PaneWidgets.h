@@ -71,14 +71,16 @@ class TextProgressBar : public QProgressBar {
 public:
     explicit TextProgressBar(QWidget* parent = nullptr);
     void setOverlayText(const QString& text);
-    QString overlayText() const { return m_overlay; }
+    // The text as the bar shows it now.
+    QString overlayText() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
     QString m_overlay;
-    int m_lastValue = 0;
+    int m_overlayMax = 0; // the range and the value the text was written at
+    int m_overlayValue = 0;
 };
 
 // The status bar's hint panel: text() keeps the whole hint; a hint wider than the panel is shown

@@ -300,10 +300,17 @@ private slots:
         QCOMPARE(w.PgBar->value(), 0);
         QCOMPARE(w.PgBar->overlayText(), QString());
 
-        // A second use of the bar (the archive's packing) starts again from 0.
-        w.UpdateProgress(9);
+        // The archive's packing fills the bar again, on a range of its own, as the save does it.
+        w.PgBar->setValue(10);
+        w.UpdateProgress(10);
         QVERIFY(!w.PgBar->overlayText().isEmpty());
+        const int oldMax = w.PgBar->maximum();
+        w.PgBar->setMaximum(100);
         w.PgBar->setValue(0);
+        w.PgBar->setValue(60);
+        QCOMPARE(w.PgBar->overlayText(), QString());
+        w.PgBar->setValue(0);
+        w.PgBar->setMaximum(oldMax);
         QCOMPARE(w.PgBar->overlayText(), QString());
     }
 
