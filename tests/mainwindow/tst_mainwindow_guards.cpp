@@ -70,13 +70,7 @@ class TestMainGuards : public QObject {
     Q_OBJECT
 
     int m_ended = 0;
-    Frm_Main::StartupServices services()
-    {
-        Frm_Main::StartupServices s;
-        s.screenSize = [] { return QSize(1280, 1024); };
-        s.endProgram = [this] { ++m_ended; };
-        return s;
-    }
+    Frm_Main::StartupServices services() { return test::countingServices(m_ended); }
 
 private slots:
     void init()

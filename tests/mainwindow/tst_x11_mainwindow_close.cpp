@@ -7,48 +7,10 @@
 
 #include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace tvl;
 using test::ScriptedPrompter;
-
-namespace {
-
-// A 24-bit bitmap of w x h pixels, every pixel a little different from its neighbours; made
-// as raw bytes, since a picture this size is too slow to paint pixel by pixel.
-QByteArray noisyBmp(int w, int h)
-{
-    const qint64 stride = (qint64(w) * 3 + 3) & ~qint64(3);
-    QByteArray b(54 + stride * h, '\0');
-    auto put32 = [&b](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, quint32(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, quint32(w));
-    put32(22, quint32(h));
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, quint32(stride * h));
-    char* px = b.data() + 54;
-    quint32 seed = 12345;
-    for (int y = 0; y < h; ++y) {
-        char* row = px + stride * y;
-        for (qint64 i = 0; i < qint64(w) * 3; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            row[i] = char(seed >> 24);
-        }
-    }
-    return b;
-}
-
-} // namespace
 
 // Closing the real window while a large encryption runs: the abort question is answered No,
 // the encryption goes on to its end, and only then does the shutdown ask its questions, the
@@ -71,7 +33,7 @@ private slots:
         Opts.PromptSSonQuit = true;
         Opts.PromptSEIonQuit = true;
 
-        const QString key = test::writeBytes(env.path("key.bmp"), noisyBmp(6000, 4000));
+        const QString key = test::writeNoisyBmp(env.path("key.bmp"), 6000, 4000);
         QCOMPARE(w.LoadKeyImg(key), quint8(0));
         w.Cmd_CalcSpace_Click();
         QVERIFY(w.Calculated);

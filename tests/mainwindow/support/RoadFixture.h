@@ -31,6 +31,16 @@ inline void whenBusy(Frm_Main& w, std::function<void()> action)
     });
 }
 
+// Start-up services for a window under test: a 1280 x 1024 screen, no assistant, and the end of
+// the program counted in ended.
+inline Frm_Main::StartupServices countingServices(int& ended)
+{
+    Frm_Main::StartupServices s;
+    s.screenSize = [] { return QSize(1280, 1024); };
+    s.endProgram = [&ended] { ++ended; };
+    return s;
+}
+
 // Answers every error window with OK and keeps its title and its text.
 struct ErrorCatcher {
     ErrorCatcher()
