@@ -381,6 +381,14 @@ private slots:
         QCOMPARE(m_ended, 0);
         QVERIFY(!w.unloaded() && converter->isVisible());
 
+        // While the converter waits in a question of its own it cannot be asked: it stays in
+        // front, and so does the program.
+        p.answerFiles({});
+        p.whileOpen([&] { w.mnu_Quit->trigger(); });
+        converter->Cmd_Add_Click();
+        QCOMPARE(m_ended, 0);
+        QVERIFY(!w.unloaded() && converter->isVisible());
+
         p.answer(MsgAnswer::Yes);
         w.mnu_Quit->trigger();
         QCOMPARE(m_ended, 1);
