@@ -398,6 +398,8 @@ private:
     bool askBeforeSessionChange(bool forLoad);
     // A new session, unless an operation runs or the user keeps the current one: whether one began.
     bool startNewSessionIfAllowed();
+    // NewSession's reset itself, for the session commands that hold the session meanwhile.
+    void resetSession();
     bool locateSessionFile(const QString& subject, QString& path);
     void abortSessionLoad();
     bool isEncImgUnsaved() const;

@@ -169,7 +169,7 @@ bool Frm_Main::startNewSessionIfAllowed()
     SessionScope session(this);
     if (!askBeforeSessionChange(false))
         return false;
-    withinSession([this] { NewSession(); });
+    resetSession();
     return true;
 }
 
@@ -182,8 +182,11 @@ void Frm_Main::NewSession()
 {
     if (isBusy())
         return;
-    // The status line lets events through: nothing may start before the reset is whole.
-    BusyScope busy(this);
+    resetSession();
+}
+
+void Frm_Main::resetSession()
+{
     for (int i = 0; i < 2; ++i) {
         Img.freeSurface(i);
         Img.Bmp[i] = BmpImage();
@@ -394,7 +397,7 @@ bool Frm_Main::locateSessionFile(const QString& subject, QString& path)
 
 void Frm_Main::abortSessionLoad()
 {
-    withinSession([this] { NewSession(); });
+    resetSession();
     pStat(kLoadFailed);
     LoadingSession = false;
     PlayAssistantReaction({}, false);
@@ -436,7 +439,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         mw::loadStegoConfig(cfg, key);
     }
 
-    withinSession([this] { NewSession(); });
+    resetSession();
     LoadingSession = true;
     PlayAssistantReaction({QStringLiteral("Reading")}, false);
     try {
