@@ -134,8 +134,10 @@ public:
     void setCommandEnabled(Command command, bool enabled);
 
     // ---- Public procedures ----
-    // True while an operation holds the lock or an image is being loaded: anything that would
-    // replace the images or start another operation is refused meanwhile.
+    // True from the start to the end of an operation's handler (not only while its lock is
+    // held), while an image is loaded, and while a session command or an add asks its
+    // questions: anything that would replace the images, the rows or the session, or start
+    // another operation, is refused meanwhile.
     bool isBusy() const
     {
         return m_lockHeld || m_busyDepth > 0 || m_sessionDepth > 0 || m_operationDepth > 0;

@@ -382,7 +382,10 @@ bool Frm_Main::closeToolWindows()
                                w->objectName() == QLatin1String("Frm_CreateCompArcv")))
             tools << w;
     for (const QPointer<QWidget>& tool : tools) {
-        if (tool && tool->isVisible() && !tool->close() && tool && tool->isVisible()) {
+        if (!tool || !tool->isVisible())
+            continue;
+        tool->close();
+        if (tool && tool->isVisible()) {
             tool->raise();
             tool->activateWindow();
             return false;

@@ -377,7 +377,7 @@ private slots:
 
         p.answer(MsgAnswer::No);
         w.mnu_Quit->trigger();
-        QVERIFY2(p.saw(QStringLiteral("The List is not empty")), qPrintable(p.texts().join(" | ")));
+        QCOMPARE(p.texts().filter(QStringLiteral("The List is not empty")).size(), 1);
         QCOMPARE(m_ended, 0);
         QVERIFY(!w.unloaded() && converter->isVisible());
 
