@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -237,6 +238,35 @@ private slots:
         QVERIFY(addedWhileBusy);
         QVERIFY(w.Calculated);
         QCOMPARE(shownNames(w, 0), (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+        QVERIFY2(p.calls().isEmpty(), qPrintable(p.texts().join(" | ")));
+    }
+
+    // A file added during an encryption stays in list 0 for the next one: the encryption moves
+    // the rows it took at its start, and only those.
+    void addDuringAnEncryption()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.SortConLists = false;
+        Frm_Main w;
+        w.show();
+        QCOMPARE(w.LoadKeyImg(test::writeNoisyBmp(env.path("key.bmp"), 64, 64)), quint8(0));
+        w.Cmd_CalcSpace_Click();
+        QVERIFY(w.Calculated);
+        w.Txt_Key->setText(QStringLiteral("a long enough key"));
+        w.AddFilesInListTBE({QString(), test::writeBytes(env.path("a.txt"), "aaa")});
+        const QString later = test::writeBytes(env.path("later.txt"), "later");
+        bool added = false;
+        test::whenBusy(w, [&] {
+            w.AddFilesInListTBE({QString(), later});
+            added = true;
+        });
+        w.Cmd_Encrypt_Click();
+        QVERIFY(added);
+        QVERIFY2(w.Encrypted, qPrintable(p.texts().join(" | ")));
+        QCOMPARE(shownNames(w, 1), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(shownNames(w, 0), QStringList{QStringLiteral("later.txt")});
+        QVERIFY(w.Cmd_RemoveSelected[0]->isEnabled());
         QVERIFY2(p.calls().isEmpty(), qPrintable(p.texts().join(" | ")));
     }
 
