@@ -195,9 +195,8 @@ private slots:
         QCOMPARE(Img.ImgPath[EncryptedImage], enc);
     }
 
-    // Adding while another add asks about a duplicate is refused with a word; adding during a
-    // calculation goes into list 0.
-    void addWhileBusy()
+    // Adding while another add asks about a duplicate is refused with a word.
+    void addWhileAnotherAddAsks()
     {
         test::TestEnv env;
         ScriptedPrompter p;
@@ -207,7 +206,6 @@ private slots:
         const QString a1 = test::writeBytes(env.path("one/a.txt"), "1");
         const QString a2 = test::writeBytes(env.path("two/a.txt"), "2");
         const QString b = test::writeBytes(env.path("one/b.txt"), "b");
-        const QString c = test::writeBytes(env.path("one/c.txt"), "c");
         Frm_Main w;
         w.AddFilesInListTBE({QString(), a1});
 
@@ -225,26 +223,23 @@ private slots:
         p.answer(MsgAnswer::Ok);
         w.AddFilesInListTBE({QString(), a2});
         QVERIFY(p.saw(kAddRefusal));
-
-        // During a calculation the list takes the file.
-        p.clear();
-        QCOMPARE(w.LoadKeyImg(test::writeNoisyBmp(env.path("key.bmp"), 400, 300)), quint8(0));
-        bool addedWhileBusy = false;
-        test::whenBusy(w, [&] {
-            addedWhileBusy = w.isBusy();
-            w.AddFilesInListTBE({QString(), c});
-        });
-        w.Cmd_CalcSpace_Click();
-        QVERIFY(addedWhileBusy);
-        QVERIFY(w.Calculated);
-        QCOMPARE(shownNames(w, 0), (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
-        QVERIFY2(p.calls().isEmpty(), qPrintable(p.texts().join(" | ")));
     }
 
-    // A file added during an encryption stays in list 0 for the next one: the encryption moves
-    // the rows it took at its start, and only those.
-    void addDuringAnEncryption()
+    // During a calculation or an encryption list 0 takes a file: the encryption moves the rows
+    // it took at its start, and only those, so the new one stays for the next encryption.
+    void addDuringAnOperation_data()
     {
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<QStringList>("list0");
+        QTest::addColumn<QStringList>("list1");
+        QTest::newRow("calculation") << false << QStringList{"a.txt", "later.txt"} << QStringList{};
+        QTest::newRow("encryption") << true << QStringList{"later.txt"} << QStringList{"a.txt"};
+    }
+    void addDuringAnOperation()
+    {
+        QFETCH(bool, encrypt);
+        QFETCH(QStringList, list0);
+        QFETCH(QStringList, list1);
         test::TestEnv env;
         ScriptedPrompter p;
         Opts.SortConLists = false;
@@ -261,11 +256,14 @@ private slots:
             w.AddFilesInListTBE({QString(), later});
             added = true;
         });
-        w.Cmd_Encrypt_Click();
+        if (encrypt)
+            w.Cmd_Encrypt_Click();
+        else
+            w.Cmd_CalcSpace_Click();
         QVERIFY(added);
-        QVERIFY2(w.Encrypted, qPrintable(p.texts().join(" | ")));
-        QCOMPARE(shownNames(w, 1), QStringList{QStringLiteral("a.txt")});
-        QCOMPARE(shownNames(w, 0), QStringList{QStringLiteral("later.txt")});
+        QVERIFY2(w.Calculated && w.Encrypted == encrypt, qPrintable(p.texts().join(" | ")));
+        QCOMPARE(shownNames(w, 0), list0);
+        QCOMPARE(shownNames(w, 1), list1);
         QVERIFY(w.Cmd_RemoveSelected[0]->isEnabled());
         QVERIFY2(p.calls().isEmpty(), qPrintable(p.texts().join(" | ")));
     }
