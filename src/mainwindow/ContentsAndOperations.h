@@ -35,6 +35,9 @@ void setListSorted(QTreeView* view, bool on);
 // Copies source over target: the new file is written beside the target and renamed over it,
 // so an existing file of that name (or a link there) is replaced whole or not at all.
 bool replaceFileCopy(const QString& source, const QString& target);
+// Copies source into a new file at target, as a plain copy does: false, and nothing left behind,
+// when target already exists (a file or a link) or the copy fails.
+bool copyToNewFile(const QString& source, const QString& target);
 } // namespace road
 
 struct Frm_Main::MainRoadState {

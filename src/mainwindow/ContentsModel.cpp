@@ -3,6 +3,7 @@
 #include "MainServices.h"
 #include "TextCodec.h"
 
+#include <QCollator>
 #include <QHash>
 #include <algorithm>
 #include <span>
@@ -27,9 +28,54 @@ QString nameText(const ContentRow& r)
 {
     return VisibleText(r.Text);
 }
+// Names and paths sort as a file manager shows them: letters whatever their case, numbers by
+// value ("file2" before "file10"); names that differ in case only keep one fixed order. The
+// numbers are compared here: the collator's own numeric mode is missing from some builds.
+int compareRuns(QStringView a, QStringView b)
+{
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    auto run = [](QStringView s, qsizetype from) {
+        const bool digits = s[from].isDigit();
+        qsizetype to = from;
+        while (to < s.size() && s[to].isDigit() == digits)
+            ++to;
+        return s.mid(from, to - from);
+    };
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        QStringView x = run(a, i), y = run(b, j);
+        i += x.size();
+        j += y.size();
+        int order = 0;
+        if (x[0].isDigit() && y[0].isDigit()) {
+            auto value = [](QStringView d) {
+                qsizetype k = 0;
+                while (k + 1 < d.size() && d[k] == QLatin1Char('0'))
+                    ++k;
+                return d.mid(k);
+            };
+            const QStringView vx = value(x), vy = value(y);
+            order = vx.size() != vy.size() ? (vx.size() < vy.size() ? -1 : 1) : vx.compare(vy);
+        } else {
+            order = collator.compare(x, y);
+        }
+        if (order != 0)
+            return order;
+    }
+    return (i < a.size()) - (j < b.size());
+}
+bool textLess(const QString& a, const QString& b)
+{
+    const int order = compareRuns(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
 bool nameLess(const ContentRow& a, const ContentRow& b)
 {
-    return a.Text < b.Text;
+    return textLess(a.Text, b.Text);
 }
 QString sizeText(const ContentRow& r)
 {
@@ -44,7 +90,7 @@ const ColumnDef kColumns0[] = {
     {"File", nameText, nameLess},
     {"Size", sizeText, sizeLess},
     {"Path", [](const ContentRow& r) { return VisibleText(r.Path); },
-     [](const ContentRow& a, const ContentRow& b) { return a.Path < b.Path; }},
+     [](const ContentRow& a, const ContentRow& b) { return textLess(a.Path, b.Path); }},
 };
 
 const ColumnDef kColumns1[] = {
@@ -72,10 +118,13 @@ ContentsModel::ContentsModel(int list, QObject* parent) : QAbstractTableModel(pa
 
 int ContentsModel::position(quint64 id) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id)
-            return int(i);
-    return -1;
+    if (m_positions.isEmpty() && !m_rows.empty()) {
+        m_positions.reserve(qsizetype(m_rows.size()));
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_positions.insert(m_rows[i].id, int(i));
+    }
+    const auto it = m_positions.constFind(id);
+    return it == m_positions.constEnd() ? -1 : *it;
 }
 
 const ContentRow* ContentsModel::find(quint64 id) const
@@ -109,6 +158,7 @@ quint64 ContentsModel::append(ContentRow row)
             m_rows.begin());
     beginInsertRows(QModelIndex(), int(pos), int(pos));
     m_rows.insert(m_rows.begin() + qsizetype(pos), std::move(row));
+    m_positions.clear();
     endInsertRows();
     return m_rows[pos].id;
 }
@@ -120,6 +170,7 @@ bool ContentsModel::remove(quint64 id)
         return false;
     beginRemoveRows(QModelIndex(), pos, pos);
     m_rows.erase(m_rows.begin() + pos);
+    m_positions.clear();
     endRemoveRows();
     return true;
 }
@@ -136,6 +187,7 @@ int ContentsModel::remove(const QSet<quint64>& ids)
             --first;
         beginRemoveRows(QModelIndex(), first, pos);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + pos + 1);
+        m_positions.clear();
         endRemoveRows();
         removed += pos - first + 1;
         pos = first;
@@ -149,6 +201,7 @@ void ContentsModel::clear()
         return;
     beginResetModel();
     m_rows.clear();
+    m_positions.clear();
     endResetModel();
 }
 
@@ -250,6 +303,7 @@ void ContentsModel::sortRows()
         ids.push_back(i.isValid() ? m_rows[size_t(i.row())].id : 0);
     std::stable_sort(m_rows.begin(), m_rows.end(),
                      [this](const ContentRow& a, const ContentRow& b) { return lessThan(a, b); });
+    m_positions.clear();
     if (!before.isEmpty()) {
         QHash<quint64, int> at;
         at.reserve(qsizetype(m_rows.size()));

@@ -6,6 +6,7 @@
 // views' items.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
 #include <QSet>
 #include <QString>
@@ -102,6 +103,9 @@ private:
 
     int m_list;
     std::vector<ContentRow> m_rows;
+    // Where each identity is: made on the first lookup after rows were added, removed or moved,
+    // so looking rows up by identity stays constant-time in long lists.
+    mutable QHash<quint64, int> m_positions;
     bool m_keepSorted = false;
     int m_batch = 0;
     int m_sortColumn = ColName;

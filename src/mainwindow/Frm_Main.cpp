@@ -229,7 +229,7 @@ void Frm_Main::buildControls()
 
     StatBar = statusBar();
     StatBar->setObjectName(QStringLiteral("StatBar"));
-    statPanel1 = named(new QLabel(StatBar), QStringLiteral("statPanel1"));
+    statPanel1 = named(new HintLabel(StatBar), QStringLiteral("statPanel1"));
     StatBar->addWidget(statPanel1, 1);
 }
 

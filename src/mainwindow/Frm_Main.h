@@ -134,9 +134,23 @@ public:
     void setCommandEnabled(Command command, bool enabled);
 
     // ---- Public procedures ----
-    // True while an operation holds the lock or an image is being loaded: anything that would
-    // replace the images or start another operation is refused meanwhile.
-    bool isBusy() const { return m_lockHeld || m_busyDepth > 0; }
+    // True from the start to the end of an operation's handler (not only while its lock is
+    // held), while an image is loaded, and while a session command or an add asks its
+    // questions: anything that would replace the images, the rows or the session, or start
+    // another operation, is refused meanwhile.
+    bool isBusy() const
+    {
+        return m_lockHeld || m_busyDepth > 0 || m_sessionDepth > 0 || m_operationDepth > 0;
+    }
+    // Whether files may be added to list 0 now: also during a calculation or an encryption
+    // (the encryption works on the rows it took at its start), never while another add asks
+    // its questions, a session is loaded or saved, an image is loaded or a decryption runs.
+    bool canAddContents() const;
+    // True while an engine operation's scan holds the lock.
+    bool lockHeld() const { return m_lockHeld; }
+    // isBusy, and when it is, tells the user why the command does nothing now (not under an
+    // operation's lock, which disables the commands the user could reach).
+    bool refusedWhileBusy();
 
     void Cmd_KeyImgLoad_Click();
     quint8 LoadKeyImg(const QString& FilePath); // 0 loaded, 1 not loaded
@@ -155,6 +169,11 @@ public:
     void EnableAllControls(bool Enable);
     void ResetCalculated();
     void LstView_Contents_Click(int Index);
+    // The list's buttons are usable exactly when it has rows.
+    void setListButtonsEnabled(int Index);
+    // Sizes the list's columns to its rows (at the next pass of the event loop).
+    void scheduleColumnFit(int Index);
+    void fitContentColumns(int Index);
     void UpdateSpaceLabels();
 
     // Status hints and progress.
@@ -305,6 +324,7 @@ private:
     class CommandLineFiles;
     void prepareStartup();
     void closeRequested(QCloseEvent* e);
+    bool closeToolWindows();
     void connectMenus();
     void SetMenuBitmaps();
     void emptyWorkingFolders();
@@ -380,6 +400,8 @@ private:
     bool askBeforeSessionChange(bool forLoad);
     // A new session, unless an operation runs or the user keeps the current one: whether one began.
     bool startNewSessionIfAllowed();
+    // NewSession's reset itself, for the session commands that hold the session meanwhile.
+    void resetSession();
     bool locateSessionFile(const QString& subject, QString& path);
     void abortSessionLoad();
     bool isEncImgUnsaved() const;
@@ -423,6 +445,43 @@ private:
         ~BusyScope() { --m->m_busyDepth; }
         Frm_Main* m;
     };
+    // An engine operation holds this from its start to its end (the lock only covers the scan);
+    // addSafe: list 0 may take new rows meanwhile.
+    struct OperationScope {
+        OperationScope(Frm_Main* w, bool addSafe) : m(w), wasSafe(w->m_addSafeOperation)
+        {
+            ++m->m_operationDepth;
+            m->m_addSafeOperation = addSafe;
+        }
+        ~OperationScope()
+        {
+            --m->m_operationDepth;
+            m->m_addSafeOperation = wasSafe;
+        }
+        Frm_Main* m;
+        bool wasSafe;
+    };
+    // A session command holds this from its start to its end: its questions let events through,
+    // and nothing arriving meanwhile may start another session command or change the session.
+    struct SessionScope {
+        explicit SessionScope(Frm_Main* w) : m(w) { ++m->m_sessionDepth; }
+        ~SessionScope() { --m->m_sessionDepth; }
+        Frm_Main* m;
+    };
+    // Runs a command the session command itself calls (an image load, a calculation, a save)
+    // past the session's hold. Each such command takes its own busy scope before it lets
+    // events through, so nothing else slips in meanwhile.
+    template <typename F> auto withinSession(F&& f)
+    {
+        const int held = m_sessionDepth;
+        m_sessionDepth = 0;
+        struct Restore {
+            Frm_Main* m;
+            int held;
+            ~Restore() { m->m_sessionDepth += held; }
+        } restore{this, held};
+        return f();
+    }
 
     QWidget* m_central = nullptr;
     MainLayout m_layout;
@@ -431,6 +490,11 @@ private:
     std::array<int, kCommandCount> m_toolbarImages{};
     bool m_lockHeld = false;
     int m_busyDepth = 0;
+    int m_sessionDepth = 0;
+    int m_operationDepth = 0;
+    bool m_addSafeOperation = false;
+    int m_addingDepth = 0;
+    std::array<bool, 2> m_columnFitPending{};
 
     // ---- Options window (the main window's side of it) ----
 public:

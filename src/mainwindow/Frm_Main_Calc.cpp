@@ -122,8 +122,10 @@ int outerLines(const BmpImage& key)
 
 void Frm_Main::Cmd_CalcSpace_Click()
 {
-    if (isBusy() || Img.KeyPixels().empty() || !Img.hasSurface(KeyImage))
+    if (refusedWhileBusy() || Img.KeyPixels().empty() || !Img.hasSurface(KeyImage))
         return;
+    // Busy until the handler returns: the work after the lock is released lets events through too.
+    OperationScope operation(this, true);
     const BmpImage& key = Img.Bmp[KeyImage];
     const int W = key.width(), H = key.height();
     SessionModified = true;

@@ -15,15 +15,19 @@
 #include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <algorithm>
 
 namespace tvl {
 
@@ -98,6 +102,10 @@ protected:
                     Qt::QueuedConnection);
                 return true;
             }
+            break;
+        case QEvent::Resize:
+            if (int i = listOfViewport(obj); i >= 0)
+                m_w->scheduleColumnFit(i);
             break;
         case QEvent::MouseButtonRelease:
             if (int i = listOfViewport(obj); i >= 0) {
@@ -196,6 +204,15 @@ void Frm_Main::initContents()
         connect(list, &QTreeView::clicked, this, [this, i] { LstView_Contents_ItemClick(i); });
         connect(&contents(i), &ContentsModel::checkChanged, this,
                 [this, i] { LstView_Contents_ItemCheck(i); });
+        // Whatever empties or fills a list (a new key image, a failed decryption), its buttons
+        // follow: nothing under an empty list may look usable.
+        const auto followRows = [this, i] {
+            setListButtonsEnabled(i);
+            scheduleColumnFit(i);
+        };
+        connect(&contents(i), &QAbstractItemModel::rowsInserted, this, followRows);
+        connect(&contents(i), &QAbstractItemModel::rowsRemoved, this, followRows);
+        connect(&contents(i), &QAbstractItemModel::modelReset, this, followRows);
         connect(list, &QTreeView::doubleClicked, this, [this, i] { LstView_Contents_DblClick(i); });
         connect(Cmd_SelectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_SelectAll_Click(i); });
         connect(Cmd_DeselectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_DeselectAll_Click(i); });
@@ -247,10 +264,74 @@ quint64 Frm_Main::appendContentRow(const QString& Name, const QString& Path, qin
     return contents(0).append(std::move(row));
 }
 
+void Frm_Main::scheduleColumnFit(int Index)
+{
+    // Many rows arrive one by one: the columns are fitted once, when they are all there.
+    if (m_columnFitPending[size_t(Index)])
+        return;
+    m_columnFitPending[size_t(Index)] = true;
+    QTimer::singleShot(0, this, [this, Index] {
+        m_columnFitPending[size_t(Index)] = false;
+        fitContentColumns(Index);
+    });
+}
+
+void Frm_Main::fitContentColumns(int Index)
+{
+    // The File column shows whole names: the middle columns take what their contents need, the
+    // last one (Path, Extracted) the rest, and File the widest name up to what that leaves.
+    QTreeView* view = LstView_Contents[Index];
+    QHeaderView* header = view->header();
+    const int columns = header->count();
+    if (columns < 2)
+        return;
+    const QAbstractItemModel* model = view->model();
+    const QFontMetrics fm(view->font());
+    // The widest text of the column (the first few thousand rows are enough to know), with the
+    // icon and the cell's margins.
+    auto needed = [&](int c) {
+        int widest = 0;
+        for (int r = 0, rows = std::min(model->rowCount(), 4000); r < rows; ++r)
+            widest = std::max(widest, fm.horizontalAdvance(model->index(r, c).data().toString()));
+        const int icon = c == 0 ? view->iconSize().width() + 6 : 0;
+        return std::max(header->sectionSizeHint(c), widest + icon + 12);
+    };
+    int middle = 0;
+    for (int c = 1; c < columns - 1; ++c) {
+        header->resizeSection(c, needed(c));
+        middle += header->sectionSize(c);
+    }
+    const int room = view->viewport()->width() - middle - header->sectionSizeHint(columns - 1);
+    header->resizeSection(0, std::max(header->sectionSizeHint(0), std::min(needed(0), room)));
+}
+
+bool Frm_Main::canAddContents() const
+{
+    if (m_addingDepth > 0 || m_sessionDepth > 0 || m_busyDepth > 0)
+        return false;
+    if (m_lockHeld || m_operationDepth > 0)
+        return m_operationDepth > 0 && m_addSafeOperation;
+    return true;
+}
+
+namespace {
+
+void sayCannotAddNow()
+{
+    prompter().message(
+        QStringLiteral("The file(s) cannot be added to the Contents now.\n"
+                       "Please wait until the current action is complete, and then try again."),
+        MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+}
+
+} // namespace
+
 void Frm_Main::Cmd_Add_Click()
 {
-    if (isBusy())
+    if (!canAddContents()) {
+        sayCannotAddNow();
         return;
+    }
     QStringList chosen;
     {
         BusyScope busy(this);
@@ -268,10 +349,15 @@ void Frm_Main::Cmd_Add_Click()
 
 void Frm_Main::AddFilesInListTBE(const QStringList& Files)
 {
-    // Adding asks questions and lets events through; while an operation runs it must wait.
-    if (isBusy())
+    // Adding asks questions and lets events through: a second add, a session load or an image
+    // load meanwhile would change the rows under it. A calculation or an encryption does not.
+    if (!canAddContents()) {
+        sayCannotAddNow();
         return;
+    }
     BusyScope busy(this);
+    ++m_addingDepth;
+    const auto done = qScopeGuard([this] { --m_addingDepth; });
     ContentsModel& list = contents(0);
     // One set of names for the whole batch, and one sort, one label refresh at the end: adding
     // thousands of files stays linear.

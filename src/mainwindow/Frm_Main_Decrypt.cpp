@@ -32,8 +32,10 @@ void emptyFolder(const QString& folder)
 
 void Frm_Main::Cmd_Decrypt_Click()
 {
-    if (isBusy())
+    if (refusedWhileBusy())
         return;
+    // Busy until the handler returns: the work after the lock is released lets events through too.
+    OperationScope operation(this, false);
     auto info = [](const QString& text) {
         prompter().message(text, MsgIcon::Information, MsgButtons::Ok, ProductTitle);
     };

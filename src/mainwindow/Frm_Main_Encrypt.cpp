@@ -59,6 +59,32 @@ bool road::replaceFileCopy(const QString& source, const QString& target)
     return out.commit();
 }
 
+bool road::copyToNewFile(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out(target);
+    // Never opens what is there already, nor follows a link placed at the name.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    char buf[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buf, sizeof buf);
+        if (n == 0 && out.flush()) {
+            out.close();
+            if (out.error() == QFileDevice::NoError)
+                return true;
+            break;
+        }
+        if (n <= 0 || out.write(buf, n) != n)
+            break;
+    }
+    out.close();
+    out.remove();
+    return false;
+}
+
 namespace {
 
 // Everything that can refuse an encryption before anything changes; on success the key table
@@ -182,7 +208,12 @@ void reportEncryptionError(const QString& why)
 
 void Frm_Main::Cmd_Encrypt_Click()
 {
-    if (isBusy() || Img.KeyPixels().empty() || !validateEncryption(*this))
+    if (refusedWhileBusy() || Img.KeyPixels().empty())
+        return;
+    // Busy until this handler returns, not only while the lock is held: a close that came
+    // meanwhile must find the new image and Encrypted set, or it would not ask about them.
+    OperationScope operation(this, true);
+    if (!validateEncryption(*this))
         return;
 
     // The rows that go into the container, exactly as they are now: whatever happens to the

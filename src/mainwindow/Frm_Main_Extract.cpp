@@ -87,7 +87,11 @@ void Frm_Main::Cmd_SaveContents_Click()
         // A row that went while the question was open has no file left to copy.
         if (skip || !list.find(id))
             continue;
-        if (!replaceFileCopy(DecryptedDir + name, target)) {
+        // A free name takes a plain copy; a file the user chose to overwrite is replaced whole
+        // or not at all.
+        const bool copied = occupied(target) ? replaceFileCopy(DecryptedDir + name, target)
+                                             : copyToNewFile(DecryptedDir + name, target);
+        if (!copied) {
             prompter().message(QStringLiteral("There was an error while trying to Extract and Copy\n"
                                               "the Selected Contents to the Folder of your Choice."),
                                MsgIcon::Critical, MsgButtons::Ok, ProductTitle);

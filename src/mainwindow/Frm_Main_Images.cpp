@@ -54,7 +54,7 @@ void resetScrollBars(QScrollBar* h, QScrollBar* v, const BmpHeader& header)
 
 void Frm_Main::Cmd_KeyImgLoad_Click()
 {
-    if (isBusy())
+    if (refusedWhileBusy())
         return;
     QString name;
     {
@@ -110,6 +110,8 @@ quint8 Frm_Main::loadKeyImgImpl(const QString& FilePath)
     Img.freeSurface(EncryptedImage);
     Img.freeSurface(PreviewImage);
     Img.Bmp[EncryptedImage] = BmpImage();
+    // The encrypted image made with the old key image is gone: nothing is left to save.
+    setCommandEnabled(Command::SaveEncImg, false);
     Img.ImgPath[KeyImage] = FilePath;
     Img.ImgPath[EncryptedImage].clear();
     Img.PreviewAvailable = false;
@@ -163,7 +165,7 @@ bool Frm_Main::continueAfterUnsavedQuestion()
 
 void Frm_Main::Cmd_EncImgLoad_Click()
 {
-    if (isBusy() || !continueAfterUnsavedQuestion())
+    if (refusedWhileBusy() || !continueAfterUnsavedQuestion())
         return;
     QString name;
     {
@@ -252,13 +254,10 @@ int Frm_Main::loadEncImgImpl(const QString& FileName)
         return 1;
     };
 
-    BmpHeader header;
-    if (mw::readBmpHeader(FileName, header) != 0)
+    // The image is compared with the key image by what the reader made of it: the file's
+    // first bytes are laid out differently in each header format (12 bytes in the oldest one).
+    if (CheckFile(FileName, false) != FileOk)
         return fail();
-    if (!sameGeometry(header, Img.ImgHeader(KeyImage))) {
-        showInvalidEncImg();
-        return fail();
-    }
     pStat(QStringLiteral("Please Wait, Loading the Encrypted Image..."));
     BmpImage bmp;
     const qint16 status = mw::loadBmp(FileName, bmp);
@@ -270,7 +269,6 @@ int Frm_Main::loadEncImgImpl(const QString& FileName)
                            MsgButtons::Ok, ProductTitle);
     if (status != 0)
         return fail();
-    // The file may have changed since its header was read.
     if (!sameGeometry(bmp.Header, Img.ImgHeader(KeyImage))) {
         showInvalidEncImg();
         return fail();

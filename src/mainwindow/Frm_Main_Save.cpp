@@ -91,7 +91,7 @@ bool Frm_Main::writeStegoConfig(const QString& path)
 
 bool Frm_Main::Cmd_EncImgSave_Click()
 {
-    if (isBusy())
+    if (refusedWhileBusy())
         return false;
     // Only an image made in memory by an encryption has anything to write.
     if (Img.EncPixels().empty())

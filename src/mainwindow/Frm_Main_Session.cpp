@@ -106,6 +106,20 @@ void Frm_Main::setupSessionCommands()
     BuildRecentMenu();
 }
 
+bool Frm_Main::refusedWhileBusy()
+{
+    if (!isBusy())
+        return false;
+    // Under an operation's lock the commands are disabled: only a program's own call gets here,
+    // and it is told by the result.
+    if (m_lockHeld)
+        return true;
+    prompter().message(QStringLiteral("Another action is still in progress.\n"
+                                      "Please wait until it is complete, and then try again."),
+                       MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+    return true;
+}
+
 bool Frm_Main::isEncImgUnsaved() const
 {
     return !contents(1).isEmpty() && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted;
@@ -124,7 +138,7 @@ bool Frm_Main::askBeforeSessionChange(bool forLoad)
         if (choice != 0 && choice != 1)
             return false;
         // Going on after a cancelled or failed save would throw the image away.
-        if (choice == 0 && !Cmd_EncImgSave_Click())
+        if (choice == 0 && !withinSession([this] { return Cmd_EncImgSave_Click(); }))
             return false;
     }
     bool& changesOption = forLoad ? Opts.PromptSSLoadSession : Opts.PromptSSNewSession;
@@ -135,7 +149,7 @@ bool Frm_Main::askBeforeSessionChange(bool forLoad)
         if (choice != 0 && choice != 1)
             return false;
         if (choice == 0) {
-            mnu_SaveSession_Click();
+            withinSession([this] { mnu_SaveSession_Click(); });
             // The changes the user wanted kept are still unsaved: stay.
             if (SessionModified)
                 return false;
@@ -151,9 +165,12 @@ void Frm_Main::mnu_NewSession_Click()
 
 bool Frm_Main::startNewSessionIfAllowed()
 {
-    if (isBusy() || !askBeforeSessionChange(false))
+    if (refusedWhileBusy())
         return false;
-    NewSession();
+    SessionScope session(this);
+    if (!askBeforeSessionChange(false))
+        return false;
+    resetSession();
     return true;
 }
 
@@ -166,6 +183,11 @@ void Frm_Main::NewSession()
 {
     if (isBusy())
         return;
+    resetSession();
+}
+
+void Frm_Main::resetSession()
+{
     for (int i = 0; i < 2; ++i) {
         Img.freeSurface(i);
         Img.Bmp[i] = BmpImage();
@@ -262,8 +284,11 @@ QString Frm_Main::AskSaveFileName(const QString& title)
 
 void Frm_Main::mnu_SaveSession_Click()
 {
-    if (isBusy())
+    if (refusedWhileBusy())
         return;
+    // From the name to the written file the session is the one the user asked to save: a load
+    // started from a question on the way would write its rows under this name.
+    SessionScope session(this);
     const QString previous = SessionfPath;
     if (SessionfPath.isEmpty()) {
         const QString name = AskSaveFileName(QStringLiteral("Save Session"));
@@ -281,8 +306,9 @@ void Frm_Main::mnu_SaveSession_Click()
 
 void Frm_Main::mnu_SaveSessionAs_Click()
 {
-    if (isBusy())
+    if (refusedWhileBusy())
         return;
+    SessionScope session(this);
     const QString name = AskSaveFileName(QStringLiteral("Save Session As..."));
     if (name.isEmpty())
         return;
@@ -302,6 +328,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
     const QString path = Path; // the caller's text may be SessionfPath itself
     if (path.isEmpty())
         return 0;
+    SessionScope session(this);
     if (isEncImgUnsaved() && Opts.PromptSaveEISaveSession) {
         const int choice = askYesNoCancel(
             QStringLiteral(
@@ -313,7 +340,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
         if (choice != 0 && choice != 1)
             return 2;
         if (choice == 0)
-            Cmd_EncImgSave_Click();
+            withinSession([this] { return Cmd_EncImgSave_Click(); });
     }
 
     SessionData d;
@@ -371,7 +398,7 @@ bool Frm_Main::locateSessionFile(const QString& subject, QString& path)
 
 void Frm_Main::abortSessionLoad()
 {
-    NewSession();
+    resetSession();
     pStat(kLoadFailed);
     LoadingSession = false;
     PlayAssistantReaction({}, false);
@@ -379,7 +406,12 @@ void Frm_Main::abortSessionLoad()
 
 bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
 {
-    if (isBusy() || !askBeforeSessionChange(true))
+    if (refusedWhileBusy())
+        return false;
+    // Held to the end of the load: a second load or a save started from one of its questions
+    // would mix two sessions.
+    SessionScope session(this);
+    if (!askBeforeSessionChange(true))
         return false;
     if (SelectFile) {
         QStringList chosen;
@@ -408,7 +440,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         mw::loadStegoConfig(cfg, key);
     }
 
-    NewSession();
+    resetSession();
     LoadingSession = true;
     PlayAssistantReaction({QStringLiteral("Reading")}, false);
     try {
@@ -430,13 +462,15 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         };
         QString keyImage, encImage, keyFile;
         if (!present(QStringLiteral("The Key Image with the path:"), d.KeyImagePath, keyImage) ||
-            (CheckFile(keyImage, false) == FileOk && LoadKeyImg(keyImage) != 0)) {
+            (CheckFile(keyImage, false) == FileOk &&
+             withinSession([&] { return LoadKeyImg(keyImage); }) != 0)) {
             abortSessionLoad();
             return false;
         }
         if (!d.EncImagePath.isEmpty() &&
             (!present(QStringLiteral("The Encrypted Image with the path:"), d.EncImagePath, encImage) ||
-             (CheckFile(encImage, false) == FileOk && LoadEncImg(encImage) != 0))) {
+             (CheckFile(encImage, false) == FileOk &&
+              withinSession([&] { return LoadEncImg(encImage); }) != 0))) {
             abortSessionLoad();
             return false;
         }
@@ -459,11 +493,11 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
         UseableSpace = d.UseableSpace;
         if (Calculated) {
             noteCalculatedSettings();
-            Cmd_CalcSpace_Click();
+            withinSession([this] { Cmd_CalcSpace_Click(); });
         }
         Txt_Key->setText(d.StringKey);
         if (CheckFile(Img.ImgPath[EncryptedImage], false) == FileOk && (Encrypted || Decrypted))
-            Cmd_Decrypt_Click();
+            withinSession([this] { Cmd_Decrypt_Click(); });
 
         ContentsModel& list = contents(0);
         list.beginBatch();

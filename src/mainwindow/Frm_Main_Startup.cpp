@@ -19,6 +19,7 @@
 #include "clsZip.h"
 #include "mZip.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
@@ -323,6 +325,8 @@ bool Frm_Main::Form_Unload()
     };
 
     if (!uFlag) {
+        if (!closeToolWindows())
+            return keepRunning();
         if (!contents(1).isEmpty() && Img.ImgPath[EncryptedImage].isEmpty() && Encrypted &&
             Opts.PromptSEIonQuit && !askQuitQuestion(unsavedEncImgPrompt(), Opts.PromptSEIonQuit, [this] {
                 return Cmd_EncImgSave_Click();
@@ -333,7 +337,7 @@ bool Frm_Main::Form_Unload()
                              [this] { return saveSessionBeforeQuit(); }))
             return keepRunning();
         assistantExitWait();
-        mw::saveOptions();
+        SaveOptionsAtExit();
         // A start-up that ended before reading the list leaves the file as it was.
         if (m_recentLoaded)
             SaveRecentFiles();
@@ -363,6 +367,30 @@ bool Frm_Main::Form_Unload()
     m_unloading = false;
     if (m_services.endProgram)
         m_services.endProgram();
+    return true;
+}
+
+bool Frm_Main::closeToolWindows()
+{
+    // The program's end closes them without their own questions: each is asked first, as its
+    // own close box would ask, and one that stays open (its list kept, or a question of its own
+    // still waiting) keeps the program running, in front where the user sees why.
+    // The questions let events through: a window may go away while another one asks.
+    QList<QPointer<QWidget>> tools;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->objectName() == QLatin1String("Frm_ImgConverter") ||
+                               w->objectName() == QLatin1String("Frm_CreateCompArcv")))
+            tools << w;
+    for (const QPointer<QWidget>& tool : tools) {
+        if (!tool || !tool->isVisible())
+            continue;
+        tool->close();
+        if (tool && tool->isVisible()) {
+            tool->raise();
+            tool->activateWindow();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -82,6 +82,11 @@ void Frm_Main::ResetCalculated()
 void Frm_Main::LstView_Contents_Click(int Index)
 {
     UpdateSpaceLabels();
+    setListButtonsEnabled(Index);
+}
+
+void Frm_Main::setListButtonsEnabled(int Index)
+{
     const bool rows = !contents(Index).isEmpty();
     Cmd_RemoveSelected[Index]->setEnabled(rows);
     Cmd_SelectAll[Index]->setEnabled(rows);

@@ -40,8 +40,6 @@ QString getFileName(const QString& path) { return GetFileName(path); }
 
 QString bmpStatusText(int status) { return BmpStatusText(status); }
 
-qint16 readBmpHeader(const QString& path, BmpHeader& header) { return ReadBmpHeader(path, header); }
-
 qint16 loadBmp(const QString& path, BmpImage& image) { return LoadBmp(path, image, true); }
 
 QImage imageFromBmp(const BmpImage& bmp)

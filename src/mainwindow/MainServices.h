@@ -20,8 +20,6 @@ qint64 roundHalfEven(double x);
 // or a file-check code (messages shown).
 qint16 loadBmp(const QString& path, BmpImage& image);
 QString bmpStatusText(int status);
-// Header only, no messages; 0 or a file-check code.
-qint16 readBmpHeader(const QString& path, BmpHeader& header);
 
 // The drawing surface of an image: the pixels converted once into a screen image.
 // A null image when the surface cannot be made (for example out of memory).

@@ -104,7 +104,7 @@ void Frm_Main::mnu_ImgConverter_Click()
 void Frm_Main::mnu_CreateCompArcv_Click()
 {
     // The dialog packs the images as they are: not while an operation changes them.
-    if (isBusy())
+    if (refusedWhileBusy())
         return;
     auto* dialog = new Frm_CreateCompArcv(m_toolsHost, this);
     dialog->show();

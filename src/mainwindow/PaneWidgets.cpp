@@ -91,6 +91,37 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* e)
     QLabel::mouseReleaseEvent(e);
 }
 
+QString HintLabel::shownText() const
+{
+    const QString full = text();
+    const QFontMetrics fm(font());
+    const int room = contentsRect().width();
+    if (fm.horizontalAdvance(full) <= room)
+        return full;
+    const QString ellipsis(QChar(0x2026));
+    // Back to the last blank whose words still fit with the ellipsis after them.
+    for (qsizetype cut = full.lastIndexOf(QLatin1Char(' ')); cut > 0;
+         cut = full.lastIndexOf(QLatin1Char(' '), cut - 1)) {
+        const QString head = full.left(cut).trimmed() + ellipsis;
+        if (fm.horizontalAdvance(head) <= room)
+            return head;
+    }
+    // Not even the first word fits: cut it, with the ellipsis all the same.
+    return fm.elidedText(full, Qt::ElideRight, room);
+}
+
+QSize HintLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void HintLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
+}
+
 TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent)
 {
     setTextVisible(false);
@@ -99,13 +130,25 @@ TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent)
 void TextProgressBar::setOverlayText(const QString& text)
 {
     m_overlay = text;
+    m_overlayMax = maximum();
+    m_overlayValue = value();
     update();
+}
+
+QString TextProgressBar::overlayText() const
+{
+    // The text belongs to the run that wrote it: a bar that went back (emptied by a new session)
+    // or took another range (refilled by the archive's packing) no longer shows its figures.
+    if (maximum() != m_overlayMax || value() < m_overlayValue)
+        return QString();
+    return m_overlay;
 }
 
 void TextProgressBar::paintEvent(QPaintEvent* e)
 {
     QProgressBar::paintEvent(e);
-    if (m_overlay.isEmpty())
+    const QString overlay = overlayText();
+    if (overlay.isEmpty())
         return;
     // White on the filled part of the bar; on the empty groove white would vanish, so there the
     // text takes the window's text colour.
@@ -115,10 +158,10 @@ void TextProgressBar::paintEvent(QPaintEvent* e)
     QPainter p(this);
     p.setClipRect(0, 0, filled, height());
     p.setPen(Qt::white);
-    p.drawText(rect(), flags, m_overlay);
+    p.drawText(rect(), flags, overlay);
     p.setClipRect(filled, 0, width() - filled, height());
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), flags, m_overlay);
+    p.drawText(rect(), flags, overlay);
 }
 
 } // namespace tvl

@@ -97,6 +97,13 @@ private slots:
         QString mine = "/kept";
         QCOMPARE(SelectFolder(nullptr, "Please select a folder.", mine), QString());
         QCOMPARE(mine, QStringLiteral("/kept"));
+
+        // Callers pass options: a cancelled picker must not fill an empty one in.
+        p.cancel();
+        QString unset;
+        QCOMPARE(SelectFolder(nullptr, "Please select a folder.", unset), QString());
+        QVERIFY(unset.isEmpty());
+        QCOMPARE(p.calls().last().start, QDir::currentPath());
     }
 
     void okSitsWhereTheTutorialClicks_data()

@@ -136,7 +136,27 @@ private slots:
         }
         QVERIFY(!box.Chk_DontShowAgain->isHidden());
         QCOMPARE(box.Chk_DontShowAgain->y(), box.Lbl_Msg->y() + box.Lbl_Msg->height() + 5);
-        QCOMPARE(box.height(), box.Lbl_Msg->height() + 32 + 89 + 30);
+        QCOMPARE(box.Cmd_Btn[0]->y(), box.Chk_DontShowAgain->y() + box.Chk_DontShowAgain->height() + 16);
+        QCOMPARE(box.height(), box.Cmd_Btn[0]->y() + box.Cmd_Btn[0]->height() + 10);
+    }
+
+    // No empty band above the buttons: they follow what is shown above them, the message or
+    // the icon, whichever ends lower.
+    void buttonsFollowTheMessage_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("one line") << QStringLiteral("Hi");
+        QTest::newRow("five lines") << QStringLiteral("1\n2\n3\n4\n5");
+    }
+    void buttonsFollowTheMessage()
+    {
+        QFETCH(QString, prompt);
+        Frm_cMsgBox box;
+        box.prepare(prompt, yesNoCancel(), MsgIcon::Question, QString(), false);
+        const int above = std::max(box.Img_Icon->geometry().bottom(), box.Lbl_Msg->geometry().bottom()) + 1;
+        const int gap = box.Cmd_Btn[0]->y() - above;
+        QVERIFY2(gap >= 8 && gap <= 20, qPrintable(QString::number(gap)));
+        QCOMPARE(box.height(), box.Cmd_Btn[0]->y() + 23 + 10);
     }
 
     void promptIsPlainText()

@@ -174,14 +174,15 @@ private slots:
         QVERIFY(!selection.isRowSelected(1, QModelIndex()));
 
         // New rows take their sorted place; in a batch they wait for one sort at the end.
+        // Letters sort whatever their case, as a file manager shows them.
         fill(m, {"B.txt"});
-        QCOMPARE(m.names().first(), QStringLiteral("B.txt"));
+        QCOMPARE(m.names(), (QStringList{"a.txt", "B.txt", "b.txt", "c.txt"}));
         m.beginBatch();
         fill(m, {"0.txt", "d.txt"});
         QCOMPARE(m.names().last(), QStringLiteral("d.txt"));
         QCOMPARE(m.at(4).Text, QStringLiteral("0.txt"));
         m.endBatch();
-        QCOMPARE(m.names(), (QStringList{"0.txt", "B.txt", "a.txt", "b.txt", "c.txt", "d.txt"}));
+        QCOMPARE(m.names(), (QStringList{"0.txt", "a.txt", "B.txt", "b.txt", "c.txt", "d.txt"}));
         QVERIFY(selection.isRowSelected(m.position(c), QModelIndex()));
 
         // Sizes sort as numbers, not as their texts.

@@ -187,7 +187,8 @@ private slots:
     }
 
     // While a calculation runs the key box cannot be changed and the other commands are
-    // refused; afterwards all is as before.
+    // refused; afterwards all is as before. A file added meanwhile goes into list 0, which the
+    // calculation does not read.
     void entryPointsRefusedWhileBusy()
     {
         test::TestEnv env;
@@ -210,7 +211,7 @@ private slots:
         QVERIFY(readOnly);
         QVERIFY(!w.Txt_Key->isReadOnly());
         QCOMPARE(Img.ImgHeader(KeyImage).info.biWidth, 10);
-        QCOMPARE(w.contents(0).count(), 0);
+        QCOMPARE(w.contents(0).count(), 1);
         QVERIFY(p.calls().isEmpty());
         QVERIFY(w.Calculated);
     }

@@ -41,7 +41,8 @@ class TestX11MainRoad : public QObject {
     void watch(Frm_Main& w, Watch& seen, const QString& name, std::function<void()> then = {}, int fifths = 1)
     {
         QTimer::singleShot(5, &w, [this, &w, &seen, name, then, fifths] {
-            if (w.isBusy()) {
+            // The scan holds the lock; the handler stays busy a little longer, finishing up.
+            if (w.lockHeld()) {
                 seen.values << w.PgBar->value();
                 seen.status = w.Lbl_pStatus->text();
                 if (!seen.shotTaken && w.PgBar->value() >= w.PgBar->maximum() * fifths / 5) {
@@ -51,7 +52,7 @@ class TestX11MainRoad : public QObject {
                         then();
                 }
             }
-            if (!w.isBusy() && !seen.values.isEmpty())
+            if (!w.lockHeld() && !seen.values.isEmpty())
                 return;
             watch(w, seen, name, then, fifths);
         });

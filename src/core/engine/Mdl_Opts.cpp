@@ -343,6 +343,13 @@ bool SaveOptions()
     return WriteFileAtomically(OptionsFilePath(), optionsToBytes(Opts), true);
 }
 
+bool SaveOptionsAtExit()
+{
+    if (!g_unreadFileStandIn.isEmpty())
+        return true;
+    return SaveOptionsOrSay();
+}
+
 bool SaveOptionsOrSay()
 {
     if (SaveOptions())

@@ -111,6 +111,10 @@ bool LoadOptions(QString* error = nullptr);
 bool SaveOptions();
 // SaveOptions, and a message naming the file when it fails.
 bool SaveOptionsOrSay();
+// The save at the program's end. Options change on their own during a run (the character's
+// place, a folder remembered): a file that could not be read at start is not replaced for
+// those; only a save the user asked for (the options dialog, a question's answer) replaces it.
+bool SaveOptionsAtExit();
 
 // The record as it was before a call that overrode some options for its length (before: the
 // record then; during: with the overrides), keeping every field the call itself changed

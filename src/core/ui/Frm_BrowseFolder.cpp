@@ -33,9 +33,12 @@ bool CreateFolderPath(const QString& path)
 QString SelectFolder(QWidget* owner, const QString& title, QString& initialFolder, bool offerCreate)
 {
     Q_UNUSED(owner); // the prompter knows the program's owner window
-    if (initialFolder.isEmpty())
-        initialFolder = QDir::currentPath();
-    return prompter().selectFolder(title, initialFolder, offerCreate);
+    // Callers pass options: a picker the user cancelled must leave them as they were.
+    const QString start = initialFolder.isEmpty() ? QDir::currentPath() : initialFolder;
+    const QString chosen = prompter().selectFolder(title, start, offerCreate);
+    if (!chosen.isEmpty())
+        initialFolder = start;
+    return chosen;
 }
 
 Frm_BrowseFolder::Frm_BrowseFolder(const QString& instruction, const QString& startDir, bool offerCreate,

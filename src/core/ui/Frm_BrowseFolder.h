@@ -14,8 +14,9 @@ namespace tvl {
 // Destination Folder." and leaves the folders made so far in place.
 bool CreateFolderPath(const QString& path);
 
-// The folder picker. An empty initialFolder becomes the current working folder (and the
-// caller sees that value). Returns the chosen folder, or "" when the user cancels.
+// The folder picker. An empty initialFolder starts it in the current working folder; the
+// caller sees that value only when a folder was chosen, so a cancelled picker changes nothing.
+// Returns the chosen folder, or "" when the user cancels.
 // offerCreate: the picker has a box for typing a path and offers to create it when it does
 // not exist.
 QString SelectFolder(QWidget* owner, const QString& title, QString& initialFolder, bool offerCreate = true);

@@ -25,6 +25,7 @@ constexpr int kLabelLeft = 64, kLabelTop = 17;
 constexpr int kCheckWidth = 177, kCheckHeight = 17;
 constexpr int kButtonWidth = 75, kButtonHeight = 23;
 constexpr int kMinWidth = 180; // 2700 twips
+constexpr int kButtonGap = 16; // from the lowest of icon, message and check box to the buttons
 
 QIcon iconFor(MsgIcon icon, const QStyle* style)
 {
@@ -149,7 +150,10 @@ void Frm_cMsgBox::prepare(const QString& prompt, const QList<MsgBoxButton>& butt
     const int n = static_cast<int>(buttons.size());
     const int bw = n > 0 ? Cmd_Btn[0]->width() : kButtonWidth;
     int width = (bw + 10) * n;
-    int height = Lbl_Msg->height() + kIconSize + 89;
+    // The design's figure (label + icon + 89) was the outer height, title bar and frame
+    // included; here the window is measured inside, so the rows are stacked as they are: the
+    // message beside its icon, the check box under it, then the buttons.
+    int contentBottom = std::max(kIconTop + kIconSize, Lbl_Msg->y() + Lbl_Msg->height());
     if (width < kMinWidth)
         width = kMinWidth;
     if (kIconSize + Lbl_Msg->width() + 55 > width)
@@ -159,9 +163,10 @@ void Frm_cMsgBox::prepare(const QString& prompt, const QList<MsgBoxButton>& butt
         Chk_DontShowAgain->setChecked(ticked);
         Chk_DontShowAgain->adjustSize();
         Chk_DontShowAgain->resize(std::max(kCheckWidth, Chk_DontShowAgain->width()), kCheckHeight);
-        height += 30;
+        contentBottom = std::max(contentBottom, Chk_DontShowAgain->y() + Chk_DontShowAgain->height());
         width = std::max(width, Chk_DontShowAgain->x() + Chk_DontShowAgain->width() + 10);
     }
+    const int height = contentBottom + kButtonGap + (n > 0 ? Cmd_Btn[0]->height() : kButtonHeight) + 10;
     setFixedSize(width, height);
 
     // The row is centred as the box always centred it: the first button starts half the row

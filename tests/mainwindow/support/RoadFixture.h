@@ -24,11 +24,21 @@ namespace tvl::test {
 inline void whenBusy(Frm_Main& w, std::function<void()> action)
 {
     QTimer::singleShot(0, &w, [&w, action] {
-        if (w.isBusy())
+        if (w.lockHeld())
             action();
         else
             whenBusy(w, action);
     });
+}
+
+// Start-up services for a window under test: a 1280 x 1024 screen, no assistant, and the end of
+// the program counted in ended.
+inline Frm_Main::StartupServices countingServices(int& ended)
+{
+    Frm_Main::StartupServices s;
+    s.screenSize = [] { return QSize(1280, 1024); };
+    s.endProgram = [&ended] { ++ended; };
+    return s;
 }
 
 // Answers every error window with OK and keeps its title and its text.

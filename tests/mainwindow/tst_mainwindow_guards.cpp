@@ -1,0 +1,427 @@
+#include "AppPaths.h"
+#include "ContentsFixture.h"
+#include "Frm_ImgConverter.h"
+#include "Frm_Main.h"
+#include "ImageSlots.h"
+#include "MainServices.h"
+#include "Mdl_Opts.h"
+#include "PaneWidgets.h"
+#include "RoadFixture.h"
+#include "SessionFile.h"
+#include "TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace tvl;
+using test::ScriptedPrompter;
+
+namespace {
+
+const QString kBusyRefusal = QStringLiteral("Another action is still in progress.");
+const QString kAddRefusal = QStringLiteral("The file(s) cannot be added to the Contents now.");
+
+// A 24-bit bitmap with the 12-byte header of the oldest format: file header, core header
+// (size, width and height as 16-bit numbers, planes, bits), then the rows bottom-up.
+QByteArray coreHeaderBmp(int w, int h)
+{
+    const int stride = (w * 3 + 3) & ~3;
+    QByteArray b;
+    auto u16 = [&b](int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](qint64 v) {
+        u16(int(v & 0xFFFF));
+        u16(int((v >> 16) & 0xFFFF));
+    };
+    b.append("BM");
+    u32(14 + 12 + qint64(stride) * h);
+    u32(0);
+    u32(14 + 12);
+    u32(12);
+    u16(w);
+    u16(h);
+    u16(1);
+    u16(24);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            b.append(char(x * 20)).append(char(y * 30)).append(char(100 + x + y));
+        b.append(QByteArray(stride - w * 3, '\0'));
+    }
+    return b;
+}
+
+QStringList shownNames(const Frm_Main& w, int list)
+{
+    QStringList out;
+    for (int i = 0; i < w.contents(list).count(); ++i)
+        out << test::cell(w, list, i, 0);
+    return out;
+}
+
+} // namespace
+
+class TestMainGuards : public QObject {
+    Q_OBJECT
+
+    int m_ended = 0;
+    Frm_Main::StartupServices services() { return test::countingServices(m_ended); }
+
+private slots:
+    void init()
+    {
+        SetDefaultOptions();
+        m_ended = 0;
+    }
+    void cleanup() { Img.clear(); }
+
+    // Save Session asks about the unsaved encrypted image in a box that leaves the File menu
+    // usable; a Load Session started from there is refused with a word, and the save writes
+    // the session it was asked to write, under its own name.
+    void saveWithALoadPendingWritesItsOwnSession()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::NoCompanionConfig noConfig;
+        Opts.SortConLists = false;
+        Opts.PromptAutoSaveCfgSession = false;
+        Opts.PromptSEILoadSession = false;
+        Opts.PromptSSLoadSession = false;
+        QDir().mkpath(env.path("files"));
+        const QString a = test::writeBytes(env.path("files/a.txt"), "aaa");
+        const QString b = test::writeBytes(env.path("files/b.txt"), "bbb");
+        SessionData other;
+        other.KeyFilePath = Opts.KeyFile;
+        other.Rows.append({true, QStringLiteral("b.txt"), b, false});
+        const QString sessionB = test::writeBytes(env.path("B.tvls"), SessionFile::Encode(other));
+
+        Frm_Main w;
+        w.appendContentRow(QStringLiteral("a.txt"), a, 3);
+        test::addImageRow(w, QStringLiteral("secret.txt"), 6);
+        w.Encrypted = true;
+        const QString sessionA = env.path("A.tvls");
+        w.SessionfPath = sessionA;
+
+        p.answerIndex(1); // "&No": write the session without saving the image
+        p.whileOpen([&] { w.LoadSession(false, sessionB); });
+        p.answer(MsgAnswer::Ok); // the refusal
+        w.mnu_SaveSession_Click();
+
+        const SessionReadResult written = SessionFile::ReadFile(sessionA);
+        QCOMPARE(written.Status, SessionReadStatus::Ok);
+        QCOMPARE(written.Data.Rows.size(), 1);
+        QCOMPARE(written.Data.Rows[0].Text, QStringLiteral("a.txt"));
+        QVERIFY2(p.saw(kBusyRefusal), qPrintable(p.texts().join(" | ")));
+        QCOMPARE(w.SessionfPath, sessionA);
+        QCOMPARE(w.windowTitle(), QStringLiteral("A.tvls - Tarvelon"));
+        QCOMPARE(shownNames(w, 0), QStringList{QStringLiteral("a.txt")});
+        QVERIFY(!w.isBusy());
+    }
+
+    // A load asking about one of its rows holds the session: a second load is refused and the
+    // first one's rows are all that arrive.
+    void loadDuringARowQuestionIsRefused()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::NoCompanionConfig noConfig;
+        Opts.SortConLists = false;
+        Opts.ALoadOptSession = false;
+        QDir().mkpath(env.path("files"));
+        const QString b = test::writeBytes(env.path("files/b.txt"), "bbb");
+        SessionData first;
+        first.KeyFilePath = Opts.KeyFile;
+        first.Rows.append({true, QStringLiteral("gone.txt"), env.path("files/gone.txt"), false});
+        first.Rows.append({true, QStringLiteral("b.txt"), b, false});
+        SessionData second;
+        second.KeyFilePath = Opts.KeyFile;
+        second.Rows.append({true, QStringLiteral("c.txt"), b, false});
+        const QString one = test::writeBytes(env.path("one.tvls"), SessionFile::Encode(first));
+        const QString two = test::writeBytes(env.path("two.tvls"), SessionFile::Encode(second));
+
+        Frm_Main w;
+        p.answerIndex(1); // "&Skip file" for gone.txt
+        p.whileOpen([&] { w.LoadSession(false, two); });
+        p.answer(MsgAnswer::Ok); // the refusal
+        QVERIFY(w.LoadSession(false, one));
+        QCOMPARE(shownNames(w, 0), QStringList{QStringLiteral("b.txt")});
+        QCOMPARE(w.SessionfPath, one);
+        QVERIFY2(p.saw(kBusyRefusal), qPrintable(p.texts().join(" | ")));
+    }
+
+    // An options file that cannot be read stays untouched by what changes on its own during a
+    // run: a folder picker the user cancelled, the character's place.
+    void unreadableOptionsFileOutlivesARun()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        const QString path = OptionsFilePath();
+        QVERIFY(QDir().mkpath(path)); // there, and unreadable as a file
+        QVERIFY(!LoadOptions());
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        test::addImageRow(w, QStringLiteral("x.txt"), 1);
+        w.LstView_Contents_Click(1);
+        w.LstView_Contents[1]->selectAll();
+        p.cancel(); // the folder picker
+        w.Cmd_SaveContents_Click();
+        QVERIFY(Opts.SaveContents.isEmpty());
+        Opts.AgentLeft += 17; // the character dragged
+        w.setSessionModified(false);
+        QVERIFY(w.close());
+        QCOMPARE(m_ended, 1);
+        QVERIFY(QFileInfo(path).isDir());
+        // Nothing was written, so nothing failed to be written either.
+        QVERIFY2(!p.saw(QStringLiteral("could not be saved")), qPrintable(p.texts().join(" | ")));
+    }
+
+    // The oldest bitmap header (12 bytes) is compared by what the reader made of it.
+    void coreHeaderEncryptedImageMatchesItsKey()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        const QString key = test::writeBytes(env.path("key.bmp"), coreHeaderBmp(5, 3));
+        const QString enc = test::writeBytes(env.path("enc.bmp"), coreHeaderBmp(5, 3));
+        Frm_Main w;
+        QCOMPARE(w.LoadKeyImg(key), quint8(0));
+        QCOMPARE(w.LoadEncImg(enc), 0);
+        QVERIFY2(p.calls().isEmpty(), qPrintable(p.texts().join(" | ")));
+        QCOMPARE(Img.ImgPath[EncryptedImage], enc);
+    }
+
+    // Adding while another add asks about a duplicate is refused with a word.
+    void addWhileAnotherAddAsks()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.SortConLists = false;
+        QDir().mkpath(env.path("one"));
+        QDir().mkpath(env.path("two"));
+        const QString a1 = test::writeBytes(env.path("one/a.txt"), "1");
+        const QString a2 = test::writeBytes(env.path("two/a.txt"), "2");
+        const QString b = test::writeBytes(env.path("one/b.txt"), "b");
+        Frm_Main w;
+        w.AddFilesInListTBE({QString(), a1});
+
+        p.answerIndex(3); // "&Skip" the duplicate
+        p.whileOpen([&] { w.AddFilesInListTBE({QString(), b}); });
+        p.answer(MsgAnswer::Ok); // the refusal
+        w.AddFilesInListTBE({QString(), a2});
+        QVERIFY2(p.saw(kAddRefusal), qPrintable(p.texts().join(" | ")));
+        QCOMPARE(shownNames(w, 0), QStringList{QStringLiteral("a.txt")});
+
+        // The Add button says so too while an add is under way.
+        p.clear();
+        p.answerIndex(3);
+        p.whileOpen([&] { w.Cmd_Add->click(); });
+        p.answer(MsgAnswer::Ok);
+        w.AddFilesInListTBE({QString(), a2});
+        QVERIFY(p.saw(kAddRefusal));
+    }
+
+    // During a calculation or an encryption list 0 takes a file: the encryption moves the rows
+    // it took at its start, and only those, so the new one stays for the next encryption.
+    void addDuringAnOperation_data()
+    {
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<QStringList>("list0");
+        QTest::addColumn<QStringList>("list1");
+        QTest::newRow("calculation") << false << QStringList{"a.txt", "later.txt"} << QStringList{};
+        QTest::newRow("encryption") << true << QStringList{"later.txt"} << QStringList{"a.txt"};
+    }
+    void addDuringAnOperation()
+    {
+        QFETCH(bool, encrypt);
+        QFETCH(QStringList, list0);
+        QFETCH(QStringList, list1);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.SortConLists = false;
+        Frm_Main w;
+        w.show();
+        QCOMPARE(w.LoadKeyImg(test::writeNoisyBmp(env.path("key.bmp"), 64, 64)), quint8(0));
+        w.Cmd_CalcSpace_Click();
+        QVERIFY(w.Calculated);
+        w.Txt_Key->setText(QStringLiteral("a long enough key"));
+        w.AddFilesInListTBE({QString(), test::writeBytes(env.path("a.txt"), "aaa")});
+        const QString later = test::writeBytes(env.path("later.txt"), "later");
+        bool added = false;
+        test::whenBusy(w, [&] {
+            w.AddFilesInListTBE({QString(), later});
+            added = true;
+        });
+        if (encrypt)
+            w.Cmd_Encrypt_Click();
+        else
+            w.Cmd_CalcSpace_Click();
+        QVERIFY(added);
+        QVERIFY2(w.Calculated && w.Encrypted == encrypt, qPrintable(p.texts().join(" | ")));
+        QCOMPARE(shownNames(w, 0), list0);
+        QCOMPARE(shownNames(w, 1), list1);
+        QVERIFY(w.Cmd_RemoveSelected[0]->isEnabled());
+        QVERIFY2(p.calls().isEmpty(), qPrintable(p.texts().join(" | ")));
+    }
+
+    // Names sort as a file manager shows them.
+    void namesSortLikeAFileManager()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.SortConLists = true;
+        Frm_Main w;
+        for (const char* n : {"file10.txt", "C.txt", "b.txt", "file2.txt", "a.txt", "A.txt"})
+            w.appendContentRow(QString::fromLatin1(n), env.path(QString::fromLatin1(n)), 1);
+        QCOMPARE(shownNames(w, 0),
+                 (QStringList{"A.txt", "a.txt", "b.txt", "C.txt", "file2.txt", "file10.txt"}));
+    }
+
+    // Nothing looks usable that does nothing: Save after the encrypted image went with a new key
+    // image (and a calculation after it), the list buttons under an emptied list 1.
+    void statesAfterANewKeyImage()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QCOMPARE(w.LoadKeyImg(test::writeNoisyBmp(env.path("k1.bmp"), 20, 10)), quint8(0));
+        // As an encryption leaves it: an image to save and rows in list 1.
+        w.setCommandEnabled(Command::SaveEncImg, true);
+        test::addImageRow(w, QStringLiteral("x.txt"), 1);
+        w.LstView_Contents_Click(1);
+        QVERIFY(w.Cmd_SaveContents->isEnabled() && w.Cmd_SelectAll[1]->isEnabled());
+
+        QCOMPARE(w.LoadKeyImg(test::writeNoisyBmp(env.path("k2.bmp"), 20, 10)), quint8(0));
+        QCOMPARE(w.contents(1).count(), 0);
+        for (QPushButton* b :
+             {w.Cmd_SaveContents, w.Cmd_RemoveSelected[1], w.Cmd_SelectAll[1], w.Cmd_DeselectAll[1]})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        w.Cmd_CalcSpace_Click();
+        QVERIFY(w.Calculated);
+        QVERIFY(!w.Cmd_EncImgSave->isEnabled());
+        QVERIFY(!w.mnu_SaveEncImg->isEnabled());
+    }
+
+    // The progress text belongs to the run that wrote it: an emptied or refilled bar drops it.
+    void progressTextGoesWithItsRun()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.ShowPercTimeBar = true;
+        Frm_Main w;
+        w.PgBar->setMaximum(10);
+        w.UpdateProgress(5);
+        w.PgBar->setValue(10);
+        w.UpdateProgress(10);
+        QVERIFY(w.PgBar->overlayText().startsWith(QStringLiteral("100%")));
+        w.NewSession();
+        QCOMPARE(w.PgBar->value(), 0);
+        QCOMPARE(w.PgBar->overlayText(), QString());
+
+        // The archive's packing fills the bar again, on a range of its own, as the save does it.
+        w.PgBar->setValue(10);
+        w.UpdateProgress(10);
+        QVERIFY(!w.PgBar->overlayText().isEmpty());
+        const int oldMax = w.PgBar->maximum();
+        w.PgBar->setMaximum(100);
+        w.PgBar->setValue(0);
+        w.PgBar->setValue(60);
+        QCOMPARE(w.PgBar->overlayText(), QString());
+        w.PgBar->setValue(0);
+        w.PgBar->setMaximum(oldMax);
+        QCOMPARE(w.PgBar->overlayText(), QString());
+    }
+
+    // A hint wider than the status bar ends at a whole word, with an ellipsis; the panel never
+    // widens the window.
+    void longHintEndsAtAWholeWord()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.ShowBarInfo = true;
+        Frm_Main w;
+        w.resize(w.minimumWindowSize());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString hint = w.hintFor(w.Cmd_CalcSpace) + QLatin1Char(' ') + w.hintFor(w.Cmd_Encrypt);
+        w.SetStatusHint(hint);
+        auto* panel = qobject_cast<HintLabel*>(w.statPanel1);
+        QVERIFY(panel);
+        QCOMPARE(panel->text(), hint);
+        const QString shown = panel->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        const QString head = shown.chopped(1);
+        QVERIFY(hint.startsWith(head) && hint.at(head.size()) == QLatin1Char(' '));
+        QVERIFY(QFontMetrics(panel->font()).horizontalAdvance(shown) <= panel->contentsRect().width());
+        QCOMPARE(w.size(), w.minimumWindowSize());
+    }
+
+    // The File column shows whole names while there is room beside the other columns.
+    void fileColumnFitsTheNames()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString name = QStringLiteral("holiday pictures from the summer.zip");
+        w.appendContentRow(name, QStringLiteral("/a/b.zip"), 1);
+        test::addImageRow(w, name, 1);
+        for (int list = 0; list < 2; ++list) {
+            QTreeView* view = w.LstView_Contents[list];
+            const int needed = QFontMetrics(view->font()).horizontalAdvance(name);
+            QTRY_VERIFY2(
+                view->header()->sectionSize(0) > needed,
+                qPrintable(QStringLiteral("%1 <= %2").arg(view->header()->sectionSize(0)).arg(needed)));
+            int used = 0;
+            for (int c = 0; c < view->header()->count(); ++c)
+                used += view->header()->sectionSize(c);
+            QVERIFY(used <= view->viewport()->width());
+        }
+    }
+
+    // Quit asks the open image converter first, as its own close box would; its No keeps the
+    // program running.
+    void quitAsksTheConverterFirst()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QVERIFY(w.Form_Load(services()));
+        w.show();
+        w.mnu_ImgConverter_Click();
+        Frm_ImgConverter* converter = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == QLatin1String("Frm_ImgConverter") && t->isVisible())
+                converter = qobject_cast<Frm_ImgConverter*>(t);
+        QVERIFY(converter);
+        converter->LstView_Contents->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("photo.jpg")}));
+        w.setSessionModified(false);
+
+        p.answer(MsgAnswer::No);
+        w.mnu_Quit->trigger();
+        QCOMPARE(p.texts().filter(QStringLiteral("The List is not empty")).size(), 1);
+        QCOMPARE(m_ended, 0);
+        QVERIFY(!w.unloaded() && converter->isVisible());
+
+        // While the converter waits in a question of its own it cannot be asked: it stays in
+        // front, and so does the program.
+        p.answerFiles({});
+        p.whileOpen([&] { w.mnu_Quit->trigger(); });
+        converter->Cmd_Add_Click();
+        QCOMPARE(m_ended, 0);
+        QVERIFY(!w.unloaded() && converter->isVisible());
+
+        p.answer(MsgAnswer::Yes);
+        w.mnu_Quit->trigger();
+        QCOMPARE(m_ended, 1);
+    }
+};
+
+QTEST_MAIN(TestMainGuards)
+#include "tst_mainwindow_guards.moc"
