@@ -23,8 +23,7 @@ if(TVL_PRECOMPILED_HEADERS)
   if(TARGET PkgConfig::CANBERRA)
     target_link_libraries(tvl_pch_widgets PRIVATE PkgConfig::CANBERRA)
   endif()
-  target_precompile_headers(tvl_pch_widgets PRIVATE <QtWidgets/QtWidgets> <functional> <memory> <optional>
-                            <vector>)
+  target_precompile_headers(tvl_pch_widgets PRIVATE ${TVL_PCH_HEADERS})
 endif()
 
 # tvl_add_library(NAME [QT Core Gui Widgets ...] [DEPS targets...])
