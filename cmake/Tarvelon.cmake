@@ -12,18 +12,21 @@ if(TVL_MOLD)
   endif()
 endif()
 if(TVL_PRECOMPILED_HEADERS)
-  # Every widget library reuses this one header: only QtTest's headers look at the module
-  # macros (QT_WIDGETS_LIB ...) in which the libraries differ.
-  # A header built with other macros is not used (libcanberra's flags define _REENTRANT, which
-  # the C library's headers look at), silently: -Winvalid-pch says so, without failing the build.
+  # The headers most files include, not whole modules: QtGui's module header alone brings in
+  # OpenGL and Vulkan, and a large header costs every file that loads it.
+  set(TVL_PCH_HEADERS
+      <QApplication> <QWidget> <QDialog> <QLabel> <QPushButton> <QLineEdit> <QCheckBox> <QComboBox>
+      <QTreeView> <QTreeWidget> <QMenu> <QAction> <QVBoxLayout> <QFrame> <QScrollBar> <QSlider>
+      <QStatusBar> <QPainter> <QImage> <QKeyEvent> <QMouseEvent> <QScreen> <QTimer> <QPointer>
+      <QFile> <QDir> <QFileInfo> <QString> <QStringList> <QByteArray> <QHash> <QList>
+      <functional> <memory> <optional> <vector>)
+  # A header built with other macros is not used, silently: -Winvalid-pch says so, without
+  # failing the build.
   add_compile_options(-Winvalid-pch -Wno-error=invalid-pch)
-  add_library(tvl_pch_widgets STATIC ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
-  # The flags every widget library gets through the platform library.
-  target_link_libraries(tvl_pch_widgets PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets PkgConfig::LIBZIP)
-  if(TARGET PkgConfig::CANBERRA)
-    target_link_libraries(tvl_pch_widgets PRIVATE PkgConfig::CANBERRA)
-  endif()
-  target_precompile_headers(tvl_pch_widgets PRIVATE ${TVL_PCH_HEADERS})
+  # Every widget library reuses one header (tvl_pch_widgets). It is made in a folder of its
+  # own, added before the libraries: CMake writes a reused header while it generates the
+  # owning folder, and a fresh configure fails when a library's folder comes first.
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/pch ${CMAKE_BINARY_DIR}/pch)
 endif()
 
 # tvl_add_library(NAME [QT Core Gui Widgets ...] [DEPS targets...])
