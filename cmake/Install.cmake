@@ -29,6 +29,9 @@ endif()
 # sources give the same bytes).
 set(TVL_MAINTAINER "Belvaine Corvantry <packages@belvaine-corvantry.example>"
     CACHE STRING "Maintainer of the Debian package (name <address>), also in its changelog")
+# The package's own revision: 1.0.0-1 is the first package of 1.0.0. A version with a revision
+# is what Debian expects beside a changelog.Debian.gz.
+set(TVL_DEBIAN_REVISION 1)
 find_program(TVL_GZIP gzip REQUIRED)
 set(tvl_doc_out ${CMAKE_BINARY_DIR}/packaging)
 set(tvl_gzipped)
@@ -90,6 +93,7 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY tarvelon)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TVL_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarvelon.invalid/")
