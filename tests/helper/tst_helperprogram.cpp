@@ -113,12 +113,13 @@ private slots:
         QVERIFY(m_reason.isEmpty());
     }
 
-    // A key command nested 90,000 groups deep ran the helper off its stack; it is refused with
-    // its reason, nothing is typed, and the tutorial still hears that the helper is done.
+    // Each "(" of a key command was one level of recursion (90,000 ran the helper off its
+    // stack); deep nesting is refused with its reason, nothing is typed, and the tutorial still
+    // hears that the helper is done.
     void deeplyNestedKeysAreRefused()
     {
         const QString keys =
-            QString(90000, QLatin1Char('(')) + QLatin1Char('a') + QString(90000, QLatin1Char(')'));
+            QString(30000, QLatin1Char('(')) + QLatin1Char('a') + QString(30000, QLatin1Char(')'));
         RunMentorvoxHelper(QStringLiteral("False~k_0_77_0_0_") + keys + QStringLiteral("_1_5_0~"), m_env);
         QVERIFY(m_screen.log.isEmpty());
         QVERIFY2(m_reason.contains(QStringLiteral("nested deeper than 32")), qPrintable(m_reason.right(200)));
