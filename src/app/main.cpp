@@ -9,6 +9,7 @@
 #include "Mdl_Agent.h"
 #include "Mdl_Forms.h"
 #include "Mdl_Opts.h"
+#include "ProgramInfo.h"
 #include "Prompter.h"
 #include "SingleInstance.h"
 #include "WidgetPrompter.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -45,17 +45,9 @@ constexpr char kUsage[] =
 
 int main(int argc, char* argv[])
 {
-    // Answered before anything starts: no display is needed and nothing is handed over or
-    // written. Only as the sole argument, like --check-install, so a file of that name in the
-    // current folder is still reached as "./--help".
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
+    // Answered before anything starts: nothing is handed over or written.
+    if (tvl::AnswerHelpOrVersion(argc, argv, "tarvelon", kUsage))
         return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tarvelon %s\n", TVL_VERSION);
-        return 0;
-    }
     // The check shows no window, so it runs without a display too.
     const bool checkInstall = argc == 2 && std::strcmp(argv[1], tvl::InstallCheckOption) == 0;
     if (checkInstall)

@@ -78,9 +78,10 @@ QString desktopExecLine(const QString& program, ExecQuoting quoting)
     return desktopExecArgument(program, quoting) + QStringLiteral(" %F");
 }
 
-QString desktopExecProgram(const QString& fileValue)
+QString desktopEntryUnescape(const QString& fileValue)
 {
     QString value;
+    value.reserve(fileValue.size());
     for (qsizetype i = 0; i < fileValue.size(); ++i) {
         QChar c = fileValue.at(i);
         if (c == QLatin1Char('\\') && i + 1 < fileValue.size()) {
@@ -93,6 +94,12 @@ QString desktopExecProgram(const QString& fileValue)
         }
         value += c;
     }
+    return value;
+}
+
+QString desktopExecProgram(const QString& fileValue)
+{
+    const QString value = desktopEntryUnescape(fileValue);
     QString program;
     const bool quoted = value.startsWith(QLatin1Char('"'));
     for (qsizetype i = quoted ? 1 : 0; i < value.size(); ++i) {

@@ -20,6 +20,8 @@ QString xdgConfigHome();
 // A value of the desktop-entry "string" type as it is written in the file: backslash, line
 // breaks, tabs and a leading blank escaped.
 QString desktopEntryEscape(const QString& value);
+// The value back from the file: "\s", "\n", "\t", "\r" and "\\" read as what they stand for.
+QString desktopEntryUnescape(const QString& fileValue);
 
 // One argument of an Exec line, before the file-level escaping, with "%" doubled so that no part
 // of a path reads as a field code. It goes in double quotes only when it holds a character that

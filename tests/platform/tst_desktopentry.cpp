@@ -7,22 +7,11 @@ using namespace tvl;
 namespace {
 
 // How a desktop reads an Exec value back: first the file-level escapes, then the quoting of
-// one argument. Kept apart from the writer so that the test checks the rules, not the code.
+// one argument. The argument's rules are kept apart from the writer so that the test checks the
+// rules, not the code.
 QString readExecArgument(const QString& fileValue)
 {
-    QString unescaped;
-    for (qsizetype i = 0; i < fileValue.size(); ++i) {
-        QChar c = fileValue.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < fileValue.size()) {
-            const QChar n = fileValue.at(++i);
-            c = n == QLatin1Char('s')   ? QLatin1Char(' ')
-                : n == QLatin1Char('n') ? QLatin1Char('\n')
-                : n == QLatin1Char('t') ? QLatin1Char('\t')
-                : n == QLatin1Char('r') ? QLatin1Char('\r')
-                                        : n;
-        }
-        unescaped += c;
-    }
+    const QString unescaped = desktopEntryUnescape(fileValue);
     QString arg;
     if (!unescaped.startsWith(QLatin1Char('"'))) {
         // Unquoted: no reserved character may appear, "%" only doubled.
@@ -106,6 +95,8 @@ private slots:
 
     void leadingBlankSurvives()
     {
+        for (const QString& v : {QStringLiteral(" a\\b\nc\td\re "), QStringLiteral("plain")})
+            QCOMPARE(desktopEntryUnescape(desktopEntryEscape(v)), v);
         QCOMPARE(desktopEntryEscape(QStringLiteral(" a b")), QStringLiteral("\\sa b"));
         QCOMPARE(desktopEntryText({{QStringLiteral("Name"), QStringLiteral("T\\x")}}),
                  QByteArray("[Desktop Entry]\nName=T\\\\x\n"));

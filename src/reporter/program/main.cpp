@@ -1,30 +1,23 @@
 #include "DesktopServices.h"
 #include "Frm_Reporter.h"
+#include "ProgramInfo.h"
 #include "WidgetPrompter.h"
 
 #include <QApplication>
 
-#include <cstdio>
-#include <cstring>
-
 int main(int argc, char* argv[])
 {
     // Answered without a display and without opening the window.
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs("Usage: fault-courier\n"
-                   "       fault-courier --help | --version\n"
-                   "\n"
-                   "Fault Courier mails Tarvelon's error log, its options (without the string key) and a\n"
-                   "report on the system to technical support. Tarvelon starts it from Help > Fault\n"
-                   "Courier; it takes no files. The mail relay is set in [FaultCourier] of\n"
-                   "~/.config/Tarvelon/Tarvelon.ini.\n",
-                   stdout);
+    if (tvl::AnswerHelpOrVersion(
+            argc, argv, "fault-courier",
+            "Usage: fault-courier\n"
+            "       fault-courier --help | --version\n"
+            "\n"
+            "Fault Courier mails Tarvelon's error log, its options (without the string key) and a\n"
+            "report on the system to technical support. Tarvelon starts it from Help > Fault\n"
+            "Courier; it takes no files. The mail relay is set in [FaultCourier] of\n"
+            "~/.config/Tarvelon/Tarvelon.ini.\n"))
         return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("fault-courier %s\n", TVL_VERSION);
-        return 0;
-    }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvelon"));
     QCoreApplication::setApplicationName(QStringLiteral("Fault Courier"));
