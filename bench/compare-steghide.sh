@@ -23,6 +23,8 @@ missing=()
 command -v steghide >/dev/null || missing+=(steghide)
 command -v python3 >/dev/null || missing+=(python3)
 if [ ${#missing[@]} -gt 0 ]; then
-  apt-get install -y "${missing[@]}" >/dev/null || { apt-get update >/dev/null && apt-get install -y "${missing[@]}" >/dev/null; }
+  as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+  as_root apt-get install -y "${missing[@]}" >/dev/null ||
+    { as_root apt-get update >/dev/null && as_root apt-get install -y "${missing[@]}" >/dev/null; }
 fi
 exec python3 "$root/bench/compare-steghide.py" "$build" "$rounds"

@@ -6,20 +6,28 @@ TVL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TVL_BUILD=${TVL_BUILD:-$TVL_ROOT/build}
 
 TVL_PACKAGES=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config dpkg-dev mold
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins
   libqt6help6 libqt6sql6-sqlite libgl-dev
   libzip-dev zlib1g-dev zip unzip
   libcanberra-dev libespeak-ng-dev
   libx11-dev libxtst-dev libxi-dev
   xvfb xauth fonts-dejavu-core
-  desktop-file-utils shared-mime-info
+  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   python3-aiosmtpd
   clang-format
 )
 
 tvl_as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "Needs root to run: $*" >&2
+    echo "Run this command as root, or install sudo." >&2
+    return 1
+  fi
 }
 
 tvl_install_packages() {
@@ -41,6 +49,21 @@ tvl_jobs() {
   local n
   n=${TVL_JOBS:-$(nproc 2>/dev/null || echo 2)}
   echo "$n"
+}
+
+# The distribution's hardening, as a Debian package build gets it from dpkg-buildflags: fortified
+# libc calls (_FORTIFY_SOURCE), the stack protector, full RELRO with BIND_NOW. For the release
+# builds (build/ of scripts/run and scripts/test, the package); the sanitizer build goes without,
+# as fortified calls hide faults from AddressSanitizer and need optimisation.
+tvl_hardening_options() {
+  local flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags)
+  if ! command -v dpkg-buildflags >/dev/null; then
+    return
+  fi
+  # Run in the sources so that -ffile-prefix-map maps them to ".".
+  (cd "$TVL_ROOT" && printf '%s\n' \
+    "-DCMAKE_CXX_FLAGS=$("${flags[@]}" --get CPPFLAGS) $("${flags[@]}" --get CXXFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$("${flags[@]}" --get LDFLAGS)")
 }
 
 # tvl_build DIR [cmake options...]

@@ -55,6 +55,14 @@ QString characterProblem(const QString& path)
     return readCharacterFile(path, data, &error) ? QString() : error;
 }
 
+QString helperProblem(const QString& path)
+{
+    const QFileInfo f(path);
+    if (!f.isFile())
+        return QStringLiteral("not there");
+    return f.isExecutable() ? QString() : QStringLiteral("not executable");
+}
+
 QString iconProblem(const QString& path)
 {
     return QImage(path).isNull() ? QStringLiteral("not a readable picture") : QString();
@@ -72,6 +80,7 @@ int RunInstallCheck()
     ok = report("key file", defaults.KeyFile, keyFileProblem(defaults.KeyFile)) && ok;
     ok = report("character", character, characterProblem(character)) && ok;
     ok = report("icon", icon, iconProblem(icon)) && ok;
+    ok = report("tutorial helper", AppPaths::helperProgram(), helperProblem(AppPaths::helperProgram())) && ok;
     // Told, not checked: a program run from its build folder registers itself per user instead.
     const QString share = defaultAssociationPlace().installedShare;
     if (isInstalledIn(share))

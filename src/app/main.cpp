@@ -9,6 +9,7 @@
 #include "Mdl_Agent.h"
 #include "Mdl_Forms.h"
 #include "Mdl_Opts.h"
+#include "ProgramInfo.h"
 #include "Prompter.h"
 #include "SingleInstance.h"
 #include "WidgetPrompter.h"
@@ -19,8 +20,34 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: tarvelon [FILE]...\n"
+    "       tarvelon --check-install\n"
+    "       tarvelon --help | --version\n"
+    "\n"
+    "Hides files inside uncompressed 24- and 32-bit bitmap images and gets them back.\n"
+    "\n"
+    "The FILEs are opened as a file manager hands them over: a bitmap (.bmp) asks whether it is\n"
+    "the source, key or encrypted image, a session (.tvls) loads, a stegosystem configuration\n"
+    "(.tvlc) or a key file (.tvlk) loads after a question, and any other file joins the contents\n"
+    "to be hidden. When Tarvelon already runs for this user, the files go to that window and this\n"
+    "start ends.\n"
+    "\n"
+    "  --check-install  check that the program finds its help, key file, character and icons,\n"
+    "                   and tell whether its desktop files are installed; exit status 0 when\n"
+    "                   everything is found. Needs no display and touches no file.\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n";
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    // Answered before anything starts: nothing is handed over or written.
+    if (tvl::AnswerHelpOrVersion(argc, argv, "tarvelon", kUsage))
+        return 0;
     // The check shows no window, so it runs without a display too.
     const bool checkInstall = argc == 2 && std::strcmp(argv[1], tvl::InstallCheckOption) == 0;
     if (checkInstall)

@@ -1,5 +1,6 @@
 #include "Frm_Tutorial.h"
 
+#include "AppPaths.h"
 #include "Clock.h"
 #include "Frm_Error.h"
 #include "HelperLink.h"
@@ -247,7 +248,7 @@ QString Frm_Tutorial::helperPath()
 {
     if (!g_helperPath.isEmpty())
         return g_helperPath;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+    return AppPaths::helperProgram();
 }
 
 void Frm_Tutorial::setHelperPath(const QString& path)

@@ -497,7 +497,7 @@ void StartTutorial()
         if (g_tutorialOpener)
             return; // the player reported why it could not start
         // No player in this build: the helper check the player makes on loading, then a plain word.
-        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+        const QString helper = AppPaths::helperProgram();
         const FileCheckResult r = CheckFile(helper, false);
         if (r == FileEmpty)
             ReportError(

@@ -67,9 +67,11 @@ enum class LessonDialog : quint8 {
 struct LessonBlock {
     LessonOp op;
     int n = 0;      // ms, target, condition, setting or dialog
-    QString text;   // speech; caption; output path
-    QString folder; // below the tutorial files folder, with a trailing "/"
-    QString file;
+    // The "{}" lets a block name only its operation ({LessonOp::Pump}) without a warning
+    // about the fields it leaves empty.
+    QString text{};   // speech; caption; output path
+    QString folder{}; // below the tutorial files folder, with a trailing "/"
+    QString file{};
 };
 
 using LessonPart = QList<LessonBlock>;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace tvl {
 
 namespace {
@@ -51,8 +53,14 @@ QString desktopEntryEscape(const QString& value)
     return out;
 }
 
-QString desktopExecArgument(const QString& argument)
+QString desktopExecArgument(const QString& argument, ExecQuoting quoting)
 {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#`()=");
+    const bool quote =
+        quoting == ExecQuoting::Always || argument.isEmpty() ||
+        std::any_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); });
+    if (!quote)
+        return QString(argument).replace(QLatin1Char('%'), QStringLiteral("%%"));
     QString out = QStringLiteral("\"");
     for (const QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
@@ -65,9 +73,47 @@ QString desktopExecArgument(const QString& argument)
     return out;
 }
 
-QString desktopExecLine(const QString& program)
+QString desktopExecLine(const QString& program, ExecQuoting quoting)
 {
-    return desktopExecArgument(program) + QStringLiteral(" %F");
+    return desktopExecArgument(program, quoting) + QStringLiteral(" %F");
+}
+
+QString desktopEntryUnescape(const QString& fileValue)
+{
+    QString value;
+    value.reserve(fileValue.size());
+    for (qsizetype i = 0; i < fileValue.size(); ++i) {
+        QChar c = fileValue.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < fileValue.size()) {
+            const QChar n = fileValue.at(++i);
+            c = n == QLatin1Char('s')   ? QLatin1Char(' ')
+                : n == QLatin1Char('n') ? QLatin1Char('\n')
+                : n == QLatin1Char('t') ? QLatin1Char('\t')
+                : n == QLatin1Char('r') ? QLatin1Char('\r')
+                                        : n;
+        }
+        value += c;
+    }
+    return value;
+}
+
+QString desktopExecProgram(const QString& fileValue)
+{
+    const QString value = desktopEntryUnescape(fileValue);
+    QString program;
+    const bool quoted = value.startsWith(QLatin1Char('"'));
+    for (qsizetype i = quoted ? 1 : 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (quoted ? c == QLatin1Char('"') : c == QLatin1Char(' '))
+            break;
+        if (quoted && c == QLatin1Char('\\') && i + 1 < value.size())
+            program += value.at(++i);
+        else if (c == QLatin1Char('%') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('%'))
+            program += value.at(++i);
+        else
+            program += c;
+    }
+    return program;
 }
 
 QByteArray desktopEntryText(const DesktopKeys& keys)

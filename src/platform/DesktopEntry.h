@@ -20,14 +20,24 @@ QString xdgConfigHome();
 // A value of the desktop-entry "string" type as it is written in the file: backslash, line
 // breaks, tabs and a leading blank escaped.
 QString desktopEntryEscape(const QString& value);
+// The value back from the file: "\s", "\n", "\t", "\r" and "\\" read as what they stand for.
+QString desktopEntryUnescape(const QString& fileValue);
 
-// One argument of an Exec line, before the file-level escaping: always in double quotes, with
-// the characters that stay special inside them (" ` $ \) escaped and "%" doubled so that no
-// part of a path reads as a field code.
-QString desktopExecArgument(const QString& argument);
+// One argument of an Exec line, before the file-level escaping, with "%" doubled so that no part
+// of a path reads as a field code. It goes in double quotes only when it holds a character that
+// the desktop entry rules reserve (blank, quotes, "$", "(", ";" ...), with the characters that
+// stay special inside them (" ` $ \) escaped: launchers that split the line crudely, as
+// xdg-open's generic mode does, take a quoted plain path for a program name with quotes in it.
+// ExecQuoting::Always quotes every argument, the form that earlier versions wrote.
+enum class ExecQuoting { WhereNeeded, Always };
+QString desktopExecArgument(const QString& argument, ExecQuoting quoting = ExecQuoting::WhereNeeded);
 
-// The whole Exec line of a program that takes files: the quoted path and %F.
-QString desktopExecLine(const QString& program);
+// The whole Exec line of a program that takes files: the path and %F.
+QString desktopExecLine(const QString& program, ExecQuoting quoting = ExecQuoting::WhereNeeded);
+
+// The program of an Exec value as it stands in the file (file-level escapes still in): its
+// first argument, unquoted, with "%%" made "%" again. Reads what desktopExecLine writes.
+QString desktopExecProgram(const QString& fileValue);
 
 // A "[Desktop Entry]" group made of the given keys in order, values escaped.
 using DesktopKeys = std::vector<std::pair<QString, QString>>;

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -85,13 +84,6 @@ void planIcons(const QString& iconSource, std::vector<DesktopIntegrationFile>& f
     }
 }
 
-// A bare command name goes into the Exec line as it is, for the desktop to look up in PATH.
-bool isBareCommand(const QString& program)
-{
-    static const QRegularExpression bare(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    return bare.match(program).hasMatch();
-}
-
 // The types a mime package defines, each with its glob patterns.
 QHash<QString, QStringList> mimePackageTypes(const QByteArray& xml)
 {
@@ -136,11 +128,12 @@ QByteArray programDesktopEntry(const QString& program)
         {QStringLiteral("Name"), QStringLiteral("Tarvelon")},
         {QStringLiteral("GenericName"), QStringLiteral("Steganography")},
         {QStringLiteral("Comment"), QStringLiteral("Hide files inside bitmap images")},
-        {QStringLiteral("Exec"),
-         isBareCommand(program) ? program + QStringLiteral(" %F") : desktopExecLine(program)},
+        // A bare command name stays as it is, for the desktop to look up in PATH.
+        {QStringLiteral("Exec"), desktopExecLine(program)},
         {QStringLiteral("Icon"), QString::fromLatin1(ProgramIconName)},
         {QStringLiteral("Terminal"), QStringLiteral("false")},
         {QStringLiteral("Categories"), QStringLiteral("Utility;")},
+        {QStringLiteral("Keywords"), QStringLiteral("steganography;hide;bitmap;BMP;encrypt;key;")},
         {QStringLiteral("MimeType"), mimeTypeList()},
     });
 }
@@ -205,8 +198,12 @@ AssociationResult AssociateFiles(const AssociationPlace& place)
     const QByteArray entry = programDesktopEntry(place.program);
     // The entry's command decides, as the association's open command does: a user default for a
     // type is kept while our entry still starts this program.
+    // An entry of an earlier version, which quoted every path, starts the same program.
     const QByteArray oldExec = iniRawValue(readAll(entryPath), "Desktop Entry", "Exec");
-    const bool commandMatches = !oldExec.isNull() && oldExec == iniRawValue(entry, "Desktop Entry", "Exec");
+    const bool commandMatches =
+        !oldExec.isNull() &&
+        (oldExec == iniRawValue(entry, "Desktop Entry", "Exec") ||
+         oldExec == desktopEntryEscape(desktopExecLine(place.program, ExecQuoting::Always)).toUtf8());
 
     for (const DesktopIntegrationFile& f : desktopIntegrationFiles(place.program, place.iconSource)) {
         const QString path = place.dataHome + QLatin1Char('/') + f.relativePath;

@@ -30,12 +30,22 @@ QString entryPath(const QString& folder, const QString& name)
     return folder + name + QStringLiteral(".desktop");
 }
 
-bool isOurs(const QString& path)
+// The program of our entry at path; "" when the file is not our entry, or is the entry an
+// installation put there (it starts a program from PATH by its bare name: installed into
+// ~/.local, the installation's share folder is the user's): that one is left to the
+// installation.
+QString ourProgram(const QString& path)
 {
+    if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
+        return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return iniRawValue(f.read(64 * 1024), "Desktop Entry", SendToMarkerKey) == "true";
+        return {};
+    const QByteArray text = f.read(64 * 1024);
+    if (iniRawValue(text, "Desktop Entry", SendToMarkerKey) != "true")
+        return {};
+    const QString program = desktopExecProgram(QString::fromUtf8(iniRawValue(text, "Desktop Entry", "Exec")));
+    return program.contains(QLatin1Char('/')) ? program : QString();
 }
 
 void createIn(const QString& folder, const QString& TargetPath, const QString& ShortcutName)
@@ -100,18 +110,23 @@ void CreateShortcut(const QString& TargetPath, const QString& ShortcutName, int 
         createIn(folder, TargetPath, ShortcutName);
 }
 
-void UpdateSendToShortcut(bool add, const QString& TargetPath)
+void UpdateSendToShortcut(bool add, const QString& TargetPath, bool installed)
 {
     const QString name = QString::fromLatin1(SendToShortcutName);
     for (const QString& folder : SendToFolders()) {
-        if (add) {
-            createIn(folder, TargetPath, name);
-            continue;
-        }
         const QString link = entryPath(folder, name);
-        if (QFileInfo(link).isFile() && !QFileInfo(link).isSymLink() && isOurs(link))
+        const QString program = ourProgram(link);
+        if (!program.isEmpty() && (!add || !QFileInfo(program).isFile() ||
+                                   (installed && QFileInfo(program) == QFileInfo(TargetPath))))
             QFile::remove(link);
+        if (add && !installed)
+            createIn(folder, TargetPath, name);
     }
+}
+
+void UpdateSendToShortcut(bool add, const QString& TargetPath)
+{
+    UpdateSendToShortcut(add, TargetPath, isInstalledIn(defaultAssociationPlace().installedShare));
 }
 
 } // namespace tvl

@@ -113,6 +113,19 @@ private slots:
         QVERIFY(m_reason.isEmpty());
     }
 
+    // Each "(" of a key command was one level of recursion (90,000 ran the helper off its
+    // stack); deep nesting is refused with its reason, nothing is typed, and the tutorial still
+    // hears that the helper is done.
+    void deeplyNestedKeysAreRefused()
+    {
+        const QString keys =
+            QString(30000, QLatin1Char('(')) + QLatin1Char('a') + QString(30000, QLatin1Char(')'));
+        RunMentorvoxHelper(QStringLiteral("False~k_0_77_0_0_") + keys + QStringLiteral("_1_5_0~"), m_env);
+        QVERIFY(m_screen.log.isEmpty());
+        QVERIFY2(m_reason.contains(QStringLiteral("nested deeper than 32")), qPrintable(m_reason.right(200)));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+    }
+
     void flagOnlyPlaysNothing()
     {
         RunMentorvoxHelper(QStringLiteral("False~"), m_env);

@@ -62,6 +62,12 @@ private slots:
         QTest::newRow("bad repeat") << "{a x}";
         QTest::newRow("huge repeat") << "{a 100000}";
         QTest::newRow("bad code point") << "{U+110000}";
+        // Each "(" was one level of recursion: this many ran the helper off its stack.
+        QTest::newRow("groups nested 90000 deep")
+            << QString(90000, QLatin1Char('(')) + QString(90000, QLatin1Char(')'));
+        QTest::newRow("groups nested 33 deep")
+            << QString(33, QLatin1Char('(')) + QLatin1Char('a') + QString(33, QLatin1Char(')'));
+        QTest::newRow("longer than 64 KiB") << QString(65537, QLatin1Char('a'));
     }
     void refuse()
     {

@@ -14,8 +14,26 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 "$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; echo "FAIL: cmake --install"; exit 1; }
 rm -f "$prefix.log"
 
-for f in bin/tarvelon bin/fault-courier; do
+for f in bin/tarvelon bin/fault-courier libexec/tarvelon/mentorvox-helper; do
   [ -x "$prefix/$f" ] || fail "$f is not installed"
+done
+# The helper is only started by the tutorial: it stays out of PATH.
+[ ! -e "$prefix/bin/mentorvox-helper" ] || fail "mentorvox-helper installed into bin"
+
+# Help and version need no display and open no window: with X forced and no display, anything
+# that starts the GUI fails.
+for program in bin/tarvelon bin/fault-courier libexec/tarvelon/mentorvox-helper; do
+  name=${program##*/}
+  out=$(env -u WAYLAND_DISPLAY DISPLAY= QT_QPA_PLATFORM=xcb "$prefix/$program" --help 2>&1)
+  [ $? -eq 0 ] || fail "$name --help ended with an error: $out"
+  echo "$out" | grep -q "^Usage: $name" || fail "$name --help prints no usage: $out"
+  out=$(env -u WAYLAND_DISPLAY DISPLAY= QT_QPA_PLATFORM=xcb "$prefix/$program" --version 2>&1)
+  [ $? -eq 0 ] || fail "$name --version ended with an error: $out"
+  echo "$out" | grep -qx "$name [0-9][0-9.]*" || fail "$name --version prints no version: $out"
+done
+out=$(env -u WAYLAND_DISPLAY DISPLAY= QT_QPA_PLATFORM=xcb "$prefix/bin/tarvelon" --help)
+for word in --check-install --version FILE; do
+  echo "$out" | grep -q -- "$word" || fail "tarvelon --help does not tell about $word"
 done
 for f in share/applications/tarvelon.desktop share/mime/packages/tarvelon.xml \
          share/icons/hicolor/48x48/apps/tarvelon.png share/icons/hicolor/256x256/apps/tarvelon.png \
@@ -36,6 +54,19 @@ else
   fail "desktop-file-validate is missing (Debian package desktop-file-utils)"
 fi
 grep -qx 'Exec=tarvelon %F' "$entry" || fail "the entry does not start tarvelon from PATH: $(grep ^Exec= "$entry")"
+grep -q '^Keywords=.*steganography' "$entry" || fail "the entry has no Keywords"
+# The Send To entry comes with the installation (and goes with it), starting the program from PATH.
+sendto=$prefix/share/Thunar/sendto/Tarvelon.desktop
+grep -qx 'Exec=tarvelon %F' "$sendto" || fail "no installed Send To entry starting tarvelon from PATH"
+if command -v desktop-file-validate >/dev/null; then
+  out=$(desktop-file-validate "$sendto" 2>&1) || fail "desktop-file-validate on the Send To entry: $out"
+fi
+# The package's documents.
+[ -s "$prefix/share/doc/tarvelon/copyright" ] || fail "no copyright file"
+gzip -t "$prefix/share/doc/tarvelon/changelog.Debian.gz" || fail "no changelog.Debian.gz"
+for page in tarvelon fault-courier; do
+  gzip -t "$prefix/share/man/man1/$page.1.gz" || fail "no man page for $page"
+done
 
 # The install rebuilt the prefix's mime cache, and the cache took the three types.
 if command -v update-mime-database >/dev/null; then
@@ -61,6 +92,8 @@ echo "$out" | grep -qx "program folder: $prefix/share/tarvelon" || fail "program
 for item in help "key file" character icon; do
   echo "$out" | grep -q "^ok      $item: $prefix/share/tarvelon/" || fail "$item not found in the installation"
 done
+echo "$out" | grep -qx "ok      tutorial helper: $prefix/libexec/tarvelon/mentorvox-helper" ||
+  fail "the installed program does not find its tutorial helper"
 echo "$out" | grep -qx "desktop files: installed in $prefix/share" || fail "the installed desktop files are not recognised"
 [ ! -e "$prefix/home/data" ] || fail "the check wrote into the user's folders"
 

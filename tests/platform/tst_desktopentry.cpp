@@ -7,25 +7,31 @@ using namespace tvl;
 namespace {
 
 // How a desktop reads an Exec value back: first the file-level escapes, then the quoting of
-// one argument. Kept apart from the writer so that the test checks the rules, not the code.
+// one argument. The argument's rules are kept apart from the writer so that the test checks the
+// rules, not the code.
 QString readExecArgument(const QString& fileValue)
 {
-    QString unescaped;
-    for (qsizetype i = 0; i < fileValue.size(); ++i) {
-        QChar c = fileValue.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < fileValue.size()) {
-            const QChar n = fileValue.at(++i);
-            c = n == QLatin1Char('s')   ? QLatin1Char(' ')
-                : n == QLatin1Char('n') ? QLatin1Char('\n')
-                : n == QLatin1Char('t') ? QLatin1Char('\t')
-                : n == QLatin1Char('r') ? QLatin1Char('\r')
-                                        : n;
-        }
-        unescaped += c;
-    }
-    if (!unescaped.startsWith(QLatin1Char('"')))
-        return QStringLiteral("<not quoted>");
+    const QString unescaped = desktopEntryUnescape(fileValue);
     QString arg;
+    if (!unescaped.startsWith(QLatin1Char('"'))) {
+        // Unquoted: no reserved character may appear, "%" only doubled.
+        const qsizetype end = unescaped.indexOf(QLatin1Char(' '));
+        if (end < 0 || unescaped.mid(end) != QStringLiteral(" %F"))
+            return QStringLiteral("<tail>");
+        for (qsizetype i = 0; i < end; ++i) {
+            const QChar c = unescaped.at(i);
+            if (QStringLiteral("\t\n\"'\\><~|&;$*?#`()").contains(c))
+                return QStringLiteral("<reserved character unquoted>");
+            if (c == QLatin1Char('%')) {
+                if (i + 1 < end && unescaped.at(i + 1) == QLatin1Char('%'))
+                    ++i;
+                else
+                    return QStringLiteral("<field code>");
+            }
+            arg += c;
+        }
+        return arg;
+    }
     for (qsizetype i = 1; i < unescaped.size(); ++i) {
         const QChar c = unescaped.at(i);
         if (c == QLatin1Char('"'))
@@ -57,7 +63,9 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("fileValue");
         QTest::newRow("plain") << "/opt/tarvelon/tarvelon"
-                               << "\"/opt/tarvelon/tarvelon\" %F";
+                               << "/opt/tarvelon/tarvelon %F";
+        QTest::newRow("bare name") << "tarvelon"
+                                   << "tarvelon %F";
         QTest::newRow("blank") << "/home/a b/tarvelon"
                                << "\"/home/a b/tarvelon\" %F";
         QTest::newRow("double quote") << "/x/a\"b/t"
@@ -67,9 +75,11 @@ private slots:
         QTest::newRow("dollar and backtick") << "/x/$HOME`id`/t"
                                              << "\"/x/\\\\$HOME\\\\`id\\\\`/t\" %F";
         QTest::newRow("percent") << "/x/100%f/t"
-                                 << "\"/x/100%%f/t\" %F";
+                                 << "/x/100%%f/t %F";
         QTest::newRow("non-ASCII") << QStringLiteral("/home/Zoë/Ελληνικά/t")
-                                   << QStringLiteral("\"/home/Zoë/Ελληνικά/t\" %F");
+                                   << QStringLiteral("/home/Zoë/Ελληνικά/t %F");
+        QTest::newRow("tilde, parenthesis, semicolon, equals") << "/x/~a(b);c=d/t"
+                                                               << "\"/x/~a(b);c=d/t\" %F";
         QTest::newRow("line break") << "/x/a\nb/t"
                                     << "\"/x/a\\nb/t\" %F";
     }
@@ -80,10 +90,13 @@ private slots:
         const QString written = desktopEntryEscape(desktopExecLine(path));
         QCOMPARE(written, fileValue);
         QCOMPARE(readExecArgument(written), path);
+        QCOMPARE(desktopExecProgram(written), path);
     }
 
     void leadingBlankSurvives()
     {
+        for (const QString& v : {QStringLiteral(" a\\b\nc\td\re "), QStringLiteral("plain")})
+            QCOMPARE(desktopEntryUnescape(desktopEntryEscape(v)), v);
         QCOMPARE(desktopEntryEscape(QStringLiteral(" a b")), QStringLiteral("\\sa b"));
         QCOMPARE(desktopEntryText({{QStringLiteral("Name"), QStringLiteral("T\\x")}}),
                  QByteArray("[Desktop Entry]\nName=T\\\\x\n"));

@@ -51,6 +51,16 @@ struct Roots {
     QString config() const { return dir.path() + QStringLiteral("/config"); }
     QString entry() const { return data() + QStringLiteral("/applications/tarvelon.desktop"); }
     QString mimeApps() const { return config() + QStringLiteral("/mimeapps.list"); }
+    QString sendTo() const { return data() + QStringLiteral("/Thunar/sendto/Tarvelon.desktop"); }
+    // A program that exists, below the test's folder (name may hold any characters).
+    QString program(const QString& name) const
+    {
+        const QString path = dir.path() + QStringLiteral("/programs/") + name + QStringLiteral("/tarvelon");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        test::writeFile(path, "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
 
     AssociationPlace place(const QString& program)
     {
@@ -121,7 +131,7 @@ private slots:
         for (const char* glob : {"*.tvls", "*.tvlc", "*.tvlk"})
             QVERIFY(package.contains(glob));
         QCOMPARE(iniRawValue(readFile(r.entry()), "Desktop Entry", "Exec"),
-                 QByteArray("\"/opt/tarvelon/tarvelon\" %F"));
+                 QByteArray("/opt/tarvelon/tarvelon %F"));
     }
 
     void secondRunWritesNothing()
@@ -163,6 +173,9 @@ private slots:
         QCOMPARE(r.calls.size(), 2);
         QCOMPARE(iniRawValue(readFile(r.entry()), "Desktop Entry", "Exec"),
                  QStringLiteral("\"/home/Zoë/my \\\\\"apps\\\\\"/100%% \\\\$x/tarvelon\" %F").toUtf8());
+        QCOMPARE(
+            desktopExecProgram(QString::fromUtf8(iniRawValue(readFile(r.entry()), "Desktop Entry", "Exec"))),
+            ProgramB);
         QVERIFY(QFile::exists(r.data() + "/icons/hicolor/48x48/apps/tarvelon.png"));
         for (const FileAssociation& a : FileAssociations)
             QCOMPARE(mimeAppsDefaultIn(r.config(), QString::fromLatin1(a.mimeType)),
@@ -279,6 +292,102 @@ private slots:
             QVERIFY2(globs.contains(line), line);
     }
 
+    // The written entry opens a file of ours through the desktop's own openers. xdg-open's
+    // generic mode (no desktop known) splits Exec at blanks and takes quotes as part of the
+    // program's name, so a plain path must stay unquoted; a path with a blank needs the quotes,
+    // and GIO reads them (xdg-open cannot start such a path at all).
+    void openersStartTheRegisteredProgram_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("xdg-open, plain path") << "xdg-open"
+                                              << "bin";
+        QTest::newRow("gio open, plain path") << "gio"
+                                              << "bin";
+        QTest::newRow("gio open, blank and quote in the path") << "gio"
+                                                               << "my 'bin'";
+    }
+    void openersStartTheRegisteredProgram()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, folder);
+        const QString tool = QStandardPaths::findExecutable(opener);
+        if (tool.isEmpty())
+            QSKIP(qPrintable(
+                opener + QStringLiteral(" is not installed (Debian packages xdg-utils, libglib2.0-bin)")));
+        if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
+            QSKIP("update-mime-database is not installed (Debian package shared-mime-info)");
+        Roots r;
+        const QString record = r.dir.path() + QStringLiteral("/started with");
+        const QString program = r.dir.path() + QLatin1Char('/') + folder + QStringLiteral("/tarvelon");
+        QVERIFY(QDir().mkpath(QFileInfo(program).absolutePath()));
+        QVERIFY(test::writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n"));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        AssociationPlace p = r.place(program);
+        p.run = [](const QString& tool, const QStringList& args) {
+            return QProcess::execute(tool, args) == 0;
+        };
+        QVERIFY(AssociateFiles(p).written);
+
+        const QString document = r.dir.path() + QStringLiteral("/a session.tvls");
+        QVERIFY(test::writeFile(document, "TVLS session text\n"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+              "MATE_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP", "BROWSER", "DBUS_SESSION_BUS_ADDRESS"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), r.data());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), r.config());
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), r.data() + QStringLiteral(":/usr/share"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), r.config());
+        env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+        // xdg-open's generic mode opens only with a display named; it asks file(1) for the type,
+        // which knows no type of ours: that type goes to the program too.
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+        QStringList args = {document};
+        if (opener == QLatin1String("gio")) {
+            args.prepend(QStringLiteral("open"));
+        } else {
+            QProcess query;
+            query.setProcessEnvironment(env);
+            query.start(QStringLiteral("xdg-mime"),
+                        {QStringLiteral("query"), QStringLiteral("filetype"), document});
+            QVERIFY(query.waitForFinished(30000));
+            const QByteArray type = query.readAllStandardOutput().trimmed().split(';').first();
+            QVERIFY(!type.isEmpty());
+            QVERIFY(test::writeFile(r.mimeApps(), iniWithValue(readFile(r.mimeApps()), "Default Applications",
+                                                               type, "tarvelon.desktop;")));
+        }
+        QProcess open;
+        open.setProcessEnvironment(env);
+        open.start(tool, args);
+        QVERIFY(open.waitForFinished(30000));
+        const QString output =
+            QString::fromLocal8Bit(open.readAllStandardOutput() + open.readAllStandardError());
+        QVERIFY2(open.exitCode() == 0, qPrintable(output));
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(record), qPrintable(output), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(record), document.toUtf8() + '\n', 5000);
+    }
+
+    // An entry written by an earlier version (every path quoted) starts the same program: it is
+    // brought to the new form, and a default the user gave another program stays.
+    void quotedEntryOfAnEarlierVersionKeepsTheUsersDefaults()
+    {
+        Roots r;
+        AssociateFiles(r.place(ProgramA));
+        QByteArray list = iniWithValue(readFile(r.mimeApps()), "Default Applications",
+                                       "application/x-tarvelon-keyfile", "other.desktop;");
+        QVERIFY(test::writeFile(r.mimeApps(), list));
+        const QByteArray entry = readFile(r.entry());
+        QVERIFY(test::writeFile(r.entry(), QByteArray(entry).replace("Exec=/opt/tarvelon/tarvelon %F",
+                                                                     "Exec=\"/opt/tarvelon/tarvelon\" %F")));
+
+        QVERIFY(AssociateFiles(r.place(ProgramA)).written);
+        QCOMPARE(readFile(r.entry()), entry);
+        QCOMPARE(mimeAppsDefaultIn(r.config(), QStringLiteral("application/x-tarvelon-keyfile")),
+                 QStringLiteral("other.desktop"));
+    }
+
     void missingIconsLeaveTheRestInPlace()
     {
         Roots r;
@@ -320,29 +429,100 @@ private slots:
     {
         Roots r;
         QDir().mkpath(r.data() + "/Thunar");
-        const QString link = r.data() + "/Thunar/sendto/Tarvelon.desktop";
+        const QString link = r.sendTo();
+        const QString a = r.program(QStringLiteral("a"));
+        const QString b = r.program(QStringLiteral("my \"b\" 100% $x"));
 
-        UpdateSendToShortcut(true, ProgramA);
-        QCOMPARE(iniRawValue(readFile(link), "Desktop Entry", "Exec"),
-                 QByteArray("\"/opt/tarvelon/tarvelon\" %F"));
+        UpdateSendToShortcut(true, a, false);
+        QCOMPARE(iniRawValue(readFile(link), "Desktop Entry", "Exec"), (a + QStringLiteral(" %F")).toUtf8());
 
         // An entry already there is never replaced, also when it points at an old folder.
         const quint64 before = inode(link);
-        UpdateSendToShortcut(true, ProgramB);
+        UpdateSendToShortcut(true, b, false);
         QCOMPARE(inode(link), before);
-        QCOMPARE(iniRawValue(readFile(link), "Desktop Entry", "Exec"),
-                 QByteArray("\"/opt/tarvelon/tarvelon\" %F"));
+        QCOMPARE(iniRawValue(readFile(link), "Desktop Entry", "Exec"), (a + QStringLiteral(" %F")).toUtf8());
 
-        UpdateSendToShortcut(false, ProgramA);
+        UpdateSendToShortcut(false, a, false);
         QVERIFY(!QFile::exists(link));
 
         // A file of that name that someone else made stays, whatever the option says.
         const QByteArray foreign =
             "[Desktop Entry]\nType=Application\nName=Tarvelon\nExec=/usr/bin/other %F\n";
         QVERIFY(test::writeFile(link, foreign));
-        UpdateSendToShortcut(false, ProgramA);
-        UpdateSendToShortcut(true, ProgramA);
+        UpdateSendToShortcut(false, a, false);
+        UpdateSendToShortcut(true, a, false);
         QCOMPARE(readFile(link), foreign);
+    }
+
+    // Our entry is never left pointing at a program that is gone (a build folder removed, a
+    // package purged); one that points at a program still there is kept.
+    void sendToEntryOfAGoneProgramGoes_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("expectedProgram"); // "" = no entry afterwards
+        QTest::newRow("option on, run from a build folder") << true << false << "new";
+        QTest::newRow("option off") << false << false << "";
+        QTest::newRow("installed") << true << true << "";
+    }
+    void sendToEntryOfAGoneProgramGoes()
+    {
+        QFETCH(bool, add);
+        QFETCH(bool, installed);
+        QFETCH(QString, expectedProgram);
+        Roots r;
+        QDir().mkpath(r.data() + "/Thunar");
+        const QString gone = r.program(QStringLiteral("old build"));
+        const QString current = r.program(QStringLiteral("new"));
+        UpdateSendToShortcut(true, gone, false);
+        QVERIFY(QFile::remove(gone));
+
+        UpdateSendToShortcut(add, current, installed);
+        if (expectedProgram.isEmpty()) {
+            QVERIFY(!QFile::exists(r.sendTo()));
+        } else {
+            QCOMPARE(desktopExecProgram(
+                         QString::fromUtf8(iniRawValue(readFile(r.sendTo()), "Desktop Entry", "Exec"))),
+                     current);
+        }
+    }
+
+    // Installed, the package's entry serves every user: nothing is written per user, and an
+    // own entry for the same program (written by a version that did so) goes as a double.
+    // Entries for other programs that still exist, and foreign ones, stay.
+    void installedProgramWritesNoSendToEntry()
+    {
+        Roots r;
+        QDir().mkpath(r.data() + "/Thunar");
+        const QString installed = r.program(QStringLiteral("usr/bin"));
+        const QString other = r.program(QStringLiteral("build"));
+
+        UpdateSendToShortcut(true, installed, true);
+        QCOMPARE(r.writtenFiles(), QStringList());
+
+        UpdateSendToShortcut(true, installed, false);
+        QVERIFY(QFile::exists(r.sendTo()));
+        UpdateSendToShortcut(true, installed, true);
+        QVERIFY(!QFile::exists(r.sendTo()));
+
+        UpdateSendToShortcut(true, other, false);
+        const QByteArray otherEntry = readFile(r.sendTo());
+        UpdateSendToShortcut(true, installed, true);
+        QCOMPARE(readFile(r.sendTo()), otherEntry);
+
+        const QByteArray foreign =
+            "[Desktop Entry]\nType=Application\nName=Tarvelon\nExec=/no/such/program %F\n";
+        QVERIFY(test::writeFile(r.sendTo(), foreign));
+        UpdateSendToShortcut(true, installed, true);
+        QCOMPARE(readFile(r.sendTo()), foreign);
+        // Installed into ~/.local, the installation's entry is in the user's folder: it stays,
+        // whatever the option says.
+        const QByteArray installation =
+            sendToEntryText(QStringLiteral("tarvelon"), QStringLiteral("Tarvelon"));
+        QVERIFY(test::writeFile(r.sendTo(), installation));
+        UpdateSendToShortcut(false, installed, true);
+        UpdateSendToShortcut(true, installed, true);
+        QCOMPARE(readFile(r.sendTo()), installation);
     }
 
     void failedSendToWriteIsReported()

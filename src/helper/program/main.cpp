@@ -1,5 +1,6 @@
 #include "HelperLink.h"
 #include "MentorvoxHelper.h"
+#include "ProgramInfo.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -10,6 +11,17 @@
 // someone else are joined again with blanks.
 int main(int argc, char* argv[])
 {
+    // No command of the tutorial starts with "--": these are a person asking.
+    if (tvl::AnswerHelpOrVersion(
+            argc, argv, "mentorvox-helper",
+            "Usage: mentorvox-helper COMMANDS\n"
+            "       mentorvox-helper --help | --version\n"
+            "\n"
+            "The tutorial helper of Tarvelon. The tutorial starts it with the mouse and keyboard\n"
+            "commands for a dialog that a lesson opens; it finds the dialog, plays the commands\n"
+            "into it and tells the tutorial through Tarvelon's settings that it has finished.\n"
+            "It is not meant to be started by hand.\n"))
+        return 0;
     QCoreApplication app(argc, argv);
     tvl::HelperInstance instance;
     if (!instance.isFirst())

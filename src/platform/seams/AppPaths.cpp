@@ -64,6 +64,20 @@ QString AppPaths::runtimeDir()
     return userDir() + QStringLiteral("/run");
 }
 
+QString AppPaths::helperProgram()
+{
+    const QString name = QStringLiteral("mentorvox-helper");
+    const QString beside = exeDir() + QLatin1Char('/') + name;
+    const QString installed = cleanNoSlash(exeDir() + QStringLiteral("/../libexec/tarvelon/") + name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    if (QFileInfo::exists(installed))
+        return installed;
+    // Neither is there: the message about the missing helper names where this kind of program
+    // would have it.
+    return QFileInfo(exeDir() + QStringLiteral("/data")).isDir() ? beside : installed;
+}
+
 QString AppPaths::programFile(const QString& relative) { return programDir() + QLatin1Char('/') + relative; }
 QString AppPaths::userFile(const QString& relative) { return userDir() + QLatin1Char('/') + relative; }
 

@@ -11,6 +11,8 @@ namespace tvl {
 //  - userDir(): writable per-user files ($XDG_DATA_HOME/tarvelon): options.dat,
 //    recent files.dat, error log.txt, error_settings.dat, temp/, decrypted/.
 //  - runtimeDir(): per-user 0700 folder for the single-instance lock and socket.
+//  - helperProgram(): the tutorial helper program. It is internal, so an installation keeps it
+//    in <prefix>/libexec/tarvelon; in the build tree it sits beside the executable.
 // Paths are returned without a trailing "/".
 class AppPaths {
 public:
@@ -19,6 +21,7 @@ public:
     static QString tempDir();
     static QString decryptedDir();
     static QString runtimeDir();
+    static QString helperProgram();
 
     // program folder & "/" & relative
     static QString programFile(const QString& relative);

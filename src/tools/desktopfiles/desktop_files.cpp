@@ -1,8 +1,9 @@
-// Writes the desktop integration of an installed program (desktop entry, mime package, icons)
-// below a share folder, from the same code that registers the program per user at start-up,
-// so that the installed files and the per-user ones cannot drift apart.
+// Writes the desktop integration of an installed program (desktop entry, mime package, icons,
+// the Send To entry) below a share folder, from the same code that registers the program per
+// user at start-up, so that the installed files and the per-user ones cannot drift apart.
 //   tvl-desktop-files PROGRAM ICONS-FOLDER OUTPUT-SHARE-FOLDER
 #include "Mdl_AssocFile.h"
+#include "Mdl_Shortcut.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,12 @@ int main(int argc, char* argv[])
     const QString program = QString::fromLocal8Bit(argv[1]);
     const QString icons = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
-    for (const tvl::DesktopIntegrationFile& f : tvl::desktopIntegrationFiles(program, icons)) {
+    std::vector<tvl::DesktopIntegrationFile> files = tvl::desktopIntegrationFiles(program, icons);
+    // An installed program writes no Send To entry for the user: the package's serves everyone
+    // and goes with the package.
+    files.push_back({QString::fromLatin1(tvl::InstalledSendToEntry),
+                     tvl::sendToEntryText(program, QString::fromLatin1(tvl::SendToShortcutName))});
+    for (const tvl::DesktopIntegrationFile& f : files) {
         const QString path = out + QLatin1Char('/') + f.relativePath;
         QFile file(path);
         if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||

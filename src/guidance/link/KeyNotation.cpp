@@ -10,6 +10,12 @@ namespace {
 
 const QString kSpecial = QStringLiteral("+^%~(){}[]");
 
+// Each "(" is one level of the parser's recursion: a command line from elsewhere must not be
+// able to run it off the stack. The lessons nest two levels at most and type paths of a few
+// hundred characters, escaped.
+constexpr int kMaxGroupDepth = 32;
+constexpr qsizetype kMaxNotationLength = 65536;
+
 const QHash<QString, quint32>& namedKeys()
 {
     static const QHash<QString, quint32> keys = [] {
@@ -103,6 +109,9 @@ private:
         }
         const char32_t c = m_t[m_i];
         if (c == U'(') {
+            if (m_depth >= kMaxGroupDepth)
+                return fail(QStringLiteral("groups \"( )\" are nested deeper than %1").arg(kMaxGroupDepth));
+            ++m_depth;
             ++m_i;
             while (m_i < m_t.size() && m_t[m_i] != U')') {
                 if (!item(mods, out, true))
@@ -111,6 +120,7 @@ private:
             if (m_i >= m_t.size())
                 return fail(QStringLiteral("a group \"(\" is not closed"));
             ++m_i;
+            --m_depth;
             return true;
         }
         if (c == U')')
@@ -176,6 +186,7 @@ private:
 
     QList<uint> m_t;
     qsizetype m_i = 0;
+    int m_depth = 0;
 };
 
 } // namespace
@@ -195,6 +206,11 @@ quint32 KeysymForChar(char32_t c)
 
 std::optional<QList<KeyStroke>> ParseKeyNotation(const QString& text, QString* error)
 {
+    if (text.size() > kMaxNotationLength) {
+        if (error)
+            *error = QStringLiteral("the keys are longer than %1 characters").arg(kMaxNotationLength);
+        return std::nullopt;
+    }
     Parser p(text);
     QList<KeyStroke> out;
     if (!p.run(&out)) {
