@@ -1,5 +1,6 @@
 #include "Frm_Main.h"
 #include "ContentsAndOperations.h"
+#include "HintLabel.h"
 #include "MenuShortcutGuard.h"
 
 #include "AppPaths.h"

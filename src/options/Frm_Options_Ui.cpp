@@ -1,6 +1,7 @@
 // Building the options window: the pages, their controls and the category tree.
 
 #include "Frm_Options.h"
+#include "HintLabel.h"
 #include "OptionsWidgets.h"
 
 #include <QButtonGroup>
@@ -143,7 +144,7 @@ void Frm_Options::buildUi()
 
     StatBar = new QStatusBar;
     StatBar->setSizeGripEnabled(false);
-    m_statPanel = new QLabel;
+    m_statPanel = new HintLabel;
     StatBar->addWidget(m_statPanel, 1);
 
     auto* top = new QHBoxLayout;

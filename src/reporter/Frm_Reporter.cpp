@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Frm_SysInfo.h"
+#include "HintLabel.h"
 #include "Mdl_AttachEmail.h"
 #include "Mdl_Main.h"
 #include "Prompter.h"
@@ -139,7 +140,7 @@ void Frm_Main::buildControls()
     root->addLayout(options);
     root->addLayout(progress);
 
-    StatPanel = new QLabel(this);
+    StatPanel = new HintLabel(this);
     StatPanel->setObjectName(QStringLiteral("StatBar"));
     statusBar()->addWidget(StatPanel, 1);
     statusBar()->setSizeGripEnabled(false);

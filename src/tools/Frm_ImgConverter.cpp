@@ -4,6 +4,7 @@
 #include "Frm_BrowseFolder.h"
 #include "Frm_Error.h"
 #include "Frm_cMsgBox.h"
+#include "HintLabel.h"
 #include "ImgConvert.h"
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
@@ -186,7 +187,7 @@ void Frm_ImgConverter::buildUi()
     StatBar->setObjectName(QStringLiteral("StatBar"));
     StatBar->setSizeGripEnabled(false);
     StatBar->setGeometry(0, kHeight - 24, kWidth, 24);
-    m_hintPanel = new QLabel(StatBar);
+    m_hintPanel = new HintLabel(StatBar);
     m_hintPanel->setObjectName(QStringLiteral("StatBar_Panel1"));
     m_hintPanel->setTextFormat(Qt::PlainText);
     StatBar->addWidget(m_hintPanel, 1);

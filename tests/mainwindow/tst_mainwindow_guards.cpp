@@ -2,6 +2,7 @@
 #include "ContentsFixture.h"
 #include "Frm_ImgConverter.h"
 #include "Frm_Main.h"
+#include "HintChecks.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
 #include "Mdl_Opts.h"
@@ -348,15 +349,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QString hint = w.hintFor(w.Cmd_CalcSpace) + QLatin1Char(' ') + w.hintFor(w.Cmd_Encrypt);
-        w.SetStatusHint(hint);
-        auto* panel = qobject_cast<HintLabel*>(w.statPanel1);
-        QVERIFY(panel);
-        QCOMPARE(panel->text(), hint);
-        const QString shown = panel->shownText();
-        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
-        const QString head = shown.chopped(1);
-        QVERIFY(hint.startsWith(head) && hint.at(head.size()) == QLatin1Char(' '));
-        QVERIFY(QFontMetrics(panel->font()).horizontalAdvance(shown) <= panel->contentsRect().width());
+        test::verifyLongHintEndsAtAWholeWord(
+            &w, [&w](const QString& h) { w.SetStatusHint(h); }, hint);
         QCOMPARE(w.size(), w.minimumWindowSize());
     }
 

@@ -4,6 +4,7 @@
 
 #include "AppPaths.h"
 #include "Frm_Error.h"
+#include "HintChecks.h"
 #include "Mdl_StegoCfg.h"
 
 #include <QCheckBox>
@@ -107,6 +108,15 @@ private slots:
         d->Cmd_Cancel_Click();
         QVERIFY(d.isNull() || !d->isVisible());
         QCOMPARE(m_host.closed, 1);
+    }
+
+    void longHintEndsAtAWholeWord()
+    {
+        ScriptedPrompter p;
+        QPointer<Frm_Options> d = open();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        test::verifyLongHintEndsAtAWholeWord(d, [&d](const QString& h) { d->SetStatusHint(h); });
+        d->Cmd_Cancel_Click();
     }
 
     void calculationQuestion_data()

@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "Frm_Reporter.h"
+#include "HintChecks.h"
 #include "Mdl_AttachEmail.h"
 #include "Mdl_Opts.h"
 #include "ReportFiles.h"
@@ -224,6 +225,15 @@ private slots:
         w.SetStatusHint(QStringLiteral("x"));
         QCOMPARE(w.statusHint(), QStringLiteral("x"));
         QTRY_COMPARE(w.statusHint(), QString());
+    }
+
+    void longHintEndsAtAWholeWord()
+    {
+        TestEnv env;
+        Frm_Main w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        test::verifyLongHintEndsAtAWholeWord(&w, [&w](const QString& h) { w.SetStatusHint(h); });
     }
 
     void inputChecks_data()

@@ -1,5 +1,6 @@
 #include "FakeToolsHost.h"
 #include "Frm_ImgConverter.h"
+#include "HintChecks.h"
 #include "HookedPrompter.h"
 #include "ImageFixtures.h"
 #include "ImgConvert.h"
@@ -161,6 +162,13 @@ private slots:
         delete m_prompter;
         delete m_host;
         delete m_tmp;
+    }
+
+    void longHintEndsAtAWholeWord()
+    {
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        test::verifyLongHintEndsAtAWholeWord(m_win, [this](const QString& h) { m_win->SetStatusHint(h); });
     }
 
     void names_data()
