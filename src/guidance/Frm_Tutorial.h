@@ -72,11 +72,19 @@ public:
     // Where the helper program is; the program's own folder unless a test says otherwise.
     static QString helperPath();
     static void setHelperPath(const QString& path);
+    // The check made on loading: false when the helper program is missing, empty or unreadable;
+    // the first two are reported, naming the helper's file.
+    static bool checkHelper();
 
     void Img_Btn_Click(int Index);
     void Cmb_Lesson_Click();
+    // Stops the lesson. Called from anywhere (a stop key inside a dialog's wait, a close, the
+    // lesson itself), it only asks: the lesson unwinds, and what it used is given back once
+    // nothing of it is left on the stack.
     void tStop();
     bool isPlaying() const { return m_playing; }
+    // From Play until the lesson has unwound and everything is given back.
+    bool isLessonActive() const { return m_lessonActive; }
 
     // KeyboardHook: both stop the lesson (debounced) and let the key pass.
     bool CaughtEscape() override;
@@ -114,6 +122,7 @@ private:
     friend class TutorialButton;
     void buildUi();
     void Form_Load();
+    void fitLists();
     void HighlightButton(int Index);
     void StopByKeyboard();
     void Play();
@@ -124,6 +133,12 @@ private:
     void pointAt(LessonTarget t);
     QStringList helperCommandsFor(const LessonBlock& b) const;
     bool stopping() const;
+    // The lesson's window or state is gone from under it: it stops and says so.
+    void lost();
+    // Closes the dialogs and questions the lesson opened, so that their waits return.
+    void closeLessonDialogs();
+    // Gives back input, window, session and options once the lesson has unwound.
+    void restoreAfterLesson();
     void removeOutput(const QString& relative);
     void removeExtracted(const QString& relativeFolder);
 
@@ -135,6 +150,9 @@ private:
     bool m_playing = false;
     bool m_inPlay = false;
     bool m_lessonActive = false; // from Play until the lesson has unwound
+    bool m_stopAsked = false;    // a stop that is not the keyboard's (Stop, a close, a lost window)
+    bool m_lost = false;
+    bool m_closeAfterStop = false;
     std::optional<ProgramOptions> m_userOptions;
     QPoint m_savedAssistant;
     bool m_haveSavedAssistant = false;

@@ -99,6 +99,10 @@ bool MainTutorialHost::condition(LessonCondition c) const
         return m_window->Decrypted;
     case LessonCondition::SessionLoaded:
         return !m_window->SessionfPath.isEmpty();
+    case LessonCondition::OptionsOpen: {
+        const QWidget* dlg = TutorialTargets::optionsWindow();
+        return dlg && dlg->isVisible();
+    }
     }
     return false;
 }

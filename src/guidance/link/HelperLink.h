@@ -40,6 +40,12 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
 // first, as only one may run at a time.
 void EndRunningHelper();
 
+// Whether keys injected now may be the helper's: from the start of the helper started last
+// until a moment after it was last seen running, as its last keys can reach this program after
+// it has ended.
+inline constexpr quint32 kHelperKeysSettleMs = 1500;
+bool HelperIsTyping();
+
 // Waits, letting events through, until the helper started last reports "2". The wait also ends
 // when that helper has ended without reporting, when it never reported "1" within
 // startTimeoutMs, or after timeoutMs in all. True only for the helper's "2".
