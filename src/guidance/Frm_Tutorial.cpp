@@ -179,6 +179,7 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     };
     a.waitHelper = [] { return WaitHelperDone(); };
     a.endHelper = [] { EndRunningHelper(); };
+    a.stopHelper = [] { AskRunningHelperToEnd(); };
     a.assistantPos = []() -> std::optional<QPoint> {
         if (!AgentChar)
             return std::nullopt;
@@ -223,6 +224,7 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.runHelper, real.runHelper);
     pick(m_actions.waitHelper, real.waitHelper);
     pick(m_actions.endHelper, real.endHelper);
+    pick(m_actions.stopHelper, real.stopHelper);
     pick(m_actions.assistantPos, real.assistantPos);
     pick(m_actions.assistantWidth, real.assistantWidth);
     pick(m_actions.moveAssistant, real.moveAssistant);
@@ -552,19 +554,15 @@ void Frm_Tutorial::tStop()
     // free it under the code that waits.
     m_stopAsked = true;
     m_actions.blockInput(false);
+    // A helper at work would go on typing into whatever has the focus once its dialog is gone
+    // (it looks at "pStatus" only while it moves the pointer).
+    m_actions.stopHelper();
     closeLessonDialogs();
-    // A helper at work would go on typing; only a keyboard stop tells it through "pStatus".
-    if (!m_actions.stopRequested()) {
-        QPointer<Frm_Tutorial> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && self->m_lessonActive)
-                self->m_actions.endHelper();
-        });
-    }
 }
 
 void Frm_Tutorial::restoreAfterLesson()
 {
+    qApp->removeEventFilter(this);
     m_playing = false;
     m_dialogs.reset();
     setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
@@ -595,21 +593,51 @@ void Frm_Tutorial::restoreAfterLesson()
     m_lessonActive = false;
 }
 
+bool Frm_Tutorial::waitsInALoop(const QWidget* w)
+{
+    // Only what waits in a loop of its own (a modal dialog, a question); the windows the lesson
+    // works in (the options, the converter) close when the lesson is given back.
+    const auto* dlg = qobject_cast<const QDialog*>(w);
+    return dlg && (qobject_cast<const Frm_cMsgBox*>(dlg) || dlg->windowModality() != Qt::NonModal);
+}
+
+namespace {
+void closeDialog(QWidget* w)
+{
+    if (qobject_cast<Frm_cMsgBox*>(w))
+        w->close();
+    else if (auto* dlg = qobject_cast<QDialog*>(w))
+        dlg->reject();
+}
+} // namespace
+
 void Frm_Tutorial::closeLessonDialogs()
 {
-    // Newest first: a question over a file dialog is closed before the dialog. Only what waits
-    // in a loop of its own (a modal dialog, a question); the windows the lesson works in (the
-    // options, the converter) close when the lesson is given back.
+    // Newest first: a question over a file dialog is closed before the dialog.
     const QWidgetList tops = QApplication::topLevelWidgets();
-    for (auto it = tops.crbegin(); it != tops.crend(); ++it) {
-        auto* dlg = qobject_cast<QDialog*>(*it);
-        if (!dlg || !dlg->isVisible())
-            continue;
-        if (qobject_cast<Frm_cMsgBox*>(dlg))
-            dlg->close();
-        else if (dlg->windowModality() != Qt::NonModal)
-            dlg->reject();
+    for (auto it = tops.crbegin(); it != tops.crend(); ++it)
+        if ((*it)->isVisible() && waitsInALoop(*it))
+            closeDialog(*it);
+    // What the closed dialogs' handlers show on their way out ("No file was selected.") is
+    // closed as well, until the lesson has unwound.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+bool Frm_Tutorial::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Show && m_lessonActive && m_stopAsked && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && waitsInALoop(w)) {
+            // Once its wait has begun: closed in its own show, a dialog would wait for ever.
+            QPointer<QWidget> guard(w);
+            QTimer::singleShot(0, w, [guard] {
+                if (guard && guard->isVisible())
+                    closeDialog(guard);
+            });
+        }
     }
+    return QWidget::eventFilter(watched, e);
 }
 
 void Frm_Tutorial::lost()

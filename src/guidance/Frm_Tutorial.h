@@ -38,6 +38,7 @@ struct TutorialActions {
     std::function<bool(const QStringList& commands)> runHelper;
     std::function<bool()> waitHelper;
     std::function<void()> endHelper; // ends a helper still waiting for a dialog that did not come
+    std::function<void()> stopHelper;                    // asks a helper at work to end, without waiting
     std::function<std::optional<QPoint>()> assistantPos; // nothing without a character
     std::function<int()> assistantWidth;
     std::function<void(QPoint to, bool jump)> moveAssistant;
@@ -116,6 +117,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // While a stopped lesson unwinds: closes the questions and dialogs its stop causes.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -137,6 +140,7 @@ private:
     void lost();
     // Closes the dialogs and questions the lesson opened, so that their waits return.
     void closeLessonDialogs();
+    static bool waitsInALoop(const QWidget* w);
     // Gives back input, window, session and options once the lesson has unwound.
     void restoreAfterLesson();
     void removeOutput(const QString& relative);

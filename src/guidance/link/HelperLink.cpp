@@ -81,7 +81,7 @@ bool HelperIsTyping()
     return g_helperSeenValid && ticksSince(g_helperSeen) < kHelperKeysSettleMs;
 }
 
-void EndRunningHelper()
+void AskRunningHelperToEnd()
 {
     if (!helperAlive())
         return;
@@ -89,6 +89,13 @@ void EndRunningHelper()
     if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(g_helperPid)).canonicalFilePath() != g_helperExe)
         return;
     ::kill(static_cast<pid_t>(g_helperPid), SIGTERM);
+}
+
+void EndRunningHelper()
+{
+    if (!helperAlive())
+        return;
+    AskRunningHelperToEnd();
     const quint32 t0 = clock().tickCount();
     while (helperAlive() && ticksSince(t0) < kHelperEndTimeoutMs)
         PumpEventsBriefly();
