@@ -522,6 +522,10 @@ void Frm_Tutorial::Play()
         PlayLessonPart();
     else
         tStop();
+    // The lesson's own end: its last click may open a dialog yet (the session's, when nothing
+    // was said after it), which the helper answers.
+    if (!m_stopAsked && !m_actions.stopRequested())
+        m_actions.waitHelper();
 
     // The lesson has unwound: nothing of it is on the stack any more, so what it used (the
     // options window, the session, the rows) can go now.
@@ -562,7 +566,10 @@ void Frm_Tutorial::tStop()
 
 void Frm_Tutorial::restoreAfterLesson()
 {
+    // What a click of the lesson still opens while it is given back is nobody's to answer.
+    m_stopAsked = true;
     qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
     m_playing = false;
     m_dialogs.reset();
     setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
@@ -591,6 +598,7 @@ void Frm_Tutorial::restoreAfterLesson()
     m_stopAsked = false;
     m_lost = false;
     m_lessonActive = false;
+    qApp->removeEventFilter(this);
 }
 
 bool Frm_Tutorial::waitsInALoop(const QWidget* w)

@@ -634,6 +634,8 @@ private slots:
         });
         StartTutorial();
         setTutorialOpener(nullptr);
+        // Neither moved onto a player that is not there, nor speaking to it.
+        QCOMPARE(AgentChar->pendingRequests(), 0);
         QVERIFY(idle(15000));
         QVERIFY(m_said.isEmpty());
     }

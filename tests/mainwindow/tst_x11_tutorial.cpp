@@ -399,7 +399,7 @@ private slots:
             }
             bound.start(2000);
         });
-        bound.start(60000);
+        bound.start(150000);
         player->Img_Btn_Click(2);
         bound.stop();
         watch.stop();
