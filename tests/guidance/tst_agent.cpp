@@ -632,11 +632,14 @@ private slots:
             QTimer::singleShot(0, [player] { delete player; });
             return player;
         });
+        const QPoint before(AgentChar->Left(), AgentChar->Top());
+        QSignalSpy moves(m_control.get(), &AgentControl::Move);
         StartTutorial();
         setTutorialOpener(nullptr);
         // Neither moved onto a player that is not there, nor speaking to it.
-        QCOMPARE(AgentChar->pendingRequests(), 0);
         QVERIFY(idle(15000));
+        QVERIFY(moves.isEmpty());
+        QCOMPARE(QPoint(AgentChar->Left(), AgentChar->Top()), before);
         QVERIFY(m_said.isEmpty());
     }
 
