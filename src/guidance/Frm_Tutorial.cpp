@@ -243,6 +243,8 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     }
     buildUi();
     Form_Load();
+    // The player there is: the main window asks it whether a lesson plays.
+    g_current = this;
 }
 
 Frm_Tutorial::~Frm_Tutorial()
@@ -536,6 +538,9 @@ void Frm_Tutorial::Play()
         prompter().message(QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it works "
                                           "with has been closed."),
                            MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+    if (!self)
+        return;
+    emit lessonEnded();
     if (self && m_closeAfterStop) {
         m_closeAfterStop = false;
         close();

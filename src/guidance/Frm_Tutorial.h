@@ -87,6 +87,11 @@ public:
     // From Play until the lesson has unwound and everything is given back.
     bool isLessonActive() const { return m_lessonActive; }
 
+signals:
+    // A lesson has unwound and everything it used is given back.
+    void lessonEnded();
+
+public:
     // KeyboardHook: both stop the lesson (debounced) and let the key pass.
     bool CaughtEscape() override;
     bool CaughtAltCtrlDel() override;
