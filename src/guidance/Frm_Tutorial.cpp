@@ -271,23 +271,17 @@ bool Frm_Tutorial::checkHelper()
     // user can find and restore that file.
     const QString name = QFileInfo(path).fileName();
     const FileCheckResult r = CheckFile(path, false);
-    if (r == FileEmpty) {
-        ReportError(QStringLiteral("Mentorvox Helper is empty!"),
-                    QStringLiteral("The file '%1' appears to be empty! Repair/Reinstall the application to "
-                                   "fix the problem and retry.")
-                        .arg(name),
-                    QString(), 0, false, false, nullptr);
-        return false;
-    }
-    if (r == FileMissing) {
-        ReportError(QStringLiteral("Mentorvox Helper does not exist!"),
-                    QStringLiteral("The file '%1' appears not to exist! Repair/Reinstall the application to "
-                                   "fix the problem and retry.")
-                        .arg(name),
-                    QString(), 0, false, false, nullptr);
-        return false;
-    }
-    return r == FileOk;
+    if (r != FileEmpty && r != FileMissing)
+        return r == FileOk;
+    const bool empty = r == FileEmpty;
+    ReportError(
+        empty ? QStringLiteral("Mentorvox Helper is empty!")
+              : QStringLiteral("Mentorvox Helper does not exist!"),
+        QStringLiteral("The file '%1' appears %2! Repair/Reinstall the application to fix the problem "
+                       "and retry.")
+            .arg(name, empty ? QStringLiteral("to be empty") : QStringLiteral("not to exist")),
+        QString(), 0, false, false, nullptr);
+    return false;
 }
 
 void Frm_Tutorial::setHelperPath(const QString& path)

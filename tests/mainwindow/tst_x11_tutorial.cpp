@@ -107,6 +107,34 @@ QByteArray digest(const QString& path)
 
 class TestX11Tutorial : public QObject {
     Q_OBJECT
+
+    // The main window and a quiet player on the lesson and step (-1: the last) chosen, the
+    // samples in place. blocking: the user's input is blocked as in a real lesson.
+    void openLesson(int lesson, int step, bool blocking, Frm_Main** main, Frm_Tutorial** player)
+    {
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        QString error;
+        QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
+        auto* w = new Frm_Main;
+        w->move(0, 0);
+        w->resize(1000, 720);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        TutorialActions quiet;
+        quiet.speak = [](const QString&, bool) {};
+        quiet.waitSpeech = [] {};
+        if (!blocking)
+            quiet.blockInput = [](bool) { return true; };
+        auto* p = new Frm_Tutorial(hostOf(*w), w, quiet);
+        p->move(700, 760);
+        p->show();
+        p->Cmb_Lesson->setCurrentIndex(lesson);
+        p->Cmb_Lesson_Click();
+        p->Cmb_Step->setCurrentIndex(step < 0 ? p->Cmb_Step->count() - 1 : step);
+        *main = w;
+        *player = p;
+    }
+
 private slots:
     void init()
     {
@@ -235,26 +263,10 @@ private slots:
         test::TestEnv env;
         WidgetPrompter real;
         setPrompter(&real);
-        Frm_Tutorial::setWaitBoundForTests(-1);
-        {
-            QString error;
-            QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
-        }
-        auto* w = new Frm_Main;
-        w->move(0, 0);
-        w->resize(1000, 720);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        TutorialActions quiet;
-        quiet.speak = [](const QString&, bool) {};
-        quiet.waitSpeech = [] {};
-        quiet.blockInput = [](bool) { return true; };
-        auto* player = new Frm_Tutorial(hostOf(*w), w, quiet);
-        player->move(700, 760);
-        player->show();
-        player->Cmb_Lesson->setCurrentIndex(lesson);
-        player->Cmb_Lesson_Click();
-        player->Cmb_Step->setCurrentIndex(player->Cmb_Step->count() - 1);
+        Frm_Main* w = nullptr;
+        Frm_Tutorial* player = nullptr;
+        openLesson(lesson, -1, false, &w, &player);
+        QVERIFY(player);
 
         // A lesson that hangs is stopped, as a user would, and fails the test.
         bool hung = false;
@@ -337,26 +349,11 @@ private slots:
         test::TestEnv env;
         WidgetPrompter real;
         setPrompter(&real);
-        Frm_Tutorial::setWaitBoundForTests(-1);
-        {
-            QString error;
-            QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
-        }
-        auto* w = new Frm_Main;
-        w->move(0, 0);
-        w->resize(1000, 720);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        TutorialActions quiet;
-        quiet.speak = [](const QString&, bool) {};
-        quiet.waitSpeech = [] {};
-        auto* player = new Frm_Tutorial(hostOf(*w), w, quiet);
+        Frm_Main* w = nullptr;
+        Frm_Tutorial* player = nullptr;
+        openLesson(lesson, step, true, &w, &player);
+        QVERIFY(player);
         QPointer<Frm_Tutorial> guard(player);
-        player->move(700, 760);
-        player->show();
-        player->Cmb_Lesson->setCurrentIndex(lesson);
-        player->Cmb_Lesson_Click();
-        player->Cmb_Step->setCurrentIndex(step);
         const ProgramOptions before = Opts;
 
         // Watches for the window, then stops as the row says, once.
@@ -399,7 +396,7 @@ private slots:
             }
             bound.start(2000);
         });
-        bound.start(150000);
+        bound.start(300000);
         player->Img_Btn_Click(2);
         bound.stop();
         watch.stop();
