@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "ErrorWindows.h"
 #include "Frm_Tutorial.h"
+#include "Frm_cMsgBox.h"
 #include "HelperLink.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
@@ -10,9 +11,11 @@
 #include "TutorialLessons.h"
 #include "TutorialSamples.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
@@ -611,10 +614,18 @@ private slots:
     }
 
     // A stop key while a window's handler waits in a dialog the lesson opened (the key file
-    // dialog of the options window): the dialog is closed so its wait returns, and the options
-    // window, which the stop gives back, lives until the handler is done with it.
+    // dialog of the options window, or the options' question to calculate): the dialog is
+    // closed so its wait returns, and the options window, which the stop gives back, lives
+    // until the handler is done with it.
+    void stopInsideADialogFreesNothingUnderIt_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("file dialog") << false;
+        QTest::newRow("question") << true;
+    }
     void stopInsideADialogFreesNothingUnderIt()
     {
+        QFETCH(bool, question);
         test::TestEnv env;
         FakeHost host;
         Recorder rec;
@@ -629,11 +640,31 @@ private slots:
         rec.onSay = [&](const QString& t) {
             if (!t.startsWith(QStringLiteral("We will select the Key file")))
                 return;
-            QDialog dialog;
-            dialog.setWindowTitle(QStringLiteral("Select a Key File"));
-            QTimer::singleShot(0, &dialog, [&w] { w.CaughtAltCtrlDel(); });
-            QTimer::singleShot(3000, &dialog, [&dialog] { dialog.done(2); });
-            closedByTheStop = dialog.exec() == QDialog::Rejected;
+            QTimer stopKey;
+            QObject::connect(&stopKey, &QTimer::timeout, &stopKey, [&w] { w.CaughtAltCtrlDel(); });
+            stopKey.setSingleShot(true);
+            stopKey.start(0);
+            if (question) {
+                // As the options' OK asks; only the stop can close it here.
+                QElapsedTimer t;
+                t.start();
+                QTimer::singleShot(3000, &stopKey, [] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (qobject_cast<Frm_cMsgBox*>(top) && top->isVisible())
+                            top->close();
+                });
+                const quint8 answer =
+                    ShowMsgBox(QStringLiteral("In order to Encrypt, you must Calculate the "
+                                              "Useable Space first."),
+                               {{1, QStringLiteral("&OK")}, {0, QStringLiteral("&Calculate Now")}},
+                               MsgIcon::Information, QStringLiteral("Tarvelon"));
+                closedByTheStop = answer == MsgBoxNoButton && t.elapsed() < 3000;
+            } else {
+                QDialog dialog;
+                dialog.setWindowTitle(QStringLiteral("Select a Key File"));
+                QTimer::singleShot(3000, &dialog, [&dialog] { dialog.done(2); });
+                closedByTheStop = dialog.exec() == QDialog::Rejected;
+            }
             // The handler goes on with its window.
             usedAfterStop = !optionsAlive;
         };
