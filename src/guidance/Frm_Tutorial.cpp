@@ -541,7 +541,7 @@ void Frm_Tutorial::Play()
     }
 }
 
-void Frm_Tutorial::tStop()
+void Frm_Tutorial::showStopped()
 {
     m_playing = false;
     setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
@@ -550,6 +550,11 @@ void Frm_Tutorial::tStop()
     if (isMinimized())
         showNormal();
     m_actions.stopAssistant();
+}
+
+void Frm_Tutorial::tStop()
+{
+    showStopped();
     if (!m_lessonActive || !m_host)
         return; // a Stop while nothing plays leaves the user's work alone
     // The lesson may be waiting deep below (in a dialog it opened, in a question): its waits end
@@ -569,14 +574,8 @@ void Frm_Tutorial::restoreAfterLesson()
     m_stopAsked = true;
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
-    m_playing = false;
     m_dialogs.reset();
-    setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
-    HighlightButton(3);
-    UnhookKeyboard();
-    if (isMinimized())
-        showNormal();
-    m_actions.stopAssistant();
+    showStopped();
     m_actions.endHelper();
     m_host->newSession();
     m_host->setInTutorial(false);

@@ -146,6 +146,8 @@ private:
     // Closes the dialogs and questions the lesson opened, so that their waits return.
     void closeLessonDialogs();
     static bool waitsInALoop(const QWidget* w);
+    // The player's stopped look: caption, marker, no key watcher, window restored, assistant quiet.
+    void showStopped();
     // Gives back input, window, session and options once the lesson has unwound.
     void restoreAfterLesson();
     void removeOutput(const QString& relative);
