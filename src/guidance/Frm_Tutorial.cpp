@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "Clock.h"
 #include "Frm_Error.h"
+#include "Frm_cMsgBox.h"
 #include "HelperLink.h"
 #include "InputBlocker.h"
 #include "Mdl_Agent.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +36,13 @@ namespace {
 
 // How long the lesson waits for a question before it goes on without it.
 constexpr quint32 kQuestionWaitMs = 8000;
+// How long the lesson looks for the window it points at.
+constexpr quint32 kTargetWaitMs = 10000;
+// How long an Until may wait while the main window does nothing and no dialog is open: the
+// state it waits for will not come any more (its window was closed, an error was shown).
+constexpr quint32 kIdleStateWaitMs = 30000;
+// A pass that took longer than this held a dialog or a question: not idle time.
+constexpr quint32 kLongPassMs = 1000;
 
 QPointer<Frm_Tutorial> g_current;
 QString g_helperPath;
@@ -171,6 +180,7 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     };
     a.waitHelper = [] { return WaitHelperDone(); };
     a.endHelper = [] { EndRunningHelper(); };
+    a.stopHelper = [] { AskRunningHelperToEnd(); };
     a.assistantPos = []() -> std::optional<QPoint> {
         if (!AgentChar)
             return std::nullopt;
@@ -215,6 +225,7 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.runHelper, real.runHelper);
     pick(m_actions.waitHelper, real.waitHelper);
     pick(m_actions.endHelper, real.endHelper);
+    pick(m_actions.stopHelper, real.stopHelper);
     pick(m_actions.assistantPos, real.assistantPos);
     pick(m_actions.assistantWidth, real.assistantWidth);
     pick(m_actions.moveAssistant, real.moveAssistant);
@@ -233,12 +244,15 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     }
     buildUi();
     Form_Load();
+    // The player there is: the main window asks it whether a lesson plays.
+    g_current = this;
 }
 
 Frm_Tutorial::~Frm_Tutorial()
 {
-    if (m_playing)
-        tStop();
+    // Only when the main window goes while a lesson plays: give back what can be given.
+    if (m_lessonActive)
+        restoreAfterLesson();
     UnhookKeyboard();
     if (KeyboardHandler() == this)
         SetKeyboardHandler(nullptr);
@@ -249,6 +263,26 @@ QString Frm_Tutorial::helperPath()
     if (!g_helperPath.isEmpty())
         return g_helperPath;
     return AppPaths::helperProgram();
+}
+
+bool Frm_Tutorial::checkHelper()
+{
+    const QString path = helperPath();
+    // The file this installation has, by the name it has: wherever the helper is kept, the
+    // user can find and restore that file.
+    const QString name = QFileInfo(path).fileName();
+    const FileCheckResult r = CheckFile(path, false);
+    if (r != FileEmpty && r != FileMissing)
+        return r == FileOk;
+    const bool empty = r == FileEmpty;
+    ReportError(
+        empty ? QStringLiteral("Mentorvox Helper is empty!")
+              : QStringLiteral("Mentorvox Helper does not exist!"),
+        QStringLiteral("The file '%1' appears %2! Repair/Reinstall the application to fix the problem "
+                       "and retry.")
+            .arg(name, empty ? QStringLiteral("to be empty") : QStringLiteral("not to exist")),
+        QString(), 0, false, false, nullptr);
+    return false;
 }
 
 void Frm_Tutorial::setHelperPath(const QString& path)
@@ -269,30 +303,17 @@ Frm_Tutorial* Frm_Tutorial::current()
 Frm_Tutorial* Frm_Tutorial::Open(TutorialHost* host, QWidget* owner, TutorialActions actions)
 {
     if (g_current) {
+        // Opened again, as a first opening: a stop left over is forgotten (not while a lesson
+        // plays, whose stop key may just have been pressed).
+        if (!g_current->m_lessonActive)
+            WritePStatus(PlayerStatus::Playing);
         g_current->showNormal();
         g_current->raise();
         g_current->activateWindow();
         return g_current;
     }
     // The check the player makes on loading: without its helper no lesson can answer a dialog.
-    const FileCheckResult r = CheckFile(helperPath(), false);
-    if (r == FileEmpty) {
-        ReportError(
-            QStringLiteral("Mentorvox Helper is empty!"),
-            QStringLiteral("The file 'mentorvox helper.exe' appears to be empty! Repair/Reinstall the "
-                           "application to fix the problem and retry."),
-            QString(), 0, false, false, nullptr);
-        return nullptr;
-    }
-    if (r == FileMissing) {
-        ReportError(
-            QStringLiteral("Mentorvox Helper does not exist!"),
-            QStringLiteral("The file 'mentorvox helper.exe' appears not to exist! Repair/Reinstall the "
-                           "application to fix the problem and retry."),
-            QString(), 0, false, false, nullptr);
-        return nullptr;
-    }
-    if (r != FileOk)
+    if (!checkHelper())
         return nullptr;
     // A stop left over from the last lesson must not stop the next one.
     WritePStatus(PlayerStatus::Playing);
@@ -348,12 +369,34 @@ void Frm_Tutorial::Form_Load()
     Cmb_Lesson->clear();
     for (const Lesson& l : Lessons())
         Cmb_Lesson->addItem(l.name);
+    fitLists();
     Cmb_Lesson->setCurrentIndex(0);
     Cmb_Lesson_Click();
     for (int i = 0; i < 6; ++i)
         BtnPos[size_t(i)] = Img_Btn[size_t(i)]->pos();
     HighlightButton(3);
     setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
+}
+
+void Frm_Tutorial::fitLists()
+{
+    // The lists are as wide as their longest entry (every lesson's steps included) in the
+    // font they are shown with, at least their design width; the window grows with them.
+    int width = 274;
+    width = std::max(width, Cmb_Lesson->sizeHint().width());
+    for (int lesson = 0; lesson < Lessons().size(); ++lesson) {
+        Cmb_Lesson->setCurrentIndex(lesson);
+        Cmb_Lesson_Click();
+        width = std::max(width, Cmb_Step->sizeHint().width());
+    }
+    for (QWidget* w : {static_cast<QWidget*>(Cmb_Lesson), static_cast<QWidget*>(Cmb_Step),
+                       static_cast<QWidget*>(Lbl_Info[0]), static_cast<QWidget*>(Lbl_Info[1])})
+        w->resize(width, w->height());
+    const int windowWidth = width + 16;
+    setFixedSize(windowWidth, height());
+    const int left = (windowWidth - (32 * 5 + 24)) / 2;
+    for (int i = 0; i < 6; ++i)
+        Img_Btn[size_t(i)]->move(left + 32 * i, Img_Btn[size_t(i)]->y());
 }
 
 void Frm_Tutorial::Cmb_Lesson_Click()
@@ -377,8 +420,9 @@ void Frm_Tutorial::HighlightButton(int Index)
 
 void Frm_Tutorial::Img_Btn_Click(int Index)
 {
-    // While a lesson plays only Stop means anything: the lists belong to the lesson then.
-    if (m_playing && Index != 3)
+    // While a lesson plays, and until it has unwound, only Stop means anything: the lists
+    // belong to the lesson then.
+    if ((m_playing || m_lessonActive) && Index != 3)
         return;
     switch (Index) {
     case 0:
@@ -420,7 +464,7 @@ void Frm_Tutorial::Img_Btn_Click(int Index)
 
 void Frm_Tutorial::Play()
 {
-    if (m_playing || m_inPlay || !m_host)
+    if (m_playing || m_inPlay || m_lessonActive || !m_host)
         return;
     // The samples first: a lesson without them would wait for ever on a dialog.
     QString error;
@@ -431,57 +475,109 @@ void Frm_Tutorial::Play()
     }
     // The lesson starts with a new session: the user decides about unsaved work while the
     // keyboard and mouse are still theirs.
-    if (m_host->isBusy() || !m_host->askNewSession())
+    if (m_inPlay || m_host->isBusy() || !m_host->askNewSession())
         return;
+    if (m_playing || m_lessonActive)
+        return; // a second Play while the question waited
 
+    // From here on a stop (a key, a close) is the lesson's: whatever comes, the lesson runs to
+    // its end below and everything is given back there.
     m_inPlay = true;
+    m_lessonActive = true;
+    m_stopAsked = false;
+    m_lost = false;
+    m_playing = true;
+    // A stop left over is forgotten before the stop keys are watched, so that a key pressed
+    // from now on counts.
+    WritePStatus(PlayerStatus::Playing);
+    FastForward = false;
+    // The user's options, kept in memory and on disk: stopping puts back exactly these.
+    SaveOptions();
+    m_userOptions = Opts;
     m_host->showMainWindow();
     HookKeyboard();
     m_actions.pump();
     m_actions.stopAssistant();
-    // The user's options, kept in memory and on disk: stopping puts back exactly these.
-    SaveOptions();
-    m_userOptions = Opts;
     // Lesson 3 waits for the question that offers to calculate; it must be asked.
     if (Cmb_Lesson->currentIndex() == 2)
         Opts.PromptCalculate = true;
     m_host->setInTutorial(true);
-    WritePStatus(PlayerStatus::Playing);
     m_dialogs = std::make_unique<HelperDialogPreparer>(this);
-    m_playing = true;
-    m_actions.blockInput(true);
-    showMinimized();
-
-    PartCounter = 0;
-    ChosenStep = qint16(std::max(0, Cmb_Step->currentIndex()));
-    FastForward = false;
-    if (ChosenStep > 0)
-        m_actions.speak(
-            QStringLiteral("The player, will now fast forward, to the Step of the Lesson you selected."),
-            true);
-    Cmb_Step->setCurrentIndex(0);
+    if (!stopping()) {
+        m_actions.blockInput(true);
+        showMinimized();
+        PartCounter = 0;
+        ChosenStep = qint16(std::max(0, Cmb_Step->currentIndex()));
+        if (ChosenStep > 0)
+            m_actions.speak(
+                QStringLiteral("The player, will now fast forward, to the Step of the Lesson you selected."),
+                true);
+        Cmb_Step->setCurrentIndex(0);
+    }
     m_inPlay = false;
-    m_lessonActive = true;
-    PlayLessonPart();
-    m_lessonActive = false;
-    m_userOptions.reset();
+    if (!stopping())
+        PlayLessonPart();
+    else
+        tStop();
+    // The lesson's own end: its last click may open a dialog yet (the session's, when nothing
+    // was said after it), which the helper answers.
+    if (!m_stopAsked && !m_actions.stopRequested())
+        m_actions.waitHelper();
+
+    // The lesson has unwound: nothing of it is on the stack any more, so what it used (the
+    // options window, the session, the rows) can go now.
+    const bool lostWindow = m_lost;
+    restoreAfterLesson();
+    QPointer<Frm_Tutorial> self(this);
+    if (lostWindow)
+        prompter().message(QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it works "
+                                          "with has been closed."),
+                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+    if (!self)
+        return;
+    emit lessonEnded();
+    if (self && m_closeAfterStop) {
+        m_closeAfterStop = false;
+        close();
+    }
 }
 
-void Frm_Tutorial::tStop()
+void Frm_Tutorial::showStopped()
 {
-    const bool wasPlaying = m_playing;
     m_playing = false;
-    m_dialogs.reset();
     setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
     HighlightButton(3);
     UnhookKeyboard();
     if (isMinimized())
         showNormal();
     m_actions.stopAssistant();
-    // Only a lesson's own session and options are given back: a Stop while nothing plays
-    // leaves the user's work alone.
-    if (!m_host || !m_lessonActive)
-        return;
+}
+
+void Frm_Tutorial::tStop()
+{
+    showStopped();
+    if (!m_lessonActive || !m_host)
+        return; // a Stop while nothing plays leaves the user's work alone
+    // The lesson may be waiting deep below (in a dialog it opened, in a question): its waits end
+    // now, and Play gives everything back once it has unwound. Freeing anything here would
+    // free it under the code that waits.
+    m_stopAsked = true;
+    m_actions.blockInput(false);
+    // A helper at work would go on typing into whatever has the focus once its dialog is gone
+    // (it looks at "pStatus" only while it moves the pointer).
+    m_actions.stopHelper();
+    closeLessonDialogs();
+}
+
+void Frm_Tutorial::restoreAfterLesson()
+{
+    // What a click of the lesson still opens while it is given back is nobody's to answer.
+    m_stopAsked = true;
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+    m_dialogs.reset();
+    showStopped();
+    m_actions.endHelper();
     m_host->newSession();
     m_host->setInTutorial(false);
     if (m_userOptions) {
@@ -489,12 +585,74 @@ void Frm_Tutorial::tStop()
         SaveOptions();
         m_host->optionsRestored();
     }
+    m_userOptions.reset();
     if (Opts.MaskStringKeys)
         m_host->setKeyMasked(true);
     m_actions.blockInput(false);
-    // A stop from the window (not a key) reaches the lesson and the helper the same way.
-    if (wasPlaying)
-        WritePStatus(PlayerStatus::StopRequested);
+    // The stop and the fast-forward belong to this lesson: neither may silence the assistant
+    // afterwards, nor the next lesson.
+    FastForward = false;
+    if (ReadPStatus() != quint8(PlayerStatus::Playing))
+        WritePStatus(PlayerStatus::Playing);
+    m_stopAsked = false;
+    m_lost = false;
+    m_lessonActive = false;
+    qApp->removeEventFilter(this);
+}
+
+bool Frm_Tutorial::waitsInALoop(const QWidget* w)
+{
+    // Only what waits in a loop of its own (a modal dialog, a question); the windows the lesson
+    // works in (the options, the converter) close when the lesson is given back.
+    const auto* dlg = qobject_cast<const QDialog*>(w);
+    return dlg && (qobject_cast<const Frm_cMsgBox*>(dlg) || dlg->windowModality() != Qt::NonModal);
+}
+
+namespace {
+void closeDialog(QWidget* w)
+{
+    if (qobject_cast<Frm_cMsgBox*>(w))
+        w->close();
+    else if (auto* dlg = qobject_cast<QDialog*>(w))
+        dlg->reject();
+}
+} // namespace
+
+void Frm_Tutorial::closeLessonDialogs()
+{
+    // Newest first: a question over a file dialog is closed before the dialog.
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (auto it = tops.crbegin(); it != tops.crend(); ++it)
+        if ((*it)->isVisible() && waitsInALoop(*it))
+            closeDialog(*it);
+    // What the closed dialogs' handlers show on their way out ("No file was selected.") is
+    // closed as well, until the lesson has unwound.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+bool Frm_Tutorial::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Show && m_lessonActive && m_stopAsked && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && waitsInALoop(w)) {
+            // Once its wait has begun: closed in its own show, a dialog would wait for ever.
+            QPointer<QWidget> guard(w);
+            QTimer::singleShot(0, w, [guard] {
+                if (guard && guard->isVisible())
+                    closeDialog(guard);
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void Frm_Tutorial::lost()
+{
+    if (stopping())
+        return;
+    m_lost = true;
+    tStop();
 }
 
 bool Frm_Tutorial::CaughtEscape()
@@ -514,7 +672,9 @@ void Frm_Tutorial::StopByKeyboard()
     const quint32 now = clock().tickCount();
     if (LastStopTime != 0 && now - LastStopTime < kStopDebounceMs)
         return;
-    WritePStatus(PlayerStatus::StopRequested);
+    // The request lives as long as the lesson: it is cleared once the lesson has unwound.
+    if (m_lessonActive)
+        WritePStatus(PlayerStatus::StopRequested);
     LastStopTime = now;
     m_actions.blockInput(false);
     tStop();
@@ -534,8 +694,13 @@ void Frm_Tutorial::keyPressEvent(QKeyEvent* e)
 
 void Frm_Tutorial::closeEvent(QCloseEvent* e)
 {
-    if (m_playing)
+    if (m_lessonActive) {
+        // The lesson is on the stack below this event: the window stays until it has unwound.
+        e->ignore();
+        m_closeAfterStop = true;
         tStop();
+        return;
+    }
     UnhookKeyboard();
     QWidget::closeEvent(e);
 }
@@ -544,7 +709,7 @@ void Frm_Tutorial::closeEvent(QCloseEvent* e)
 
 bool Frm_Tutorial::stopping() const
 {
-    return !m_playing || m_actions.stopRequested();
+    return !m_playing || m_stopAsked || m_actions.stopRequested();
 }
 
 void Frm_Tutorial::PlayLessonPart()
@@ -654,10 +819,23 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
         break;
     case LessonOp::Until: {
         const quint32 t0 = clock().tickCount();
+        quint32 last = t0;
+        quint32 idle = 0;
         while (!m_host->condition(LessonCondition(b.n)) && !stopping()) {
             if (g_waitBound >= 0 && ticksSince(t0) >= quint32(g_waitBound))
                 break;
             m_actions.pump();
+            const quint32 now = clock().tickCount();
+            const quint32 pass = now - last;
+            last = now;
+            // Work of the main window, and a dialog held open inside a pass, is progress.
+            if (!m_host->isBusy() && pass < kLongPassMs)
+                idle += pass;
+            if (idle >= kIdleStateWaitMs && !m_host->condition(LessonCondition(b.n))) {
+                qWarning("tutorial: condition %d did not come", b.n);
+                lost();
+                break;
+            }
         }
         break;
     }
@@ -705,7 +883,8 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
         applySetting(LessonSetting(b.n));
         break;
     case LessonOp::Finish:
-        tStop();
+        // The lesson's own end: Play gives everything back once this part has returned.
+        m_playing = false;
         Cmb_Step->setCurrentIndex(0);
         return false;
     }
@@ -723,12 +902,15 @@ void Frm_Tutorial::pointAt(LessonTarget t)
         r = m_host->targetRect(t);
         if (r || stopping())
             break;
-        if (ticksSince(t0) >= quint32(g_waitBound >= 0 ? g_waitBound : 10000))
+        if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kTargetWaitMs))
             break;
         m_actions.pump();
     }
     if (!r) {
-        qWarning("tutorial: target %d not found", int(t));
+        if (!stopping()) {
+            qWarning("tutorial: target %d not found", int(t));
+            lost();
+        }
         return;
     }
     m_actions.moveMouse(r->center(), MoveDelay, MoveStep);

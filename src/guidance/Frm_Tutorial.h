@@ -38,6 +38,7 @@ struct TutorialActions {
     std::function<bool(const QStringList& commands)> runHelper;
     std::function<bool()> waitHelper;
     std::function<void()> endHelper; // ends a helper still waiting for a dialog that did not come
+    std::function<void()> stopHelper;                    // asks a helper at work to end, without waiting
     std::function<std::optional<QPoint>()> assistantPos; // nothing without a character
     std::function<int()> assistantWidth;
     std::function<void(QPoint to, bool jump)> moveAssistant;
@@ -72,12 +73,25 @@ public:
     // Where the helper program is; the program's own folder unless a test says otherwise.
     static QString helperPath();
     static void setHelperPath(const QString& path);
+    // The check made on loading: false when the helper program is missing, empty or unreadable;
+    // the first two are reported, naming the helper's file.
+    static bool checkHelper();
 
     void Img_Btn_Click(int Index);
     void Cmb_Lesson_Click();
+    // Stops the lesson. Called from anywhere (a stop key inside a dialog's wait, a close, the
+    // lesson itself), it only asks: the lesson unwinds, and what it used is given back once
+    // nothing of it is left on the stack.
     void tStop();
     bool isPlaying() const { return m_playing; }
+    // From Play until the lesson has unwound and everything is given back.
+    bool isLessonActive() const { return m_lessonActive; }
 
+signals:
+    // A lesson has unwound and everything it used is given back.
+    void lessonEnded();
+
+public:
     // KeyboardHook: both stop the lesson (debounced) and let the key pass.
     bool CaughtEscape() override;
     bool CaughtAltCtrlDel() override;
@@ -108,12 +122,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // While a stopped lesson unwinds: closes the questions and dialogs its stop causes.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     friend class TutorialButton;
     void buildUi();
     void Form_Load();
+    void fitLists();
     void HighlightButton(int Index);
     void StopByKeyboard();
     void Play();
@@ -124,6 +141,15 @@ private:
     void pointAt(LessonTarget t);
     QStringList helperCommandsFor(const LessonBlock& b) const;
     bool stopping() const;
+    // The lesson's window or state is gone from under it: it stops and says so.
+    void lost();
+    // Closes the dialogs and questions the lesson opened, so that their waits return.
+    void closeLessonDialogs();
+    static bool waitsInALoop(const QWidget* w);
+    // The player's stopped look: caption, marker, no key watcher, window restored, assistant quiet.
+    void showStopped();
+    // Gives back input, window, session and options once the lesson has unwound.
+    void restoreAfterLesson();
     void removeOutput(const QString& relative);
     void removeExtracted(const QString& relativeFolder);
 
@@ -135,6 +161,9 @@ private:
     bool m_playing = false;
     bool m_inPlay = false;
     bool m_lessonActive = false; // from Play until the lesson has unwound
+    bool m_stopAsked = false;    // a stop that is not the keyboard's (Stop, a close, a lost window)
+    bool m_lost = false;
+    bool m_closeAfterStop = false;
     std::optional<ProgramOptions> m_userOptions;
     QPoint m_savedAssistant;
     bool m_haveSavedAssistant = false;

@@ -219,8 +219,11 @@ void Frm_WScreen::Img_Button_Click(int index)
     hide();
     if (m_mainWindow)
         m_mainWindow->raise();
-    QCoreApplication::processEvents();
+    // The events let through here may already close the screen.
     QPointer<Frm_WScreen> guard(this);
+    QCoreApplication::processEvents();
+    if (!guard)
+        return;
     RunAction(index);
     if (!guard)
         return;

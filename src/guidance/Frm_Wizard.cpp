@@ -670,7 +670,9 @@ void Frm_Wizard::RunOnMainWindow(bool decrypt)
     const bool done = decrypt ? host->decrypted() : host->encrypted();
     if (done)
         prompter().message(host->statusText(), MsgIcon::Information, MsgButtons::Ok, programTitle());
-    Cmd_Next->setEnabled(done);
+    // The message waits with events running: the wizard may have been closed meanwhile.
+    if (scope.alive())
+        Cmd_Next->setEnabled(done);
 }
 
 void Frm_Wizard::Cmd_Encrypt_Click()

@@ -68,7 +68,9 @@ bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (m_injected(true, k->nativeScanCode(), event->type() != QEvent::KeyRelease))
+        // Asking reads the session's latest keys, and a stop key among them switches the
+        // blocker off: the key that stopped the lesson then reaches the program.
+        if (m_injected(true, k->nativeScanCode(), event->type() != QEvent::KeyRelease) || !m_active)
             break;
         // An accepted override keeps the user's key from firing a shortcut or a mnemonic.
         event->accept();
@@ -78,7 +80,7 @@ bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
         auto* m = static_cast<QMouseEvent*>(event);
-        if (m_injected(false, xButton(m->button()), event->type() != QEvent::MouseButtonRelease))
+        if (m_injected(false, xButton(m->button()), event->type() != QEvent::MouseButtonRelease) || !m_active)
             break;
         return true;
     }

@@ -1,5 +1,7 @@
 #include "Keyboardhandler.h"
 
+#include "HelperLink.h"
+
 #include <QPointer>
 
 namespace tvl {
@@ -29,11 +31,13 @@ bool FilterKey(const KeyInfo& info, bool controlDown)
     return false;
 }
 
-void HookKeyboard(const std::function<bool(const QString&)>& injectingRule)
+void HookKeyboard(const std::function<bool(const QString&)>& injectingRule,
+                  const std::function<bool()>& keysInjectedNow)
 {
     if (!g_watcher) {
         auto* w = new RawKeyWatcher();
         w->setInjectingRule(injectingRule);
+        w->setKeysInjectedWhile(keysInjectedNow ? keysInjectedNow : std::function<bool()>(&HelperIsTyping));
         if (!w->start()) {
             delete w;
             CheckKeyboardHook();
@@ -56,8 +60,16 @@ bool IsKeyboardHooked()
 
 void UnhookKeyboard()
 {
-    if (g_watcher)
-        delete g_watcher.data();
+    RawKeyWatcher* w = g_watcher.data();
+    if (!w)
+        return;
+    g_watcher.clear();
+    // A stop key unhooks from inside the watcher's own signal (its event reader, or the input
+    // blocker's question, is still on the stack): it falls silent now and goes once that code
+    // has returned.
+    w->disconnect();
+    w->silence();
+    w->deleteLater();
 }
 
 RawKeyWatcher* KeyboardWatcher()

@@ -20,8 +20,11 @@ KeyboardHook* KeyboardHandler();
 
 // Watches the keys of the whole X session while a lesson plays. Installing fails quietly (no X
 // server, no XInput 2): the lesson then plays without the keyboard stop. `injectingRule` names
-// the devices whose keys are the tutorial's own (XTest's); tests widen it.
-void HookKeyboard(const std::function<bool(const QString&)>& injectingRule = isInjectingDeviceName);
+// the devices whose keys may be the tutorial's own (XTest's); tests widen it. Keys from those
+// devices are the tutorial's only while `keysInjectedNow` holds (by default: while its helper
+// program runs); at other times an on-screen keyboard is typing, and its keys are the user's.
+void HookKeyboard(const std::function<bool(const QString&)>& injectingRule = isInjectingDeviceName,
+                  const std::function<bool()>& keysInjectedNow = {});
 void CheckKeyboardHook();
 bool IsKeyboardHooked();
 void UnhookKeyboard();
@@ -30,8 +33,8 @@ void UnhookKeyboard();
 RawKeyWatcher* KeyboardWatcher();
 
 // Decides what one key event means for the client: Escape asks CaughtEscape; Control held, Alt
-// held or Delete asks CaughtAltCtrlDel. Keys sent by the tutorial itself (XTest) never reach the
-// client, so the helper's Alt+C or Escape cannot stop the lesson.
+// held or Delete asks CaughtAltCtrlDel. Keys sent by the tutorial itself never reach the client,
+// so the helper's Alt+C or Escape cannot stop the lesson.
 bool FilterKey(const KeyInfo& info, bool controlDown);
 
 } // namespace tvl

@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "Clock.h"
 #include "Frm_Error.h"
+#include "Frm_Tutorial.h"
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
@@ -27,6 +28,7 @@ QPointer<AgentCharacter> AgentChar;
 QStringList AgentAnimations{QString()};
 QPointer<AgentRequest> aRequest;
 quint32 LastThought = 0;
+bool ThoughtDue = true;
 
 namespace {
 
@@ -51,6 +53,16 @@ bool fastForwarding()
 QSize screen()
 {
     return g_host ? g_host->screenSize() : AssistantHost::screenSizeOfPrimary();
+}
+
+// The stored place, moved as little as needed for the whole character to be on the screen: it
+// was stored on another screen, perhaps a larger one.
+QPoint wholeOnScreen(const AgentCharacter* c, QPoint at)
+{
+    const QSize s = screen();
+    const int maxLeft = std::max(0, s.width() - c->Width());
+    const int maxTop = std::max(0, s.height() - c->Height());
+    return QPoint(std::clamp(at.x(), 0, maxLeft), std::clamp(at.y(), 0, maxTop));
 }
 
 void fillAnimations(const AgentCharacter* c)
@@ -109,6 +121,7 @@ void ResetAgentState()
     AgentAnimations = QStringList{QString()};
     aRequest.clear();
     LastThought = 0;
+    ThoughtDue = true;
     g_speechDeadline = QDeadlineTimer();
 }
 
@@ -192,7 +205,8 @@ quint8 LoadAgentChar(bool ShowChar)
     c->LanguageID = 1033;
     c->AutoPopupMenu = true;
     addPopupCommands(c);
-    c->MoveTo(Opts.AgentLeft, Opts.AgentTop, 0);
+    const QPoint at = wholeOnScreen(c, QPoint(Opts.AgentLeft, Opts.AgentTop));
+    c->MoveTo(at.x(), at.y(), 0);
     c->SoundEffectsOn = Opts.AgentSoundsOn;
     if (ShowChar || Opts.ShowAgent)
         c->Show(false);
@@ -468,7 +482,9 @@ void Tmr_AgentThink_Timer()
     const quint32 threshold = quint32(RandomInt(300000, 1200000));
     const quint32 now = clock().tickCount();
     const quint32 elapsed = now - LastThought; // modulo 2^32
-    if (elapsed < threshold)
+    // The tick counter starts with the program: the first thought is due at the first tick,
+    // not once the program has run for the threshold.
+    if (!ThoughtDue && elapsed < threshold)
         return;
     if (!(g_host && g_host->inTutorial()) && AgentChar) {
         const QStringList tips = g_host ? g_host->dailyTips() : QStringList();
@@ -479,6 +495,7 @@ void Tmr_AgentThink_Timer()
         }
     }
     LastThought = now;
+    ThoughtDue = false;
 }
 
 namespace {
@@ -492,26 +509,13 @@ void setTutorialOpener(std::function<QWidget*()> opener)
 
 void StartTutorial()
 {
-    QWidget* player = g_tutorialOpener ? g_tutorialOpener() : nullptr;
+    // The player may be closed, and deleted, while the character is awaited below.
+    QPointer<QWidget> player = g_tutorialOpener ? g_tutorialOpener() : nullptr;
     if (!player) {
         if (g_tutorialOpener)
             return; // the player reported why it could not start
         // No player in this build: the helper check the player makes on loading, then a plain word.
-        const QString helper = AppPaths::helperProgram();
-        const FileCheckResult r = CheckFile(helper, false);
-        if (r == FileEmpty)
-            ReportError(
-                QStringLiteral("Mentorvox Helper is empty!"),
-                QStringLiteral("The file 'mentorvox helper.exe' appears to be empty! Repair/Reinstall the "
-                               "application to fix the problem and retry."),
-                QString(), 0, false, false, nullptr);
-        else if (r == FileMissing)
-            ReportError(
-                QStringLiteral("Mentorvox Helper does not exist!"),
-                QStringLiteral("The file 'mentorvox helper.exe' appears not to exist! Repair/Reinstall the "
-                               "application to fix the problem and retry."),
-                QString(), 0, false, false, nullptr);
-        else
+        if (Frm_Tutorial::checkHelper())
             prompter().message(
                 QStringLiteral("The Tutorial Lessons are not available in this version of Tarvelon."),
                 MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Tarvelon"));
@@ -524,8 +528,8 @@ void StartTutorial()
     player->move(s.width() - player->width() - 7, s.height() - player->height() - 36);
     AgentChar->Show();
     QPointer<AgentCharacter> c(AgentChar);
-    WaitWithEvents([&c] { return !c || c->Visible(); }, kShowWaitMs);
-    if (!c)
+    WaitWithEvents([&c, &player] { return !c || !player || c->Visible(); }, kShowWaitMs);
+    if (!c || !player)
         return;
     const QRect g = player->frameGeometry();
     c->MoveTo(g.left() + g.width() - c->Width() + 25, g.top() - c->Height());

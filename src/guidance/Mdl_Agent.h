@@ -24,8 +24,9 @@ extern QPointer<AgentCharacter> AgentChar;
 extern QStringList AgentAnimations;
 // The request of the last speech.
 extern QPointer<AgentRequest> aRequest;
-// Tick count of the last tick at which a thought was due.
+// Tick count of the last tick at which a thought was due; ThoughtDue until the first one.
 extern quint32 LastThought;
+extern bool ThoughtDue;
 
 // The control and the host of this run (neither owned); the control's events are connected
 // to the handlers below. Passing null disconnects.

@@ -55,6 +55,7 @@ enum class LessonCondition : quint8 {
     Encrypted,
     Decrypted,
     SessionLoaded, // SessionfPath is not empty
+    OptionsOpen,   // the options window is shown
 };
 
 // The main-window values the lessons clear right before the click whose result they wait for.

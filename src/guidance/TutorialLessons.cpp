@@ -29,11 +29,11 @@ LessonBlock hold(int ms)
 }
 LessonBlock pump()
 {
-    return {LessonOp::Pump};
+    return {LessonOp::Pump, 0, {}, {}, {}};
 }
 LessonBlock waitSpeech()
 {
-    return {LessonOp::WaitSpeech};
+    return {LessonOp::WaitSpeech, 0, {}, {}, {}};
 }
 LessonBlock point(LessonTarget t)
 {
@@ -41,19 +41,19 @@ LessonBlock point(LessonTarget t)
 }
 LessonBlock click()
 {
-    return {LessonOp::Click};
+    return {LessonOp::Click, 0, {}, {}, {}};
 }
 LessonBlock rightClick()
 {
-    return {LessonOp::RightClick};
+    return {LessonOp::RightClick, 0, {}, {}, {}};
 }
 LessonBlock press()
 {
-    return {LessonOp::Press};
+    return {LessonOp::Press, 0, {}, {}, {}};
 }
 LessonBlock waitHelper()
 {
-    return {LessonOp::WaitHelper};
+    return {LessonOp::WaitHelper, 0, {}, {}, {}};
 }
 LessonBlock until(LessonCondition c)
 {
@@ -61,15 +61,15 @@ LessonBlock until(LessonCondition c)
 }
 LessonBlock awaitCalculation()
 {
-    return {LessonOp::AwaitCalculation};
+    return {LessonOp::AwaitCalculation, 0, {}, {}, {}};
 }
 LessonBlock stepAside()
 {
-    return {LessonOp::StepAside};
+    return {LessonOp::StepAside, 0, {}, {}, {}};
 }
 LessonBlock stepBack()
 {
-    return {LessonOp::StepBack};
+    return {LessonOp::StepBack, 0, {}, {}, {}};
 }
 LessonBlock removeOutput(const char* path)
 {
@@ -85,7 +85,7 @@ LessonBlock set(LessonSetting s)
 }
 LessonBlock finish()
 {
-    return {LessonOp::Finish};
+    return {LessonOp::Finish, 0, {}, {}, {}};
 }
 LessonBlock helper(LessonDialog d, const char* caption = "", const char* folder = "", const char* file = "")
 {
@@ -122,11 +122,10 @@ LessonPart openOptionsPart()
             say("Depending the level of security (encryption strength) required, we set the "
                 "Steganography options accordingly."),
             say("So, let's open the options, and have a look at the Stegosystem category."),
-            point(T::ToolbarOptions),
-            pause(600),
-            click(),
-            set(S::PreviewOff),
-            set(S::PresetBalanced)};
+            point(T::ToolbarOptions), pause(600), click(),
+            // The window opens while the click is handled: its preview and preset are set
+            // once it is there, before the lesson clicks in it.
+            until(C::OptionsOpen), set(S::PreviewOff), set(S::PresetBalanced)};
 }
 
 // Shows the Stegosystem page.
@@ -635,6 +634,7 @@ QList<LessonStep> lesson3Script()
                 point(T::ToolbarOptions),
                 pause(600),
                 click(),
+                until(C::OptionsOpen),
                 set(S::PreviewOff),
                 set(S::PresetMaxPerformance),
             },

@@ -14,14 +14,16 @@
 
 namespace tvl {
 
+// Both belong to a lesson: a value left in the settings by an earlier run, or by a lesson that
+// has ended, never silences the welcome, the wizard or anything else outside a lesson.
 bool MainAssistantHost::isStopRequested() const
 {
-    return IsStopRequested();
+    return m_window->InTutorial && IsStopRequested();
 }
 
 bool MainAssistantHost::fastForward() const
 {
-    return FastForward;
+    return m_window->InTutorial && FastForward;
 }
 
 bool MainAssistantHost::inTutorial() const

@@ -9,9 +9,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -21,6 +24,34 @@ MainTutorialHost::MainTutorialHost(Frm_Main* window) : QObject(window), m_window
 {
     setObjectName(QStringLiteral("MainTutorialHost"));
     setTutorialOpener([this]() -> QWidget* { return open(); });
+    window->installEventFilter(this);
+}
+
+bool MainTutorialHost::eventFilter(QObject* watched, QEvent* e)
+{
+    Frm_Tutorial* t = Frm_Tutorial::current();
+    if (watched != m_window || e->type() != QEvent::Close || !t || !t->isLessonActive())
+        return QObject::eventFilter(watched, e);
+    // The lesson and its player are on the stack below this event: closing now would free
+    // them under it. The lesson stops, and the window closes (with its usual questions) once
+    // it has unwound.
+    e->ignore();
+    if (!m_closeAfterLesson) {
+        m_closeAfterLesson = true;
+        QPointer<Frm_Main> window(m_window);
+        connect(
+            t, &Frm_Tutorial::lessonEnded, this,
+            [this, window] {
+                m_closeAfterLesson = false;
+                QTimer::singleShot(0, window, [window] {
+                    if (window)
+                        window->close();
+                });
+            },
+            Qt::SingleShotConnection);
+    }
+    t->tStop();
+    return true;
 }
 
 MainTutorialHost::~MainTutorialHost()
@@ -99,6 +130,10 @@ bool MainTutorialHost::condition(LessonCondition c) const
         return m_window->Decrypted;
     case LessonCondition::SessionLoaded:
         return !m_window->SessionfPath.isEmpty();
+    case LessonCondition::OptionsOpen: {
+        const QWidget* dlg = TutorialTargets::optionsWindow();
+        return dlg && dlg->isVisible();
+    }
     }
     return false;
 }

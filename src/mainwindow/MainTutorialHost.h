@@ -39,9 +39,14 @@ public:
     void closeConverter() override;
     void optionsRestored() override;
 
+protected:
+    // A close of the main window while a lesson plays waits for the lesson to unwind.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     Frm_Main* m_window;
     TutorialTargets m_targets;
+    bool m_closeAfterLesson = false;
 };
 
 } // namespace tvl

@@ -14,11 +14,13 @@ struct ErrorWindows {
     {
         setErrorWindowHandler([this](Frm_Error& w) {
             titles << w.Lbl_ErrorCaption->text();
+            texts << w.Lbl_ErrorText->text();
             w.Cmd_Ok->click();
         });
     }
     ~ErrorWindows() { setErrorWindowHandler({}); }
     QStringList titles;
+    QStringList texts;
 };
 
 } // namespace tvl::test

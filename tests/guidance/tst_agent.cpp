@@ -105,6 +105,19 @@ class AgentTest : public QObject {
         setAgentControl(m_control.get());
         FillAgentCharList(m_chars);
     }
+    // One character of 150 x 120 pixels, as large as real ones are.
+    void startWithLarge()
+    {
+        m_chars = m_env->path(QStringLiteral("characters"));
+        test::CharacterSpec spec = test::makeCharacterSpec(20);
+        spec.files.insert(QStringLiteral("f.png"), test::pngOfSize(150, 120));
+        spec.manifest.insert(QStringLiteral("width"), 150);
+        spec.manifest.insert(QStringLiteral("height"), 120);
+        QVERIFY(test::writeCharacter(m_chars, QStringLiteral("Finch.tva"), spec));
+        m_control = std::make_unique<AgentControl>(m_chars, std::make_unique<RecordingSpeech>(&m_said));
+        setAgentControl(m_control.get());
+        FillAgentCharList(m_chars);
+    }
     bool idle(int ms = 5000)
     {
         return QTest::qWaitFor([] { return !AgentChar || AgentChar->pendingRequests() == 0; }, ms);
@@ -487,6 +500,7 @@ private slots:
         setRandomSource(&r);
         m_host.tips = {QString(), QStringLiteral("Tip one"), QStringLiteral("Tip two")};
         LastThought = last;
+        ThoughtDue = false;
         Tmr_AgentThink_Timer();
         QCOMPARE(AgentChar->pendingRequests(), thinks ? 2 : 0);
         QCOMPARE(LastThought, thinks ? now : last);
@@ -500,6 +514,133 @@ private slots:
         Tmr_AgentThink_Timer();
         QCOMPARE(AgentChar->pendingRequests(), 0);
         QCOMPARE(LastThought, thinks ? now : last);
+    }
+
+    // The tick counter starts with the program: the first thought comes at the first tick after
+    // the character is shown, not once the program has run for the drawn threshold.
+    void firstThoughtAtTheFirstTick()
+    {
+        startWith({QStringLiteral("Finch.tva")});
+        FixedClock clk;
+        clk.now = 3000;
+        setClock(&clk);
+        FixedRandom r;
+        setRandomSource(&r);
+        m_host.tips = {QString(), QStringLiteral("Tip one")};
+        LoadAgentChar(true);
+        QVERIFY(idle());
+        clk.now += 60000;
+        Tmr_AgentThink_Timer();
+        QCOMPARE(AgentChar->pendingRequests(), 2);
+        QCOMPARE(LastThought, clk.now);
+        QVERIFY(QTest::qWaitFor([] { return AgentChar->thoughtShown(); }));
+        AgentChar->StopAll();
+        QVERIFY(idle());
+        // The next ones wait for the threshold again.
+        clk.now += 60000;
+        Tmr_AgentThink_Timer();
+        QCOMPARE(AgentChar->pendingRequests(), 0);
+    }
+
+    // A place stored on a larger screen: the character starts whole on this one.
+    void startsWholeOnASmallerScreen_data()
+    {
+        QTest::addColumn<QPoint>("stored");
+        QTest::newRow("partly off the right") << QPoint(950, 100);
+        QTest::newRow("partly off the bottom") << QPoint(100, 650);
+        QTest::newRow("beyond both") << QPoint(1800, 1000);
+        QTest::newRow("partly off the left and top") << QPoint(-40, -40);
+    }
+    void startsWholeOnASmallerScreen()
+    {
+        QFETCH(QPoint, stored);
+        startWithLarge();
+        Opts.AgentLeft = stored.x();
+        Opts.AgentTop = stored.y();
+        Opts.ShowAgent = true;
+        QCOMPARE(LoadAgentChar(false), quint8(0));
+        QVERIFY(idle());
+        QCOMPARE(AgentChar->Width(), 150);
+        const QRect onScreen(QPoint(0, 0), m_host.screen);
+        const QRect at(AgentChar->Left(), AgentChar->Top(), AgentChar->Width(), AgentChar->Height());
+        QVERIFY2(onScreen.contains(at), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+    }
+
+    // The tutorial player at the bottom right, the character shown and standing on its top
+    // edge, then the welcome (unless switched off) and the player's inTalk.
+    void startTutorial_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("welcome") << false;
+        QTest::newRow("welcome switched off") << true;
+    }
+    void startTutorial()
+    {
+        QFETCH(bool, skip);
+        startWithLarge();
+        Opts.ShowAgent = false;
+        Opts.SkipTutorialWS = skip;
+        QCOMPARE(LoadAgentChar(false), quint8(0));
+        QVERIFY(idle());
+        QVERIFY(!AgentChar->Visible());
+        QWidget player;
+        player.resize(300, 150);
+        player.setProperty("inTalk", false);
+        setTutorialOpener([&player]() -> QWidget* {
+            player.show();
+            return &player;
+        });
+        QElapsedTimer t;
+        t.start();
+        StartTutorial();
+        QVERIFY(t.elapsed() < 4000);
+        setTutorialOpener(nullptr);
+        QCOMPARE(player.pos(), QPoint(1000 - 300 - 7, 700 - 150 - 36));
+        QVERIFY(AgentChar->Visible());
+        QVERIFY(idle(15000));
+        const QRect g = player.frameGeometry();
+        QCOMPARE(QPoint(AgentChar->Left(), AgentChar->Top()),
+                 QPoint(g.right() + 1 - AgentChar->Width() + 25, g.top() - AgentChar->Height()));
+        QStringList said;
+        for (const auto& s : m_said)
+            said << s.text;
+        if (skip) {
+            QVERIFY(said.isEmpty());
+            QCOMPARE(player.property("inTalk").toBool(), false);
+            return;
+        }
+        QCOMPARE(said.size(), 5);
+        QCOMPARE(said.first(), QStringLiteral("Welcome to the Tutorial Lessons, of Tarvelon."));
+        QCOMPARE(
+            said.last(),
+            QStringLiteral("You may select a Lesson and click on the Play button, whenever you are ready to "
+                           "begin."));
+        QCOMPARE(player.property("inTalk").toBool(), true);
+    }
+
+    // The player closed (and gone) while the character is awaited: nothing is done with it.
+    void startTutorialWithThePlayerGone()
+    {
+        startWith({QStringLiteral("Finch.tva")});
+        Opts.ShowAgent = false;
+        QCOMPARE(LoadAgentChar(false), quint8(0));
+        QVERIFY(idle());
+        auto* player = new QWidget;
+        player->resize(300, 150);
+        setTutorialOpener([player]() -> QWidget* {
+            player->show();
+            QTimer::singleShot(0, [player] { delete player; });
+            return player;
+        });
+        const QPoint before(AgentChar->Left(), AgentChar->Top());
+        QSignalSpy moves(m_control.get(), &AgentControl::Move);
+        StartTutorial();
+        setTutorialOpener(nullptr);
+        // Neither moved onto a player that is not there, nor speaking to it.
+        QVERIFY(idle(15000));
+        QVERIFY(moves.isEmpty());
+        QCOMPARE(QPoint(AgentChar->Left(), AgentChar->Top()), before);
+        QVERIFY(m_said.isEmpty());
     }
 
     void thinkingWithoutTips()

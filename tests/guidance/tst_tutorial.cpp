@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "ErrorWindows.h"
 #include "Frm_Tutorial.h"
+#include "Frm_cMsgBox.h"
 #include "HelperLink.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
@@ -10,11 +11,16 @@
 #include "TutorialLessons.h"
 #include "TutorialSamples.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 using namespace tvl;
 
@@ -55,6 +61,8 @@ public:
     {
         if (c == LessonCondition::Calculated && calculated)
             return *calculated;
+        if (c == LessonCondition::OptionsOpen)
+            return optionsOpen;
         return !never.contains(c);
     }
     void clearFlag(LessonFlag) override {}
@@ -66,11 +74,21 @@ public:
     }
     void revealTarget(LessonTarget) override {}
     void setOptionsPreviewRunning(bool) override {}
-    void setOptionsPreset(int index) override { presets << index; }
+    void setOptionsPreset(int index) override
+    {
+        presets << index;
+        if (optionsOpen)
+            presetsInOpenOptions << index;
+    }
     void selectEncryptedRows(const QList<int>&) override {}
     void selectAllEncryptedRows() override {}
     void closeConverter() override {}
-    void optionsRestored() override { ++restored; }
+    void optionsRestored() override
+    {
+        ++restored;
+        if (onRestored)
+            onRestored();
+    }
 
     QStringList log;
     bool keepWork = false;
@@ -82,7 +100,10 @@ public:
     const bool* calculated = nullptr; // when set, the state of the space calculation
     bool optionsClosed = false;
     QList<int> presets;
+    QList<int> presetsInOpenOptions;
+    bool optionsOpen = true;
     int restored = 0;
+    std::function<void()> onRestored; // the options window the lesson left open goes
 };
 
 // What the player did, in order.
@@ -253,6 +274,11 @@ private slots:
         } else {
             QVERIFY(!w);
             QCOMPARE(errors.titles, QStringList{title});
+            // The file named is the one this installation has, not another system's.
+            QCOMPARE(errors.texts.size(), 1);
+            QVERIFY2(errors.texts[0].contains(QStringLiteral("'mentorvox-helper'")),
+                     qPrintable(errors.texts[0]));
+            QVERIFY(!errors.texts[0].contains(QStringLiteral(".exe")));
         }
     }
 
@@ -288,7 +314,8 @@ private slots:
         Frm_Tutorial w(&host, nullptr, rec.actions());
         QVERIFY(!w.CaughtEscape());
         QCOMPARE(w.LastStopTime, clk.now);
-        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::StopRequested));
+        // Without a lesson there is nothing to stop, and no request is left behind.
+        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::Playing));
         const quint32 first = clk.now;
         clk.now += 10;
         QVERIFY(!w.CaughtAltCtrlDel());
@@ -388,10 +415,13 @@ private slots:
         QVERIFY(!w.isPlaying());
         QVERIFY(rec.said.last().startsWith(QStringLiteral("Depending the level")));
         QCOMPARE(w.Cmb_Step->currentIndex(), 2);
-        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::StopRequested));
         QVERIFY(!host.inTutorial);
-        // The keyboard stop and the end of the part each give the window back.
-        QCOMPARE(host.newSessions, 3);
+        // The window is given back once, after the lesson has unwound; the stop request and the
+        // fast-forward of the steps before are over with the lesson.
+        QCOMPARE(host.newSessions, 2);
+        QCOMPARE(host.restored, 1);
+        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::Playing));
+        QVERIFY(!FastForward);
         // A new Play starts from the first part again, whatever part the stop left.
         rec.onSay = {};
         w.PartCounter = 5;
@@ -538,7 +568,7 @@ private slots:
                 host.optionsClosed = true;
         };
         bool helperEnded = false;
-        a.endHelper = [&] { helperEnded = !calculated; };
+        a.endHelper = [&] { helperEnded = helperEnded || !calculated; };
         a.leftButton = [&](int kind) {
             if (kind == 0 && host.optionsClosed && !calculated) {
                 calculated = true;
@@ -581,6 +611,227 @@ private slots:
         QVERIFY(polls >= 50);
         QCOMPARE(w2.Cmb_Step->currentIndex(), 4);
         QCOMPARE(rec.said.last(), QStringLiteral("Everything is ready. Let's Decrypt!"));
+    }
+
+    // A stop key while a window's handler waits in a dialog the lesson opened (the key file
+    // dialog of the options window, or the options' question to calculate): the dialog is
+    // closed so its wait returns, and the options window, which the stop gives back, lives
+    // until the handler is done with it.
+    void stopInsideADialogFreesNothingUnderIt_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("file dialog") << false;
+        QTest::newRow("question") << true;
+    }
+    void stopInsideADialogFreesNothingUnderIt()
+    {
+        QFETCH(bool, question);
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        auto* options = new QObject;
+        QPointer<QObject> optionsAlive(options);
+        TutorialActions a = rec.actions();
+        a.pump = [] { QCoreApplication::processEvents(); };
+        Frm_Tutorial w(&host, nullptr, a);
+        host.onRestored = [&] { delete optionsAlive.data(); };
+        bool usedAfterStop = false;
+        bool closedByTheStop = false;
+        rec.onSay = [&](const QString& t) {
+            if (!t.startsWith(QStringLiteral("We will select the Key file")))
+                return;
+            QTimer stopKey;
+            QObject::connect(&stopKey, &QTimer::timeout, &stopKey, [&w] { w.CaughtAltCtrlDel(); });
+            stopKey.setSingleShot(true);
+            stopKey.start(0);
+            if (question) {
+                // As the options' OK asks; only the stop can close it here.
+                QElapsedTimer t;
+                t.start();
+                QTimer::singleShot(3000, &stopKey, [] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (qobject_cast<Frm_cMsgBox*>(top) && top->isVisible())
+                            top->close();
+                });
+                const quint8 answer =
+                    ShowMsgBox(QStringLiteral("In order to Encrypt, you must Calculate the "
+                                              "Useable Space first."),
+                               {{1, QStringLiteral("&OK")}, {0, QStringLiteral("&Calculate Now")}},
+                               MsgIcon::Information, QStringLiteral("Tarvelon"));
+                closedByTheStop = answer == MsgBoxNoButton && t.elapsed() < 3000;
+            } else {
+                QDialog dialog;
+                dialog.setWindowTitle(QStringLiteral("Select a Key File"));
+                QTimer::singleShot(3000, &dialog, [&dialog] { dialog.done(2); });
+                closedByTheStop = dialog.exec() == QDialog::Rejected;
+            }
+            // The handler goes on with its window.
+            usedAfterStop = !optionsAlive;
+        };
+        choose(w, 0, 2);
+        w.Img_Btn_Click(2);
+        QVERIFY(closedByTheStop);
+        QVERIFY(!usedAfterStop);
+        QVERIFY(!w.isPlaying());
+        QCOMPARE(host.restored, 1);
+        QVERIFY(!optionsAlive);
+        QVERIFY(!host.inTutorial);
+        QCOMPARE(w.Cmb_Step->currentIndex(), 2);
+    }
+
+    // Closing the player while a lesson plays (from the window manager: the player is only
+    // minimized) stops the lesson; the window stays until the lesson has unwound, then closes.
+    void closeWhileALessonPlays()
+    {
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        TutorialActions a = rec.actions();
+        a.pump = [] { QCoreApplication::processEvents(); };
+        auto* w = new Frm_Tutorial(&host, nullptr, a);
+        QPointer<Frm_Tutorial> guard(w);
+        w->show();
+        bool aliveInTheLesson = false;
+        rec.onSay = [&](const QString& t) {
+            if (!t.startsWith(QStringLiteral("Depending the level")))
+                return;
+            QTimer::singleShot(0, w, [w] { w->close(); });
+            // The waits of the lesson let events through.
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            aliveInTheLesson = guard;
+        };
+        choose(*w, 0, 2);
+        w->Img_Btn_Click(2);
+        QVERIFY(aliveInTheLesson);
+        QVERIFY(guard);
+        QVERIFY(!w->isPlaying());
+        QVERIFY(!w->isLessonActive());
+        QVERIFY(rec.said.last().startsWith(QStringLiteral("Depending the level")));
+        QCOMPARE(host.restored, 1);
+        QVERIFY(!host.inTutorial);
+        QTRY_VERIFY(!guard);
+    }
+
+    // The options step sets the preview and the starting preset once the options window is
+    // open: the window opens while the click is handled, in a later pass of events.
+    void optionsSetOnceTheWindowIsOpen_data()
+    {
+        QTest::addColumn<int>("lesson");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("preset");
+        QTest::newRow("lesson 1") << 0 << 2 << 1;
+        QTest::newRow("lesson 2") << 1 << 2 << 1;
+        QTest::newRow("lesson 3") << 2 << 3 << 3;
+    }
+    void optionsSetOnceTheWindowIsOpen()
+    {
+        QFETCH(int, lesson);
+        QFETCH(int, step);
+        QFETCH(int, preset);
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        host.optionsOpen = false;
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        const int options = int(LessonTarget::ToolbarOptions);
+        const QPoint optionsButton = QRect(10 * options, 20 * options, 8, 8).center();
+        QPoint at;
+        bool clicked = false;
+        TutorialActions a = rec.actions();
+        a.moveMouse = [&](QPoint p, int, int) {
+            at = p;
+            return true;
+        };
+        a.leftButton = [&](int kind) { clicked = clicked || (kind == 0 && at == optionsButton); };
+        a.pump = [&] { host.optionsOpen = clicked; };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, lesson, step);
+        w.Img_Btn_Click(2);
+        QVERIFY(clicked);
+        QCOMPARE(host.presets.value(0), preset);
+        QCOMPARE(host.presetsInOpenOptions, host.presets);
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
+    // A lesson whose window or state has gone from under it (its dialog closed by someone else,
+    // an error instead of the result) stops and says why, instead of waiting for ever.
+    void lostWindowStopsWithAMessage_data()
+    {
+        QTest::addColumn<int>("lesson");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("optionsGone");
+        QTest::newRow("state never comes") << 1 << 4 << false;
+        QTest::newRow("options window gone") << 0 << 2 << true;
+    }
+    void lostWindowStopsWithAMessage()
+    {
+        QFETCH(int, lesson);
+        QFETCH(int, step);
+        QFETCH(bool, optionsGone);
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeClock clk;
+        FakeHost host;
+        Recorder rec;
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        if (optionsGone)
+            host.optionsClosed = true;
+        else
+            host.never = {LessonCondition::Decrypted};
+        TutorialActions a = rec.actions();
+        int passes = 0;
+        a.pump = [&] {
+            clk.now += 100;
+            ++passes;
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, lesson, step);
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isPlaying());
+        QVERIFY(!w.isLessonActive());
+        QVERIFY(prompter.saw(QStringLiteral("The Tutorial Lesson was stopped")));
+        QVERIFY(!host.inTutorial);
+        QCOMPARE(host.restored, 1);
+        QCOMPARE(w.Cmb_Step->currentIndex(), step);
+        QVERIFY2(passes < 2000, qPrintable(QString::number(passes)));
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
+    // The lists are wide enough for every lesson's and step's whole name.
+    void listsShowWholeNames()
+    {
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        Frm_Tutorial w(&host, nullptr, rec.actions());
+        QVERIFY(w.Cmb_Lesson->width() >= w.Cmb_Lesson->sizeHint().width());
+        for (int l = 0; l < 3; ++l) {
+            choose(w, l, 0);
+            QVERIFY(w.Cmb_Step->width() >= w.Cmb_Step->sizeHint().width());
+        }
+        QVERIFY(w.width() >= w.Cmb_Lesson->geometry().right());
+        QVERIFY(w.Img_Btn[5]->geometry().right() < w.width());
+    }
+
+    // Opening the player again while it is open forgets a stop left in the settings, as the
+    // first opening does.
+    void openingAgainForgetsAStop()
+    {
+        test::TestEnv env;
+        const QString path = env.path(QStringLiteral("mentorvox-helper"));
+        writeHelper(path, "#!/bin/sh\n");
+        Frm_Tutorial::setHelperPath(path);
+        FakeHost host;
+        Recorder rec;
+        Frm_Tutorial* w = Frm_Tutorial::Open(&host, nullptr, rec.actions());
+        QVERIFY(w);
+        QVERIFY(SettingsStore::setValue(Setting::PlayerStatus, QStringLiteral("1")));
+        ResetLinkCache();
+        QCOMPARE(Frm_Tutorial::Open(&host, nullptr, rec.actions()), w);
+        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::Playing));
+        Frm_Tutorial::setHelperPath(QString());
+        delete w;
     }
 };
 

@@ -251,7 +251,8 @@ private slots:
     {
         StopClient client;
         SetKeyboardHandler(&client);
-        HookKeyboard();
+        // While the helper types.
+        HookKeyboard(isInjectingDeviceName, [] { return true; });
         QVERIFY(IsKeyboardHooked());
         QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape}));
         QVERIFY(x11Keyboard().type(KeyStroke{'c', false, false, true}));
@@ -299,7 +300,7 @@ private slots:
     // While a lesson plays, the user's keys stay out of the program and the helper's get in.
     void blockerLetsInjectedInputThrough()
     {
-        HookKeyboard();
+        HookKeyboard(isInjectingDeviceName, [] { return true; });
         InputBlocker blocker(InputBlocker::fromKeyboardWatcher());
         QLineEdit edit;
         edit.setWindowTitle(QStringLiteral("Blocker test"));

@@ -3,6 +3,7 @@
 #include "ErrorWindows.h"
 #include "Frm_Error.h"
 #include "Frm_Main.h"
+#include "HelperLink.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
@@ -76,6 +77,39 @@ private slots:
         QVERIFY(!w->Tmr_AgentThink->isActive());
         w.reset();
         QVERIFY(!Agent());
+    }
+
+    // A stop and a fast-forward left over by an earlier lesson (the settings keep "pStatus")
+    // silence nothing outside a lesson: the welcome and later sentences reach the character.
+    void leftoverTutorialStopSilencesNothing()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::ErrorWindows errors;
+        QVERIFY(SettingsStore::setValue(Setting::PlayerStatus, QStringLiteral("1")));
+        ResetLinkCache();
+        FastForward = true;
+        Frm_Main w;
+        int spoken = 0;
+        QVERIFY(w.Form_Load(services()));
+        connect(Agent(), &AgentControl::RequestComplete, this, [&](AgentRequest* r) {
+            if (r->kind == AgentRequest::Kind::Speak)
+                ++spoken;
+        });
+        QVERIFY(IsStopRequested());
+        QVERIFY(QTest::qWaitFor([&] { return spoken >= 1; }, 20000));
+        // As the wizard's steps speak.
+        const int before = spoken;
+        SpeakText(QStringLiteral("Here you may add the contents."), true);
+        QCOMPARE(spoken, before + 1);
+        // In a lesson, the same values do silence the character.
+        w.InTutorial = true;
+        const int pending = AgentChar->pendingRequests();
+        SpeakText(QStringLiteral("Not said."), false);
+        QCOMPARE(AgentChar->pendingRequests(), pending);
+        w.InTutorial = false;
+        FastForward = false;
+        w.close();
     }
 
     // The space calculation plays its reaction and stops it at its end, also when it is over

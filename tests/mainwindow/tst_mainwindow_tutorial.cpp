@@ -18,10 +18,12 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tvl;
@@ -218,6 +220,39 @@ private slots:
         QVERIFY(Opts == kept);
         QCOMPARE(w.Txt_Key->echoMode(), QLineEdit::Password);
         QVERIFY(!w.InTutorial);
+    }
+
+    // The main window closed (by the window manager) while a lesson plays: the lesson stops
+    // and unwinds first, then the window closes as it always does.
+    void mainWindowClosedDuringALesson()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        auto* w = new Frm_Main;
+        QPointer<Frm_Main> window(w);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        bool closing = false;
+        bool aliveInTheLesson = false;
+        Frm_Tutorial* tut = nullptr;
+        auto onSay = [&](const QString& t) {
+            if (closing || !t.startsWith(QStringLiteral("Hello.")))
+                return;
+            closing = true;
+            QTimer::singleShot(0, w, [w] { w->close(); });
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            aliveInTheLesson = window && tut && !tut->isPlaying();
+        };
+        auto* player = new Frm_Tutorial(hostOf(*w), w, quietActions(onSay));
+        QPointer<Frm_Tutorial> playerAlive(player);
+        tut = player;
+        player->Img_Btn_Click(2);
+        QVERIFY(closing);
+        QVERIFY(aliveInTheLesson);
+        QVERIFY(playerAlive);
+        QVERIFY(!player->isLessonActive());
+        QTRY_VERIFY(!window);
     }
 
     // Play asks before it throws unsaved work away; No keeps everything as it was.

@@ -3,7 +3,10 @@
 #include "Frm_Main.h"
 #include "Frm_Options.h"
 #include "Frm_Tutorial.h"
+#include "Frm_cMsgBox.h"
 #include "HelperLink.h"
+#include "KeyboardDevice.h"
+#include "Keyboardhandler.h"
 #include "MainOptionsHost.h"
 #include "MainTutorialHost.h"
 #include "MainWindowFixture.h"
@@ -29,6 +32,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <X11/keysym.h>
 
 using namespace tvl;
 using test::ScriptedPrompter;
@@ -70,6 +75,27 @@ QString viewTextUnder(QAbstractItemView* view, const std::optional<QRect>& r)
     return view->indexAt(view->viewport()->mapFromGlobal(r->center())).data().toString();
 }
 
+// A visible top-level window of this title (a dialog, a question), or null.
+QWidget* shownWindow(const QString& title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
+// Dialogs and questions still open: modal dialogs and message boxes.
+QStringList openDialogs()
+{
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (d && d->isVisible() && (qobject_cast<Frm_cMsgBox*>(d) || d->windowModality() != Qt::NonModal))
+            out << d->windowTitle();
+    }
+    return out;
+}
+
 QByteArray digest(const QString& path)
 {
     QFile f(path);
@@ -81,6 +107,34 @@ QByteArray digest(const QString& path)
 
 class TestX11Tutorial : public QObject {
     Q_OBJECT
+
+    // The main window and a quiet player on the lesson and step (-1: the last) chosen, the
+    // samples in place. blocking: the user's input is blocked as in a real lesson.
+    void openLesson(int lesson, int step, bool blocking, Frm_Main** main, Frm_Tutorial** player)
+    {
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        QString error;
+        QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
+        auto* w = new Frm_Main;
+        w->move(0, 0);
+        w->resize(1000, 720);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        TutorialActions quiet;
+        quiet.speak = [](const QString&, bool) {};
+        quiet.waitSpeech = [] {};
+        if (!blocking)
+            quiet.blockInput = [](bool) { return true; };
+        auto* p = new Frm_Tutorial(hostOf(*w), w, quiet);
+        p->move(700, 760);
+        p->show();
+        p->Cmb_Lesson->setCurrentIndex(lesson);
+        p->Cmb_Lesson_Click();
+        p->Cmb_Step->setCurrentIndex(step < 0 ? p->Cmb_Step->count() - 1 : step);
+        *main = w;
+        *player = p;
+    }
+
 private slots:
     void init()
     {
@@ -209,26 +263,10 @@ private slots:
         test::TestEnv env;
         WidgetPrompter real;
         setPrompter(&real);
-        Frm_Tutorial::setWaitBoundForTests(-1);
-        {
-            QString error;
-            QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
-        }
-        auto* w = new Frm_Main;
-        w->move(0, 0);
-        w->resize(1000, 720);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        TutorialActions quiet;
-        quiet.speak = [](const QString&, bool) {};
-        quiet.waitSpeech = [] {};
-        quiet.blockInput = [](bool) { return true; };
-        auto* player = new Frm_Tutorial(hostOf(*w), w, quiet);
-        player->move(700, 760);
-        player->show();
-        player->Cmb_Lesson->setCurrentIndex(lesson);
-        player->Cmb_Lesson_Click();
-        player->Cmb_Step->setCurrentIndex(player->Cmb_Step->count() - 1);
+        Frm_Main* w = nullptr;
+        Frm_Tutorial* player = nullptr;
+        openLesson(lesson, -1, false, &w, &player);
+        QVERIFY(player);
 
         // A lesson that hangs is stopped, as a user would, and fails the test.
         bool hung = false;
@@ -258,6 +296,10 @@ private slots:
                                        .arg(openDialog)));
         QVERIFY(!player->isPlaying());
         QCOMPARE(player->Cmb_Step->currentIndex(), 0);
+        // The lesson's own end leaves no stop and no fast-forward behind.
+        ResetLinkCache();
+        QVERIFY(!IsStopRequested());
+        QVERIFY(!FastForward);
 
         const int n = lesson + 1;
         const QStringList outputs = TutorialLessonOutputs(n);
@@ -270,6 +312,120 @@ private slots:
                          digest(TutorialFile(1, kTutorialSourceFiles, name)));
         }
         delete player;
+        delete w;
+        setPrompter(nullptr);
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
+    // A stop in real lessons, in the middle of what they have open: the key file dialog of the
+    // options window, the options window, lesson 3's question to calculate. Whatever the stop
+    // (a user's key, an on-screen keyboard's key through XTest, a close of the player), the
+    // dialogs close, the lesson unwinds, and everything is given back.
+    void stopsInRealLessons_data()
+    {
+        QTest::addColumn<int>("lesson");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("at");   // the window open when the stop comes
+        QTest::addColumn<QString>("stop"); // "user key", "xtest key", "close"
+        QTest::addColumn<quint32>("key");
+        QTest::newRow("user's Escape in the key file dialog")
+            << 0 << 3 << QStringLiteral("Select a Key File") << QStringLiteral("user key")
+            << quint32(XK_Escape);
+        QTest::newRow("on-screen keyboard's Escape in the options")
+            << 1 << 2 << QStringLiteral("Options") << QStringLiteral("xtest key") << quint32(XK_Escape);
+        QTest::newRow("close in the key file dialog")
+            << 1 << 3 << QStringLiteral("Select a Key File") << QStringLiteral("close") << quint32(0);
+        QTest::newRow("user's Delete in lesson 3's key file dialog")
+            << 2 << 4 << QStringLiteral("Select a Key File") << QStringLiteral("user key")
+            << quint32(XK_Delete);
+    }
+    void stopsInRealLessons()
+    {
+        QFETCH(int, lesson);
+        QFETCH(int, step);
+        QFETCH(QString, at);
+        QFETCH(QString, stop);
+        QFETCH(quint32, key);
+        test::TestEnv env;
+        WidgetPrompter real;
+        setPrompter(&real);
+        Frm_Main* w = nullptr;
+        Frm_Tutorial* player = nullptr;
+        openLesson(lesson, step, true, &w, &player);
+        QVERIFY(player);
+        QPointer<Frm_Tutorial> guard(player);
+        const ProgramOptions before = Opts;
+
+        // Watches for the window, then stops as the row says, once.
+        bool stopped = false;
+        bool keyTyped = false;
+        QElapsedTimer sinceStop;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (stopped)
+                return;
+            QWidget* open =
+                at == QLatin1String("Options") ? TutorialTargets::optionsWindow() : shownWindow(at);
+            if (!open)
+                return;
+            // An on-screen keyboard's key is told from the helper's by the helper not typing.
+            if (stop == QLatin1String("xtest key") && HelperIsTyping())
+                return;
+            stopped = true;
+            sinceStop.start();
+            if (stop == QLatin1String("close")) {
+                player->close();
+                return;
+            }
+            if (stop == QLatin1String("user key")) {
+                // XTest counted as a user's device, as a real keyboard is.
+                UnhookKeyboard();
+                HookKeyboard([](const QString&) { return false; });
+            }
+            keyTyped = x11Keyboard().type(KeyStroke{key});
+        });
+        watch.start(20);
+        // A lesson that does not stop is stopped as a user would, and fails the test.
+        bool hung = false;
+        QTimer bound;
+        QObject::connect(&bound, &QTimer::timeout, &bound, [&] {
+            if (!hung && guard) {
+                hung = true;
+                qWarning("hung with \"%s\" open", qPrintable(openDialogs().join(QStringLiteral("\", \""))));
+                guard->tStop();
+            }
+            bound.start(2000);
+        });
+        bound.start(300000);
+        player->Img_Btn_Click(2);
+        bound.stop();
+        watch.stop();
+        QVERIFY2(stopped, qPrintable(at + QStringLiteral(" never came")));
+        QVERIFY(!hung);
+        if (stop != QLatin1String("close"))
+            QVERIFY(keyTyped);
+        // Stopped within moments, where it was, with everything given back.
+        QVERIFY2(sinceStop.elapsed() < 15000, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY(guard);
+        QVERIFY(!player->isPlaying());
+        QVERIFY(!player->isLessonActive());
+        QVERIFY(!w->InTutorial);
+        QCOMPARE(openDialogs(), QStringList());
+        QTRY_VERIFY(!TutorialTargets::optionsWindow());
+        QVERIFY(Opts == before);
+        QVERIFY(!IsKeyboardHooked());
+        ResetLinkCache();
+        QVERIFY(!IsStopRequested());
+        QVERIFY(!FastForward);
+        QCOMPARE(player->windowTitle(), QStringLiteral("Tutorial Player - Stopped"));
+        if (stop == QLatin1String("close")) {
+            QTRY_VERIFY(!guard);
+        } else {
+            QCOMPARE(player->Cmb_Step->currentIndex(), lesson == 2 ? 3 : 2);
+            delete player;
+        }
+        // The main window is the user's again: it works, and closes.
+        QVERIFY(w->isEnabled());
         delete w;
         setPrompter(nullptr);
         Frm_Tutorial::setWaitBoundForTests(0);

@@ -30,6 +30,8 @@ CachedValue g_pStatus;
 CachedValue g_hStatus;
 qint64 g_helperPid = 0;
 QString g_helperExe; // the program file of that helper, canonical
+quint32 g_helperSeen = 0; // when that helper was last known to run
+bool g_helperSeenValid = false;
 constexpr quint32 kHelperEndTimeoutMs = 3000;
 
 // A value that is not a number reads as 0, like a missing one.
@@ -61,18 +63,41 @@ bool processAlive(qint64 pid)
     return close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'Z';
 }
 
-} // namespace
-
-void EndRunningHelper()
+bool helperAlive()
 {
     if (!processAlive(g_helperPid))
+        return false;
+    g_helperSeen = clock().tickCount();
+    g_helperSeenValid = true;
+    return true;
+}
+
+} // namespace
+
+bool HelperIsTyping()
+{
+    if (g_helperPid > 0 && helperAlive())
+        return true;
+    return g_helperSeenValid && ticksSince(g_helperSeen) < kHelperKeysSettleMs;
+}
+
+void AskRunningHelperToEnd()
+{
+    if (!helperAlive())
         return;
     // Only that helper: an id the system has given to another program since is left alone.
     if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(g_helperPid)).canonicalFilePath() != g_helperExe)
         return;
     ::kill(static_cast<pid_t>(g_helperPid), SIGTERM);
+}
+
+void EndRunningHelper()
+{
+    if (!helperAlive())
+        return;
+    AskRunningHelperToEnd();
     const quint32 t0 = clock().tickCount();
-    while (processAlive(g_helperPid) && ticksSince(t0) < kHelperEndTimeoutMs)
+    while (helperAlive() && ticksSince(t0) < kHelperEndTimeoutMs)
         PumpEventsBriefly();
 }
 
@@ -146,6 +171,8 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
     }
     g_helperPid = pid;
     g_helperExe = exe.canonicalFilePath();
+    g_helperSeen = clock().tickCount();
+    g_helperSeenValid = true;
     return true;
 }
 
@@ -161,7 +188,7 @@ bool WaitHelperDone(qint32 timeoutMs, qint32 startTimeoutMs)
             return false;
         if (h == qint32(HelperStatus::NotStarted) && waited >= quint32(startTimeoutMs))
             return false;
-        if (g_helperPid > 0 && !processAlive(g_helperPid)) {
+        if (g_helperPid > 0 && !helperAlive()) {
             // It may have written "2" just before it ended: read past the cache once more.
             g_hStatus.valid = false;
             return ReadHStatus() == qint32(HelperStatus::Finished);

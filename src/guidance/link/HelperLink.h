@@ -39,6 +39,14 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
 // come), and waits, letting events through, until it is gone. Starting a helper does this
 // first, as only one may run at a time.
 void EndRunningHelper();
+// The same without the wait: for a stop, which must not let events through where it is called.
+void AskRunningHelperToEnd();
+
+// Whether keys injected now may be the helper's: from the start of the helper started last
+// until a moment after it was last seen running, as its last keys can reach this program after
+// it has ended.
+inline constexpr quint32 kHelperKeysSettleMs = 1500;
+bool HelperIsTyping();
 
 // Waits, letting events through, until the helper started last reports "2". The wait also ends
 // when that helper has ended without reporting, when it never reported "1" within

@@ -65,6 +65,14 @@ public:
 
     // Which devices count as injecting; tests may widen or narrow the rule before start().
     void setInjectingRule(std::function<bool(const QString&)> rule) { m_rule = std::move(rule); }
+    // Keys from an injecting device count as injected only while this holds (the tutorial's own
+    // typist is at work); at other times they are someone's on-screen keyboard, and so the
+    // user's. Without it every injected key is the tutorial's. Buttons are not affected.
+    void setKeysInjectedWhile(std::function<bool()> now) { m_keysInjectedNow = std::move(now); }
+
+    // Stops reading and reporting at once, but keeps the object usable: the owner may call this
+    // from inside keyEvent() and delete the watcher later.
+    void silence();
 
     // Reads everything the server has sent so far (a round trip), then answers whether the
     // latest raw press (or release) of this key code or button came from an injecting device.
@@ -86,6 +94,8 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QSet<int> m_injecting;
     std::function<bool(const QString&)> m_rule = isInjectingDeviceName;
+    std::function<bool()> m_keysInjectedNow;
+    bool m_silent = false;
     QSet<quint32> m_controlsDown;
     QSet<quint32> m_altsDown;
     // (key?, detail, press?) -> injected?
