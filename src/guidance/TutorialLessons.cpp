@@ -29,11 +29,11 @@ LessonBlock hold(int ms)
 }
 LessonBlock pump()
 {
-    return {LessonOp::Pump, 0, {}, {}, {}};
+    return {LessonOp::Pump};
 }
 LessonBlock waitSpeech()
 {
-    return {LessonOp::WaitSpeech, 0, {}, {}, {}};
+    return {LessonOp::WaitSpeech};
 }
 LessonBlock point(LessonTarget t)
 {
@@ -41,19 +41,19 @@ LessonBlock point(LessonTarget t)
 }
 LessonBlock click()
 {
-    return {LessonOp::Click, 0, {}, {}, {}};
+    return {LessonOp::Click};
 }
 LessonBlock rightClick()
 {
-    return {LessonOp::RightClick, 0, {}, {}, {}};
+    return {LessonOp::RightClick};
 }
 LessonBlock press()
 {
-    return {LessonOp::Press, 0, {}, {}, {}};
+    return {LessonOp::Press};
 }
 LessonBlock waitHelper()
 {
-    return {LessonOp::WaitHelper, 0, {}, {}, {}};
+    return {LessonOp::WaitHelper};
 }
 LessonBlock until(LessonCondition c)
 {
@@ -61,15 +61,15 @@ LessonBlock until(LessonCondition c)
 }
 LessonBlock awaitCalculation()
 {
-    return {LessonOp::AwaitCalculation, 0, {}, {}, {}};
+    return {LessonOp::AwaitCalculation};
 }
 LessonBlock stepAside()
 {
-    return {LessonOp::StepAside, 0, {}, {}, {}};
+    return {LessonOp::StepAside};
 }
 LessonBlock stepBack()
 {
-    return {LessonOp::StepBack, 0, {}, {}, {}};
+    return {LessonOp::StepBack};
 }
 LessonBlock removeOutput(const char* path)
 {
@@ -85,7 +85,7 @@ LessonBlock set(LessonSetting s)
 }
 LessonBlock finish()
 {
-    return {LessonOp::Finish, 0, {}, {}, {}};
+    return {LessonOp::Finish};
 }
 LessonBlock helper(LessonDialog d, const char* caption = "", const char* folder = "", const char* file = "")
 {
