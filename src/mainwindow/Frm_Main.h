@@ -495,6 +495,8 @@ private:
     bool m_addSafeOperation = false;
     int m_addingDepth = 0;
     std::array<bool, 2> m_columnFitPending{};
+    // What each column of a list needs for its texts; empty once its rows or texts change.
+    std::array<QList<int>, 2> m_columnNeeds{};
 
     // ---- Options window (the main window's side of it) ----
 public:

@@ -207,12 +207,15 @@ void Frm_Main::initContents()
         // Whatever empties or fills a list (a new key image, a failed decryption), its buttons
         // follow: nothing under an empty list may look usable.
         const auto followRows = [this, i] {
+            m_columnNeeds[size_t(i)].clear();
             setListButtonsEnabled(i);
             scheduleColumnFit(i);
         };
         connect(&contents(i), &QAbstractItemModel::rowsInserted, this, followRows);
         connect(&contents(i), &QAbstractItemModel::rowsRemoved, this, followRows);
         connect(&contents(i), &QAbstractItemModel::modelReset, this, followRows);
+        connect(&contents(i), &QAbstractItemModel::dataChanged, this,
+                [this, i] { m_columnNeeds[size_t(i)].clear(); });
         connect(list, &QTreeView::doubleClicked, this, [this, i] { LstView_Contents_DblClick(i); });
         connect(Cmd_SelectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_SelectAll_Click(i); });
         connect(Cmd_DeselectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_DeselectAll_Click(i); });
@@ -287,22 +290,27 @@ void Frm_Main::fitContentColumns(int Index)
         return;
     const QAbstractItemModel* model = view->model();
     const QFontMetrics fm(view->font());
-    // The widest text of the column (the first few thousand rows are enough to know), with the
-    // icon and the cell's margins.
-    auto needed = [&](int c) {
-        int widest = 0;
-        for (int r = 0, rows = std::min(model->rowCount(), 4000); r < rows; ++r)
-            widest = std::max(widest, fm.horizontalAdvance(model->index(r, c).data().toString()));
-        const int icon = c == 0 ? view->iconSize().width() + 6 : 0;
-        return std::max(header->sectionSizeHint(c), widest + icon + 12);
-    };
+    // The widest text of each column (the first few thousand rows are enough to know), with the
+    // icon and the cell's margins: measured once for the rows there are, not at every resize.
+    QList<int>& needed = m_columnNeeds[size_t(Index)];
+    // The last column takes the rest and is not measured.
+    if (needed.size() != columns - 1) {
+        needed.clear();
+        for (int c = 0; c < columns - 1; ++c) {
+            int widest = 0;
+            for (int r = 0, rows = std::min(model->rowCount(), 4000); r < rows; ++r)
+                widest = std::max(widest, fm.horizontalAdvance(model->index(r, c).data().toString()));
+            const int icon = c == 0 ? view->iconSize().width() + 6 : 0;
+            needed << std::max(header->sectionSizeHint(c), widest + icon + 12);
+        }
+    }
     int middle = 0;
     for (int c = 1; c < columns - 1; ++c) {
-        header->resizeSection(c, needed(c));
+        header->resizeSection(c, needed[c]);
         middle += header->sectionSize(c);
     }
     const int room = view->viewport()->width() - middle - header->sectionSizeHint(columns - 1);
-    header->resizeSection(0, std::max(header->sectionSizeHint(0), std::min(needed(0), room)));
+    header->resizeSection(0, std::max(header->sectionSizeHint(0), std::min(needed[0], room)));
 }
 
 bool Frm_Main::canAddContents() const
