@@ -573,8 +573,7 @@ void Frm_Tutorial::restoreAfterLesson()
 {
     // What a click of the lesson still opens while it is given back is nobody's to answer.
     m_stopAsked = true;
-    qApp->removeEventFilter(this);
-    qApp->installEventFilter(this);
+    watchStopDialogs(true);
     m_dialogs.reset();
     showStopped();
     m_actions.endHelper();
@@ -597,7 +596,7 @@ void Frm_Tutorial::restoreAfterLesson()
     m_stopAsked = false;
     m_lost = false;
     m_lessonActive = false;
-    qApp->removeEventFilter(this);
+    watchStopDialogs(false);
 }
 
 bool Frm_Tutorial::waitsInALoop(const QWidget* w)
@@ -627,8 +626,15 @@ void Frm_Tutorial::closeLessonDialogs()
             closeDialog(*it);
     // What the closed dialogs' handlers show on their way out ("No file was selected.") is
     // closed as well, until the lesson has unwound.
+    watchStopDialogs(true);
+}
+
+void Frm_Tutorial::watchStopDialogs(bool on)
+{
+    // Installed once however often a stop asks for it.
     qApp->removeEventFilter(this);
-    qApp->installEventFilter(this);
+    if (on)
+        qApp->installEventFilter(this);
 }
 
 bool Frm_Tutorial::eventFilter(QObject* watched, QEvent* e)

@@ -145,6 +145,8 @@ private:
     void lost();
     // Closes the dialogs and questions the lesson opened, so that their waits return.
     void closeLessonDialogs();
+    // Closes, as they show, the questions and dialogs a stopped lesson still opens (eventFilter).
+    void watchStopDialogs(bool on);
     static bool waitsInALoop(const QWidget* w);
     // The player's stopped look: caption, marker, no key watcher, window restored, assistant quiet.
     void showStopped();
