@@ -250,8 +250,7 @@ qint16 ReadKeyFile(KeyFileInfo& info, const QString& path, qint32 previousStreng
 
     LineReader lines(data);
     QByteArrayView line;
-    if (!lines.next(line) || line != kFirstLine)
-        return NotKeyFile;
+    lines.next(line); // the first line, checked above
     lines.skipPast("[Header]");
 
     QByteArray values[5];
