@@ -23,7 +23,7 @@ struct PageLimits {
 // opened is closed. A page cut at MaxOutput ends with a line that says so.
 QString BoundedPageHtml(const QString& html, const PageLimits& limits = PageLimits());
 
-// A plain-text page within the same length, as HTML.
+// A plain-text page within the same length, still plain text, ending with the same line when cut.
 QString BoundedPlainPage(const QString& text, const PageLimits& limits = PageLimits());
 
 } // namespace tvl
