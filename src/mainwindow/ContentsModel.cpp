@@ -28,9 +28,61 @@ QString nameText(const ContentRow& r)
 {
     return VisibleText(r.Text);
 }
-// Names and paths sort as a file manager shows them: letters whatever their case, numbers by
-// value ("file2" before "file10"); names that differ in case only keep one fixed order. The
-// numbers are compared here: the collator's own numeric mode is missing from some builds.
+// Names and paths sort as a file manager shows them: the name before its extension first, then
+// the extension; letters whatever their case, numbers by value ("file2" before "file10"), and
+// blanks and punctuation weighing less than letters and digits: they only end a word or a
+// number, so "w 2 x.bin" sorts between "w1.txt" and "w3.txt", "a.txt" before "ab.txt" and
+// "notes.txt" before "notes_0.txt". Names that are alike in all that keep one fixed order. The
+// numbers and the blanks are handled here: the collator's own numeric and punctuation modes
+// are missing from some builds.
+bool isBlankOrPunctuation(QChar c)
+{
+    return c.isSpace() || c.isPunct();
+}
+
+// The words and numbers of a name, one after the other.
+class NameRuns {
+public:
+    explicit NameRuns(QStringView s) : m_s(s) {}
+
+    // Moves to the next word or number; false after the last one.
+    bool next()
+    {
+        while (m_at < m_s.size() && isBlankOrPunctuation(m_s[m_at]))
+            ++m_at;
+        if (m_at >= m_s.size())
+            return false;
+        const qsizetype from = m_at;
+        m_number = m_s[from].isDigit();
+        while (m_at < m_s.size() && !isBlankOrPunctuation(m_s[m_at]) && m_s[m_at].isDigit() == m_number)
+            ++m_at;
+        qsizetype first = from;
+        // Leading zeros change no value.
+        while (m_number && first + 1 < m_at && m_s[first].digitValue() == 0)
+            ++first;
+        m_run = m_s.mid(first, m_at - first);
+        return true;
+    }
+    bool isNumber() const { return m_number; }
+    QStringView run() const { return m_run; }
+
+private:
+    QStringView m_s;
+    qsizetype m_at = 0;
+    bool m_number = false;
+    QStringView m_run;
+};
+
+int compareNumbers(QStringView x, QStringView y)
+{
+    if (x.size() != y.size())
+        return x.size() < y.size() ? -1 : 1;
+    for (qsizetype k = 0; k < x.size(); ++k)
+        if (const int d = x[k].digitValue() - y[k].digitValue())
+            return d < 0 ? -1 : 1;
+    return 0;
+}
+
 int compareRuns(QStringView a, QStringView b)
 {
     static const QCollator collator = [] {
@@ -38,39 +90,36 @@ int compareRuns(QStringView a, QStringView b)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    auto run = [](QStringView s, qsizetype from) {
-        const bool digits = s[from].isDigit();
-        qsizetype to = from;
-        while (to < s.size() && s[to].isDigit() == digits)
-            ++to;
-        return s.mid(from, to - from);
-    };
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        QStringView x = run(a, i), y = run(b, j);
-        i += x.size();
-        j += y.size();
+    NameRuns x(a), y(b);
+    for (;;) {
+        const bool moreX = x.next(), moreY = y.next();
+        if (!moreX || !moreY)
+            return int(moreX) - int(moreY);
         int order = 0;
-        if (x[0].isDigit() && y[0].isDigit()) {
-            auto value = [](QStringView d) {
-                qsizetype k = 0;
-                while (k + 1 < d.size() && d[k] == QLatin1Char('0'))
-                    ++k;
-                return d.mid(k);
-            };
-            const QStringView vx = value(x), vy = value(y);
-            order = vx.size() != vy.size() ? (vx.size() < vy.size() ? -1 : 1) : vx.compare(vy);
-        } else {
-            order = collator.compare(x, y);
-        }
+        if (x.isNumber() && y.isNumber())
+            order = compareNumbers(x.run(), y.run());
+        else if (x.isNumber() != y.isNumber())
+            order = x.isNumber() ? -1 : 1; // digits before letters
+        else
+            order = collator.compare(x.run(), y.run());
         if (order != 0)
             return order;
     }
-    return (i < a.size()) - (j < b.size());
 }
+// Where the extension of the path's last part starts (its last dot, unless that opens the
+// part), or the end when it has none.
+qsizetype extensionAt(QStringView s)
+{
+    const qsizetype dot = s.lastIndexOf(QLatin1Char('.'));
+    return dot > s.lastIndexOf(QLatin1Char('/')) + 1 ? dot : s.size();
+}
+
 bool textLess(const QString& a, const QString& b)
 {
-    const int order = compareRuns(a, b);
+    const qsizetype ea = extensionAt(a), eb = extensionAt(b);
+    int order = compareRuns(QStringView(a).first(ea), QStringView(b).first(eb));
+    if (order == 0)
+        order = compareRuns(QStringView(a).sliced(ea), QStringView(b).sliced(eb));
     return order != 0 ? order < 0 : a < b;
 }
 bool nameLess(const ContentRow& a, const ContentRow& b)

@@ -269,17 +269,50 @@ private slots:
         QVERIFY2(p.calls().isEmpty(), qPrintable(p.texts().join(" | ")));
     }
 
-    // Names sort as a file manager shows them.
+    // Names sort as a file manager shows them: the name before the extension, numbers by
+    // value, letters whatever their case, blanks and punctuation only ending a word or a number,
+    // and names alike in all that in one fixed order whatever order they came in.
+    void namesSortLikeAFileManager_data()
+    {
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("case and numbers")
+            << QStringList{"file10.txt", "C.txt", "b.txt", "file2.txt", "a.txt", "A.txt"}
+            << QStringList{"A.txt", "a.txt", "b.txt", "C.txt", "file2.txt", "file10.txt"};
+        QTest::newRow("a blank before a number")
+            << QStringList{"w10.txt", "w 2 ñ.bin", "w3 中.dat", "w2.txt", "w1.txt"}
+            << QStringList{"w1.txt", "w2.txt", "w 2 ñ.bin", "w3 中.dat", "w10.txt"};
+        QTest::newRow("punctuation ends a word") << QStringList{"ab.txt", "a.txt", "b-c.txt", "bc.txt"}
+                                                 << QStringList{"a.txt", "ab.txt", "b-c.txt", "bc.txt"};
+        QTest::newRow("a name before its renamed copies")
+            << QStringList{"notes_1.txt", "notes_0.txt", "notes.txt", "notes"}
+            << QStringList{"notes", "notes.txt", "notes_0.txt", "notes_1.txt"};
+        QTest::newRow("punctuation parts numbers") << QStringList{"v2.1.txt", "v1.10.txt", "v1.9.txt"}
+                                                   << QStringList{"v1.9.txt", "v1.10.txt", "v2.1.txt"};
+        QTest::newRow("alike but for blanks and case")
+            << QStringList{"w2.txt", "w 2.txt", "W2.txt", "w_2.txt"}
+            << QStringList{"W2.txt", "w 2.txt", "w2.txt", "w_2.txt"};
+    }
     void namesSortLikeAFileManager()
     {
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, shown);
         test::TestEnv env;
         ScriptedPrompter p;
         Opts.SortConLists = true;
         Frm_Main w;
-        for (const char* n : {"file10.txt", "C.txt", "b.txt", "file2.txt", "a.txt", "A.txt"})
-            w.appendContentRow(QString::fromLatin1(n), env.path(QString::fromLatin1(n)), 1);
-        QCOMPARE(shownNames(w, 0),
-                 (QStringList{"A.txt", "a.txt", "b.txt", "C.txt", "file2.txt", "file10.txt"}));
+        for (const QString& n : added)
+            w.appendContentRow(n, env.path(n), 1);
+        QCOMPARE(shownNames(w, 0), shown);
+        // The same order when the rows are sorted at once, as when the option is switched on.
+        ContentsModel atOnce(0);
+        for (const QString& n : added) {
+            ContentRow row;
+            row.Text = n;
+            atOnce.append(std::move(row));
+        }
+        atOnce.setKeepSorted(true);
+        QCOMPARE(atOnce.names(), shown);
     }
 
     // Nothing looks usable that does nothing: Save after the encrypted image went with a new key
