@@ -214,8 +214,15 @@ void Frm_Main::initContents()
         connect(&contents(i), &QAbstractItemModel::rowsInserted, this, followRows);
         connect(&contents(i), &QAbstractItemModel::rowsRemoved, this, followRows);
         connect(&contents(i), &QAbstractItemModel::modelReset, this, followRows);
+        // A new text or icon (a flag, the icons that follow an add) can want a wider column; a
+        // check mark cannot, and leaves widths the user chose alone.
         connect(&contents(i), &QAbstractItemModel::dataChanged, this,
-                [this, i] { m_columnNeeds[size_t(i)].clear(); });
+                [this, i](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    m_columnNeeds[size_t(i)].clear();
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) ||
+                        roles.contains(Qt::DecorationRole))
+                        scheduleColumnFit(i);
+                });
         connect(list, &QTreeView::doubleClicked, this, [this, i] { LstView_Contents_DblClick(i); });
         connect(Cmd_SelectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_SelectAll_Click(i); });
         connect(Cmd_DeselectAll[i], &QPushButton::clicked, this, [this, i] { Cmd_DeselectAll_Click(i); });
@@ -281,36 +288,56 @@ void Frm_Main::scheduleColumnFit(int Index)
 
 void Frm_Main::fitContentColumns(int Index)
 {
-    // The File column shows whole names: the middle columns take what their contents need, the
-    // last one (Path, Extracted) the rest, and File the widest name up to what that leaves.
+    // The File column shows whole names first: it takes what its names need, as far as the
+    // other columns' titles leave room; the middle columns then take what their texts need of
+    // the rest, and the last one (Path, Extracted) what remains.
     QTreeView* view = LstView_Contents[Index];
     QHeaderView* header = view->header();
     const int columns = header->count();
     if (columns < 2)
         return;
-    const QAbstractItemModel* model = view->model();
-    const QFontMetrics fm(view->font());
-    // The widest text of each column (the first few thousand rows are enough to know), with the
-    // icon and the cell's margins: measured once for the rows there are, not at every resize.
+    // What each column but the last needs, measured once for the rows there are, not at every
+    // resize: the widest text by the font (the first few thousand rows are enough to know),
+    // and for that row the width the list's own drawing asks for, with the check box, the
+    // icon and the margins. A row without an icon needs less room for the same text, so the
+    // widest row with an icon and the widest without one are both asked.
     QList<int>& needed = m_columnNeeds[size_t(Index)];
-    // The last column takes the rest and is not measured.
     if (needed.size() != columns - 1) {
         needed.clear();
+        const QAbstractItemModel* model = view->model();
+        const QFontMetrics fm(view->font());
+        const int rows = std::min(model->rowCount(), 4000);
         for (int c = 0; c < columns - 1; ++c) {
-            int widest = 0;
-            for (int r = 0, rows = std::min(model->rowCount(), 4000); r < rows; ++r)
-                widest = std::max(widest, fm.horizontalAdvance(model->index(r, c).data().toString()));
-            const int icon = c == 0 ? view->iconSize().width() + 6 : 0;
-            needed << std::max(header->sectionSizeHint(c), widest + icon + 12);
+            std::array<int, 2> widest{-1, -1};
+            std::array<QModelIndex, 2> widestRow;
+            for (int r = 0; r < rows; ++r) {
+                const QModelIndex cell = model->index(r, c);
+                const size_t decorated = cell.data(Qt::DecorationRole).isValid() ? 1 : 0;
+                const int width = fm.horizontalAdvance(cell.data().toString());
+                if (width > widest[decorated]) {
+                    widest[decorated] = width;
+                    widestRow[decorated] = cell;
+                }
+            }
+            int need = header->sectionSizeHint(c);
+            for (const QModelIndex& cell : widestRow)
+                if (cell.isValid())
+                    need = std::max(need, view->sizeHintForIndex(cell).width());
+            needed << need;
         }
     }
-    int middle = 0;
-    for (int c = 1; c < columns - 1; ++c) {
-        header->resizeSection(c, needed[c]);
-        middle += header->sectionSize(c);
-    }
-    const int room = view->viewport()->width() - middle - header->sectionSizeHint(columns - 1);
+    int room = view->viewport()->width();
+    for (int c = 1; c < columns; ++c)
+        room -= header->sectionSizeHint(c);
     header->resizeSection(0, std::max(header->sectionSizeHint(0), std::min(needed[0], room)));
+    room = view->viewport()->width() - header->sectionSize(0);
+    for (int c = 1; c < columns - 1; ++c) {
+        int later = 0;
+        for (int d = c + 1; d < columns; ++d)
+            later += header->sectionSizeHint(d);
+        header->resizeSection(c, std::max(header->sectionSizeHint(c), std::min(needed[c], room - later)));
+        room -= header->sectionSize(c);
+    }
 }
 
 bool Frm_Main::canAddContents() const

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -64,6 +65,36 @@ QStringList shownNames(const Frm_Main& w, int list)
     for (int i = 0; i < w.contents(list).count(); ++i)
         out << test::cell(w, list, i, 0);
     return out;
+}
+
+// The item options the list's delegate draws a cell with.
+struct ItemOptions : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+};
+
+// Whether the list draws the cell's text whole at its column's present width: the room the
+// style leaves for the text beside the check box and the icon, less the text's margins.
+bool shownWhole(QTreeView* view, const QModelIndex& cell, QString* why)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    option.decorationSize = view->iconSize();
+    ItemOptions().initStyleOption(&option, cell);
+    option.rect = view->visualRect(cell);
+    QStyle* style = view->style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = text.width() - 2 * margin;
+    const int needed = option.fontMetrics.horizontalAdvance(option.text);
+    *why = QStringLiteral("\"%1\" needs %2 px, has %3 in a column of %4")
+               .arg(option.text)
+               .arg(needed)
+               .arg(room)
+               .arg(view->header()->sectionSize(0));
+    return needed <= room;
 }
 
 } // namespace
@@ -387,28 +418,43 @@ private slots:
         QCOMPARE(w.size(), w.minimumWindowSize());
     }
 
-    // The File column shows whole names while there is room beside the other columns.
+    // The File column shows whole names first, with their check boxes and icons, while the
+    // other columns' titles leave room; the columns never need more than the list is wide.
+    void fileColumnFitsTheNames_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short name") << QSize(1200, 800) << QStringLiteral("w1.txt");
+        QTest::newRow("another short name") << QSize(1200, 800) << QStringLiteral("plain.txt");
+        QTest::newRow("long name") << QSize(1000, 700)
+                                   << QStringLiteral("holiday pictures from the summer.zip");
+    }
     void fileColumnFitsTheNames()
     {
+        QFETCH(QSize, window);
+        QFETCH(QString, name);
         test::TestEnv env;
         ScriptedPrompter p;
         Frm_Main w;
-        w.resize(1000, 700);
+        w.resize(window);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QString name = QStringLiteral("holiday pictures from the summer.zip");
-        w.appendContentRow(name, QStringLiteral("/a/b.zip"), 1);
+        // Added as a user adds a file, and as a decryption leaves it, both with their icons.
+        w.AddFilesInListTBE({QString(), test::writeBytes(env.path(name), "x")});
         test::addImageRow(w, name, 1);
+        w.RefreshContentIcons();
         for (int list = 0; list < 2; ++list) {
             QTreeView* view = w.LstView_Contents[list];
-            const int needed = QFontMetrics(view->font()).horizontalAdvance(name);
-            QTRY_VERIFY2(
-                view->header()->sectionSize(0) > needed,
-                qPrintable(QStringLiteral("%1 <= %2").arg(view->header()->sectionSize(0)).arg(needed)));
+            QCOMPARE(w.contents(list).count(), 1);
+            const QModelIndex cell = w.contents(list).index(0, 0);
+            QVERIFY(cell.data(Qt::DecorationRole).isValid());
+            QString why;
+            QTRY_VERIFY2(shownWhole(view, cell, &why),
+                         qPrintable(QStringLiteral("list %1: ").arg(list) + why));
             int used = 0;
-            for (int c = 0; c < view->header()->count(); ++c)
+            for (int c = 0; c < view->header()->count() - 1; ++c)
                 used += view->header()->sectionSize(c);
-            QVERIFY(used <= view->viewport()->width());
+            QVERIFY(used < view->viewport()->width());
         }
     }
 
