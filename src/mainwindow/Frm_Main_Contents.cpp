@@ -59,6 +59,23 @@ const QString kDeselectShiftCaption = QStringLiteral("Deselec&t All");
 const QString kRemoveCaption = QStringLiteral("Re&move");
 const QString kRemainCaption = QStringLiteral("Re&main");
 
+void sayCannotAddNow()
+{
+    prompter().message(
+        QStringLiteral("The file(s) cannot be added to the Contents now.\n"
+                       "Please wait until the current action is complete, and then try again."),
+        MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+}
+
+QStringList localFiles(const QMimeData* data)
+{
+    QStringList paths;
+    for (const QUrl& u : data->urls())
+        if (u.isLocalFile())
+            paths << u.toLocalFile();
+    return paths;
+}
+
 // Keys anywhere in the window (Escape, Shift, Delete in a list), drops and the right button on
 // the lists. The window sees the keys before its controls do.
 class RoadWatcher final : public QObject {
@@ -80,9 +97,11 @@ protected:
             break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
-            if (int i = listOfViewport(obj); i >= 0) {
+            // The cursor promises a copy while files hang over a list, also when adding is not
+            // possible now: the drop is where the user hears why.
+            if (listOfViewport(obj) >= 0) {
                 auto* d = static_cast<QDropEvent*>(e);
-                if (d->mimeData()->hasUrls()) {
+                if (!localFiles(d->mimeData()).isEmpty()) {
                     d->acceptProposedAction();
                     return true;
                 }
@@ -91,15 +110,23 @@ protected:
         case QEvent::Drop:
             if (int i = listOfViewport(obj); i >= 0) {
                 auto* d = static_cast<QDropEvent*>(e);
-                QStringList paths;
-                for (const QUrl& u : d->mimeData()->urls())
-                    if (u.isLocalFile())
-                        paths << u.toLocalFile();
-                d->acceptProposedAction();
-                // Leave the drag-and-drop machinery before questions are asked.
-                QMetaObject::invokeMethod(
-                    m_w, [w = m_w, i, paths] { w->LstView_Contents_OLEDragDrop(i, paths); },
-                    Qt::QueuedConnection);
+                const QStringList paths = localFiles(d->mimeData());
+                if (paths.isEmpty())
+                    break;
+                // The source learns at once whether the files were taken, so the answer is the
+                // one the Add button would give now; the adding itself, and the word when it
+                // cannot be done, wait until the drag-and-drop machinery is left.
+                if (m_w->canAddContents()) {
+                    d->acceptProposedAction();
+                    QMetaObject::invokeMethod(
+                        m_w, [w = m_w, i, paths] { w->LstView_Contents_OLEDragDrop(i, paths); },
+                        Qt::QueuedConnection);
+                } else {
+                    d->setDropAction(Qt::IgnoreAction);
+                    d->ignore();
+                    QMetaObject::invokeMethod(
+                        m_w, [] { sayCannotAddNow(); }, Qt::QueuedConnection);
+                }
                 return true;
             }
             break;
@@ -348,18 +375,6 @@ bool Frm_Main::canAddContents() const
         return m_operationDepth > 0 && m_addSafeOperation;
     return true;
 }
-
-namespace {
-
-void sayCannotAddNow()
-{
-    prompter().message(
-        QStringLiteral("The file(s) cannot be added to the Contents now.\n"
-                       "Please wait until the current action is complete, and then try again."),
-        MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
-}
-
-} // namespace
 
 void Frm_Main::Cmd_Add_Click()
 {
@@ -636,8 +651,12 @@ void Frm_Main::LstView_Contents_KeyUp(int Index, int KeyCode)
 void Frm_Main::LstView_Contents_OLEDragDrop(int Index, const QStringList& Paths)
 {
     Q_UNUSED(Index);
-    if (isBusy())
+    // The same road as the Add button: during a calculation or an encryption the files go to
+    // list 0, and whatever cannot take them now says so instead of dropping them unseen.
+    if (!canAddContents()) {
+        sayCannotAddNow();
         return;
+    }
     QStringList files{QString()};
     for (const QString& path : Paths) {
         if (QFileInfo(path).isDir())

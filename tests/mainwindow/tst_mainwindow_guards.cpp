@@ -5,6 +5,7 @@
 #include "HintChecks.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_Bmp.h"
 #include "Mdl_Opts.h"
 #include "PaneWidgets.h"
 #include "RoadFixture.h"
@@ -14,14 +15,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 
 using namespace tvl;
 using test::ScriptedPrompter;
@@ -65,6 +69,33 @@ QStringList shownNames(const Frm_Main& w, int list)
     for (int i = 0; i < w.contents(list).count(); ++i)
         out << test::cell(w, list, i, 0);
     return out;
+}
+
+struct DropResult {
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// Drags the files over the list and lets them go, as the desktop does; what the drop told the
+// source.
+DropResult dropFiles(Frm_Main& w, int list, const QStringList& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    mime.setUrls(urls);
+    QWidget* viewport = w.LstView_Contents[list]->viewport();
+    const QPoint at = viewport->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted())
+        return {};
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    return {drop.isAccepted(), drop.dropAction()};
 }
 
 // The item options the list's delegate draws a cell with.
@@ -298,6 +329,83 @@ private slots:
         QCOMPARE(shownNames(w, 1), list1);
         QVERIFY(w.Cmd_RemoveSelected[0]->isEnabled());
         QVERIFY2(p.calls().isEmpty(), qPrintable(p.texts().join(" | ")));
+    }
+
+    // A drop on either list takes the Add button's road. During a calculation or an encryption
+    // the files go to list 0 while the operation runs, and the source hears they were copied;
+    // while adding has to wait (a decryption, another add asking about a duplicate) the drop is
+    // refused with the Add button's word, and nothing arrives afterwards either.
+    void dropDuringAnOperation_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<int>("list");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QStringList>("list0");
+        QTest::newRow("calculation, on list 0")
+            << "calculation" << 0 << true << QStringList{"a.txt", "later.txt"};
+        QTest::newRow("encryption, on list 1") << "encryption" << 1 << true << QStringList{"later.txt"};
+        QTest::newRow("decryption, on list 0") << "decryption" << 0 << false << QStringList{};
+        QTest::newRow("duplicate question, on list 1") << "question" << 1 << false << QStringList{"a.txt"};
+    }
+    void dropDuringAnOperation()
+    {
+        QFETCH(QString, during);
+        QFETCH(int, list);
+        QFETCH(bool, taken);
+        QFETCH(QStringList, list0);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::NoCompanionConfig noConfig;
+        Opts.SortConLists = false;
+        Frm_Main w;
+        w.show();
+        QCOMPARE(w.LoadKeyImg(test::writeNoisyBmp(env.path("key.bmp"), 64, 64)), quint8(0));
+        w.Cmd_CalcSpace_Click();
+        w.Txt_Key->setText(QStringLiteral("a long enough key"));
+        w.AddFilesInListTBE({QString(), test::writeBytes(env.path("a.txt"), "aaa")});
+        const QString later = test::writeBytes(env.path("later.txt"), "later");
+        DropResult dropped;
+        bool tried = false;
+        // The operation lets events through while it works: the drop and what it queues.
+        const auto dropNow = [&] {
+            dropped = dropFiles(w, list, {later});
+            tried = true;
+            QCoreApplication::processEvents();
+        };
+        if (during == QLatin1String("question")) {
+            QDir().mkpath(env.path("other"));
+            p.answerIndex(3); // "&Skip" the second a.txt
+            p.whileOpen([&] {
+                dropped = dropFiles(w, list, {later});
+                tried = true;
+            });
+            w.AddFilesInListTBE({QString(), test::writeBytes(env.path("other/a.txt"), "other")});
+        } else if (during == QLatin1String("decryption")) {
+            w.Cmd_Encrypt_Click();
+            QVERIFY(w.Encrypted);
+            const QString enc = env.path("enc.bmp");
+            QCOMPARE(int(SaveBmp(enc, Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
+            p.answerIndex(1); // leave the unsaved encrypted image
+            QVERIFY(w.openEncImgFile(enc));
+            test::whenBusy(w, dropNow);
+            w.Cmd_Decrypt_Click();
+            QVERIFY(w.Decrypted);
+        } else {
+            test::whenBusy(w, dropNow);
+            if (during == QLatin1String("encryption"))
+                w.Cmd_Encrypt_Click();
+            else
+                w.Cmd_CalcSpace_Click();
+            QVERIFY(w.Calculated);
+        }
+        QVERIFY(tried);
+        QCOMPARE(dropped.accepted, taken);
+        QCOMPARE(dropped.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
+        if (!taken)
+            QTRY_VERIFY2(p.saw(kAddRefusal), qPrintable(p.texts().join(" | ")));
+        QTest::qWait(20); // whatever the drop queued has run
+        QCOMPARE(shownNames(w, 0), list0);
+        QCOMPARE(p.texts().filter(kAddRefusal).size(), taken ? 0 : 1);
     }
 
     // Names sort as a file manager shows them: the name before the extension, numbers by
