@@ -67,10 +67,14 @@ void sayCannotAddNow()
         MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
 }
 
-QStringList localFiles(const QMimeData* data)
+// The local files a drag carries, when it may be taken as a copy: the list only notes where
+// the files are, and a move would let the source delete what is to be encrypted.
+QStringList filesToCopy(const QDropEvent* d)
 {
     QStringList paths;
-    for (const QUrl& u : data->urls())
+    if (!(d->possibleActions() & Qt::CopyAction))
+        return paths;
+    for (const QUrl& u : d->mimeData()->urls())
         if (u.isLocalFile())
             paths << u.toLocalFile();
     return paths;
@@ -101,8 +105,9 @@ protected:
             // possible now: the drop is where the user hears why.
             if (listOfViewport(obj) >= 0) {
                 auto* d = static_cast<QDropEvent*>(e);
-                if (!localFiles(d->mimeData()).isEmpty()) {
-                    d->acceptProposedAction();
+                if (!filesToCopy(d).isEmpty()) {
+                    d->setDropAction(Qt::CopyAction);
+                    d->accept();
                     return true;
                 }
             }
@@ -110,14 +115,15 @@ protected:
         case QEvent::Drop:
             if (int i = listOfViewport(obj); i >= 0) {
                 auto* d = static_cast<QDropEvent*>(e);
-                const QStringList paths = localFiles(d->mimeData());
+                const QStringList paths = filesToCopy(d);
                 if (paths.isEmpty())
                     break;
                 // The source learns at once whether the files were taken, so the answer is the
                 // one the Add button would give now; the adding itself, and the word when it
                 // cannot be done, wait until the drag-and-drop machinery is left.
                 if (m_w->canAddContents()) {
-                    d->acceptProposedAction();
+                    d->setDropAction(Qt::CopyAction);
+                    d->accept();
                     QMetaObject::invokeMethod(
                         m_w, [w = m_w, i, paths] { w->LstView_Contents_OLEDragDrop(i, paths); },
                         Qt::QueuedConnection);

@@ -77,8 +77,9 @@ struct DropResult {
 };
 
 // Drags the files over the list and lets them go, as the desktop does; what the drop told the
-// source.
-DropResult dropFiles(Frm_Main& w, int list, const QStringList& files)
+// source. Shift asks a file manager for a move where the source allows one.
+DropResult dropFiles(Frm_Main& w, int list, const QStringList& files,
+                     Qt::DropActions offered = Qt::CopyAction, Qt::KeyboardModifiers held = Qt::NoModifier)
 {
     QMimeData mime;
     QList<QUrl> urls;
@@ -87,13 +88,13 @@ DropResult dropFiles(Frm_Main& w, int list, const QStringList& files)
     mime.setUrls(urls);
     QWidget* viewport = w.LstView_Contents[list]->viewport();
     const QPoint at = viewport->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, held);
     QCoreApplication::sendEvent(viewport, &enter);
     if (!enter.isAccepted())
         return {};
-    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, held);
     QCoreApplication::sendEvent(viewport, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, held);
     QCoreApplication::sendEvent(viewport, &drop);
     return {drop.isAccepted(), drop.dropAction()};
 }
@@ -406,6 +407,25 @@ private slots:
         QTest::qWait(20); // whatever the drop queued has run
         QCOMPARE(shownNames(w, 0), list0);
         QCOMPARE(p.texts().filter(kAddRefusal).size(), taken ? 0 : 1);
+    }
+
+    // The list keeps only where a dropped file is: a drag the source would finish as a move
+    // (and delete the file) is taken as a copy, and one that can only move is not taken.
+    void dropIsNeverAMove()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        w.show();
+        const QString file = test::writeBytes(env.path("kept.txt"), "kept");
+        const DropResult shifted =
+            dropFiles(w, 0, {file}, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier);
+        QVERIFY(shifted.accepted);
+        QCOMPARE(shifted.action, Qt::CopyAction);
+        QTRY_COMPARE(shownNames(w, 0), QStringList{QStringLiteral("kept.txt")});
+        const DropResult moveOnly = dropFiles(w, 0, {file}, Qt::MoveAction);
+        QVERIFY(!moveOnly.accepted);
+        QVERIFY(p.calls().isEmpty());
     }
 
     // Names sort as a file manager shows them: the name before the extension, numbers by
