@@ -138,9 +138,10 @@ QByteArray optionsToBytes(const ProgramOptions& o);
 // record are not looked at.
 ProgramOptions optionsFromBytes(const QByteArray& bytes);
 // The record of an options file with the text of every String field passed through change
-// (given the field and its text); every other field keeps its bytes, unchecked. The fields are
-// taken as the reader takes them: the copy ends before the first field that the bytes do not
-// hold whole, and bytes after the record are left out.
+// (given the field and its text); every other field, and a text that change leaves as it is,
+// keeps its bytes, unchecked. The fields are taken as the reader takes them: the copy ends
+// before the first field that the bytes do not hold whole, and bytes after the record are left
+// out.
 QByteArray
 rewriteOptionStrings(const QByteArray& bytes,
                      const std::function<QString(QString ProgramOptions::*, const QString&)>& change);
