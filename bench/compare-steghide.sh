@@ -23,8 +23,9 @@ missing=()
 command -v steghide >/dev/null || missing+=(steghide)
 command -v python3 >/dev/null || missing+=(python3)
 if [ ${#missing[@]} -gt 0 ]; then
-  as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-  as_root apt-get install -y "${missing[@]}" >/dev/null ||
-    { as_root apt-get update >/dev/null && as_root apt-get install -y "${missing[@]}" >/dev/null; }
+  # The project's apt-get, which waits for another package manager instead of failing at once.
+  source "$root/scripts/common.sh"
+  tvl_apt_get install -y "${missing[@]}" >/dev/null ||
+    { tvl_apt_get update >/dev/null && tvl_apt_get install -y "${missing[@]}" >/dev/null; }
 fi
 exec python3 "$root/bench/compare-steghide.py" "$build" "$rounds"

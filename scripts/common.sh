@@ -30,6 +30,35 @@ tvl_as_root() {
   fi
 }
 
+# A fresh machine often runs its own updates after boot, and a software centre may be at work:
+# apt-get is then tried again, every TVL_APT_LOCK_POLL seconds, while another package manager
+# holds one of its locks, and fails only when the lock is still held after TVL_APT_LOCK_TIMEOUT
+# seconds. (apt's own
+# DPkg::Lock::Timeout leaves the lock of "apt-get update" out.) Its messages are read in English.
+TVL_APT_LOCK_TIMEOUT=${TVL_APT_LOCK_TIMEOUT:-600}
+TVL_APT_LOCK_POLL=${TVL_APT_LOCK_POLL:-5}
+
+tvl_apt_get() {
+  local errors status waited=0
+  errors=$(mktemp)
+  while :; do
+    status=0
+    tvl_as_root env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get "$@" 2>"$errors" || status=$?
+    if [ $status -eq 0 ] || ! grep -q '^E: Could not get lock' "$errors" ||
+      [ $waited -ge "$TVL_APT_LOCK_TIMEOUT" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return $status
+    fi
+    if [ $waited -eq 0 ]; then
+      echo "apt-get $1: another package manager is at work ($(grep -m1 '^E: Could not get lock' "$errors" | cut -c4-));" >&2
+      echo "waiting up to $TVL_APT_LOCK_TIMEOUT s for it to finish" >&2
+    fi
+    sleep "$TVL_APT_LOCK_POLL"
+    waited=$((waited + TVL_APT_LOCK_POLL))
+  done
+}
+
 tvl_install_packages() {
   local missing=()
   for p in "${TVL_PACKAGES[@]}"; do
@@ -39,8 +68,8 @@ tvl_install_packages() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    tvl_as_root apt-get update -qq
-    tvl_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    tvl_apt_get update -qq
+    tvl_apt_get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
 

@@ -9,6 +9,7 @@
 #include "Mdl_Agent.h"
 #include "Mdl_Forms.h"
 #include "Mdl_Opts.h"
+#include "ProgramArguments.h"
 #include "ProgramInfo.h"
 #include "Prompter.h"
 #include "SingleInstance.h"
@@ -17,13 +18,14 @@
 #include <QApplication>
 #include <QDir>
 
-#include <cstring>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: tarvelon [FILE]...\n"
+    "Usage: tarvelon [--] [FILE]...\n"
     "       tarvelon --check-install\n"
     "       tarvelon --help | --version\n"
     "\n"
@@ -33,35 +35,66 @@ constexpr char kUsage[] =
     "the source, key or encrypted image, a session (.tvls) loads, a stegosystem configuration\n"
     "(.tvlc) or a key file (.tvlk) loads after a question, and any other file joins the contents\n"
     "to be hidden. When Tarvelon already runs for this user, the files go to that window and this\n"
-    "start ends.\n"
+    "start ends. A FILE whose name starts with \"-\" is taken as a file when it exists; after \"--\"\n"
+    "every argument is a FILE.\n"
     "\n"
     "  --check-install  check that the program finds its help, key file, character and icons,\n"
     "                   and tell whether its desktop files are installed; exit status 0 when\n"
     "                   everything is found. Needs no display and touches no file.\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n";
+    "  --help, -h       show this text\n"
+    "  --version        show the version\n"
+    "\n"
+    "Of several options the first one answers. Qt's own options (such as -style) go to Qt; any\n"
+    "other option ends the program with exit status 2.\n";
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // Answered before anything starts: nothing is handed over or written.
-    if (tvl::AnswerHelpOrVersion(argc, argv, "tarvelon", kUsage))
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // Answered before anything starts: nothing is handed over or written, and no display is needed.
+    const tvl::ProgramArguments parsed = tvl::ParseProgramArguments(args, QDir::currentPath());
+    switch (parsed.answer) {
+    case tvl::ProgramArguments::Answer::Help:
+        std::fputs(kUsage, stdout);
         return 0;
-    // The check shows no window, so it runs without a display too.
-    const bool checkInstall = argc == 2 && std::strcmp(argv[1], tvl::InstallCheckOption) == 0;
-    if (checkInstall)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    case tvl::ProgramArguments::Answer::Version:
+        tvl::PrintVersion("tarvelon");
+        return 0;
+    case tvl::ProgramArguments::Answer::UnknownOption:
+        std::fprintf(stderr, "tarvelon: unknown option '%s'\n\n%s", qPrintable(parsed.unknownOption), kUsage);
+        return 2;
+    case tvl::ProgramArguments::Answer::CheckInstall:
+    case tvl::ProgramArguments::Answer::Start:
+        break;
+    }
+    // The check shows no window and needs no display. Without a GUI application object it also
+    // touches no file: the GUI's start makes a runtime folder where XDG_RUNTIME_DIR is unset.
+    if (parsed.answer == tvl::ProgramArguments::Answer::CheckInstall) {
+        int coreArgc = 1;
+        QCoreApplication core(coreArgc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Tarvelon"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tarvelon"));
+        return tvl::RunInstallCheck();
+    }
+    // The application object sees Qt's own options and nothing else: a file named like one of
+    // them after "--" stays a file.
+    std::vector<QByteArray> qtArgs{QByteArray(argv[0])};
+    for (const QString& option : parsed.qtOptions)
+        qtArgs.push_back(option.toLocal8Bit());
+    std::vector<char*> qtArgv;
+    for (QByteArray& a : qtArgs)
+        qtArgv.push_back(a.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtArgs.size());
+    QApplication app(qtArgc, qtArgv.data());
     // The program ends through the main window's shutdown. A start-up question answered before
     // the main window shows would otherwise be the "last window" and end the program at once.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvelon"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarvelon"));
-
-    // Checked before anything else: it must not hand over to a running program or touch files.
-    if (checkInstall)
-        return tvl::RunInstallCheck();
 
     tvl::installDesktopServices();
     tvl::installScreenSizeHook();
@@ -70,8 +103,7 @@ int main(int argc, char* argv[])
 
     // A later start hands its files to the running program and ends before it shows anything
     // or touches the folders and files that belong to the running one.
-    const QStringList commandLine =
-        tvl::CommandLinePathsFromArguments(app.arguments().mid(1), QDir::currentPath());
+    const QStringList commandLine = tvl::CommandLinePathsFromArguments(parsed.files, QDir::currentPath());
     tvl::SingleInstance instance;
     if (!instance.IsFirstInstance(commandLine)) {
         if (instance.role() == tvl::SingleInstance::Role::Failed) {

@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
+#include "SystemReport.h"
 #include "clsZip.h"
 
 #include <QDir>
@@ -22,25 +23,15 @@ QString ReportArchivePath()
     return AppPaths::userFile(QStringLiteral("e_report.zip"));
 }
 
-QByteArray OptionsWithoutStringKey(const QByteArray& optionsFile)
+QByteArray OptionsForReport(const QByteArray& optionsFile, const QString& home,
+                            const QStringList& accountNames)
 {
-    const QByteArray bytes = optionsFile.left(MaxOptionsFileSize);
-    auto le16 = [&bytes](qsizetype pos) {
-        return qsizetype(quint8(bytes.at(pos))) | (qsizetype(quint8(bytes.at(pos + 1))) << 8);
-    };
-    // Four Bytes, two Booleans and two Bytes, then KeyFile, then the Long EncryptionStrength.
-    constexpr qsizetype keyFileAt = 10;
-    if (bytes.size() < keyFileAt + 2)
-        return bytes;
-    const qsizetype keyAt = keyFileAt + 2 + le16(keyFileAt) + 4;
-    if (bytes.size() < keyAt + 2)
-        return bytes;
-    const qsizetype keyEnd = keyAt + 2 + le16(keyAt);
-    QByteArray out = bytes.left(keyAt);
-    out.append(2, '\0');
-    if (keyEnd <= bytes.size())
-        out.append(bytes.mid(keyEnd));
-    return out;
+    return rewriteOptionStrings(optionsFile.left(MaxOptionsFileSize),
+                                [&](QString ProgramOptions::*field, const QString& text) {
+                                    if (field == &ProgramOptions::StringKey)
+                                        return QString();
+                                    return sysreport::shownPath(text, home, accountNames);
+                                });
 }
 
 namespace {
@@ -74,8 +65,9 @@ bool BuildReportArchive(clsZip& zip, const ReportArchiveChoice& choice, QString*
     zip.setBasePath(QString());
     zip.ClearFileSpecs();
 
-    // The options copy that leaves the machine has no string key; it sits in a private folder
-    // under the same name so the member is still "options.dat".
+    // The options copy that leaves the machine has no string key and names neither the home
+    // folder nor the account; it sits in a private folder under the same name so the member is
+    // still "options.dat".
     QTemporaryDir work(AppPaths::userFile(QStringLiteral("courier-XXXXXX")));
     const QString errorLog = AppPaths::userFile(QStringLiteral("error log.txt"));
     const QString options = OptionsFilePath();
@@ -86,7 +78,8 @@ bool BuildReportArchive(clsZip& zip, const ReportArchiveChoice& choice, QString*
         QString why;
         const QString copy = work.filePath(QStringLiteral("options.dat"));
         if (!work.isValid() || !readCapped(options, &bytes) ||
-            !WriteFileAtomically(copy, OptionsWithoutStringKey(bytes), true, &why)) {
+            !WriteFileAtomically(
+                copy, OptionsForReport(bytes, QDir::homePath(), sysreport::ownAccountNames()), true, &why)) {
             if (error)
                 *error = QStringLiteral("The options could not be prepared: %1")
                              .arg(why.isEmpty() ? work.errorString() : why);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The files of the report, all in the per-user data folder that the main program shares.
 
@@ -14,11 +15,13 @@ QString SysInfoPath();
 // "e_report.zip": the archive that the mail carries.
 QString ReportArchivePath();
 
-// options.dat as it may leave the machine: the same bytes with the string key's text removed
-// (its length field set to 0). A record cut short before the key is returned as it is; a key cut
-// short by the end of the file leaves an empty key and nothing after it. At most as many bytes
-// are taken as the options reader ever reads.
-QByteArray OptionsWithoutStringKey(const QByteArray& optionsFile);
+// options.dat as it may leave the machine: the string key's text removed, and in every other
+// text the home folder shown as "~" and the account's names as "<user>", as the system report
+// shows its paths. The other fields keep their bytes. The copy ends where the options reader
+// stops: before a field cut short by the end of the file, and at the record's end. At most as
+// many bytes are taken as the options reader ever reads.
+QByteArray OptionsForReport(const QByteArray& optionsFile, const QString& home,
+                            const QStringList& accountNames);
 
 struct ReportArchiveChoice {
     bool ErrorLog = true;

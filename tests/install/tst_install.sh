@@ -11,11 +11,16 @@ trap 'rm -rf "$prefix"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-"$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; echo "FAIL: cmake --install"; exit 1; }
+# As the README installs into a prefix: stripped.
+"$cmake" --install "$build" --prefix "$prefix" --strip >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; echo "FAIL: cmake --install"; exit 1; }
 rm -f "$prefix.log"
 
 for f in bin/tarvelon bin/fault-courier libexec/tarvelon/mentorvox-helper; do
   [ -x "$prefix/$f" ] || fail "$f is not installed"
+  sections=$(readelf -S -W "$prefix/$f" 2>&1) || fail "$f: readelf: $sections"
+  for section in .symtab .debug_info .comment; do
+    ! echo "$sections" | grep -qF " $section " || fail "$f is not stripped: it has $section"
+  done
 done
 # The helper is only started by the tutorial: it stays out of PATH.
 [ ! -e "$prefix/bin/mentorvox-helper" ] || fail "mentorvox-helper installed into bin"

@@ -110,6 +110,38 @@ private slots:
         QVERIFY(sentinelsThere());
     }
 
+    // Names that start with "-" still open: after "--", or when the file exists. Qt's own
+    // options go to Qt and are no file.
+    void dashNamesHandedOver_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("paths"); // relative to the working folder
+        QTest::newRow("after --") << QStringList{"--", "--version", "-x.txt", "--"}
+                                  << QStringList{"--version", "-x.txt", "--"};
+        QTest::newRow("existing file")
+            << QStringList{"-notes.txt", "plain.txt"} << QStringList{"-notes.txt", "plain.txt"};
+        QTest::newRow("Qt option") << QStringList{"-style", "fusion", "a.txt"} << QStringList{"a.txt"};
+    }
+    void dashNamesHandedOver()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, paths);
+        QFile existing(m_root.filePath(QStringLiteral("work/-notes.txt")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        SingleInstance first(AppId(), runDir());
+        QVERIFY(first.IsFirstInstance({}));
+        QSignalSpy got(&first, &SingleInstance::handOverReceived);
+
+        QCOMPARE(finish(start(args)), 0);
+        QCOMPARE(got.count(), 1);
+        const QDir work(m_root.filePath(QStringLiteral("work")));
+        QStringList expected;
+        for (const QString& path : paths)
+            expected << work.absoluteFilePath(path);
+        QCOMPARE(got[0][0].toStringList(), expected);
+    }
+
     // The running window takes a later start's files once its start-up is done and asks
     // about them as if they had been named on its own command line.
     void handOverOpensInTheRunningWindow()

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -284,7 +285,9 @@ private slots:
         QVERIFY(!QFile::exists(ReportArchivePath()));
     }
 
-    void optionsKeyBlanked_data()
+    // The copy that leaves the machine: no string key, no home folder, no account name, and a
+    // record the options reader still reads field for field.
+    void optionsForReport_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("expected");
@@ -295,19 +298,41 @@ private slots:
         QTest::newRow("long key file name")
             << optionsWithKey(QStringLiteral("k"), QString(300, QLatin1Char('f')))
             << optionsWithKey(QString(), QString(300, QLatin1Char('f')));
+
+        ProgramOptions mine = defaultOptions();
+        mine.StringKey = QStringLiteral("my secret key");
+        mine.KeyFile = QStringLiteral("/home/alice/keys/8bit key.tvlk");
+        mine.CreatorUser = QStringLiteral("alice");
+        mine.KeyImgDir = QStringLiteral("/home/alice");
+        mine.SaveConfDir = QStringLiteral("/media/alice/stick");
+        mine.ImgConvDir = QStringLiteral("/home/alice2/pictures");
+        mine.LoadSessionDir = QStringLiteral("/srv/shared");
+        mine.StegoStrength = 200; // out of range: reported as it is, not mended
+        ProgramOptions shown = mine;
+        shown.StringKey.clear();
+        shown.KeyFile = QStringLiteral("~/keys/8bit key.tvlk");
+        shown.CreatorUser = QStringLiteral("<user>");
+        shown.KeyImgDir = QStringLiteral("~");
+        shown.SaveConfDir = QStringLiteral("/media/<user>/stick");
+        shown.ImgConvDir = QStringLiteral("/home/<user>2/pictures");
+        QTest::newRow("home and account hidden") << optionsToBytes(mine) << optionsToBytes(shown);
+
         // 4 Bytes, 2 Booleans, 2 Bytes, KeyFile (2 + 16), EncryptionStrength (4): the key's length at 32.
         QTest::newRow("cut before the key") << full.left(32) << full.left(32);
-        QTest::newRow("cut inside the key") << full.left(38) << full.left(32) + QByteArray(2, '\0');
+        QTest::newRow("cut inside the key") << full.left(38) << full.left(32);
+        QTest::newRow("bytes after the record") << full + QByteArray("/home/alice/my secret key") << blank;
         QTest::newRow("tiny") << QByteArray("\x01\x02") << QByteArray("\x01\x02");
         QTest::newRow("empty") << QByteArray() << QByteArray();
     }
-    void optionsKeyBlanked()
+    void optionsForReport()
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, expected);
-        const QByteArray out = OptionsWithoutStringKey(file);
+        const QByteArray out =
+            OptionsForReport(file, QStringLiteral("/home/alice"), {QStringLiteral("alice")});
         QCOMPARE(out, expected);
         QVERIFY(!out.contains("my secret key"));
+        QVERIFY(!out.contains("alice"));
     }
 
     void archiveMembersInOrder_data()
@@ -329,7 +354,15 @@ private slots:
         QFETCH(bool, sysinfo);
         QFETCH(QStringList, members);
         TestEnv env;
+        // The user's home: the attached options must not name it, nor the account.
+        const QByteArray home = qgetenv("HOME");
+        const auto restoreHome = qScopeGuard([&home] { qputenv("HOME", home); });
+        qputenv("HOME", QFile::encodeName(env.path(QStringLiteral("home/tvl-reporter"))));
         writeReportFiles();
+        ProgramOptions mine = optionsFromBytes(readBytes(OptionsFilePath()));
+        mine.KeyImgDir = QDir::homePath() + QStringLiteral("/pictures");
+        mine.SaveConfDir = QStringLiteral("/media/tvl-reporter/stick");
+        QVERIFY(writeBytes(OptionsFilePath(), optionsToBytes(mine)));
         // An archive from an earlier send never goes out again.
         QVERIFY(writeBytes(ReportArchivePath(), "stale"));
         clsZip zip;
@@ -344,8 +377,11 @@ private slots:
             const ProgramOptions o = optionsFromBytes(optionsCopy);
             QCOMPARE(o.StringKey, QString());
             QCOMPARE(o.LoadSessionDir, QStringLiteral("/after/the/key"));
+            QCOMPARE(o.KeyImgDir, QStringLiteral("~/pictures"));
+            QCOMPARE(o.SaveConfDir, QStringLiteral("/media/<user>/stick"));
+            QVERIFY(!optionsCopy.contains(QDir::homePath().toUtf8()));
             // The user's own file is untouched, and no copy is left behind.
-            QVERIFY(readBytes(OptionsFilePath()).contains("my secret key"));
+            QCOMPARE(readBytes(OptionsFilePath()), optionsToBytes(mine));
             QCOMPARE(QDir(AppPaths::userDir()).entryList({QStringLiteral("courier-*")}, QDir::AllEntries),
                      QStringList());
         }

@@ -267,6 +267,30 @@ ProgramOptions optionsFromBytes(const QByteArray& bytes)
     return o;
 }
 
+QByteArray
+rewriteOptionStrings(const QByteArray& bytes,
+                     const std::function<QString(QString ProgramOptions::*, const QString&)>& change)
+{
+    QByteArray out;
+    ProgramOptions o;
+    qsizetype pos = 0;
+    for (const FieldRef& f : kFields) {
+        const qsizetype start = pos;
+        if (!std::visit(Reader{o, bytes, pos}, f))
+            break;
+        // A text that stays as it was keeps its bytes, even those of another code page.
+        const auto* text = std::get_if<QString ProgramOptions::*>(&f);
+        QString changed;
+        if (text && (changed = change(*text, o.*(*text))) != o.*(*text)) {
+            o.*(*text) = changed;
+            std::visit(Writer{o, out}, f);
+        } else {
+            out.append(bytes.mid(start, pos - start));
+        }
+    }
+    return out;
+}
+
 ProgramOptions KeepChangedOptions(const ProgramOptions& before, const ProgramOptions& during,
                                   const ProgramOptions& after)
 {

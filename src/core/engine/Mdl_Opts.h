@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace tvl {
 
 // The one options record of the main program, stored whole in options.dat. The field order is
@@ -135,6 +137,14 @@ QByteArray optionsToBytes(const ProgramOptions& o);
 // cannot be read whole keeps its default, and then validateOptions is applied. Bytes after the
 // record are not looked at.
 ProgramOptions optionsFromBytes(const QByteArray& bytes);
+// The record of an options file with the text of every String field passed through change
+// (given the field and its text); every other field, and a text that change leaves as it is,
+// keeps its bytes, unchecked. The fields are taken as the reader takes them: the copy ends
+// before the first field that the bytes do not hold whole, and bytes after the record are left
+// out.
+QByteArray
+rewriteOptionStrings(const QByteArray& bytes,
+                     const std::function<QString(QString ProgramOptions::*, const QString&)>& change);
 // Puts every field used as an index or divisor back to its default when it is out of range:
 // StegoStrength 0..10, StegoMethod 0..30, StartPt/Dir one of the eight legal pairs (else 3, 3),
 // Peak 0..60, Presets 0..5, EncryptionStrength >= 1, RecentFiles 0..10.

@@ -5,6 +5,11 @@
 
 namespace tvl {
 
+void PrintVersion(const char* program)
+{
+    std::printf("%s %s\n", program, TVL_VERSION);
+}
+
 bool AnswerHelpOrVersion(int argc, char* argv[], const char* program, const char* usage)
 {
     if (argc != 2)
@@ -14,7 +19,7 @@ bool AnswerHelpOrVersion(int argc, char* argv[], const char* program, const char
         return true;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s %s\n", program, TVL_VERSION);
+        PrintVersion(program);
         return true;
     }
     return false;
