@@ -85,7 +85,10 @@ bool DecodeHandOverBody(const QByteArray& body, QStringList& paths)
         at += 4;
         if (len > quint64(body.size() - at))
             return false;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // Each path is a whole text of its own, not the start of a stream: a leading U+FEFF is
+        // part of the name and is kept.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString path = utf8(QByteArrayView(body.constData() + at, qsizetype(len)));
         if (utf8.hasError())
             return false;

@@ -2,6 +2,7 @@
 
 #include "Shell.h"
 #include "SingleInstance.h"
+#include "TextCodec.h"
 #include "UpdatePage.h"
 #include "WebAddresses.h"
 
@@ -23,6 +24,8 @@ const char* const StatusDownloadComplete = "Download Complete";
 const char* const StatusDocumentComplete = "Document Complete";
 const char* const StatusFileDownload = "Downloading file...";
 const char* const StatusNavigateError = "Error navigating!";
+// Once the offer is shown nothing is being fetched any more.
+const char* const StatusFileOffered = "File offered (not downloaded)";
 
 // A reply that is not a page to show: the server offers it as an attachment, or it is neither
 // HTML nor text (an installer, an archive).
@@ -50,7 +53,99 @@ QString decodePage(const QByteArray& bytes, const QByteArray& contentType)
     return decoder.decode(bytes);
 }
 
+// The parameters of a Content-Disposition value ("attachment; filename=\"a;b.exe\""), names in
+// lower case, values unquoted; the first of a name counts.
+QHash<QByteArray, QByteArray> dispositionParameters(const QByteArray& value)
+{
+    QHash<QByteArray, QByteArray> params;
+    const qsizetype n = value.size();
+    qsizetype i = value.indexOf(';');
+    if (i < 0)
+        return params;
+    while (i < n) {
+        while (i < n && (value.at(i) == ';' || value.at(i) == ' ' || value.at(i) == '\t'))
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < n && value.at(i) != '=' && value.at(i) != ';')
+            ++i;
+        const QByteArray name = value.mid(nameStart, i - nameStart).trimmed().toLower();
+        if (i >= n || value.at(i) != '=')
+            continue;
+        ++i;
+        while (i < n && (value.at(i) == ' ' || value.at(i) == '\t'))
+            ++i;
+        QByteArray v;
+        if (i < n && value.at(i) == '"') {
+            for (++i; i < n && value.at(i) != '"'; ++i) {
+                if (value.at(i) == '\\' && i + 1 < n)
+                    ++i;
+                v += value.at(i);
+            }
+            ++i; // the closing quote
+            while (i < n && value.at(i) != ';')
+                ++i;
+        } else {
+            const qsizetype valueStart = i;
+            while (i < n && value.at(i) != ';')
+                ++i;
+            v = value.mid(valueStart, i - valueStart).trimmed();
+        }
+        if (!name.isEmpty() && !params.contains(name))
+            params.insert(name, v);
+    }
+    return params;
+}
+
+// filename*=UTF-8''n%C3%A4me.exe: a charset, a language, the %-encoded name. Empty when the
+// charset is neither UTF-8 nor Latin-1 or the bytes are not of it.
+QString extendedValue(const QByteArray& value)
+{
+    const qsizetype first = value.indexOf('\'');
+    const qsizetype second = first < 0 ? -1 : value.indexOf('\'', first + 1);
+    if (second < 0)
+        return {};
+    const QByteArray charset = value.left(first).trimmed().toLower();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(value.mid(second + 1));
+    if (charset == "utf-8") {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        return utf8.hasError() ? QString() : text;
+    }
+    if (charset == "iso-8859-1")
+        return QString::fromLatin1(bytes);
+    return {};
+}
+
+// A name without the folders a server may put before it.
+QString plainName(QString name)
+{
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1).trimmed();
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    constexpr qsizetype MaxName = 255;
+    if (name.size() > MaxName)
+        name.truncate(name.at(MaxName - 1).isHighSurrogate() ? MaxName - 1 : MaxName);
+    return name;
+}
+
 } // namespace
+
+QString OfferedFileName(const QByteArray& contentDisposition, const QUrl& address)
+{
+    const QHash<QByteArray, QByteArray> params = dispositionParameters(contentDisposition);
+    QString name = plainName(extendedValue(params.value("filename*")));
+    if (name.isEmpty()) {
+        const QByteArray raw = params.value("filename");
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(raw);
+        // Servers that write the name unencoded mostly use UTF-8; older ones Latin-1.
+        name = plainName(utf8.hasError() ? QString::fromLatin1(raw) : text);
+    }
+    if (name.isEmpty())
+        name = plainName(address.fileName(QUrl::FullyDecoded));
+    return name;
+}
 
 QString UpdatePageAddress(const QString& server, const QString& buildVersion)
 {
@@ -91,6 +186,8 @@ Frm_UpdateCheck::Frm_UpdateCheck(QWidget* owner, const QString& server, QNetwork
     layout->addLayout(bottom);
     resize(640, 480);
 
+    m_checkTimer.setSingleShot(true);
+    connect(&m_checkTimer, &QTimer::timeout, this, &Frm_UpdateCheck::checkOverTime);
     connect(Cmb_Check, &QPushButton::clicked, this, &Frm_UpdateCheck::Cmb_Check_Click);
     connect(WebBrowser, &QTextBrowser::anchorClicked, this, &Frm_UpdateCheck::linkClicked);
 
@@ -115,8 +212,26 @@ void Frm_UpdateCheck::setStatus(const QString& text)
     emit statusChanged(text);
 }
 
+void Frm_UpdateCheck::setCheckTimeLimit(int ms)
+{
+    m_checkTimeLimit = ms;
+    if (m_checkTimer.isActive())
+        m_checkTimer.start(ms);
+}
+
+void Frm_UpdateCheck::checkOverTime()
+{
+    // The transfer's own time-out only counts silence; a server that sends a byte now and then
+    // is stopped here, and the check fails as with a silent one.
+    if (!m_reply)
+        return;
+    m_overTime = true;
+    m_reply->abort(); // finished follows, reported as a failed navigation
+}
+
 void Frm_UpdateCheck::dropReply()
 {
+    m_checkTimer.stop();
     if (!m_reply)
         return;
     QNetworkReply* r = m_reply;
@@ -132,6 +247,7 @@ void Frm_UpdateCheck::navigate(const QUrl& url)
     m_page.clear();
     m_fileOffered = false;
     m_tooLong = false;
+    m_overTime = false;
     m_pageUrl = url;
     setStatus(QString::fromLatin1(StatusDownloading));
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
@@ -149,6 +265,7 @@ void Frm_UpdateCheck::navigate(const QUrl& url)
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Frm_UpdateCheck::replyMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &Frm_UpdateCheck::replyReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Frm_UpdateCheck::replyFinished);
+    m_checkTimer.start(m_checkTimeLimit);
 }
 
 void Frm_UpdateCheck::replyMetaData()
@@ -173,24 +290,30 @@ void Frm_UpdateCheck::replyMetaData()
     // link hands the address to the desktop's browser, which asks the user again.
     m_fileOffered = true;
     const QUrl url = r->url();
+    const QByteArray disposition = r->rawHeader("Content-Disposition");
     dropReply();
     setStatus(QString::fromLatin1(StatusFileDownload));
-    showOfferPage(url);
+    showOfferPage(url, disposition);
+    setStatus(QString::fromLatin1(StatusFileOffered));
     emit checkFinished();
 }
 
-void Frm_UpdateCheck::showOfferPage(const QUrl& file)
+void Frm_UpdateCheck::showOfferPage(const QUrl& file, const QByteArray& disposition)
 {
     m_pageUrl = file;
-    const QString name = file.fileName().isEmpty() ? file.host() : file.fileName();
-    WebBrowser->setHtml(QStringLiteral("<h3>An update is offered.</h3><p>The update page offers the file "
-                                       "<b>%1</b>.</p><p><a href=\"%2\">Open it in your web browser</a></p>")
-                            .arg(name.toHtmlEscaped(), file.toString(QUrl::FullyEncoded).toHtmlEscaped()));
+    const QString name = OfferedFileName(disposition, file);
+    const QString what = name.isEmpty() ? QStringLiteral("The update page offers a file.")
+                                        : QStringLiteral("The update page offers the file <b>%1</b>.")
+                                              .arg(VisibleText(name).toHtmlEscaped());
+    WebBrowser->setHtml(
+        QStringLiteral("<h3>An update is offered.</h3><p>%1</p><p><a href=\"%2\">Open it in your "
+                       "web browser</a></p>")
+            .arg(what, file.toString(QUrl::FullyEncoded).toHtmlEscaped()));
 }
 
 void Frm_UpdateCheck::replyReadyRead()
 {
-    if (!m_reply || m_tooLong)
+    if (!m_reply || m_tooLong || m_overTime)
         return;
     m_page += m_reply->read(MaxPageBytes + 1 - m_page.size());
     if (m_page.size() > MaxPageBytes) {
@@ -211,12 +334,18 @@ void Frm_UpdateCheck::replyFinished()
     const QString errorText = r->errorString();
     const QByteArray contentType = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     m_pageUrl = r->url();
+    m_checkTimer.stop();
     m_reply = nullptr;
     r->disconnect(this);
     r->deleteLater();
 
     if (m_tooLong) {
         showErrorPage(QStringLiteral("The update page is larger than %1 bytes.").arg(MaxPageBytes));
+        return;
+    }
+    if (m_overTime) {
+        showErrorPage(QStringLiteral("The update page did not arrive within %1 seconds.")
+                          .arg(QString::number(m_checkTimeLimit / 1000.0)));
         return;
     }
     if (error != QNetworkReply::NoError || status < 200 || status >= 300) {

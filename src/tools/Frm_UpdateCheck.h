@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 
 class QLabel;
@@ -15,6 +16,12 @@ namespace tvl {
 
 // The update page's address for a build: the fixed query with the build text appended as it is.
 QString UpdatePageAddress(const QString& server, const QString& buildVersion);
+
+// The name of the file that a reply offers: the one its Content-Disposition header gives
+// (filename*= before filename=), else the last segment of its address, reduced to a plain name
+// (no folders, at most 255 characters); empty when neither gives a name. Shown through
+// VisibleText, as every outside name is.
+QString OfferedFileName(const QByteArray& contentDisposition, const QUrl& address);
 
 // Shows a page's text and nothing it refers to: no image or style sheet is fetched, local files
 // included.
@@ -52,6 +59,11 @@ public:
     static constexpr qint64 MaxPageBytes = 4 * 1024 * 1024;
     // Most bytes of the reply that wait in memory before the window reads them.
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
+    // Longest a check may take from its request to the page's last byte, however the server
+    // paces its bytes: a minute is plenty for the largest page.
+    static constexpr int DefaultCheckTimeLimit = 60000;
+    // A check that is running gets the new limit counted from now.
+    void setCheckTimeLimit(int ms);
 
 signals:
     void statusChanged(const QString& text);
@@ -65,7 +77,8 @@ private:
     void replyReadyRead();
     void replyFinished();
     void showErrorPage(const QString& reason);
-    void showOfferPage(const QUrl& file);
+    void showOfferPage(const QUrl& file, const QByteArray& disposition);
+    void checkOverTime();
     void dropReply();
     void linkClicked(const QUrl& url);
     void Form_Unload();
@@ -76,6 +89,9 @@ private:
     QByteArray m_page;
     bool m_fileOffered = false;
     bool m_tooLong = false;
+    bool m_overTime = false;
+    int m_checkTimeLimit = DefaultCheckTimeLimit;
+    QTimer m_checkTimer;
     QUrl m_pageUrl;
     QStringList m_history;
 };

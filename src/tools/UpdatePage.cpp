@@ -4,6 +4,8 @@
 #include <QList>
 #include <QUrl>
 
+#include <vector>
+
 namespace tvl {
 
 namespace {
@@ -67,6 +69,116 @@ QString attributeText(const QString& value)
     v.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
     v.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
     return v;
+}
+
+// The named references an address is likely to hold; any other stays as written (and, written
+// back with its '&' escaped, it stays text for the document too).
+const QHash<QString, char16_t>& namedReferences()
+{
+    static const QHash<QString, char16_t> names = {
+        {QStringLiteral("amp"), u'&'},    {QStringLiteral("lt"), u'<'},    {QStringLiteral("gt"), u'>'},
+        {QStringLiteral("quot"), u'"'},   {QStringLiteral("apos"), u'\''}, {QStringLiteral("nbsp"), 0xA0},
+        {QStringLiteral("colon"), u':'},  {QStringLiteral("sol"), u'/'},   {QStringLiteral("quest"), u'?'},
+        {QStringLiteral("equals"), u'='}, {QStringLiteral("num"), u'#'},   {QStringLiteral("percnt"), u'%'},
+        {QStringLiteral("period"), u'.'}, {QStringLiteral("Tab"), u'\t'},  {QStringLiteral("NewLine"), u'\n'},
+    };
+    return names;
+}
+
+int digitValue(QChar ch, bool hex)
+{
+    const char16_t u = ch.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (hex && u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (hex && u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// An attribute value with its character references replaced by the characters they stand for,
+// the way a browser reads it: numeric ones with or without the closing ';', any number of
+// digits, out-of-range ones as U+FFFD.
+QString decodeReferences(const QString& value)
+{
+    if (!value.contains(QLatin1Char('&')))
+        return value;
+    QString out;
+    const qsizetype n = value.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('&')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        if (j < n && value.at(j) == QLatin1Char('#')) {
+            ++j;
+            const bool hex = j < n && (value.at(j) == QLatin1Char('x') || value.at(j) == QLatin1Char('X'));
+            if (hex)
+                ++j;
+            const qsizetype digits = j;
+            char32_t code = 0;
+            bool tooLarge = false;
+            while (j < n) {
+                const int d = digitValue(value.at(j), hex);
+                if (d < 0)
+                    break;
+                code = tooLarge ? code : code * (hex ? 16 : 10) + char32_t(d);
+                tooLarge = tooLarge || code > 0x10FFFF;
+                ++j;
+            }
+            if (j == digits) { // "&#" without digits is text
+                out += c;
+                ++i;
+                continue;
+            }
+            if (j < n && value.at(j) == QLatin1Char(';'))
+                ++j;
+            if (tooLarge || code == 0 || (code >= 0xD800 && code <= 0xDFFF))
+                code = 0xFFFD;
+            out += QString::fromUcs4(&code, 1);
+            i = j;
+            continue;
+        }
+        while (j < n && j - i <= 32 && value.at(j).isLetterOrNumber() && value.at(j).unicode() < 0x80)
+            ++j;
+        const auto named = j < n && value.at(j) == QLatin1Char(';')
+                               ? namedReferences().constFind(value.mid(i + 1, j - i - 1))
+                               : namedReferences().cend();
+        if (named == namedReferences().cend()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        out += QChar(named.value());
+        i = j + 1;
+    }
+    return out;
+}
+
+// The address of a link when it may stay in the page: web pages and addresses relative to the
+// page only. It is judged as the document will read it, with its references decoded, and it
+// is written back from that decoded value, so the document cannot read anything else. A blank,
+// control or format character inside could hide a scheme from the judgement: such an address
+// is dropped (a real one writes them as %-codes).
+QString keptLink(const QString& href)
+{
+    const QString decoded = decodeReferences(href).trimmed();
+    for (const QChar ch : decoded)
+        if (ch.isSpace() || ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format)
+            return {};
+    const QUrl url(decoded);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() ||
+        !(scheme.isEmpty() || scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        return {};
+    QString text = decoded;
+    text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    return attributeText(text);
 }
 
 struct Tag {
@@ -228,6 +340,10 @@ private:
     void closeTop()
     {
         const Open o = m_open.takeLast();
+        if (o.kind == Table && !m_grids.empty())
+            m_grids.pop_back();
+        else if (o.kind == TableRow && !m_grids.empty())
+            m_grids.back().inRow = false;
         m_out += QStringLiteral("</") + o.name + QLatin1Char('>');
     }
 
@@ -268,23 +384,82 @@ private:
             closeTop();
     }
 
-    QString keptAttributes(const Tag& tag) const
+    // A row of the innermost table: the document gives it as many cells as the table has
+    // columns, so it costs that many places of the grid. False when the page has none left.
+    bool startRow()
+    {
+        if (m_grids.empty())
+            return false;
+        Grid& g = m_grids.back();
+        if (m_area + g.columns * placeCost() > m_limits.MaxGridArea)
+            return false;
+        m_area += g.columns * placeCost();
+        ++g.rows;
+        g.column = 0;
+        g.inRow = true;
+        return true;
+    }
+
+    // Places a cell as the document will: right of the cells that reach down into this row from
+    // above. A cell that would widen the grid past what the page has left loses its spans; false
+    // when even a plain cell does not fit.
+    bool placeCell(const Tag& tag, bool* spans)
+    {
+        if ((m_grids.empty() || !m_grids.back().inRow) && !startRow())
+            return false;
+        Grid& g = m_grids.back();
+        const int row = g.rows - 1;
+        while (g.column < qsizetype(g.coveredUntil.size()) && g.coveredUntil[size_t(g.column)] > row)
+            ++g.column;
+        int rowSpan = 1;
+        int colSpan = 1;
+        for (const auto& [name, value] : tag.attributes) {
+            // Of a span written twice, the wider counts, whichever the document takes.
+            if (name == QLatin1String("rowspan"))
+                rowSpan = qMax(rowSpan, boundedNumber(value, 1, m_limits.MaxSpan));
+            else if (name == QLatin1String("colspan"))
+                colSpan = qMax(colSpan, boundedNumber(value, 1, m_limits.MaxSpan));
+        }
+        const auto widening = [&g, cost = placeCost()](int span) {
+            return cost * g.rows * qMax<qint64>(0, qint64(g.column) + span - g.columns);
+        };
+        *spans = m_area + widening(colSpan) <= m_limits.MaxGridArea;
+        if (!*spans)
+            rowSpan = colSpan = 1;
+        if (m_area + widening(colSpan) > m_limits.MaxGridArea)
+            return false;
+        m_area += widening(colSpan);
+        g.columns = qMax(g.columns, g.column + colSpan);
+        if (g.coveredUntil.size() < size_t(g.column + colSpan))
+            g.coveredUntil.resize(size_t(g.column + colSpan), 0);
+        for (int c = g.column; c < g.column + colSpan; ++c)
+            g.coveredUntil[size_t(c)] = row + rowSpan;
+        g.column += colSpan;
+        return true;
+    }
+
+    // A table inside a cell is laid out again for each pass over the table around it: its
+    // places count twice for each table it is in.
+    qint64 placeCost() const { return qint64(1) << qMin<size_t>(m_grids.size() - 1, 16); }
+
+    static int boundedNumber(const QString& v, int lo, int hi)
+    {
+        bool ok = false;
+        const int x = v.trimmed().toInt(&ok);
+        return ok ? qBound(lo, x, hi) : -1;
+    }
+
+    QString keptAttributes(const Tag& tag, bool spans = true) const
     {
         QString out;
-        auto number = [](const QString& v, int lo, int hi) {
-            bool ok = false;
-            const int x = v.trimmed().toInt(&ok);
-            return ok ? qBound(lo, x, hi) : -1;
-        };
+        const auto number = &Rewriter::boundedNumber;
         for (const auto& [name, value] : tag.attributes) {
             QString kept;
             if (tag.name == QLatin1String("a") && name == QLatin1String("href")) {
-                const QUrl url(value.trimmed());
-                const QString scheme = url.scheme().toLower();
-                if (url.isValid() &&
-                    (scheme.isEmpty() || scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-                    kept = value.trimmed();
-            } else if ((name == QLatin1String("colspan") || name == QLatin1String("rowspan")) &&
+                const QString link = keptLink(value);
+                if (!link.isEmpty())
+                    out += QStringLiteral(" href=\"") + link + QLatin1Char('"');
+            } else if ((name == QLatin1String("colspan") || name == QLatin1String("rowspan")) && spans &&
                        tag.name.size() == 2 && tag.name.startsWith(QLatin1Char('t'))) {
                 const int span = number(value, 1, m_limits.MaxSpan);
                 if (span > 0)
@@ -346,10 +521,22 @@ private:
             ++m_dropped[tag.name];
             return;
         }
-        const QString opening = QLatin1Char('<') + tag.name + keptAttributes(tag) + QLatin1Char('>');
+        // What the tables cost to lay out grows with their grids, not with the cells the page
+        // writes: spans push the following cells right and every row is filled up to the
+        // table's width. Past the page's share of grid places the page ends, as past the last
+        // cell.
+        bool spans = true;
+        if ((kind == TableRow && !startRow()) || (kind == TableCell && !placeCell(tag, &spans))) {
+            m_full = true;
+            return;
+        }
+        const QString opening = QLatin1Char('<') + tag.name + keptAttributes(tag, spans) + QLatin1Char('>');
         emitText(opening);
-        if (!m_full)
-            m_open.append({tag.name, kind});
+        if (m_full)
+            return;
+        m_open.append({tag.name, kind});
+        if (kind == Table)
+            m_grids.emplace_back();
     }
 
     void endTag(const QString& name)
@@ -371,6 +558,16 @@ private:
     QString m_out;
     QList<Open> m_open;
     QHash<QString, int> m_dropped;
+    // The grid of each open table, innermost last.
+    struct Grid {
+        int rows = 0;
+        int columns = 0;
+        int column = 0; // where the next cell of the current row goes
+        bool inRow = false;
+        std::vector<int> coveredUntil; // per column: the first row no cell above reaches
+    };
+    std::vector<Grid> m_grids;
+    qint64 m_area = 0; // grid places of all the page's tables
     int m_cells = 0;
     bool m_full = false;
 };

@@ -5,8 +5,8 @@
 // The update page comes from the network and is laid out on the window thread, where a page
 // made to be slow or deep (tables in tables, thousands of columns, endless nesting) would freeze
 // or crash the whole program. Before it is shown it is rewritten into a small, strictly bounded
-// kind of HTML: known tags only, a few harmless attributes, limited nesting, table cells and
-// length. What an ordinary page says (headings, paragraphs, lists, links, simple tables) stays.
+// kind of HTML: known tags only, a few harmless attributes, limited nesting, table cells, table
+// grids and length. What an ordinary page says (headings, paragraphs, lists, links, simple tables) stays.
 
 namespace tvl {
 
@@ -15,6 +15,10 @@ struct PageLimits {
     int MaxTableDepth = 3;            // tables inside tables
     int MaxCells = 2000;              // table rows and cells in the whole page
     int MaxSpan = 16;                 // colspan and rowspan
+    // Places of the tables' grids (rows times columns, summed over the page's tables; a nested
+    // table's count twice for each table around it), which is what their layout costs: a row is
+    // as wide as its table, and spans push cells aside.
+    qint64 MaxGridArea = 4000;
     qsizetype MaxOutput = 128 * 1024; // characters of the rewritten page
 };
 

@@ -89,6 +89,40 @@ private slots:
         QTest::newRow("format character past the first plane")
             << QStringLiteral("x\U000E0001") << QStringLiteral("x<U+E0001>");
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QStringLiteral("<U+D800>");
+
+        // Characters drawn as nothing that are no format characters: a name made of them, or
+        // with them added, looks like another name or like none.
+        QTest::newRow("Hangul fillers as a name") << QStringLiteral("\u3164\u115F\u1160\uFFA0.txt")
+                                                  << QStringLiteral("<U+3164><U+115F><U+1160><U+FFA0>.txt");
+        QTest::newRow("variation selector and grapheme joiner")
+            << QStringLiteral("re\uFE0Fport\u034F.pdf") << QStringLiteral("re<U+FE0F>port<U+034F>.pdf");
+        QTest::newRow("variation selector past the first plane")
+            << QStringLiteral("a\U000E0100b") << QStringLiteral("a<U+E0100>b");
+        // Each range of Unicode's Default_Ignorable_Code_Point set, by its first and last point,
+        // unassigned ones included.
+        const QList<QPair<char32_t, char32_t>> ignorable = {
+            {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+            {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+            {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+            {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+        };
+        const auto code = [](char32_t c) {
+            return QStringLiteral("<U+%1>").arg(QString::number(uint(c), 16).toUpper(), 4, QLatin1Char('0'));
+        };
+        // Built a character at a time: a whole-text conversion would take a leading U+FEFF for a
+        // byte-order mark and drop it.
+        const auto character = [](char32_t c) { return QStringView(QChar::fromUcs4(c)).toString(); };
+        for (const auto& [first, last] : ignorable)
+            QTest::addRow("U+%04X..U+%04X", uint(first), uint(last))
+                << QStringLiteral("x") + character(first) + character(last)
+                << QStringLiteral("x") + code(first) + code(last);
+        // Their visible neighbours stay as they are.
+        const char32_t neighbours[] = {0x034E, 0x0350, 0x115E, 0x1161, 0x17B3,  0x17B6,  0x180A, 0x3163,
+                                       0x3165, 0xFE10, 0xFF9F, 0xFFA1, 0x1BC9F, 0x1D172, 0x1D17B};
+        QString visible;
+        for (const char32_t c : neighbours)
+            visible += character(c);
+        QTest::newRow("visible neighbours of the ranges") << visible << visible;
     }
 
     void visibleText()

@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,6 +227,44 @@ private slots:
         QCOMPARE(finish(startChild({QStringLiteral("second"), QStringLiteral("/after/kill.tvls")})), 0);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy[0][0].toStringList(), QStringList{QStringLiteral("/after/kill.tvls")});
+    }
+
+    // A path is counted out of the frame and decoded as a whole text, so characters that mean
+    // something at the start of a stream (a byte-order mark) are part of the name.
+    void handOverKeepsPathsExactly_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("leading byte-order mark") << QStringList{QStringLiteral("\uFEFF/p/bom.bmp")};
+        QTest::newRow("byte-order mark alone and twice")
+            << QStringList{QStringLiteral("\uFEFF"), QStringLiteral("\uFEFF\uFEFF/two.tvls")};
+        QTest::newRow("marks after the first path") << QStringList{
+            QStringLiteral("/a.bmp"), QStringLiteral("\uFEFF/b.bmp"), QStringLiteral("/mid\uFEFF.bmp")};
+        QTest::newRow("reversed mark, empty path, other planes") << QStringList{
+            QStringLiteral("\uFFFE/r.bmp"), QString(), QStringLiteral("/\U0001F600 \u65e5.tvlk")};
+    }
+    void handOverKeepsPathsExactly()
+    {
+        QFETCH(QStringList, paths);
+        // A running first instance in another process, and a later start here.
+        QProcess* first = startChild({QStringLiteral("first")});
+        const auto stop = qScopeGuard([first] {
+            first->kill();
+            first->waitForFinished();
+        });
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine().trimmed(), QByteArray("ready"));
+        {
+            SingleInstance later;
+            QVERIFY(!later.IsFirstInstance(paths));
+            QCOMPARE(later.role(), SingleInstance::Role::HandedOver);
+        }
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine(), "got:" + paths.join(QLatin1Char('|')).toUtf8() + '\n');
+
+        // The frame alone, also for the paths the line above cannot tell apart.
+        QStringList decoded{QStringLiteral("not replaced")};
+        QVERIFY(DecodeHandOverBody(EncodeHandOver(paths).mid(8), decoded));
+        QCOMPARE(decoded, paths);
     }
 
     void badPeersAreDropped_data()

@@ -13,11 +13,16 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextBlock>
+#include <QTextTable>
 #include <QThread>
+#include <QTimer>
 
 #include "SettingsStore.h"
 #include <atomic>
 #include <memory>
+
+#include <sys/resource.h>
 
 #include <QTest>
 
@@ -40,8 +45,9 @@ public:
                     if (!buf.contains("\r\n\r\n") || s->property("answered").toBool())
                         return;
                     s->setProperty("answered", true);
-                    requestLines << QString::fromLatin1(buf.left(buf.indexOf("\r\n")));
-                    s->write(m_reply);
+                    const QByteArray line = buf.left(buf.indexOf("\r\n"));
+                    requestLines << QString::fromLatin1(line);
+                    s->write(routes.value(line.split(' ').value(1), m_reply));
                     s->disconnectFromHost();
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -50,6 +56,8 @@ public:
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     QStringList requestLines;
+    // Replies for other paths than the update page's.
+    QHash<QByteArray, QByteArray> routes;
 
 private:
     QTcpServer m_server;
@@ -144,6 +152,7 @@ const QString Downloading = QStringLiteral("Downloading...");
 const QString DownloadComplete = QStringLiteral("Download Complete");
 const QString DocumentComplete = QStringLiteral("Document Complete");
 const QString FileDownload = QStringLiteral("Downloading file...");
+const QString FileOffered = QStringLiteral("File offered (not downloaded)");
 const QString NavigateError = QStringLiteral("Error navigating!");
 
 // Waits until the window has ended that many checks (each ends with one of these texts).
@@ -152,9 +161,40 @@ bool waitForCheck(Frm_UpdateCheck& w, int checks = 1)
     return QTest::qWaitFor(
         [&] {
             const QStringList& h = w.statusHistory();
-            return h.count(DocumentComplete) + h.count(NavigateError) + h.count(FileDownload) >= checks;
+            return h.count(DocumentComplete) + h.count(NavigateError) + h.count(FileOffered) >= checks;
         },
         15000);
+}
+
+// Places of the grids of all tables in a document, nested ones included: what their layout
+// costs.
+qint64 gridArea(QTextFrame* frame)
+{
+    qint64 area = 0;
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            area += qint64(table->rows()) * table->columns();
+        area += gridArea(child);
+    }
+    return area;
+}
+
+// Every link address a document holds.
+QStringList anchorsOf(const QTextDocument& doc)
+{
+    QStringList hrefs;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().charFormat().anchorHref().isEmpty())
+                hrefs << it.fragment().charFormat().anchorHref();
+    return hrefs;
+}
+
+double cpuMilliseconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 } // namespace
@@ -202,10 +242,11 @@ private slots:
                    "200 OK",
                    "Content-Type: text/html\r\nContent-Disposition: attachment; filename=\"setup.sh\"\r\n",
                    "#!/bin/sh\necho never run\n")
-            << QStringList{Downloading, FileDownload} << QStringLiteral("An update is offered.") << false;
+            << QStringList{Downloading, FileDownload, FileOffered} << QStringLiteral("An update is offered.")
+            << false;
         QTest::newRow("binary file") << httpReply("200 OK", "Content-Type: application/octet-stream\r\n",
                                                   QByteArray(1000, '\x7f'))
-                                     << QStringList{Downloading, FileDownload}
+                                     << QStringList{Downloading, FileDownload, FileOffered}
                                      << QStringLiteral("An update is offered.") << false;
         QTest::newRow("page too long")
             << httpReply("200 OK", "Content-Type: text/plain\r\n",
@@ -326,7 +367,7 @@ private slots:
         w.show();
         QVERIFY(waitForCheck(w));
         QTest::qWait(50);
-        QCOMPARE(w.statusHistory(), (QStringList{Downloading, FileDownload}));
+        QCOMPARE(w.statusHistory(), (QStringList{Downloading, FileDownload, FileOffered}));
         QVERIFY(m_shell.opened.isEmpty());
         const QString page = w.WebBrowser->toPlainText();
         QVERIFY2(page.contains(QStringLiteral("An update is offered.")) &&
@@ -366,6 +407,28 @@ private slots:
                                                   QStringLiteral("</td></tr></table>").repeated(3);
         QTest::newRow("unclosed and stray") << "<b>1 < 2</i><div>open"
                                             << "<b>1 &lt; 2<div>open</div></b>";
+        QTest::newRow("ordinary spans stay") << "<table><tr><th colspan=2>h</th></tr><tr><td "
+                                                "rowspan=2>a</td><td>b</td></tr><tr><td>c</td></tr></table>"
+                                             << "<table><tr><th colspan=\"2\">h</th></tr><tr><td "
+                                                "rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr>"
+                                                "</table>";
+        // A link is judged as the document reads it, with its references decoded, and it is
+        // written back from that value, so the document reads nothing else.
+        QTest::newRow("links hidden by references")
+            << "<a href=\"file&#58;///etc/passwd\">f</a><a href=\"javascript&#x3a;alert(1)\">j</a>"
+               "<a href=\"javascript&#X3A;x\">J</a><a href=\"javascript&colon;x\">c</a>"
+               "<a href=\"&#106;avascript:x\">d</a><a href=\"file&#0000058;/x\">z</a><a "
+               "href=\"file&#58/x\">s</a>"
+            << "<a>f</a><a>j</a><a>J</a><a>c</a><a>d</a><a>z</a><a>s</a>";
+        QTest::newRow("blanks and controls inside a scheme")
+            << "<a href=\"java&#9;script:x\">t</a><a href=\"jav&#x0A;ascript:x\">n</a><a "
+               "href=\"java\tscript:x\">r</a>"
+               "<a href=\"&#x200B;javascript:x\">z</a><a href=\"java script:x\">b</a>"
+               "<a href=\" &#x20;&#13; https://ok.example/a \">ok</a>"
+            << "<a>t</a><a>n</a><a>r</a><a>z</a><a>b</a><a href=\"https://ok.example/a\">ok</a>";
+        QTest::newRow("references that stay text")
+            << "<a href=\"/get?a=1&amp;b=2&#38;c&copy;d&#;e\">g</a>"
+            << "<a href=\"/get?a=1&amp;b=2&amp;c&amp;copy;d&amp;#;e\">g</a>";
         QTest::newRow("cut at the length")
             << QString(300000, QLatin1Char('a'))
             << QString(128 * 1024, QLatin1Char('a')) + "<p>[The rest of the page is not shown.]</p>";
@@ -375,6 +438,234 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, expected);
         QCOMPARE(BoundedPageHtml(page), expected);
+    }
+
+    // What a table costs to lay out is its grid (every row is filled up to the table's width,
+    // and a cell spanning rows pushes the cells below it aside), so the page's tables share a
+    // number of grid places: past it a cell loses its spans, and when even a plain cell or a
+    // row does not fit, the page ends there.
+    void tableGridsAreBounded_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<qint64>("maxGridArea");
+        QTest::addColumn<QString>("expected");
+        const QString cut = QStringLiteral("<p>[The rest of the page is not shown.]</p>");
+        QTest::newRow("spans that would widen past the bound are dropped")
+            << "<table><tr><td colspan=4>a</td><td colspan=16>b</td><td>c</td></tr></table>" << qint64(12)
+            << "<table><tr><td colspan=\"4\">a</td><td>b</td><td>c</td></tr></table>";
+        QTest::newRow("rows filled up to the width end the page")
+            << "<table><tr><td colspan=5>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>after"
+            << qint64(12) << "<table><tr><td colspan=\"5\">a</td></tr><tr><td>b</td></tr></table>" + cut;
+        QTest::newRow("cells pushed aside by rowspans above")
+            << "<table><tr><td rowspan=3>a</td><td rowspan=3>b</td></tr><tr><td colspan=5>c</td></tr></table>"
+            << qint64(12)
+            << "<table><tr><td rowspan=\"3\">a</td><td rowspan=\"3\">b</td></tr><tr><td>c</td></tr></table>";
+        QTest::newRow("the same span without rowspans above fits")
+            << "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=5>c</td></tr></table>" << qint64(12)
+            << "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=\"5\">c</td></tr></table>";
+        QTest::newRow("cells without a row make one")
+            << "<table><td colspan=3>a<td colspan=3>b<td>c</table>" << qint64(6)
+            << "<table><td colspan=\"3\">a</td><td colspan=\"3\">b</td></table>" + cut;
+        QTest::newRow("a nested table's places count twice")
+            << "<table><tr><td><table><tr><td colspan=6>x</td></tr></table></td></tr></table>" << qint64(12)
+            << "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>";
+        QTest::newRow("a span written twice counts its wider value")
+            << "<table><tr><td colspan=2 colspan=16>a</td></tr></table>" << qint64(12)
+            << "<table><tr><td>a</td></tr></table>";
+        QTest::newRow("the issue's page at the default bound")
+            << "<table>" +
+                   QStringLiteral("<tr>%1</tr>")
+                       .arg(QStringLiteral("<td rowspan=16 colspan=16>x</td>").repeated(99))
+                       .repeated(20) +
+                   "</table>"
+            << PageLimits().MaxGridArea
+            // The first row takes 1,584 columns; the second starts right of them (the cells above
+            // reach down into it), so each of its cells costs two rows' worth of columns.
+            << "<table><tr>" + QStringLiteral("<td rowspan=\"16\" colspan=\"16\">x</td>").repeated(99) +
+                   "</tr><tr>" + QStringLiteral("<td rowspan=\"16\" colspan=\"16\">x</td>").repeated(26) +
+                   "</tr></table>" + cut;
+    }
+    void tableGridsAreBounded()
+    {
+        QFETCH(QString, page);
+        QFETCH(qint64, maxGridArea);
+        QFETCH(QString, expected);
+        PageLimits limits;
+        limits.MaxGridArea = maxGridArea;
+        QCOMPARE(BoundedPageHtml(page, limits), expected);
+    }
+
+    // The pages that froze the window, and others made to cost the most that the rewriting
+    // lets through, are laid out whole in the real window. Their time and the peak memory are
+    // printed for the record; what is checked is the grid that the layout has to walk. The
+    // ceiling only guards against a hang.
+    void spannedTablesLayOutQuickly_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        const auto cells = [](int rows, int perRow, const QByteArray& cell) {
+            return "<table>" + ("<tr>" + cell.repeated(perRow) + "</tr>").repeated(rows) + "</table>";
+        };
+        const QByteArray spanned = "<td rowspan=16 colspan=16>x</td>";
+        QTest::newRow("20 rows of 99 cells 16 by 16") << cells(20, 99, spanned);
+        QTest::newRow("100 rows of 19 cells 16 by 16") << cells(100, 19, spanned);
+        QTest::newRow("1,000 rows of one cell 16 by 16") << cells(1000, 1, spanned);
+        QTest::newRow("rowspans only") << cells(20, 99, "<td rowspan=16>x</td>");
+        QTest::newRow("colspans only") << cells(20, 99, "<td colspan=16>x</td>");
+        QTest::newRow("ragged rows") << "<table><tr>" + QByteArray("<td>x</td>").repeated(1000) + "</tr>" +
+                                            QByteArray("<tr><td>x</td></tr>").repeated(999) + "</table>";
+        QTest::newRow("plain cells up to the cell limit") << cells(45, 44, "<td>x</td>");
+        QTest::newRow("a full table three tables deep") << "<table><tr><td><table><tr><td>" +
+                                                               cells(45, 44, "<td>x</td>") +
+                                                               "</td></tr></table></td></tr></table>";
+        QTest::newRow("many small spanned tables")
+            << cells(1, 2, "<td rowspan=16 colspan=16>x</td>").repeated(500);
+    }
+    void spannedTablesLayOutQuickly()
+    {
+        QFETCH(QByteArray, page);
+        FakeServer server(httpReply("200 OK", "Content-Type: text/html\r\n", page));
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (clearRefs.open(QIODevice::WriteOnly))
+            clearRefs.write("5"); // the peak starts again here
+        clearRefs.close();
+        const qint64 rssBefore = procStatusKiB("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = cpuMilliseconds();
+        QPointer<Frm_UpdateCheck> w = new Frm_UpdateCheck(nullptr, server.base());
+        w->show();
+        QVERIFY(waitForCheck(*w));
+        const QSizeF size = w->WebBrowser->document()->documentLayout()->documentSize();
+        QCoreApplication::processEvents(); // and painted
+        const qint64 ms = clock.elapsed();
+        const double cpuMs = cpuMilliseconds() - cpuBefore;
+        const qint64 area = gridArea(w->WebBrowser->document()->rootFrame());
+        qInfo("%d bytes: laid out in %lld ms (%.0f ms of processor time), peak memory +%lld KiB, "
+              "grid places %lld, %.0f x %.0f",
+              int(page.size()), ms, cpuMs, procStatusKiB("VmHWM:") - rssBefore, area, size.width(),
+              size.height());
+        QCOMPARE(w->statusHistory(), (QStringList{Downloading, DownloadComplete, DocumentComplete}));
+        QVERIFY(w->WebBrowser->toPlainText().contains(QLatin1Char('x')));
+        QVERIFY2(area <= PageLimits().MaxGridArea, qPrintable(QString::number(area)));
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        delete w;
+    }
+
+    // A server that sends a byte now and then is never silent long enough for the transfer's
+    // time-out: the whole check has a limit of its own and fails as against a silent server.
+    void tricklingServerIsStoppedAtTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("start"); // sent at once, then a byte every 100 ms
+        QTest::newRow("the page trickles")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n<p>");
+        QTest::newRow("the headers trickle") << QByteArray("HTTP/1.1 200 OK\r\nX-Slow: ");
+    }
+    void tricklingServerIsStoppedAtTheLimit()
+    {
+        QFETCH(QByteArray, start);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QPointer<QTcpSocket> peer;
+        QTimer drip;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            peer = server.nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, peer, [&] {
+                if (peer->readAll().contains("\r\n\r\n") && !drip.isActive()) {
+                    peer->write(start);
+                    drip.start(100);
+                }
+            });
+        });
+        connect(&drip, &QTimer::timeout, this, [&] {
+            if (peer)
+                peer->write("a");
+        });
+
+        QPointer<Frm_UpdateCheck> w =
+            new Frm_UpdateCheck(nullptr, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        w->setCheckTimeLimit(1500);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(waitForCheck(*w));
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(w->statusHistory(), (QStringList{Downloading, NavigateError}));
+        QVERIFY2(w->WebBrowser->toPlainText().contains(QStringLiteral("did not arrive within 1.5 seconds")),
+                 qPrintable(w->WebBrowser->toPlainText()));
+        QVERIFY2(ms >= 1400, qPrintable(QString::number(ms)));
+        // The window has let go of the server.
+        QTRY_VERIFY(!peer || peer->state() == QAbstractSocket::UnconnectedState);
+        delete w;
+    }
+
+    // A check that has ended is not failed later by its limit.
+    void limitEndsWithTheCheck()
+    {
+        FakeServer server(httpReply("200 OK", "Content-Type: text/plain\r\n", "up to date"));
+        Frm_UpdateCheck w(nullptr, server.base());
+        w.setCheckTimeLimit(300);
+        QVERIFY(waitForCheck(w));
+        QTest::qWait(600);
+        QCOMPARE(w.statusHistory(), (QStringList{Downloading, DownloadComplete, DocumentComplete}));
+    }
+
+    // The offered file is named by what the server says it is, never by the host; the status
+    // says that nothing is being fetched.
+    void offeredFileIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QByteArray>("redirectTo"); // empty: the offer is the update page's reply
+        QTest::addColumn<QString>("said");
+        const QByteArray binary = "Content-Type: application/octet-stream\r\n";
+        const auto offers = [](const QString& name) {
+            return QStringLiteral("The update page offers the file %1.").arg(name);
+        };
+        QTest::newRow("filename= without quotes")
+            << QByteArray(
+                   "Content-Type: text/html\r\nContent-Disposition: attachment; filename=setup.exe\r\n")
+            << QByteArray() << offers(QStringLiteral("setup.exe"));
+        QTest::newRow("quoted, with a blank and a semicolon")
+            << binary + "Content-Disposition: attachment; filename=\"new setup; 2.exe\"\r\n"
+            << QByteArray() << offers(QStringLiteral("new setup; 2.exe"));
+        QTest::newRow("filename* before filename, shown visibly")
+            << binary + "Content-Disposition: attachment; filename=\"plain.exe\"; "
+                        "filename*=UTF-8''t%C3%A4rvelon%20%E2%80%AEexe.zip\r\n"
+            << QByteArray() << offers(QStringLiteral("t\u00e4rvelon <U+202E>exe.zip"));
+        QTest::newRow("filename* in Latin-1")
+            << binary + "Content-Disposition: attachment; filename*=ISO-8859-1'de'%E4nderung.bin\r\n"
+            << QByteArray() << offers(QStringLiteral("\u00e4nderung.bin"));
+        QTest::newRow("filename* of another charset gives way")
+            << binary +
+                   "Content-Disposition: attachment; filename*=KOI8-R''%C1.bin; filename=\"fallback.bin\"\r\n"
+            << QByteArray() << offers(QStringLiteral("fallback.bin"));
+        QTest::newRow("folders left out, invisible characters shown")
+            << binary + "Content-Disposition: attachment; "
+                        "filename=\"..\\\\..\\\\evil\\\\\xE3\x85\xA4run\tx.sh\"\r\n"
+            << QByteArray() << offers(QStringLiteral("<U+3164>run<U+0009>x.sh"));
+        QTest::newRow("the address's last segment")
+            << QByteArray("Location: /get/tarvelon-2.1.tar.gz\r\n") << QByteArray("/get/tarvelon-2.1.tar.gz")
+            << offers(QStringLiteral("tarvelon-2.1.tar.gz"));
+        QTest::newRow("no name anywhere") << binary + "Content-Disposition: attachment; filename=\"..\"\r\n"
+                                          << QByteArray() << QStringLiteral("The update page offers a file.");
+    }
+    void offeredFileIsNamed()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, redirectTo);
+        QFETCH(QString, said);
+        FakeServer server(redirectTo.isEmpty() ? httpReply("200 OK", headers, QByteArray(100, '\x7f'))
+                                               : httpReply("302 Found", headers, QByteArray()));
+        if (!redirectTo.isEmpty())
+            server.routes.insert(redirectTo, httpReply("200 OK", "Content-Type: application/octet-stream\r\n",
+                                                       QByteArray(100, '\x7f')));
+        Frm_UpdateCheck w(nullptr, server.base());
+        QVERIFY(waitForCheck(w));
+        QTest::qWait(50);
+        QCOMPARE(w.statusHistory(), (QStringList{Downloading, FileDownload, FileOffered}));
+        QCOMPARE(w.Lbl_Status->text(), FileOffered);
+        const QString page = w.WebBrowser->toPlainText();
+        QVERIFY2(page.contains(said), qPrintable(page));
+        QVERIFY2(!page.contains(QStringLiteral("127.0.0.1")), qPrintable(page));
+        QVERIFY(m_shell.opened.isEmpty());
     }
 
     void checkAgainAsksAgainAndEscapeCloses()
@@ -398,9 +689,12 @@ private slots:
     {
         FakeServer server(
             httpReply("200 OK", "Content-Type: text/html\r\n",
-                      "<a href=\"/download/new.html\">new</a><img src=\"file:///etc/hostname\">"));
+                      "<a href=\"/download/new.html\">new</a><img src=\"file:///etc/hostname\">"
+                      "<a href=\"file&#58;///etc/passwd\">p</a><a href=\"javascript&#x3a;x\">j</a>"));
         Frm_UpdateCheck w(nullptr, server.base());
         QVERIFY(waitForCheck(w));
+        // The page's document holds no link but the web page's.
+        QCOMPARE(anchorsOf(*w.WebBrowser->document()), QStringList{QStringLiteral("/download/new.html")});
         emit w.WebBrowser->anchorClicked(QUrl(QStringLiteral("/download/new.html")));
         emit w.WebBrowser->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
         emit w.WebBrowser->anchorClicked(QUrl(QStringLiteral("javascript:alert(1)")));

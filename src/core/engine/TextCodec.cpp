@@ -56,8 +56,36 @@ QString fromAnsi(const QByteArray& bytes)
 
 namespace {
 
+// Unicode's Default_Ignorable_Code_Point set (Unicode 15, the same in ICU 72): characters a
+// renderer draws as nothing even when they are not format characters, such as the Hangul
+// fillers and the variation selectors. Unassigned points of the set are in it too, so that a
+// font made later cannot make them visible in one place and not in another.
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+constexpr CodeRange kDefaultIgnorable[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+bool isDefaultIgnorable(char32_t c)
+{
+    // Plain ASCII names, the most common ones, are below the first range.
+    if (c < kDefaultIgnorable[0].first)
+        return false;
+    for (const CodeRange& r : kDefaultIgnorable)
+        if (c >= r.first && c <= r.last)
+            return true;
+    return false;
+}
+
 bool shownAsCode(char32_t c)
 {
+    if (isDefaultIgnorable(c))
+        return true;
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Other_Format:

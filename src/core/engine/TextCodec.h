@@ -26,10 +26,11 @@ bool isValidUtf8(const QByteArray& bytes);
 QString fromWindows1252(const QByteArray& bytes);
 
 // A name as it may be shown in a list or a message: every character that is invisible or moves
-// the text around it (control characters such as line breaks, escape and delete, and format
-// characters such as the right-to-left override) is written as its code, "<U+202E>", so that a
-// name cannot break a list row or pretend to be another name. Only for showing: the name itself
-// is stored and written unchanged.
+// the text around it is written as its code, "<U+202E>": control characters (line breaks,
+// escape, delete), format characters (the right-to-left override) and every other character
+// that Unicode lets a renderer draw as nothing (Hangul fillers, variation selectors, the
+// combining grapheme joiner). So a name cannot break a list row or pose as another name. Only
+// for showing: the name itself is stored and written unchanged.
 QString VisibleText(const QString& text);
 
 } // namespace tvl
