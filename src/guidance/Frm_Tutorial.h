@@ -39,6 +39,7 @@ struct TutorialActions {
     std::function<bool()> waitHelper;
     std::function<void()> endHelper; // ends a helper still waiting for a dialog that did not come
     std::function<void()> stopHelper;                    // asks a helper at work to end, without waiting
+    std::function<bool()> helperGaveUp;                  // the helper ended without playing all its commands
     std::function<std::optional<QPoint>()> assistantPos; // nothing without a character
     std::function<int()> assistantWidth;
     std::function<void(QPoint to, bool jump)> moveAssistant;
@@ -143,6 +144,8 @@ private:
     bool stopping() const;
     // The lesson's window or state is gone from under it: it stops and says so.
     void lost();
+    // The helper gave up on its dialog, which nobody answers now: the lesson stops and says so.
+    void helperFailed();
     // Closes the dialogs and questions the lesson opened, so that their waits return.
     void closeLessonDialogs();
     // Closes, as they show, the questions and dialogs a stopped lesson still opens (eventFilter).
@@ -165,6 +168,9 @@ private:
     bool m_lessonActive = false; // from Play until the lesson has unwound
     bool m_stopAsked = false;    // a stop that is not the keyboard's (Stop, a close, a lost window)
     bool m_lost = false;
+    bool m_helperFailed = false;
+    // Looks at the helper while the lesson may be held inside the dialog the helper is to answer.
+    QTimer* m_helperWatch = nullptr;
     bool m_closeAfterStop = false;
     std::optional<ProgramOptions> m_userOptions;
     QPoint m_savedAssistant;
