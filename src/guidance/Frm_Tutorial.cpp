@@ -264,7 +264,7 @@ Frm_Tutorial::~Frm_Tutorial()
 {
     // Only when the main window goes while a lesson plays: give back what can be given.
     if (m_lessonActive)
-        restoreAfterLesson();
+        restoreAfterLesson(true);
     UnhookKeyboard();
     if (KeyboardHandler() == this)
         SetKeyboardHandler(nullptr);
@@ -515,6 +515,9 @@ void Frm_Tutorial::Play()
     if (Cmb_Lesson->currentIndex() == 2)
         Opts.PromptCalculate = true;
     m_host->setInTutorial(true);
+    m_userToolWindows.clear();
+    for (QWidget* tool : m_host->toolWindows())
+        m_userToolWindows << tool;
     m_dialogs = std::make_unique<HelperDialogPreparer>(this);
     m_helperWatch->start();
     if (!stopping()) {
@@ -588,7 +591,7 @@ void Frm_Tutorial::tStop()
     closeLessonDialogs();
 }
 
-void Frm_Tutorial::restoreAfterLesson()
+void Frm_Tutorial::restoreAfterLesson(bool closingDown)
 {
     // What a click of the lesson still opens while it is given back is nobody's to answer.
     m_stopAsked = true;
@@ -597,6 +600,17 @@ void Frm_Tutorial::restoreAfterLesson()
     m_dialogs.reset();
     showStopped();
     m_actions.endHelper();
+    if (!closingDown) {
+        // The user's are told by their identity; a window that has gone meanwhile is skipped.
+        QList<QPointer<QWidget>> tools;
+        for (QWidget* tool : m_host->toolWindows())
+            if (!m_userToolWindows.contains(tool))
+                tools << tool;
+        for (const QPointer<QWidget>& tool : tools)
+            if (tool)
+                m_host->closeToolWindow(tool);
+    }
+    m_userToolWindows.clear();
     m_host->newSession();
     m_host->setInTutorial(false);
     if (m_userOptions) {

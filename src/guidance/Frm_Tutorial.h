@@ -153,8 +153,9 @@ private:
     static bool waitsInALoop(const QWidget* w);
     // The player's stopped look: caption, marker, no key watcher, window restored, assistant quiet.
     void showStopped();
-    // Gives back input, window, session and options once the lesson has unwound.
-    void restoreAfterLesson();
+    // Gives back input, window, session and options once the lesson has unwound; the tool
+    // windows it opened close, unless the main window is going (closingDown).
+    void restoreAfterLesson(bool closingDown = false);
     void removeOutput(const QString& relative);
     void removeExtracted(const QString& relativeFolder);
 
@@ -171,6 +172,8 @@ private:
     bool m_helperFailed = false;
     // Looks at the helper while the lesson may be held inside the dialog the helper is to answer.
     QTimer* m_helperWatch = nullptr;
+    // The tool windows open when the lesson started: they are the user's.
+    QList<QPointer<QWidget>> m_userToolWindows;
     bool m_closeAfterStop = false;
     std::optional<ProgramOptions> m_userOptions;
     QPoint m_savedAssistant;

@@ -83,6 +83,8 @@ public:
     void selectEncryptedRows(const QList<int>&) override {}
     void selectAllEncryptedRows() override {}
     void closeConverter() override {}
+    QList<QWidget*> toolWindows() const override { return tools; }
+    void closeToolWindow(QWidget* w) override { closedTools << w; }
     void optionsRestored() override
     {
         ++restored;
@@ -104,6 +106,8 @@ public:
     bool optionsOpen = true;
     int restored = 0;
     std::function<void()> onRestored; // the options window the lesson left open goes
+    QList<QWidget*> tools;
+    QList<QWidget*> closedTools;
 };
 
 // What the player did, in order.

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using namespace tvl;
@@ -253,6 +254,74 @@ private slots:
         QVERIFY(playerAlive);
         QVERIFY(!player->isLessonActive());
         QTRY_VERIFY(!window);
+    }
+
+    // A lesson given back closes the image converter it opened itself, without asking about
+    // the pictures it put in its list; a converter the user had open before Play stays.
+    void givenBackClosesTheConverterItOpened_data()
+    {
+        QTest::addColumn<bool>("usersConverter");
+        QTest::newRow("opened by the lesson") << false;
+        QTest::newRow("open before Play") << true;
+    }
+    void givenBackClosesTheConverterItOpened()
+    {
+        QFETCH(bool, usersConverter);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        w.show();
+        const QString picture = test::writeBmp(env.path(QStringLiteral("picture.bmp")), 40, 30);
+        QPointer<Frm_ImgConverter> users;
+        if (usersConverter) {
+            w.mnu_ImgConverter->trigger();
+            users = qobject_cast<Frm_ImgConverter*>(TutorialTargets::imageConverter());
+            QVERIFY(users);
+            users->AddImages({picture});
+        }
+        MainTutorialHost* host = hostOf(w);
+        QWidget* converterButton = w.findChild<QToolBar*>(QStringLiteral("Tlbr"))
+                                       ->widgetForAction(w.toolbarButton(Command::ImgConverter));
+        QVERIFY(converterButton);
+        QPointer<Frm_ImgConverter> lessons;
+        Frm_Tutorial* tut = nullptr;
+        auto onSay = [&](const QString& t) {
+            if (!t.startsWith(QStringLiteral("Now, we have to Add the Image file")))
+                return;
+            // The helper's answer to the add dialog, then a stop key.
+            lessons = qobject_cast<Frm_ImgConverter*>(TutorialTargets::imageConverter());
+            if (lessons)
+                lessons->AddImages({picture});
+            tut->CaughtEscape();
+        };
+        TutorialActions a = quietActions(onSay);
+        // The lesson's click lands where its pointer went: on the toolbar's converter button.
+        QPoint at;
+        a.moveMouse = [&](QPoint to, int, int) {
+            at = to;
+            return true;
+        };
+        a.leftButton = [&](int kind) {
+            const std::optional<QRect> r = host->targetRect(LessonTarget::ToolbarImageConverter);
+            if (kind == 0 && r && r->center() == at)
+                QTest::mouseClick(converterButton, Qt::LeftButton);
+        };
+        Frm_Tutorial player(host, &w, a);
+        tut = &player;
+        player.Img_Btn_Click(2);
+        QVERIFY(lessons);
+        QVERIFY(!player.isLessonActive());
+        if (usersConverter) {
+            QCOMPARE(lessons.data(), users.data());
+            QVERIFY(users->isVisible());
+            QVERIFY(users->rowPaths().contains(picture));
+        } else {
+            QTRY_VERIFY(!lessons);
+            QVERIFY(!TutorialTargets::imageConverter());
+        }
+        QVERIFY(!p.saw(QStringLiteral("The List is not empty")));
+        if (users)
+            delete users.data();
     }
 
     // Play asks before it throws unsaved work away; No keeps everything as it was.
