@@ -324,6 +324,50 @@ private slots:
             delete users.data();
     }
 
+    // The options window freed while its OK waits in the question to calculate (the options
+    // put back after a lesson, or its own Cancel clicked meanwhile): the handler, back from
+    // the question, finds its window gone and neither touches it nor applies anything.
+    void optionsWindowClosedWhileItsOkAsks_data()
+    {
+        QTest::addColumn<bool>("byRestore");
+        QTest::newRow("options put back after a lesson") << true;
+        QTest::newRow("its own Cancel") << false;
+    }
+    void optionsWindowClosedWhileItsOkAsks()
+    {
+        QFETCH(bool, byRestore);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.PromptCalculate = true;
+        const ProgramOptions users = Opts;
+        Frm_Main w;
+        w.show();
+        w.showOptions();
+        QPointer<Frm_Options> d = w.optionsHost()->dialog();
+        QVERIFY(d);
+        w.Calculated = true;
+        auto* s = d->findChild<QSlider*>(QStringLiteral("Sldr_StegoStrength"));
+        s->setValue(s->value() == s->minimum() ? s->maximum() : s->minimum());
+        p.answerIndex(1); // Calculate Now
+        p.whileOpen([&] {
+            if (byRestore) {
+                // What giving a lesson back does.
+                Opts = users;
+                hostOf(w)->optionsRestored();
+            } else {
+                d->findChild<QPushButton*>(QStringLiteral("Cmd_Cancel"))->click();
+            }
+            // The question's own loop lets the window's deferred deletion through.
+            QTest::qWait(20);
+        });
+        d->Cmd_Ok_Click();
+        QVERIFY(p.saw(QStringLiteral("A change has been made to the Encryption or Stegosystem options.")));
+        QVERIFY(!d);
+        QVERIFY(Opts == users);
+        // Neither calculated again nor reset.
+        QVERIFY(w.Calculated);
+    }
+
     // Play asks before it throws unsaved work away; No keeps everything as it was.
     void playAsksBeforeDiscarding()
     {
