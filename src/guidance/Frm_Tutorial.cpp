@@ -43,6 +43,8 @@ constexpr quint32 kTargetWaitMs = 10000;
 constexpr quint32 kIdleStateWaitMs = 30000;
 // A pass that took longer than this held a dialog or a question: not idle time.
 constexpr quint32 kLongPassMs = 1000;
+// How often the lesson looks whether its helper has given up.
+constexpr int kHelperWatchMs = 200;
 
 QPointer<Frm_Tutorial> g_current;
 QString g_helperPath;
@@ -181,6 +183,7 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     a.waitHelper = [] { return WaitHelperDone(); };
     a.endHelper = [] { EndRunningHelper(); };
     a.stopHelper = [] { AskRunningHelperToEnd(); };
+    a.helperGaveUp = [] { return HelperGaveUp(); };
     a.assistantPos = []() -> std::optional<QPoint> {
         if (!AgentChar)
             return std::nullopt;
@@ -226,6 +229,7 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.waitHelper, real.waitHelper);
     pick(m_actions.endHelper, real.endHelper);
     pick(m_actions.stopHelper, real.stopHelper);
+    pick(m_actions.helperGaveUp, real.helperGaveUp);
     pick(m_actions.assistantPos, real.assistantPos);
     pick(m_actions.assistantWidth, real.assistantWidth);
     pick(m_actions.moveAssistant, real.moveAssistant);
@@ -244,6 +248,14 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     }
     buildUi();
     Form_Load();
+    // A timer, not the lesson's own waits: a dialog the helper gave up on holds the lesson
+    // inside the dialog's loop, where only events come.
+    m_helperWatch = new QTimer(this);
+    m_helperWatch->setInterval(kHelperWatchMs);
+    connect(m_helperWatch, &QTimer::timeout, this, [this] {
+        if (m_actions.helperGaveUp())
+            helperFailed();
+    });
     // The player there is: the main window asks it whether a lesson plays.
     g_current = this;
 }
@@ -252,7 +264,7 @@ Frm_Tutorial::~Frm_Tutorial()
 {
     // Only when the main window goes while a lesson plays: give back what can be given.
     if (m_lessonActive)
-        restoreAfterLesson();
+        restoreAfterLesson(true);
     UnhookKeyboard();
     if (KeyboardHandler() == this)
         SetKeyboardHandler(nullptr);
@@ -486,6 +498,7 @@ void Frm_Tutorial::Play()
     m_lessonActive = true;
     m_stopAsked = false;
     m_lost = false;
+    m_helperFailed = false;
     m_playing = true;
     // A stop left over is forgotten before the stop keys are watched, so that a key pressed
     // from now on counts.
@@ -502,7 +515,11 @@ void Frm_Tutorial::Play()
     if (Cmb_Lesson->currentIndex() == 2)
         Opts.PromptCalculate = true;
     m_host->setInTutorial(true);
+    m_userToolWindows.clear();
+    for (QWidget* tool : m_host->toolWindows())
+        m_userToolWindows << tool;
     m_dialogs = std::make_unique<HelperDialogPreparer>(this);
+    m_helperWatch->start();
     if (!stopping()) {
         m_actions.blockInput(true);
         showMinimized();
@@ -527,9 +544,14 @@ void Frm_Tutorial::Play()
     // The lesson has unwound: nothing of it is on the stack any more, so what it used (the
     // options window, the session, the rows) can go now.
     const bool lostWindow = m_lost;
+    const bool helperGaveUp = m_helperFailed;
     restoreAfterLesson();
     QPointer<Frm_Tutorial> self(this);
-    if (lostWindow)
+    if (helperGaveUp)
+        prompter().message(QStringLiteral("The Tutorial Lesson was stopped: a dialog it works with could not "
+                                          "be answered in time."),
+                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+    else if (lostWindow)
         prompter().message(QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it works "
                                           "with has been closed."),
                            MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
@@ -569,14 +591,26 @@ void Frm_Tutorial::tStop()
     closeLessonDialogs();
 }
 
-void Frm_Tutorial::restoreAfterLesson()
+void Frm_Tutorial::restoreAfterLesson(bool closingDown)
 {
     // What a click of the lesson still opens while it is given back is nobody's to answer.
     m_stopAsked = true;
+    m_helperWatch->stop();
     watchStopDialogs(true);
     m_dialogs.reset();
     showStopped();
     m_actions.endHelper();
+    if (!closingDown) {
+        // The user's are told by their identity; a window that has gone meanwhile is skipped.
+        QList<QPointer<QWidget>> tools;
+        for (QWidget* tool : m_host->toolWindows())
+            if (!m_userToolWindows.contains(tool))
+                tools << tool;
+        for (const QPointer<QWidget>& tool : tools)
+            if (tool)
+                m_host->closeToolWindow(tool);
+    }
+    m_userToolWindows.clear();
     m_host->newSession();
     m_host->setInTutorial(false);
     if (m_userOptions) {
@@ -595,6 +629,7 @@ void Frm_Tutorial::restoreAfterLesson()
         WritePStatus(PlayerStatus::Playing);
     m_stopAsked = false;
     m_lost = false;
+    m_helperFailed = false;
     m_lessonActive = false;
     watchStopDialogs(false);
 }
@@ -651,6 +686,16 @@ bool Frm_Tutorial::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void Frm_Tutorial::helperFailed()
+{
+    // A stop already asked for (or the helper ended by this program) explains itself.
+    if (!m_lessonActive || m_stopAsked || m_actions.stopRequested())
+        return;
+    m_helperFailed = true;
+    qWarning("tutorial: the helper ended without finishing its commands");
+    tStop();
 }
 
 void Frm_Tutorial::lost()
@@ -821,7 +866,12 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
         break;
     }
     case LessonOp::WaitHelper:
-        m_actions.waitHelper();
+        if (!m_actions.waitHelper() && !stopping()) {
+            // Given up, gone, or past the lesson's bound: the dialog it was to answer waits
+            // for nobody.
+            m_actions.endHelper();
+            helperFailed();
+        }
         break;
     case LessonOp::Until: {
         const quint32 t0 = clock().tickCount();

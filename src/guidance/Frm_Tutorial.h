@@ -39,6 +39,7 @@ struct TutorialActions {
     std::function<bool()> waitHelper;
     std::function<void()> endHelper; // ends a helper still waiting for a dialog that did not come
     std::function<void()> stopHelper;                    // asks a helper at work to end, without waiting
+    std::function<bool()> helperGaveUp;                  // the helper ended without playing all its commands
     std::function<std::optional<QPoint>()> assistantPos; // nothing without a character
     std::function<int()> assistantWidth;
     std::function<void(QPoint to, bool jump)> moveAssistant;
@@ -143,6 +144,8 @@ private:
     bool stopping() const;
     // The lesson's window or state is gone from under it: it stops and says so.
     void lost();
+    // The helper gave up on its dialog, which nobody answers now: the lesson stops and says so.
+    void helperFailed();
     // Closes the dialogs and questions the lesson opened, so that their waits return.
     void closeLessonDialogs();
     // Closes, as they show, the questions and dialogs a stopped lesson still opens (eventFilter).
@@ -150,8 +153,9 @@ private:
     static bool waitsInALoop(const QWidget* w);
     // The player's stopped look: caption, marker, no key watcher, window restored, assistant quiet.
     void showStopped();
-    // Gives back input, window, session and options once the lesson has unwound.
-    void restoreAfterLesson();
+    // Gives back input, window, session and options once the lesson has unwound; the tool
+    // windows it opened close, unless the main window is going (closingDown).
+    void restoreAfterLesson(bool closingDown = false);
     void removeOutput(const QString& relative);
     void removeExtracted(const QString& relativeFolder);
 
@@ -165,6 +169,11 @@ private:
     bool m_lessonActive = false; // from Play until the lesson has unwound
     bool m_stopAsked = false;    // a stop that is not the keyboard's (Stop, a close, a lost window)
     bool m_lost = false;
+    bool m_helperFailed = false;
+    // Looks at the helper while the lesson may be held inside the dialog the helper is to answer.
+    QTimer* m_helperWatch = nullptr;
+    // The tool windows open when the lesson started: they are the user's.
+    QList<QPointer<QWidget>> m_userToolWindows;
     bool m_closeAfterStop = false;
     std::optional<ProgramOptions> m_userOptions;
     QPoint m_savedAssistant;

@@ -100,6 +100,11 @@ public:
     virtual void selectAllEncryptedRows() = 0;
     // Closes the image converter (its close box).
     virtual void closeConverter() = 0;
+    // The tool windows open now (the image converter), so that a lesson given back can close
+    // those it opened and leave the user's.
+    virtual QList<QWidget*> toolWindows() const = 0;
+    // Closes one of them without its questions: what it holds is the lesson's.
+    virtual void closeToolWindow(QWidget* w) = 0;
 
     // The options were put back after a lesson: the main window shows them again (key
     // masking, sorting, assistant) and drops windows the lesson left open on them.

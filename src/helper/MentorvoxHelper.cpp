@@ -29,13 +29,20 @@ struct Run {
     const HelperEnvironment& env;
     bool fastForward = false;
     MouseHost host;
+    // The run ended before its commands were played, for a reason of its own (not a stop).
+    bool gaveUp = false;
 
     // Returns false when the run must end here (the reason is set).
-    bool fail(const QString& why)
+    bool end(const QString& why)
     {
         if (env.Reason)
             *env.Reason = why;
         return false;
+    }
+    bool fail(const QString& why)
+    {
+        gaveUp = true;
+        return end(why);
     }
 
     void pumpFor(quint32 ms)
@@ -71,8 +78,8 @@ struct Run {
     bool stop()
     {
         if (g_terminate)
-            return fail(QStringLiteral("ended by the main program"));
-        return IsStopRequested() ? fail(QStringLiteral("a stop was requested")) : true;
+            return end(QStringLiteral("ended by the main program"));
+        return IsStopRequested() ? end(QStringLiteral("a stop was requested")) : true;
     }
 
     bool play(const QString& text)
@@ -190,6 +197,12 @@ int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
         if (!env.KeysRead || !env.KeysRead())
             run.pumpFor(kGiveBackDelayMs);
         env.Keyboard->giveBack();
+    }
+    if (run.gaveUp) {
+        // The main program must not take this for a finished run: the dialog it opened for
+        // these commands waits for an answer that will not come.
+        SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::GaveUp)));
+        return 1;
     }
     EndHelper();
     return 0;

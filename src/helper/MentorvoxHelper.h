@@ -28,6 +28,7 @@ struct HelperEnvironment {
     std::function<bool()> KeysRead = [] { return awaitKeysRead(5000); };
     // Lets pending events through once, briefly.
     std::function<void()> Pump;
+    // The main program gives its own (HelperFindTimeFromEnvironment).
     qint32 FindTimeoutMs = 5000;
     qint32 FocusTimeoutMs = 3000;
     // Why the run ended early, for the log; empty after a normal end.
@@ -36,8 +37,10 @@ struct HelperEnvironment {
 
 // Plays a helper command line (the whole text after the program name): writes "hStatus" = "1",
 // finds each command's window by caption or id, waits, moves, clicks, drags or types, and
-// writes "2" at the end, also when a window is not found, a command cannot be read or a stop
-// is requested. An empty command line leaves "1". Returns the program's exit code.
+// writes "2" at the end, also when a stop is requested or the main program ends the run. A run
+// that gives up (a window not found within FindTimeoutMs, a command that cannot be read or
+// played) writes "3" and returns 1. An empty command line leaves "1". Returns the program's
+// exit code.
 int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env);
 
 // "hStatus" = "2": the main program's wait for this run ends.

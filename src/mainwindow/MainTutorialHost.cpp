@@ -1,5 +1,6 @@
 #include "MainTutorialHost.h"
 
+#include "Frm_ImgConverter.h"
 #include "Frm_Main.h"
 #include "Frm_Options.h"
 #include "Frm_Tutorial.h"
@@ -207,6 +208,23 @@ void MainTutorialHost::closeConverter()
 {
     if (QWidget* conv = TutorialTargets::imageConverter())
         conv->close();
+}
+
+QList<QWidget*> MainTutorialHost::toolWindows() const
+{
+    QList<QWidget*> tools;
+    if (QWidget* conv = TutorialTargets::imageConverter())
+        tools << conv;
+    return tools;
+}
+
+void MainTutorialHost::closeToolWindow(QWidget* w)
+{
+    // The pictures the lesson put in the list are the lesson's: the question whether to lose
+    // them is not the user's to answer. A conversion still running is asked to stop instead.
+    if (auto* conv = qobject_cast<Frm_ImgConverter*>(w); conv && !conv->converting())
+        conv->LstView_Contents->clear();
+    w->close();
 }
 
 void MainTutorialHost::optionsRestored()

@@ -37,6 +37,8 @@ public:
     void selectEncryptedRows(const QList<int>& rows) override;
     void selectAllEncryptedRows() override;
     void closeConverter() override;
+    QList<QWidget*> toolWindows() const override;
+    void closeToolWindow(QWidget* w) override;
     void optionsRestored() override;
 
 protected:

@@ -266,6 +266,7 @@ void Frm_Options::Cmd_Ok_Click()
         return;
     }
     ProgramOptions& o = Opts;
+    const ProgramOptions unapplied = o;
     const SpaceInputs before = SpaceInputs::of(o);
 
     for (const auto* list : {&m_checksBeforeSliders, &m_checksAfterSliders})
@@ -296,6 +297,13 @@ void Frm_Options::Cmd_Ok_Click()
         o.StartPt = quint8(start);
     const bool stegoChanged = !(SpaceInputs::of(o) == before);
 
+    // The question and the calculation let events through: whatever closes this window
+    // meanwhile (a lesson given back puts the user's options back and cancels it) may free it.
+    // The handler finds its window again after each wait, and one closed meanwhile has nothing
+    // left to apply.
+    const QPointer<Frm_Options> self(this);
+    auto gone = [&self] { return !self || self->m_unloaded; };
+    const ProgramOptions applied = o;
     int answer = 0;
     if (m_host && m_host->calculated() && stegoChanged && o.PromptCalculate) {
         bool doNotShow = false;
@@ -305,6 +313,13 @@ void Frm_Options::Cmd_Ok_Click()
                            "In order to Encrypt, you must Calculate the Useable Space first."),
             {{1, QStringLiteral("&OK")}, {0, QStringLiteral("&Calculate Now")}}, MsgIcon::Information,
             &doNotShow, false);
+        if (gone()) {
+            // Closed while it asked, before anything was saved: what it put in memory goes,
+            // unless whoever closed it has put options of their own there.
+            if (Opts == applied)
+                Opts = unapplied;
+            return;
+        }
         o.PromptCalculate = !doNotShow;
         saveOptionsOrWarn();
     }
@@ -313,7 +328,11 @@ void Frm_Options::Cmd_Ok_Click()
             m_preview.stop();
             hide();
             QCoreApplication::processEvents();
+            if (gone())
+                return;
             m_host->calculateNow();
+            if (gone())
+                return;
         } else {
             m_host->resetCalculated();
         }

@@ -409,6 +409,72 @@ private slots:
         QVERIFY(why.contains(QLatin1String("missing")));
     }
 
+    // The lesson hears that the helper started last gave up: by its "3" (at once, while it may
+    // still be ending) or by its end without a "2". A "2" is a finished run.
+    void helperGivingUpIsHeard_data()
+    {
+        const QByteArray write =
+            "mkdir -p \"$XDG_CONFIG_HOME/Tarvelon\"\n"
+            "printf '[Mentorvox]\\nhStatus=%s\\n' > \"$XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini\"\n";
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("gaveUp");
+        QTest::newRow("reports 3") << (QByteArray(write).replace("%s", "3") + "sleep 3\n") << true;
+        QTest::newRow("ends without a word") << QByteArray("exit 0\n") << true;
+        QTest::newRow("reports 1 and ends") << QByteArray(write).replace("%s", "1") << true;
+        QTest::newRow("reports 2 and ends") << QByteArray(write).replace("%s", "2") << false;
+    }
+    void helperGivingUpIsHeard()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, gaveUp);
+        setClock(nullptr);
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("helper.sh"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec >/dev/null 2>&1\n" + body);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Started after the helper, whose start first waits for an earlier one to end.
+        QVERIFY(RunHelper(script, {QStringLiteral("k_1_X_0_0_a_1_5_0")}));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(WaitHelperDone(20000, 20000), !gaveUp);
+        // A "3" is heard without waiting for the program's end.
+        QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(HelperGaveUp(), gaveUp);
+    }
+
+    // The real helper searches as long as the lesson tells it to, then gives up and says so; a
+    // helper this program ends itself (the next one starts, the lesson stops) has not given up.
+    void realHelperSearchesForTheLessonsFindTime()
+    {
+        setClock(nullptr);
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+        QVERIFY(QFileInfo::exists(helper));
+        SetHelperFindTimeMs(300);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
+        QVERIFY(!WaitHelperDone(20000, 20000));
+        // Well before the helper's own 5 s.
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("3"));
+        QVERIFY(HelperGaveUp());
+
+        // Longer than the helper's own 5 s: still searching after it, until ended here.
+        SetHelperFindTimeMs(60000);
+        QVERIFY(RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
+        QTRY_COMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
+        QTest::qWait(5500);
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
+        QVERIFY(!HelperGaveUp());
+        EndRunningHelper();
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+        QVERIFY(!HelperGaveUp());
+        SetHelperFindTimeMs(0);
+    }
+
     // A helper still searching for a dialog that never came is ended when the next one starts:
     // only one may run at a time, and the next one must not be turned away (nor its wait ended
     // by the earlier one's late "2").

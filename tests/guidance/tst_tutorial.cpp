@@ -83,6 +83,8 @@ public:
     void selectEncryptedRows(const QList<int>&) override {}
     void selectAllEncryptedRows() override {}
     void closeConverter() override {}
+    QList<QWidget*> toolWindows() const override { return tools; }
+    void closeToolWindow(QWidget* w) override { closedTools << w; }
     void optionsRestored() override
     {
         ++restored;
@@ -104,6 +106,8 @@ public:
     bool optionsOpen = true;
     int restored = 0;
     std::function<void()> onRestored; // the options window the lesson left open goes
+    QList<QWidget*> tools;
+    QList<QWidget*> closedTools;
 };
 
 // What the player did, in order.
@@ -799,6 +803,66 @@ private slots:
     }
 
     // The lists are wide enough for every lesson's and step's whole name.
+    // The helper gives up on its dialog (it did not open within the helper's find time): the
+    // lesson stops with its message instead of waiting for ever, also when the dialog opens
+    // late and holds the lesson's wait in its own loop; the dialog is closed, input given back.
+    void helperGivingUpStopsWithAMessage_data()
+    {
+        QTest::addColumn<bool>("dialogOpensLate");
+        QTest::newRow("gave up before its dialog") << false;
+        QTest::newRow("its dialog opens after it gave up") << true;
+    }
+    void helperGivingUpStopsWithAMessage()
+    {
+        QFETCH(bool, dialogOpensLate);
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeHost host;
+        Recorder rec;
+        TutorialActions a = rec.actions();
+        a.pump = [] { QCoreApplication::processEvents(); };
+        bool gaveUp = false;
+        bool closedByTheStop = false;
+        bool inputBlocked = false;
+        a.blockInput = [&](bool on) {
+            inputBlocked = on;
+            return true;
+        };
+        a.helperGaveUp = [&] { return gaveUp; };
+        Frm_Tutorial* player = nullptr;
+        a.waitHelper = [&] {
+            if (player->Cmb_Step->currentIndex() != 1)
+                return true;
+            gaveUp = true;
+            if (dialogOpensLate) {
+                // The wait for the helper is where the late dialog's loop runs.
+                QDialog late;
+                late.setWindowTitle(QStringLiteral("Load Key Image"));
+                QTimer::singleShot(5000, &late, [&late] { late.done(2); });
+                QElapsedTimer t;
+                t.start();
+                closedByTheStop = late.exec() == QDialog::Rejected && t.elapsed() < 5000;
+            }
+            return false;
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        player = &w;
+        choose(w, 0, 1);
+        w.Img_Btn_Click(2);
+        QVERIFY(gaveUp);
+        if (dialogOpensLate)
+            QVERIFY(closedByTheStop);
+        QVERIFY(prompter.saw(QStringLiteral(
+            "The Tutorial Lesson was stopped: a dialog it works with could not be answered in time.")));
+        QVERIFY(!prompter.saw(QStringLiteral("has been closed")));
+        QVERIFY(!w.isPlaying());
+        QVERIFY(!w.isLessonActive());
+        QVERIFY(!inputBlocked);
+        QVERIFY(!host.inTutorial);
+        QCOMPARE(host.restored, 1);
+        QCOMPARE(w.Cmb_Step->currentIndex(), 1);
+    }
+
     void listsShowWholeNames()
     {
         test::TestEnv env;

@@ -103,27 +103,31 @@ private slots:
 
     void playsClicksAndKeysInOrder()
     {
-        RunMentorvoxHelper(QStringLiteral("False~m_1_Load Key Image_-40_-50_lc_1_5_0~"
-                                          "k_0_77_0_0_%C{enter}_1_5_0~m_1_Load Key Image_10_20_rc_1_5_0~"),
-                           m_env);
+        const int code = RunMentorvoxHelper(
+            QStringLiteral("False~m_1_Load Key Image_-40_-50_lc_1_5_0~"
+                           "k_0_77_0_0_%C{enter}_1_5_0~m_1_Load Key Image_10_20_rc_1_5_0~"),
+            m_env);
         QCOMPARE(m_screen.log,
                  (QStringList{"button 1 down at 460,350", "button 1 up at 460,350", "key %63", "key ff0d",
                               "button 3 down at 110,120", "button 3 up at 110,120"}));
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+        QCOMPARE(code, 0);
         QVERIFY(m_reason.isEmpty());
     }
 
     // Each "(" of a key command was one level of recursion (90,000 ran the helper off its
-    // stack); deep nesting is refused with its reason, nothing is typed, and the tutorial still
-    // hears that the helper is done.
+    // stack); deep nesting is refused with its reason, nothing is typed, and the tutorial hears
+    // that the helper gave up.
     void deeplyNestedKeysAreRefused()
     {
         const QString keys =
             QString(30000, QLatin1Char('(')) + QLatin1Char('a') + QString(30000, QLatin1Char(')'));
-        RunMentorvoxHelper(QStringLiteral("False~k_0_77_0_0_") + keys + QStringLiteral("_1_5_0~"), m_env);
+        const int code =
+            RunMentorvoxHelper(QStringLiteral("False~k_0_77_0_0_") + keys + QStringLiteral("_1_5_0~"), m_env);
         QVERIFY(m_screen.log.isEmpty());
         QVERIFY2(m_reason.contains(QStringLiteral("nested deeper than 32")), qPrintable(m_reason.right(200)));
-        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("3"));
+        QCOMPARE(code, 1);
     }
 
     void flagOnlyPlaysNothing()
@@ -140,24 +144,77 @@ private slots:
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
     }
 
-    // A caption no window has: about 5000 ms of searching, then "2" and nothing after it.
+    // A caption no window has: searched for as long as the find time says, then the run
+    // gives up: "3", exit status 1, nothing played after it. A window found in time is played.
+    void missingWindowEndsTheRun_data()
+    {
+        QTest::addColumn<qint32>("findMs");
+        QTest::addColumn<quint32>("appearsAfter"); // ms; 0: never
+        QTest::addColumn<bool>("played");
+        QTest::newRow("the program's own 5 s") << 5000 << 0u << false;
+        QTest::newRow("a minute, never comes") << 60000 << 0u << false;
+        QTest::newRow("a minute, comes after 20 s") << 60000 << 20000u << true;
+        QTest::newRow("5 s, comes after 20 s") << 5000 << 20000u << false;
+    }
     void missingWindowEndsTheRun()
     {
-        RunMentorvoxHelper(QStringLiteral("False~m_1_Nowhere_1_1_lc_1_5_0~m_1_Load Key Image_1_1_lc_1_5_0~"),
-                           m_env);
+        QFETCH(qint32, findMs);
+        QFETCH(quint32, appearsAfter);
+        QFETCH(bool, played);
+        m_env.FindTimeoutMs = findMs;
+        m_env.Pump = [&] {
+            ++m_clock.now;
+            if (++m_waited == appearsAfter)
+                m_screen.windows.insert(QStringLiteral("Late"), ScreenWindow{78, 0, 0, 300, 200});
+        };
+        const int code = RunMentorvoxHelper(
+            QStringLiteral("False~m_1_Late_1_1_lc_1_5_0~m_1_Load Key Image_1_1_lc_1_5_0~"), m_env);
+        if (played) {
+            QCOMPARE(m_screen.log.size(), 4);
+            QCOMPARE(code, 0);
+            QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+            return;
+        }
         QVERIFY(m_screen.log.isEmpty());
-        QVERIFY(m_waited >= 5000 && m_waited < 5100);
-        QVERIFY(m_reason.contains(QLatin1String("Nowhere")));
-        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+        QVERIFY2(m_waited >= quint32(findMs) && m_waited < quint32(findMs) + 100,
+                 qPrintable(QString::number(m_waited)));
+        QVERIFY(m_reason.contains(QLatin1String("Late")));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("3"));
+        QCOMPARE(code, 1);
     }
 
     void malformedCommandEndsTheRun()
     {
-        RunMentorvoxHelper(
+        const int code = RunMentorvoxHelper(
             QStringLiteral("False~m_1_Load Key Image_x_1_lc_1_5_0~k_1_Load Key Image_0_0_a_1_5_0~"), m_env);
         QVERIFY(m_screen.log.isEmpty());
         QVERIFY(!m_reason.isEmpty());
-        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("3"));
+        QCOMPARE(code, 1);
+    }
+
+    // The find time comes from the program that starts the helper; anything else leaves the
+    // helper's own.
+    void findTimeFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // empty: not set
+        QTest::addColumn<qint32>("expected");
+        QTest::newRow("not set") << QByteArray() << 5000;
+        QTest::newRow("a minute") << QByteArray("60000") << 60000;
+        QTest::newRow("not a number") << QByteArray("soon") << 5000;
+        QTest::newRow("zero") << QByteArray("0") << 5000;
+        QTest::newRow("negative") << QByteArray("-40") << 5000;
+        QTest::newRow("past a day") << QByteArray("86400001") << 5000;
+    }
+    void findTimeFromTheEnvironment()
+    {
+        QFETCH(QByteArray, value);
+        if (value.isEmpty())
+            qunsetenv(kHelperFindTimeVariable);
+        else
+            qputenv(kHelperFindTimeVariable, value);
+        QTEST(HelperFindTimeFromEnvironment(5000), "expected");
+        qunsetenv(kHelperFindTimeVariable);
     }
 
     void waits_data()
@@ -250,7 +307,8 @@ private slots:
             // About the focus bound after the fast-forward wait.
             QVERIFY(m_clock.now - start >= 3200 && m_clock.now - start < 3300);
         }
-        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
+        QCOMPARE(SettingsStore::text(Setting::HelperStatus),
+                 typed ? QStringLiteral("2") : QStringLiteral("3"));
     }
 
     void secondInstanceDoesNothing()

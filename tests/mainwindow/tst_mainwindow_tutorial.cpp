@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using namespace tvl;
@@ -253,6 +254,118 @@ private slots:
         QVERIFY(playerAlive);
         QVERIFY(!player->isLessonActive());
         QTRY_VERIFY(!window);
+    }
+
+    // A lesson given back closes the image converter it opened itself, without asking about
+    // the pictures it put in its list; a converter the user had open before Play stays.
+    void givenBackClosesTheConverterItOpened_data()
+    {
+        QTest::addColumn<bool>("usersConverter");
+        QTest::newRow("opened by the lesson") << false;
+        QTest::newRow("open before Play") << true;
+    }
+    void givenBackClosesTheConverterItOpened()
+    {
+        QFETCH(bool, usersConverter);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        w.show();
+        const QString picture = test::writeBmp(env.path(QStringLiteral("picture.bmp")), 40, 30);
+        QPointer<Frm_ImgConverter> users;
+        if (usersConverter) {
+            w.mnu_ImgConverter->trigger();
+            users = qobject_cast<Frm_ImgConverter*>(TutorialTargets::imageConverter());
+            QVERIFY(users);
+            users->AddImages({picture});
+        }
+        MainTutorialHost* host = hostOf(w);
+        QWidget* converterButton = w.findChild<QToolBar*>(QStringLiteral("Tlbr"))
+                                       ->widgetForAction(w.toolbarButton(Command::ImgConverter));
+        QVERIFY(converterButton);
+        QPointer<Frm_ImgConverter> lessons;
+        Frm_Tutorial* tut = nullptr;
+        auto onSay = [&](const QString& t) {
+            if (!t.startsWith(QStringLiteral("Now, we have to Add the Image file")))
+                return;
+            // The helper's answer to the add dialog, then a stop key.
+            lessons = qobject_cast<Frm_ImgConverter*>(TutorialTargets::imageConverter());
+            if (lessons)
+                lessons->AddImages({picture});
+            tut->CaughtEscape();
+        };
+        TutorialActions a = quietActions(onSay);
+        // The lesson's click lands where its pointer went: on the toolbar's converter button.
+        QPoint at;
+        a.moveMouse = [&](QPoint to, int, int) {
+            at = to;
+            return true;
+        };
+        a.leftButton = [&](int kind) {
+            const std::optional<QRect> r = host->targetRect(LessonTarget::ToolbarImageConverter);
+            if (kind == 0 && r && r->center() == at)
+                QTest::mouseClick(converterButton, Qt::LeftButton);
+        };
+        Frm_Tutorial player(host, &w, a);
+        tut = &player;
+        player.Img_Btn_Click(2);
+        QVERIFY(lessons);
+        QVERIFY(!player.isLessonActive());
+        if (usersConverter) {
+            QCOMPARE(lessons.data(), users.data());
+            QVERIFY(users->isVisible());
+            QVERIFY(users->rowPaths().contains(picture));
+        } else {
+            QTRY_VERIFY(!lessons);
+            QVERIFY(!TutorialTargets::imageConverter());
+        }
+        QVERIFY(!p.saw(QStringLiteral("The List is not empty")));
+        if (users)
+            delete users.data();
+    }
+
+    // The options window freed while its OK waits in the question to calculate (the options
+    // put back after a lesson, or its own Cancel clicked meanwhile): the handler, back from
+    // the question, finds its window gone and neither touches it nor applies anything.
+    void optionsWindowClosedWhileItsOkAsks_data()
+    {
+        QTest::addColumn<bool>("byRestore");
+        QTest::newRow("options put back after a lesson") << true;
+        QTest::newRow("its own Cancel") << false;
+    }
+    void optionsWindowClosedWhileItsOkAsks()
+    {
+        QFETCH(bool, byRestore);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Opts.PromptCalculate = true;
+        const ProgramOptions users = Opts;
+        Frm_Main w;
+        w.show();
+        w.showOptions();
+        QPointer<Frm_Options> d = w.optionsHost()->dialog();
+        QVERIFY(d);
+        w.Calculated = true;
+        auto* s = d->findChild<QSlider*>(QStringLiteral("Sldr_StegoStrength"));
+        s->setValue(s->value() == s->minimum() ? s->maximum() : s->minimum());
+        p.answerIndex(1); // Calculate Now
+        p.whileOpen([&] {
+            if (byRestore) {
+                // What giving a lesson back does.
+                Opts = users;
+                hostOf(w)->optionsRestored();
+            } else {
+                d->findChild<QPushButton*>(QStringLiteral("Cmd_Cancel"))->click();
+            }
+            // The question's own loop lets the window's deferred deletion through.
+            QTest::qWait(20);
+        });
+        d->Cmd_Ok_Click();
+        QVERIFY(p.saw(QStringLiteral("A change has been made to the Encryption or Stegosystem options.")));
+        QVERIFY(!d);
+        QVERIFY(Opts == users);
+        // Neither calculated again nor reset.
+        QVERIFY(w.Calculated);
     }
 
     // Play asks before it throws unsaved work away; No keeps everything as it was.

@@ -5,6 +5,7 @@
 #include "Frm_Tutorial.h"
 #include "Frm_cMsgBox.h"
 #include "HelperLink.h"
+#include "InputBlocker.h"
 #include "KeyboardDevice.h"
 #include "Keyboardhandler.h"
 #include "MainOptionsHost.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -95,6 +97,59 @@ QStringList openDialogs()
     }
     return out;
 }
+
+// The program's dialogs as a loaded machine opens them: a file dialog comes seconds after the
+// click that asks for it. Messages are recorded and answered at once.
+class SlowDialogs final : public Prompter {
+public:
+    int delayMs = 4000;
+    QStringList messages;
+    QElapsedTimer dialogShown; // started when the late dialog is shown
+
+    MsgAnswer message(const QString& text, MsgIcon, MsgButtons, const QString&, int) override
+    {
+        messages << text;
+        return MsgAnswer::Ok;
+    }
+    int customBox(const QString& caption, const QString& text, const QList<MsgBoxButton>& buttons,
+                  MsgIcon icon, bool* doNotShow, bool noWait) override
+    {
+        return m_real.customBox(caption, text, buttons, icon, doNotShow, noWait);
+    }
+    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText,
+                                 bool masked) override
+    {
+        return m_real.input(caption, prompt, defaultText, masked);
+    }
+    QStringList openFiles(const QString& caption, const QString& startDir, const QString& filter,
+                          bool multiple) override
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < delayMs) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        dialogShown.start();
+        return m_real.openFiles(caption, startDir, filter, multiple);
+    }
+    QString saveFile(const QString& caption, const QString& startDir, const QString& filter,
+                     const QString& defaultName) override
+    {
+        return m_real.saveFile(caption, startDir, filter, defaultName);
+    }
+    QString selectFolder(const QString& instruction, const QString& startDir, bool offerCreate) override
+    {
+        return m_real.selectFolder(instruction, startDir, offerCreate);
+    }
+    std::optional<quint32> chooseColor(const QString& caption, quint32 initial) override
+    {
+        return m_real.chooseColor(caption, initial);
+    }
+
+private:
+    WidgetPrompter m_real;
+};
 
 QByteArray digest(const QString& path)
 {
@@ -314,6 +369,90 @@ private slots:
         delete player;
         delete w;
         setPrompter(nullptr);
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
+    // The real helper gives up on the converter's add dialog, which opens after the helper's
+    // find time (as on a loaded machine): the lesson stops by itself with its message within
+    // moments, the late dialog and the converter the lesson opened are closed, and the user's
+    // input is given back.
+    void helperGivingUpStopsTheLesson()
+    {
+        test::TestEnv env;
+        SlowDialogs slow;
+        setPrompter(&slow);
+        SetHelperFindTimeMs(1500);
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        QString error;
+        QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
+        auto* w = new Frm_Main;
+        w->move(0, 0);
+        w->resize(1000, 720);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        InputBlocker blocker(InputBlocker::fromKeyboardWatcher());
+        TutorialActions quiet;
+        quiet.speak = [](const QString&, bool) {};
+        quiet.waitSpeech = [] {};
+        quiet.blockInput = [&blocker](bool on) {
+            blocker.setActive(on);
+            return true;
+        };
+        auto* player = new Frm_Tutorial(hostOf(*w), w, quiet);
+        player->move(700, 760);
+        player->show();
+        player->Cmb_Lesson->setCurrentIndex(0);
+        player->Cmb_Lesson_Click();
+        player->Cmb_Step->setCurrentIndex(0);
+
+        bool blockedInTheLesson = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] { blockedInTheLesson |= blocker.isActive(); });
+        watch.start(50);
+        // A lesson that does not stop by itself is stopped, and fails the test.
+        bool hung = false;
+        QTimer bound;
+        QObject::connect(&bound, &QTimer::timeout, &bound, [&] {
+            if (!hung) {
+                hung = true;
+                qWarning("hung with \"%s\" open", qPrintable(openDialogs().join(QStringLiteral("\", \""))));
+                player->tStop();
+            }
+            bound.start(2000);
+        });
+        bound.start(60000);
+        QElapsedTimer t;
+        t.start();
+        player->Img_Btn_Click(2);
+        bound.stop();
+        watch.stop();
+        const qint64 took = t.elapsed();
+        QVERIFY(!hung);
+        QVERIFY(slow.dialogShown.isValid());
+        // Stopped as soon as the late dialog showed: it was closed at once.
+        QVERIFY2(slow.dialogShown.elapsed() < 3000, qPrintable(QString::number(slow.dialogShown.elapsed())));
+        qInfo("lesson stopped %lld ms after Play, %lld ms after the late dialog showed", took,
+              slow.dialogShown.elapsed());
+        QCOMPARE(slow.messages,
+                 QStringList{QStringLiteral(
+                     "The Tutorial Lesson was stopped: a dialog it works with could not be answered "
+                     "in time.")});
+        QVERIFY(!player->isLessonActive());
+        QCOMPARE(player->windowTitle(), QStringLiteral("Tutorial Player - Stopped"));
+        QCOMPARE(openDialogs(), QStringList());
+        QTRY_VERIFY(!TutorialTargets::imageConverter());
+        // Input was blocked while it played, and is given back.
+        QVERIFY(blockedInTheLesson);
+        QVERIFY(!blocker.isActive());
+        QVERIFY(!IsKeyboardHooked());
+        QVERIFY(!w->InTutorial);
+        QVERIFY(w->isEnabled());
+        ResetLinkCache();
+        QVERIFY(!IsStopRequested());
+        delete player;
+        delete w;
+        setPrompter(nullptr);
+        SetHelperFindTimeMs(0);
         Frm_Tutorial::setWaitBoundForTests(0);
     }
 

@@ -29,6 +29,8 @@ struct CachedValue {
 CachedValue g_pStatus;
 CachedValue g_hStatus;
 qint64 g_helperPid = 0;
+bool g_followingRun = false; // a helper run whose end the lesson is to hear about
+qint32 g_findTimeMs = 0;
 QString g_helperExe; // the program file of that helper, canonical
 quint32 g_helperSeen = 0; // when that helper was last known to run
 bool g_helperSeenValid = false;
@@ -83,6 +85,8 @@ bool HelperIsTyping()
 
 void AskRunningHelperToEnd()
 {
+    // Ended by this program, it has not given up: however it goes, the lesson knows why.
+    g_followingRun = false;
     if (!helperAlive())
         return;
     // Only that helper: an id the system has given to another program since is left alone.
@@ -93,6 +97,7 @@ void AskRunningHelperToEnd()
 
 void EndRunningHelper()
 {
+    g_followingRun = false;
     if (!helperAlive())
         return;
     AskRunningHelperToEnd();
@@ -139,6 +144,39 @@ void PumpEventsBriefly()
     QThread::msleep(1);
 }
 
+void SetHelperFindTimeMs(qint32 ms)
+{
+    g_findTimeMs = ms;
+}
+
+qint32 HelperFindTimeMs()
+{
+    return g_findTimeMs > 0 ? g_findTimeMs : kHelperFindTimeoutMs;
+}
+
+qint32 HelperFindTimeFromEnvironment(qint32 fallback)
+{
+    bool ok = false;
+    const qint32 ms = qEnvironmentVariableIntValue(kHelperFindTimeVariable, &ok);
+    // A day is past any dialog: a larger value is not one this program wrote.
+    return ok && ms > 0 && ms <= 86400000 ? ms : fallback;
+}
+
+bool HelperGaveUp()
+{
+    if (!g_followingRun)
+        return false;
+    const qint32 h = ReadHStatus();
+    if (h == qint32(HelperStatus::GaveUp))
+        return true;
+    if (h == qint32(HelperStatus::Finished) || helperAlive())
+        return false;
+    // It may have written its last word just before it ended: read past the cache once more.
+    g_hStatus.valid = false;
+    const qint32 last = ReadHStatus();
+    return last != qint32(HelperStatus::Finished);
+}
+
 bool RunHelper(const QString& helperPath, const QStringList& commands, QString* error)
 {
     if (IsStopRequested()) {
@@ -160,16 +198,23 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
     answerKeysReadQuestions();
     SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::NotStarted)));
     g_hStatus.valid = false;
+    QProcess process;
+    process.setProgram(exe.absoluteFilePath());
+    process.setArguments({HelperCommandLine(FastForward, commands)});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kHelperFindTimeVariable), QString::number(HelperFindTimeMs()));
+    process.setProcessEnvironment(environment);
     qint64 pid = 0;
-    if (!QProcess::startDetached(exe.absoluteFilePath(), {HelperCommandLine(FastForward, commands)},
-                                 QString(), &pid)) {
+    if (!process.startDetached(&pid)) {
         if (error)
             *error =
                 QStringLiteral("The tutorial helper program \"%1\" could not be started.").arg(helperPath);
         g_helperPid = 0;
+        g_followingRun = false;
         return false;
     }
     g_helperPid = pid;
+    g_followingRun = true;
     g_helperExe = exe.canonicalFilePath();
     g_helperSeen = clock().tickCount();
     g_helperSeenValid = true;
@@ -183,6 +228,8 @@ bool WaitHelperDone(qint32 timeoutMs, qint32 startTimeoutMs)
         const qint32 h = ReadHStatus();
         if (h == qint32(HelperStatus::Finished))
             return true;
+        if (h == qint32(HelperStatus::GaveUp))
+            return false;
         const quint32 waited = ticksSince(t0);
         if (waited >= quint32(timeoutMs))
             return false;

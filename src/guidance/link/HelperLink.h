@@ -9,7 +9,9 @@ namespace tvl {
 // The two values through which the tutorial and its helper program talk (section "Mentorvox"
 // of the settings store). Each program reads them through a 100 ms cache.
 enum class PlayerStatus : quint8 { Playing = 0, StopRequested = 1 };
-enum class HelperStatus : qint32 { NotStarted = 0, Running = 1, Finished = 2 };
+// GaveUp: the helper ended without playing all its commands (a dialog it did not find in its
+// find time, a key it could not type); the dialog it was meant to answer is nobody's then.
+enum class HelperStatus : qint32 { NotStarted = 0, Running = 1, Finished = 2, GaveUp = 3 };
 
 inline constexpr quint32 kLinkCacheMs = 100;
 
@@ -35,6 +37,20 @@ void PumpEventsBriefly();
 // False, with a reason, when nothing was started.
 bool RunHelper(const QString& helperPath, const QStringList& commands, QString* error = nullptr);
 
+// How long a helper looks for each of its dialogs. The lesson decides it, not the helper: a
+// dialog may take seconds to open on a loaded machine, and a helper that gives up leaves it
+// open with nobody to answer it. The helper reads it from its environment (a test shortens it).
+inline constexpr qint32 kHelperFindTimeoutMs = 30000;
+inline constexpr char kHelperFindTimeVariable[] = "TARVELON_HELPER_FIND_MS";
+void SetHelperFindTimeMs(qint32 ms); // 0 or less: kHelperFindTimeoutMs
+qint32 HelperFindTimeMs();
+// The helper's side: the find time its starter gave it, or fallback when none or not a number.
+qint32 HelperFindTimeFromEnvironment(qint32 fallback);
+
+// Whether the helper started last has ended without playing all its commands: it reported
+// "3", or it is gone without having reported "2". False once this program has ended it itself.
+bool HelperGaveUp();
+
 // Ends the helper started last when it is still at work (searching for a dialog that did not
 // come), and waits, letting events through, until it is gone. Starting a helper does this
 // first, as only one may run at a time.
@@ -49,7 +65,7 @@ inline constexpr quint32 kHelperKeysSettleMs = 1500;
 bool HelperIsTyping();
 
 // Waits, letting events through, until the helper started last reports "2". The wait also ends
-// when that helper has ended without reporting, when it never reported "1" within
+// when that helper gave up or has ended without reporting, when it never reported "1" within
 // startTimeoutMs, or after timeoutMs in all. True only for the helper's "2".
 inline constexpr qint32 kHelperStartTimeoutMs = 10000;
 inline constexpr qint32 kHelperTimeoutMs = 120000;

@@ -19,7 +19,8 @@ int main(int argc, char* argv[])
             "\n"
             "The tutorial helper of Tarvelon. The tutorial starts it with the mouse and keyboard\n"
             "commands for a dialog that a lesson opens; it finds the dialog, plays the commands\n"
-            "into it and tells the tutorial through Tarvelon's settings that it has finished.\n"
+            "into it and tells the tutorial through Tarvelon's settings that it has finished,\n"
+            "or that it gave up (a dialog that did not open in time: exit status 1).\n"
             "It is not meant to be started by hand.\n"))
         return 0;
     QCoreApplication app(argc, argv);
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
     QString reason;
     tvl::HelperEnvironment env;
     env.Pump = [] { tvl::PumpEventsBriefly(); };
+    env.FindTimeoutMs = tvl::HelperFindTimeFromEnvironment(env.FindTimeoutMs);
     env.Reason = &reason;
     const int code =
         tvl::RunMentorvoxHelper(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')), env);
