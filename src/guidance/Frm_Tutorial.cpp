@@ -993,12 +993,27 @@ bool Frm_Tutorial::clickReady()
             m_pointAt = r->center();
             m_actions.moveMouse(m_pointAt, MoveDelay, MoveStep);
         }
-        if (!window || m_actions.clickReaches(window, m_pointAt))
+        // A dialog the helper has just answered is still closing: while it is open it holds
+        // the other windows, and a click on them now would be dropped.
+        const QWidget* modal = QApplication::activeModalWidget();
+        const bool held = window && modal && modal->window() != window;
+        if (!held && (!window || m_actions.clickReaches(window, m_pointAt)))
             return true;
         if (stopping())
             return false;
         if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kCoveredWaitMs)) {
-            qWarning("tutorial: target %d is covered", int(t));
+            // Names the program's own windows there, for whoever reads the log.
+            QStringList there;
+            if (held)
+                there << modal->windowTitle() + QStringLiteral(" (still open)");
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top != window && top->isVisible() && top->frameGeometry().contains(m_pointAt))
+                    there << (top->windowTitle().isEmpty()
+                                  ? QString::fromLatin1(top->metaObject()->className())
+                                  : top->windowTitle());
+            qWarning("tutorial: target %d is covered (here: %s)", int(t),
+                     qPrintable(there.isEmpty() ? QStringLiteral("another program's window")
+                                                : there.join(QStringLiteral(", "))));
             lost(LostBy::Covered);
             return false;
         }

@@ -810,16 +810,19 @@ private slots:
         QTest::addColumn<int>("shownAfter"); // checks before the window is shown in its place
         QTest::addColumn<int>("coveredFor"); // checks of each click before it reaches the window
         QTest::addColumn<bool>("movesOnce"); // the window moves once the first click is checked
-        QTest::newRow("on top at once") << 0 << 0 << false;
-        QTest::newRow("shown late") << 5 << 0 << false;
-        QTest::newRow("covered until raised again") << 0 << 4 << false;
-        QTest::newRow("moved after pointing") << 0 << 0 << true;
+        QTest::addColumn<int>("modalFor");   // passes a dialog answered before stays open
+        QTest::newRow("on top at once") << 0 << 0 << false << 0;
+        QTest::newRow("shown late") << 5 << 0 << false << 0;
+        QTest::newRow("covered until raised again") << 0 << 4 << false << 0;
+        QTest::newRow("moved after pointing") << 0 << 0 << true << 0;
+        QTest::newRow("a dialog still closing") << 0 << 0 << false << 30;
     }
     void clicksOnlyReachTheirWindow()
     {
         QFETCH(int, shownAfter);
         QFETCH(int, coveredFor);
         QFETCH(bool, movesOnce);
+        QFETCH(int, modalFor);
         test::TestEnv env;
         test::ScriptedPrompter prompter;
         FakeClock clk;
@@ -834,8 +837,22 @@ private slots:
         QList<QPoint> clickedAt;
         int shownChecks = 0;
         int coveredLeft = coveredFor;
-        a.pump = [&] { clk.now += 20; };
+        // A dialog the helper answered holds the other windows while it closes: a click then
+        // would be dropped.
+        QDialog answered;
+        int pumps = -1; // counted from the first move on
+        bool clickedWhileHeld = false;
+        a.pump = [&] {
+            clk.now += 20;
+            if (pumps >= 0 && ++pumps == modalFor)
+                answered.close();
+        };
         a.moveMouse = [&](QPoint p, int, int) {
+            if (modalFor > 0 && pumps < 0) {
+                pumps = 0;
+                answered.setModal(true);
+                answered.show();
+            }
             pointer = p;
             log << QStringLiteral("move");
             if (movesOnce)
@@ -856,6 +873,7 @@ private slots:
             return reaches;
         };
         a.leftButton = [&](int kind) {
+            clickedWhileHeld = clickedWhileHeld || QApplication::activeModalWidget() != nullptr;
             log << QStringLiteral("button");
             rec.buttons << kind;
             clickedAt << pointer;
@@ -876,6 +894,9 @@ private slots:
                 QCOMPARE(log[i - 1], QStringLiteral("reaches"));
         }
         QCOMPARE(shownChecks > shownAfter, true);
+        QVERIFY(!clickedWhileHeld);
+        if (modalFor > 0)
+            QVERIFY(pumps >= modalFor);
         if (coveredFor > 0) {
             // The first click waited, covered, until its window was brought to the front again.
             const qsizetype b = log.indexOf(QStringLiteral("button"));
