@@ -13,6 +13,7 @@
 #include "TutorialDialogs.h"
 #include "TutorialHost.h"
 #include "TutorialSamples.h"
+#include "X11WindowStack.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -38,6 +40,11 @@ namespace {
 constexpr quint32 kQuestionWaitMs = 8000;
 // How long the lesson looks for the window it points at.
 constexpr quint32 kTargetWaitMs = 10000;
+// How long a click waits for its window to come out from under another one.
+constexpr quint32 kCoveredWaitMs = 5000;
+// A window brought to the front may go under again (a window manager raising another): it is
+// asked again this often while the lesson waits for it.
+constexpr quint32 kRaiseAgainMs = 250;
 // How long an Until may wait while the main window does nothing and no dialog is open: the
 // state it waits for will not come any more (its window was closed, an error was shown).
 constexpr quint32 kIdleStateWaitMs = 30000;
@@ -201,6 +208,18 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     a.pump = [] { PumpEventsBriefly(); };
     a.stopRequested = [] { return IsStopRequested(); };
     a.ensureSamples = [](QString* error) { return EnsureTutorialSamples(error); };
+    // Only windows of an X server have a place in its stacking.
+    auto onX11 = [](QWidget* w) { return w && QGuiApplication::platformName() == QLatin1String("xcb"); };
+    a.bringToFront = [onX11](QWidget* w) {
+        if (onX11(w))
+            tvl::bringToFront(w->winId());
+    };
+    a.windowShown = [onX11](QWidget* w) {
+        return !onX11(w) || windowShownAt(w->winId(), w->geometry().topLeft());
+    };
+    a.clickReaches = [onX11](QWidget* w, QPoint at) {
+        return !onX11(w) || tvl::clickReaches(w->winId(), at);
+    };
     return a;
 }
 
@@ -237,6 +256,9 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.pump, real.pump);
     pick(m_actions.stopRequested, real.stopRequested);
     pick(m_actions.ensureSamples, real.ensureSamples);
+    pick(m_actions.bringToFront, real.bringToFront);
+    pick(m_actions.windowShown, real.windowShown);
+    pick(m_actions.clickReaches, real.clickReaches);
     if (!m_actions.blockInput) {
         m_actions.blockInput = [this](bool on) {
             if (on && !m_blocker)
@@ -544,6 +566,7 @@ void Frm_Tutorial::Play()
     // The lesson has unwound: nothing of it is on the stack any more, so what it used (the
     // options window, the session, the rows) can go now.
     const bool lostWindow = m_lost;
+    const LostBy lostBy = m_lostBy;
     const bool helperGaveUp = m_helperFailed;
     restoreAfterLesson();
     QPointer<Frm_Tutorial> self(this);
@@ -552,8 +575,11 @@ void Frm_Tutorial::Play()
                                           "be answered in time."),
                            MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
     else if (lostWindow)
-        prompter().message(QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it works "
-                                          "with has been closed."),
+        prompter().message(lostBy == LostBy::Covered
+                               ? QStringLiteral("The Tutorial Lesson was stopped: another window covers the "
+                                                "one it works with.")
+                               : QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it "
+                                                "works with has been closed."),
                            MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
     if (!self)
         return;
@@ -630,6 +656,8 @@ void Frm_Tutorial::restoreAfterLesson(bool closingDown)
     m_stopAsked = false;
     m_lost = false;
     m_helperFailed = false;
+    m_lostBy = LostBy::Closed;
+    m_pointed.reset();
     m_lessonActive = false;
     watchStopDialogs(false);
 }
@@ -698,11 +726,12 @@ void Frm_Tutorial::helperFailed()
     tStop();
 }
 
-void Frm_Tutorial::lost()
+void Frm_Tutorial::lost(LostBy why)
 {
     if (stopping())
         return;
     m_lost = true;
+    m_lostBy = why;
     tStop();
 }
 
@@ -848,12 +877,14 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
             pointAt(LessonTarget(b.n));
         break;
     case LessonOp::Click:
-        m_actions.leftButton(0);
+        click(0);
         break;
     case LessonOp::RightClick:
-        m_actions.leftButton(3);
+        click(3);
         break;
     case LessonOp::Press:
+        if (!clickReady())
+            break;
         m_actions.leftButton(1);
         m_actions.hold(500);
         m_actions.leftButton(2);
@@ -910,7 +941,7 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
             // caption (a message of the program's) in its stead.
             m_actions.endHelper();
             pointAt(LessonTarget::CalcSpace);
-            m_actions.leftButton(0);
+            click(0);
         }
         LessonBlock untilCalculated{};
         untilCalculated.op = LessonOp::Until;
@@ -950,16 +981,27 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
 void Frm_Tutorial::pointAt(LessonTarget t)
 {
     // The window a target lives in may still be opening: the click that opens it is carried
-    // out by the events let through here.
+    // out by the events let through here. Under a window manager it is placed (and stacked)
+    // by the manager a moment after the program shows it; until the screen shows it where the
+    // program has it, a point taken from the program would miss.
+    m_pointed.reset();
     const quint32 t0 = clock().tickCount();
     std::optional<QRect> r;
+    std::optional<quint32> raised;
     for (;;) {
         m_host->revealTarget(t);
         r = m_host->targetRect(t);
-        if (r || stopping())
+        QWidget* window = r ? m_host->targetWindow(t) : nullptr;
+        if (window && (!raised || ticksSince(*raised) >= kRaiseAgainMs)) {
+            m_actions.bringToFront(window);
+            raised = clock().tickCount();
+        }
+        if ((r && (!window || m_actions.windowShown(window))) || stopping())
             break;
-        if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kTargetWaitMs))
+        if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kTargetWaitMs)) {
+            r.reset();
             break;
+        }
         m_actions.pump();
     }
     if (!r) {
@@ -969,13 +1011,74 @@ void Frm_Tutorial::pointAt(LessonTarget t)
         }
         return;
     }
-    m_actions.moveMouse(r->center(), MoveDelay, MoveStep);
+    m_pointed = t;
+    m_pointAt = r->center();
+    m_actions.moveMouse(m_pointAt, MoveDelay, MoveStep);
     // A jump is one motion, and a menu opened by a click ignores the first motion it sees:
     // a little more movement lets the item under the pointer know it is there.
     if (FastForward && !stopping()) {
-        m_actions.moveMouse(r->center() + QPoint(1, 0), MoveDelay, MoveStep);
-        m_actions.moveMouse(r->center(), MoveDelay, MoveStep);
+        m_actions.moveMouse(m_pointAt + QPoint(1, 0), MoveDelay, MoveStep);
+        m_actions.moveMouse(m_pointAt, MoveDelay, MoveStep);
     }
+}
+
+bool Frm_Tutorial::clickReady()
+{
+    // After a stop the click does what it always did (nothing, once the stop is requested).
+    if (!m_pointed || stopping())
+        return true;
+    const LessonTarget t = *m_pointed;
+    const quint32 t0 = clock().tickCount();
+    quint32 raised = t0;
+    for (;;) {
+        const std::optional<QRect> r = m_host->targetRect(t);
+        QWidget* window = m_host->targetWindow(t);
+        if (!r) {
+            qWarning("tutorial: target %d has gone", int(t));
+            lost();
+            return false;
+        }
+        if (!r->contains(m_pointAt)) {
+            // Its window moved (placed, or brought onto the screen) since the pointer went there.
+            m_pointAt = r->center();
+            m_actions.moveMouse(m_pointAt, MoveDelay, MoveStep);
+        }
+        // A dialog the helper has just answered is still closing: while it is open it holds
+        // the other windows, and a click on them now would be dropped.
+        const QWidget* modal = QApplication::activeModalWidget();
+        const bool held = window && modal && modal->window() != window;
+        if (!held && (!window || m_actions.clickReaches(window, m_pointAt)))
+            return true;
+        if (stopping())
+            return false;
+        if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kCoveredWaitMs)) {
+            // Names the program's own windows there, for whoever reads the log.
+            QStringList there;
+            if (held)
+                there << modal->windowTitle() + QStringLiteral(" (still open)");
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top != window && top->isVisible() && top->frameGeometry().contains(m_pointAt))
+                    there << (top->windowTitle().isEmpty()
+                                  ? QString::fromLatin1(top->metaObject()->className())
+                                  : top->windowTitle());
+            qWarning("tutorial: target %d is covered (here: %s)", int(t),
+                     qPrintable(there.isEmpty() ? QStringLiteral("another program's window")
+                                                : there.join(QStringLiteral(", "))));
+            lost(LostBy::Covered);
+            return false;
+        }
+        if (ticksSince(raised) >= kRaiseAgainMs) {
+            m_actions.bringToFront(window);
+            raised = clock().tickCount();
+        }
+        m_actions.pump();
+    }
+}
+
+void Frm_Tutorial::click(int kind)
+{
+    if (clickReady())
+        m_actions.leftButton(kind);
 }
 
 QStringList Frm_Tutorial::helperCommandsFor(const LessonBlock& b) const

@@ -48,6 +48,13 @@ struct TutorialActions {
     std::function<bool()> stopRequested;
     std::function<bool(QString* error)> ensureSamples;
     std::function<bool(bool on)> blockInput; // false when the input cannot be told apart
+    // The window a target lies in, on the screen: brought to the front before the pointer goes
+    // there; whether the screen shows it where the program has placed it (a window just
+    // opened, or placed anew by a window manager, is not there yet); whether a click at a point
+    // reaches it, nothing covering it there.
+    std::function<void(QWidget* window)> bringToFront;
+    std::function<bool(QWidget* window)> windowShown;
+    std::function<bool(QWidget* window, QPoint at)> clickReaches;
 
     static TutorialActions real(const QString& helperPath);
 };
@@ -140,12 +147,19 @@ private:
     bool playBlock(const LessonBlock& b);
     void applySetting(LessonSetting s);
     void pointAt(LessonTarget t);
+    // Before a click on what was pointed at last: the pointer is still on the target and the
+    // click reaches its window; otherwise the lesson stops (false) rather than click another
+    // window.
+    bool clickReady();
+    void click(int kind);
     QStringList helperCommandsFor(const LessonBlock& b) const;
     bool stopping() const;
-    // The lesson's window or state is gone from under it: it stops and says so.
-    void lost();
     // The helper gave up on its dialog, which nobody answers now: the lesson stops and says so.
     void helperFailed();
+    // The lesson's window or state is gone from under it, or another window covers it: it
+    // stops and says so.
+    enum class LostBy : quint8 { Closed, Covered };
+    void lost(LostBy why = LostBy::Closed);
     // Closes the dialogs and questions the lesson opened, so that their waits return.
     void closeLessonDialogs();
     // Closes, as they show, the questions and dialogs a stopped lesson still opens (eventFilter).
@@ -174,6 +188,10 @@ private:
     QTimer* m_helperWatch = nullptr;
     // The tool windows open when the lesson started: they are the user's.
     QList<QPointer<QWidget>> m_userToolWindows;
+    LostBy m_lostBy = LostBy::Closed;
+    // What was pointed at last, and where.
+    std::optional<LessonTarget> m_pointed;
+    QPoint m_pointAt;
     bool m_closeAfterStop = false;
     std::optional<ProgramOptions> m_userOptions;
     QPoint m_savedAssistant;

@@ -90,6 +90,15 @@ public:
     virtual std::optional<QRect> targetRect(LessonTarget t) = 0;
     // Brings a target into view (scrolls a list to its row) before it is pointed at.
     virtual void revealTarget(LessonTarget t) = 0;
+    // The window on the screen that holds a target (the main window, a tool window, an open
+    // list or menu): it is brought to the front before the pointer goes there, and a click
+    // goes out only when it reaches it. Null when it is not open, or for a host without
+    // windows of its own.
+    virtual QWidget* targetWindow(LessonTarget t)
+    {
+        Q_UNUSED(t);
+        return nullptr;
+    }
 
     // The options window's preview animation and preset list.
     virtual void setOptionsPreviewRunning(bool on) = 0;

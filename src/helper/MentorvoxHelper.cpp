@@ -9,6 +9,7 @@
 #include "SettingsStore.h"
 
 #include <QLockFile>
+#include <QStringList>
 
 #include <csignal>
 
@@ -89,19 +90,57 @@ struct Run {
         if (!parsed)
             return fail(QStringLiteral("command \"%1\": %2").arg(text, why));
         const HelperCommand& c = *parsed;
-        const std::optional<ScreenWindow> w = find(c);
+        std::optional<ScreenWindow> w = find(c);
         if (g_terminate)
             return stop();
         if (!w)
             return fail(QStringLiteral("no window \"%1\"").arg(c.Target));
+        const bool pointer = c.Kind == QLatin1String("m") && isPointerAction(c.Action);
+        if (pointer)
+            env.BringToFront(w->id);
         const double wait = fastForward ? 200.0 : c.Wait;
         if (wait > 0)
             pumpFor(quint32(std::min(wait, 3600000.0)));
+        if (pointer) {
+            // Brought to the front, it may have been moved onto the screen.
+            w = env.FindById(w->id);
+            if (!w)
+                return fail(QStringLiteral("the window \"%1\" has closed").arg(c.Target));
+        }
         const QPoint at = HelperPoint(*w, c.X, c.Y);
         if (c.Kind == QLatin1String("m"))
             return mouse(c, *w, at);
         if (c.Kind == QLatin1String("k"))
             return keys(c, *w);
+        return true;
+    }
+
+    static bool isPointerAction(const QString& action)
+    {
+        static const QStringList actions{QStringLiteral("lc"), QStringLiteral("mc"), QStringLiteral("rc"),
+                                         QStringLiteral("mm"), QStringLiteral("ld")};
+        return actions.contains(action.toLower());
+    }
+
+    // Waits until a click at `at` reaches the window, bringing it to the front again now and
+    // then; false (the reason set) when it stays covered.
+    bool reaches(const HelperCommand& c, const ScreenWindow& w, QPoint at)
+    {
+        constexpr quint32 kRaiseAgainMs = 250;
+        const quint32 t0 = clock().tickCount();
+        quint32 raised = t0;
+        while (!env.ClickReaches(w.id, at)) {
+            if (g_terminate)
+                return stop();
+            if (ticksSince(t0) >= quint32(env.CoverTimeoutMs))
+                return fail(
+                    QStringLiteral("\"%1\" stays covered at %2,%3").arg(c.Target).arg(at.x()).arg(at.y()));
+            if (ticksSince(raised) >= kRaiseAgainMs) {
+                env.BringToFront(w.id);
+                raised = clock().tickCount();
+            }
+            pump();
+        }
         return true;
     }
 
@@ -116,6 +155,8 @@ struct Run {
             if (!stop())
                 return false;
             env.Pointer->moveTo(at.x(), at.y());
+            if (!reaches(c, w, at))
+                return false;
             MouseClick(quint8(button), host);
             return true;
         }
@@ -132,6 +173,8 @@ struct Run {
             const qint32 step = fastForward ? 10 : c.MoveStep;
             if (!MoveMouse(at.x(), at.y(), delay, step, host))
                 return stop();
+            if (!reaches(c, w, at))
+                return false;
             MouseButtonDown(quint8(MouseButton::Left), host);
             const bool moved = MoveMouse(to.x(), to.y(), delay, step, host);
             MouseButtonUp(quint8(MouseButton::Left), host);

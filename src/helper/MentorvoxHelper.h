@@ -4,6 +4,7 @@
 #include "KeysRead.h"
 #include "PointerDevice.h"
 #include "X11WindowFinder.h"
+#include "X11WindowStack.h"
 
 #include <QString>
 
@@ -26,11 +27,19 @@ struct HelperEnvironment {
     // Waits until the program that received the keys has handled them, before the key codes
     // borrowed for them are given back; false when it does not say so within its bound.
     std::function<bool()> KeysRead = [] { return awaitKeysRead(5000); };
+    // A window of the main program may lie under another one (a window manager raises a
+    // dialog's owner with the dialog). Before the pointer goes to a command's window the
+    // window is brought to the front, and a click goes out only once it reaches that window;
+    // when something still covers the point after CoverTimeoutMs, the run ends instead of
+    // clicking whatever lies on top.
+    std::function<void(quint64 id)> BringToFront = bringToFront;
+    std::function<bool(quint64 id, QPoint at)> ClickReaches = clickReaches;
     // Lets pending events through once, briefly.
     std::function<void()> Pump;
     // The main program gives its own (HelperFindTimeFromEnvironment).
     qint32 FindTimeoutMs = 5000;
     qint32 FocusTimeoutMs = 3000;
+    qint32 CoverTimeoutMs = 5000;
     // Why the run ended early, for the log; empty after a normal end.
     QString* Reason = nullptr;
 };

@@ -164,6 +164,11 @@ void MainTutorialHost::revealTarget(LessonTarget t)
     m_targets.reveal(t);
 }
 
+QWidget* MainTutorialHost::targetWindow(LessonTarget t)
+{
+    return m_targets.window(t);
+}
+
 void MainTutorialHost::setOptionsPreviewRunning(bool on)
 {
     auto* dlg = qobject_cast<Frm_Options*>(TutorialTargets::optionsWindow());

@@ -32,6 +32,7 @@ public:
     void clearFlag(LessonFlag f) override;
     std::optional<QRect> targetRect(LessonTarget t) override;
     void revealTarget(LessonTarget t) override;
+    QWidget* targetWindow(LessonTarget t) override;
     void setOptionsPreviewRunning(bool on) override;
     void setOptionsPreset(int index) override;
     void selectEncryptedRows(const QList<int>& rows) override;

@@ -71,6 +71,22 @@ std::optional<QRect> presetItem(const QString& text)
 
 } // namespace
 
+namespace {
+
+// The open menu that offers "Select All" of the encrypted-contents list.
+QMenu* selectAllMenu(Frm_Main* w)
+{
+    auto* action = w->findChild<QAction*>(QStringLiteral("mnu_SelectAll"));
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(top);
+        if (menu && menu->isVisible() && action && menu->actions().contains(action))
+            return menu;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QWidget* TutorialTargets::imageConverter()
 {
     return topLevelNamed("Frm_ImgConverter");
@@ -188,15 +204,11 @@ std::optional<QRect> TutorialTargets::rect(LessonTarget t) const
     case LessonTarget::EncryptedList:
         return encryptedRow(0);
     case LessonTarget::EncryptedListSelectAll: {
-        auto* action = w->findChild<QAction*>(QStringLiteral("mnu_SelectAll"));
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* menu = qobject_cast<QMenu*>(top);
-            if (!menu || !menu->isVisible() || !action || !menu->actions().contains(action))
-                continue;
-            const QRect r = menu->actionGeometry(action);
-            return QRect(menu->mapToGlobal(r.topLeft()), r.size());
-        }
-        return std::nullopt;
+        QMenu* menu = selectAllMenu(w);
+        if (!menu)
+            return std::nullopt;
+        const QRect r = menu->actionGeometry(w->findChild<QAction*>(QStringLiteral("mnu_SelectAll")));
+        return QRect(menu->mapToGlobal(r.topLeft()), r.size());
     }
     case LessonTarget::EncryptedRow1:
         return encryptedRow(1);
@@ -206,6 +218,32 @@ std::optional<QRect> TutorialTargets::rect(LessonTarget t) const
         return screenRect(childNamed<QPushButton>(w, "Cmd_RemoveSelected(1)"));
     }
     return std::nullopt;
+}
+
+QWidget* TutorialTargets::window(LessonTarget t) const
+{
+    switch (t) {
+    case LessonTarget::ConverterAdd:
+    case LessonTarget::ConverterConvert:
+    case LessonTarget::ConverterClose:
+        return imageConverter();
+    case LessonTarget::OptionsStegosystemNode:
+    case LessonTarget::OptionsEncryptionNode:
+    case LessonTarget::OptionsPresetsButton:
+    case LessonTarget::OptionsBrowseKeyFile:
+    case LessonTarget::OptionsOk:
+        return optionsWindow();
+    case LessonTarget::OptionsPresetMaxPerformance:
+    case LessonTarget::OptionsPresetBalanced: {
+        // The opened list is a window of its own, over the options window.
+        auto* combo = childNamed<QComboBox>(optionsWindow(), "Cmb_Presets");
+        return combo && combo->view() && combo->view()->isVisible() ? combo->view()->window() : nullptr;
+    }
+    case LessonTarget::EncryptedListSelectAll:
+        return selectAllMenu(m_window);
+    default:
+        return m_window->isVisible() ? m_window : nullptr;
+    }
 }
 
 } // namespace tvl

@@ -27,6 +27,8 @@ public:
     // The screen rectangle of the target; nothing when its window is not open or the row is
     // not there.
     std::optional<QRect> rect(LessonTarget t) const;
+    // The top-level window the target lies in; null when it is not open.
+    QWidget* window(LessonTarget t) const;
     // Scrolls the encrypted-contents list to the row a target names.
     void reveal(LessonTarget t) const;
 

@@ -70,9 +70,10 @@ public:
     {
         if (t == LessonTarget::OptionsOk && optionsClosed)
             return std::nullopt;
-        return QRect(10 * int(t), 20 * int(t), 8, 8);
+        return QRect(QPoint(10 * int(t), 20 * int(t)) + shift, QSize(8, 8));
     }
     void revealTarget(LessonTarget) override {}
+    QWidget* targetWindow(LessonTarget) override { return window; }
     void setOptionsPreviewRunning(bool) override {}
     void setOptionsPreset(int index) override
     {
@@ -108,6 +109,8 @@ public:
     std::function<void()> onRestored; // the options window the lesson left open goes
     QList<QWidget*> tools;
     QList<QWidget*> closedTools;
+    QWidget* window = nullptr;        // the window every target lies in
+    QPoint shift;                     // where that window has moved to
 };
 
 // What the player did, in order.
@@ -799,6 +802,147 @@ private slots:
         QCOMPARE(host.restored, 1);
         QCOMPARE(w.Cmb_Step->currentIndex(), step);
         QVERIFY2(passes < 2000, qPrintable(QString::number(passes)));
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
+    // Before the pointer goes to a target its window is brought to the front and, once the
+    // screen shows it in its place, the pointer moves; a click goes out only where it reaches
+    // that window. A window shown late, covered a while, or moved after the pointer went there
+    // delays the click (at the new place), and the lesson plays to its end.
+    void clicksOnlyReachTheirWindow_data()
+    {
+        QTest::addColumn<int>("shownAfter"); // checks before the window is shown in its place
+        QTest::addColumn<int>("coveredFor"); // checks of each click before it reaches the window
+        QTest::addColumn<bool>("movesOnce"); // the window moves once the first click is checked
+        QTest::addColumn<int>("modalFor");   // passes a dialog answered before stays open
+        QTest::newRow("on top at once") << 0 << 0 << false << 0;
+        QTest::newRow("shown late") << 5 << 0 << false << 0;
+        QTest::newRow("covered until raised again") << 0 << 4 << false << 0;
+        QTest::newRow("moved after pointing") << 0 << 0 << true << 0;
+        QTest::newRow("a dialog still closing") << 0 << 0 << false << 30;
+    }
+    void clicksOnlyReachTheirWindow()
+    {
+        QFETCH(int, shownAfter);
+        QFETCH(int, coveredFor);
+        QFETCH(bool, movesOnce);
+        QFETCH(int, modalFor);
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeClock clk;
+        FakeHost host;
+        QWidget window;
+        host.window = &window;
+        Recorder rec;
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        TutorialActions a = rec.actions();
+        QStringList log;
+        QPoint pointer;
+        QList<QPoint> clickedAt;
+        int shownChecks = 0;
+        int coveredLeft = coveredFor;
+        // A dialog the helper answered holds the other windows while it closes: a click then
+        // would be dropped.
+        QDialog answered;
+        int pumps = -1; // counted from the first move on
+        bool clickedWhileHeld = false;
+        a.pump = [&] {
+            clk.now += 20;
+            if (pumps >= 0 && ++pumps == modalFor)
+                answered.close();
+        };
+        a.moveMouse = [&](QPoint p, int, int) {
+            if (modalFor > 0 && pumps < 0) {
+                pumps = 0;
+                answered.setModal(true);
+                answered.show();
+            }
+            pointer = p;
+            log << QStringLiteral("move");
+            if (movesOnce)
+                host.shift = QPoint(300, 40); // placed anew once the pointer is there
+            return true;
+        };
+        a.bringToFront = [&](QWidget* w) {
+            QCOMPARE(w, &window);
+            // Raised again while a click waits: the other window no longer covers it.
+            if (!log.isEmpty() && log.last() == QLatin1String("covered"))
+                coveredLeft = 0;
+            log << QStringLiteral("front");
+        };
+        a.windowShown = [&](QWidget*) { return ++shownChecks > shownAfter; };
+        a.clickReaches = [&](QWidget*, QPoint at) {
+            const bool reaches = coveredLeft == 0 && at == pointer;
+            log << (reaches ? QStringLiteral("reaches") : QStringLiteral("covered"));
+            return reaches;
+        };
+        a.leftButton = [&](int kind) {
+            clickedWhileHeld = clickedWhileHeld || QApplication::activeModalWidget() != nullptr;
+            log << QStringLiteral("button");
+            rec.buttons << kind;
+            clickedAt << pointer;
+            coveredLeft = coveredFor;
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, 0, 0);
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isPlaying());
+        QCOMPARE(w.Cmb_Step->currentIndex(), 0); // the lesson's own end
+        QVERIFY(prompter.calls().isEmpty());
+        QVERIFY(!rec.buttons.isEmpty());
+        // Every move to a target follows a raise of its window; every button follows a check
+        // that found its window on top where the pointer is.
+        QCOMPARE(log.first(), QStringLiteral("front"));
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            if (log[i] == QLatin1String("button"))
+                QCOMPARE(log[i - 1], QStringLiteral("reaches"));
+        }
+        QCOMPARE(shownChecks > shownAfter, true);
+        QVERIFY(!clickedWhileHeld);
+        if (modalFor > 0)
+            QVERIFY(pumps >= modalFor);
+        if (coveredFor > 0) {
+            // The first click waited, covered, until its window was brought to the front again.
+            const qsizetype b = log.indexOf(QStringLiteral("button"));
+            QCOMPARE(log.mid(b - 3, 4), (QStringList{"covered", "front", "reaches", "button"}));
+        }
+        if (movesOnce) {
+            // The pointer went again to the toolbar button at its new place before the click.
+            QCOMPARE(log.mid(0, 5), (QStringList{"front", "move", "move", "reaches", "button"}));
+            QCOMPARE(clickedAt.first(), QRect(QPoint(300, 40), QSize(8, 8)).center());
+        }
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
+    // A window that stays covered (a window manager keeps another over it) is not clicked: the
+    // lesson stops and says why, instead of clicking what lies on top.
+    void coveredWindowStopsTheLesson()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeClock clk;
+        FakeHost host;
+        QWidget window;
+        host.window = &window;
+        Recorder rec;
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        TutorialActions a = rec.actions();
+        int raises = 0;
+        a.pump = [&] { clk.now += 20; };
+        a.bringToFront = [&](QWidget*) { ++raises; };
+        a.windowShown = [](QWidget*) { return true; };
+        a.clickReaches = [](QWidget*, QPoint) { return false; };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, 0, 0);
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isPlaying());
+        QVERIFY(!w.isLessonActive());
+        QVERIFY(rec.buttons.isEmpty());
+        QVERIFY2(raises > 2, qPrintable(QString::number(raises))); // asked again while it waited
+        QVERIFY(prompter.saw(
+            QStringLiteral("The Tutorial Lesson was stopped: another window covers the one it works with.")));
+        QVERIFY(!host.inTutorial);
+        QCOMPARE(w.Cmb_Step->currentIndex(), 0);
         Frm_Tutorial::setWaitBoundForTests(0);
     }
 

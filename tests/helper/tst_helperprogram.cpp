@@ -25,6 +25,12 @@ struct Screen final : PointerDevice, KeyboardDevice {
     QHash<QString, ScreenWindow> windows;
     // The window keys go to; 0 for none yet.
     quint64 focus = 77;
+    // Checks of a click that find another window on top there, until a raise lifts it.
+    int coveredChecks = 0;
+    bool raiseUncovers = true;
+    QList<quint64> raised;
+    // Where raising a window moves it (onto the screen).
+    QPoint raiseMoves;
     std::function<void()> onMove;
     bool position(QPoint* p) override
     {
@@ -97,6 +103,26 @@ private slots:
             ++m_waited;
         };
         m_env.KeysReach = [this](quint64 id) { return m_screen.focus == id; };
+        m_env.BringToFront = [this](quint64 id) {
+            m_screen.raised << id;
+            if (m_screen.raiseUncovers)
+                m_screen.coveredChecks = 0;
+            for (ScreenWindow& w : m_screen.windows)
+                if (w.id == id) {
+                    w.left += m_screen.raiseMoves.x();
+                    w.right += m_screen.raiseMoves.x();
+                    w.top += m_screen.raiseMoves.y();
+                    w.bottom += m_screen.raiseMoves.y();
+                }
+            m_screen.raiseMoves = QPoint();
+        };
+        m_env.ClickReaches = [this](quint64 id, QPoint at) {
+            if (m_screen.coveredChecks > 0) {
+                --m_screen.coveredChecks;
+                return false;
+            }
+            return id == 77 && at == m_screen.at;
+        };
         m_env.Reason = &m_reason;
     }
     void cleanup() { setClock(nullptr); }
@@ -309,6 +335,64 @@ private slots:
         }
         QCOMPARE(SettingsStore::text(Setting::HelperStatus),
                  typed ? QStringLiteral("2") : QStringLiteral("3"));
+    }
+
+    // Every pointer command brings its window to the front first; a window moved by that
+    // (onto the screen) is pointed at in its new place.
+    void pointerCommandsRaiseTheirWindowFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("left click") << "lc_1_5_0"
+                                    << QStringList{"button 1 down at 410,320", "button 1 up at 410,320"}
+                                    << QPoint(410, 320);
+        QTest::newRow("right click") << "rc_1_5_0"
+                                     << QStringList{"button 3 down at 410,320", "button 3 up at 410,320"}
+                                     << QPoint(410, 320);
+        QTest::newRow("move") << "mm_1_5_0" << QStringList{} << QPoint(410, 320);
+        QTest::newRow("drag") << "ld_1_5_0_10_20"
+                              << QStringList{"button 1 down at 410,320", "button 1 up at 60,90"}
+                              << QPoint(60, 90);
+    }
+    void pointerCommandsRaiseTheirWindowFirst()
+    {
+        QFETCH(QString, command);
+        m_screen.raiseMoves = QPoint(-50, -30);
+        m_screen.coveredChecks = 2; // under the main window until raised
+        RunMentorvoxHelper(QStringLiteral("True~m_1_Load Key Image_-40_-50_%1~").arg(command), m_env);
+        QCOMPARE(m_screen.raised, QList<quint64>{77});
+        QTEST(m_screen.log, "log");
+        QTEST(m_screen.at, "at");
+        QVERIFY(m_reason.isEmpty());
+    }
+
+    // A click waits while another window covers its point, raising its window again now and
+    // then; one that stays covered ends the run instead of clicking what lies on top.
+    void clicksWaitWhileCovered_data()
+    {
+        QTest::addColumn<bool>("forGood");
+        QTest::newRow("covered a while") << false;
+        QTest::newRow("covered for good") << true;
+    }
+    void clicksWaitWhileCovered()
+    {
+        QFETCH(bool, forGood);
+        m_screen.raiseUncovers = false;
+        m_screen.coveredChecks = forGood ? 1000000 : 600;
+        RunMentorvoxHelper(QStringLiteral("False~m_1_Load Key Image_-40_-50_lc_1_5_0~k_0_77_0_0_a_1_5_0~"),
+                           m_env);
+        QVERIFY2(m_screen.raised.size() >= 3, qPrintable(QString::number(m_screen.raised.size())));
+        if (forGood) {
+            QVERIFY(m_screen.log.isEmpty()); // neither the click nor the keys after it
+            QVERIFY2(m_reason.contains(QLatin1String("\"Load Key Image\" stays covered at 460,350")),
+                     qPrintable(m_reason));
+            QVERIFY(m_waited >= 5000 && m_waited < 5100);
+        } else {
+            QCOMPARE(m_screen.log,
+                     (QStringList{"button 1 down at 460,350", "button 1 up at 460,350", "key 61"}));
+            QVERIFY(m_reason.isEmpty());
+        }
     }
 
     void secondInstanceDoesNothing()

@@ -1,0 +1,273 @@
+#include "X11WindowStack.h"
+#include "X11Display.h"
+
+// Xlib's macros (Bool, Status, None) clash with Qt's headers: Xlib comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+namespace tvl {
+
+namespace {
+
+bool holds(const std::optional<QList<QRect>>& shape, QPoint p)
+{
+    if (!shape)
+        return true;
+    for (const QRect& r : *shape)
+        if (r.contains(p))
+            return true;
+    return false;
+}
+
+// The window's shape of this kind in screen pixels; nothing when it has none of its own.
+std::optional<QList<QRect>> shapeOf(Display* dpy, Window w, int kind, QPoint origin)
+{
+    Bool bounded = False, clipShaped = False;
+    int bx = 0, by = 0, cx = 0, cy = 0;
+    unsigned int bw = 0, bh = 0, cw = 0, ch = 0;
+    if (kind == ShapeBounding) {
+        if (!XShapeQueryExtents(dpy, w, &bounded, &bx, &by, &bw, &bh, &clipShaped, &cx, &cy, &cw, &ch) ||
+            !bounded)
+            return std::nullopt;
+    }
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(dpy, w, kind, &count, &ordering);
+    QList<QRect> out;
+    for (int i = 0; i < count; ++i)
+        out << QRect(origin.x() + rects[i].x, origin.y() + rects[i].y, rects[i].width, rects[i].height);
+    if (rects)
+        XFree(rects);
+    return out;
+}
+
+bool hasShapes(Display* dpy)
+{
+    int event = 0, error = 0;
+    return XShapeQueryExtension(dpy, &event, &error);
+}
+
+// Bottom to top, as the server stacks them.
+QList<StackedWindow> rootChildren(Display* dpy)
+{
+    QList<StackedWindow> out;
+    Window r = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &r, &parent, &children, &n) || !children)
+        return out;
+    const bool shapes = hasShapes(dpy);
+    for (unsigned int i = 0; i < n; ++i) {
+        const unsigned long errorsBefore = x11ErrorCount();
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy, children[i], &a) || x11ErrorCount() != errorsBefore)
+            continue;
+        StackedWindow s;
+        s.id = children[i];
+        s.viewable = a.map_state == IsViewable;
+        s.box = QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+        if (s.viewable && shapes) {
+            // Shapes count from the window's inside corner, within its border.
+            const QPoint inside(a.x + a.border_width, a.y + a.border_width);
+            s.bounding = shapeOf(dpy, children[i], ShapeBounding, inside);
+            // A window without an input shape of its own takes clicks where it is drawn.
+            const std::optional<QList<QRect>> input = shapeOf(dpy, children[i], ShapeInput, inside);
+            const bool wholeBox = input && input->size() == 1 && input->first() == s.box;
+            if (!wholeBox)
+                s.input = input;
+        }
+        if (x11ErrorCount() == errorsBefore)
+            out << s;
+    }
+    XFree(children);
+    return out;
+}
+
+Window parentOf(Display* dpy, Window w, Window* root)
+{
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    const unsigned long errorsBefore = x11ErrorCount();
+    if (!XQueryTree(dpy, w, root, &parent, &children, &n) || x11ErrorCount() != errorsBefore)
+        return 0;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
+// The child of the root that holds w (w itself when it is one); 0 when w is no window.
+Window topLevelOf(Display* dpy, Window w)
+{
+    for (int depth = 0; w != 0 && depth < 64; ++depth) {
+        Window root = 0;
+        const Window parent = parentOf(dpy, w, &root);
+        if (parent == 0)
+            return 0;
+        if (parent == root)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+
+// The window a window manager manages for w (the one carrying WM_STATE), or 0.
+Window managedOf(Display* dpy, Window w)
+{
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    for (int depth = 0; w != 0 && depth < 64; ++depth) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const unsigned long errorsBefore = x11ErrorCount();
+        const int got = XGetWindowProperty(dpy, w, wmState, 0, 2, False, AnyPropertyType, &type, &format,
+                                           &count, &after, &data);
+        if (data)
+            XFree(data);
+        if (x11ErrorCount() != errorsBefore)
+            return 0;
+        if (got == Success && type != None)
+            return w;
+        Window root = 0;
+        const Window parent = parentOf(dpy, w, &root);
+        if (parent == 0 || parent == root)
+            return 0;
+        w = parent;
+    }
+    return 0;
+}
+
+// A window manager that speaks the desktop's protocol runs (its check window is alive).
+bool windowManagerRuns(Display* dpy)
+{
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) != Success ||
+        !data)
+        return false;
+    const Window w = count == 1 && format == 32 ? *reinterpret_cast<Window*>(data) : 0;
+    XFree(data);
+    if (w == 0)
+        return false;
+    const unsigned long errorsBefore = x11ErrorCount();
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, w, &a) && x11ErrorCount() == errorsBefore;
+}
+
+void sendToWindowManager(Display* dpy, Window about, const char* message, const long (&data)[5])
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = about;
+    e.xclient.message_type = XInternAtom(dpy, message, False);
+    e.xclient.format = 32;
+    for (int i = 0; i < 5; ++i)
+        e.xclient.data.l[i] = data[i];
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+} // namespace
+
+qsizetype WindowTakingClick(const QList<StackedWindow>& bottomToTop, QPoint p)
+{
+    for (qsizetype i = bottomToTop.size() - 1; i >= 0; --i) {
+        const StackedWindow& w = bottomToTop[i];
+        if (w.viewable && w.box.contains(p) && holds(w.bounding, p) && holds(w.input, p))
+            return i;
+    }
+    return -1;
+}
+
+QPoint ShiftIntoScreen(const QRect& outer, const QRect& screen)
+{
+    int dx = 0, dy = 0;
+    if (outer.right() > screen.right())
+        dx = screen.right() - outer.right();
+    if (outer.left() + dx < screen.left())
+        dx = screen.left() - outer.left();
+    if (outer.bottom() > screen.bottom())
+        dy = screen.bottom() - outer.bottom();
+    if (outer.top() + dy < screen.top())
+        dy = screen.top() - outer.top();
+    return QPoint(dx, dy);
+}
+
+void bringToFront(quint64 id)
+{
+    Display* dpy = x11Display();
+    if (!dpy || id == 0)
+        return;
+    XSync(dpy, False);
+    const Window top = topLevelOf(dpy, static_cast<Window>(id));
+    if (top == 0)
+        return;
+    const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0;
+    // Source 2: a pager's request, which a window manager grants like the user's own click;
+    // an application's request (1) may be refused as focus stealing.
+    constexpr long kSourcePager = 2;
+    if (managed != 0)
+        sendToWindowManager(dpy, managed, "_NET_ACTIVE_WINDOW", {kSourcePager, CurrentTime, 0, 0, 0});
+    else
+        XRaiseWindow(dpy, top);
+
+    const unsigned long errorsBefore = x11ErrorCount();
+    XWindowAttributes root{}, a{};
+    if (XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) && XGetWindowAttributes(dpy, top, &a) &&
+        x11ErrorCount() == errorsBefore) {
+        const QRect outer(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+        const QPoint d = ShiftIntoScreen(outer, QRect(0, 0, root.width, root.height));
+        if (!d.isNull()) {
+            if (managed != 0) {
+                // North-west gravity: the position is that of the frame's outer corner.
+                constexpr long kNorthWest = 1, kX = 1 << 8, kY = 1 << 9;
+                sendToWindowManager(dpy, managed, "_NET_MOVERESIZE_WINDOW",
+                                    {kNorthWest | kX | kY | (kSourcePager << 12), outer.x() + d.x(),
+                                     outer.y() + d.y(), 0, 0});
+            } else {
+                XMoveWindow(dpy, top, outer.x() + d.x(), outer.y() + d.y());
+            }
+        }
+    }
+    XSync(dpy, False);
+}
+
+bool clickReaches(quint64 id, QPoint p)
+{
+    Display* dpy = x11Display();
+    if (!dpy)
+        return true;
+    XSync(dpy, False);
+    const Window top = topLevelOf(dpy, static_cast<Window>(id));
+    if (top == 0)
+        return false;
+    const QList<StackedWindow> stack = rootChildren(dpy);
+    XSync(dpy, False);
+    const qsizetype i = WindowTakingClick(stack, p);
+    return i >= 0 && stack[i].id == top;
+}
+
+bool windowShownAt(quint64 id, QPoint origin)
+{
+    Display* dpy = x11Display();
+    if (!dpy)
+        return true;
+    XSync(dpy, False);
+    const unsigned long errorsBefore = x11ErrorCount();
+    const auto w = static_cast<Window>(id);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(dpy, w, &a) || x11ErrorCount() != errorsBefore || a.map_state != IsViewable)
+        return false;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) ||
+        x11ErrorCount() != errorsBefore)
+        return false;
+    return QPoint(x, y) == origin;
+}
+
+} // namespace tvl

@@ -1,0 +1,654 @@
+#include "AgentControl.h"
+#include "AgentSpeech.h"
+#include "AppPaths.h"
+#include "ForwardingPrompter.h"
+#include "Frm_Main.h"
+#include "Frm_Tutorial.h"
+#include "HelperLink.h"
+#include "KeyboardDevice.h"
+#include "Keyboardhandler.h"
+#include "MainTutorialHost.h"
+#include "Mdl_Agent.h"
+#include "Mdl_Bmp.h"
+#include "Mdl_Container.h"
+#include "Mdl_Engine.h"
+#include "Mdl_Key.h"
+#include "Mdl_Opts.h"
+#include "Mdl_Scan.h"
+#include "OptionsLogic.h"
+#include "SessionFile.h"
+#include "TutorialSamples.h"
+#include "TutorialTargets.h"
+#include "WidgetPrompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// Xlib's macros clash with Qt's names: Xlib comes last, and the one routine that needs it is
+// defined right below it, before its macros are taken back.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+// The window manager on this display has announced itself on the root window.
+bool windowManagerAnnounced(const char* display)
+{
+    Display* dpy = XOpenDisplay(display);
+    if (!dpy)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
+                           0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(dpy);
+    return found;
+}
+
+bool serverAnswers(const char* display)
+{
+    Display* dpy = XOpenDisplay(display);
+    if (dpy)
+        XCloseDisplay(dpy);
+    return dpy != nullptr;
+}
+
+} // namespace
+
+#undef Bool
+#undef None
+#undef Status
+#undef Success
+#undef Always
+
+#include <cstdio>
+#include <memory>
+
+using namespace tvl;
+
+// The lessons as a user sees them on an ordinary desktop: each on an X server of its own at a
+// common screen size, with a real window manager (openbox) placing and stacking the windows,
+// and the main window lying where the lessons' tool windows open. Each lesson is played in a
+// child process (this program, started again in its lesson mode) so that the runs go side by
+// side, each with its own display, pointer, settings and files.
+namespace {
+
+constexpr int kChildBoundMs = 420000;
+
+// ---- The child: plays one lesson on the display it was given --------------------------------
+
+// Plays the real dialogs, but keeps the lesson's own word on a stop off the screen (nobody is
+// there to close it) and reports it.
+class LessonPrompter final : public test::ForwardingPrompter {
+public:
+    explicit LessonPrompter(Prompter& real) : ForwardingPrompter(real) {}
+    MsgAnswer message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption,
+                      int defaultButton) override
+    {
+        if (text.startsWith(QLatin1String("The Tutorial Lesson"))) {
+            said << text;
+            return MsgAnswer::Ok;
+        }
+        return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
+    }
+    QStringList said;
+};
+
+struct ChildArgs {
+    int lesson = 0;             // 0..2
+    int step = 0;               // the step chosen before Play (later than 0: fast-forward to it)
+    int runs = 1;               // played this often, one after the other
+    bool stopInOptions = false; // the first run plays the options step, stopped by Escape in it
+    bool real = false;          // with speech, as a user hears it
+};
+
+// Plays the lesson; prints one line per run: "run <i> <finished|stopped> <ms> <step> <message>".
+int playLessons(const ChildArgs& a)
+{
+    QString error;
+    if (!EnsureTutorialSamples(&error)) {
+        std::printf("samples: %s\n", qPrintable(error));
+        return 2;
+    }
+    WidgetPrompter real;
+    LessonPrompter prompter(real);
+    setPrompter(&prompter);
+    auto* w = new Frm_Main;
+    if (a.real) {
+        // The program's own start, with the assistant (its character and its voice); without
+        // the welcome screen and the tip of the day, which wait for the user.
+        Frm_Main::StartupServices services;
+        services.makeAgent = [] { return new AgentControl(AgentCharsFolder(), makeDesktopSpeech()); };
+        if (!w->Form_Load(services)) {
+            std::printf("the main window did not start\n");
+            return 2;
+        }
+    }
+    // The window manager places the converter and the options window over the main window's
+    // middle: the main window lies over their places, at the middle of the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    w->move(screen.center() - QPoint(w->width() / 2, w->height() / 2));
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w, 20000)) {
+        std::printf("main window not shown\n");
+        return 2;
+    }
+    auto* host = w->findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost"));
+    Frm_Tutorial* player = nullptr;
+    if (a.real) {
+        // As a user starts it: the assistant comes and welcomes, the player opens.
+        StartTutorial();
+        player = Frm_Tutorial::current();
+        std::printf("assistant %s\n", AgentChar ? "speaking" : "missing");
+    } else {
+        // The speech is left out; every step, click, dialog and pause is played.
+        TutorialActions actions;
+        actions.speak = [](const QString&, bool) {};
+        actions.waitSpeech = [] {};
+        player = new Frm_Tutorial(host, w, actions);
+        player->show();
+    }
+    if (!player) {
+        std::printf("no player\n");
+        return 2;
+    }
+    int failures = 0;
+    for (int run = 0; run < a.runs; ++run) {
+        player->Cmb_Lesson->setCurrentIndex(a.lesson);
+        player->Cmb_Lesson_Click();
+        const bool stopNow = a.stopInOptions && run == 0;
+        // The stop comes in the options step (index 2 of every lesson but the third, 3 there).
+        player->Cmb_Step->setCurrentIndex(stopNow ? (a.lesson == 2 ? 3 : 2) : a.step);
+        prompter.said.clear();
+        // A lesson that hangs is stopped as a user would, and counts as not finished.
+        bool hung = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, player, [&] {
+            hung = true;
+            player->tStop();
+        });
+        bound.start(a.real ? 1800000 : kChildBoundMs - 60000);
+        // The user's Escape while the options window is open.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, player, [&] {
+            if (!TutorialTargets::optionsWindow())
+                return;
+            watch.stop();
+            UnhookKeyboard();
+            HookKeyboard([](const QString&) { return false; }); // XTest counts as the user's keyboard
+            x11Keyboard().type(KeyStroke{XK_Escape});
+        });
+        if (stopNow)
+            watch.start(50);
+        QElapsedTimer t;
+        t.start();
+        player->Img_Btn_Click(2);
+        const qint64 ms = t.elapsed();
+        bound.stop();
+        watch.stop();
+        const bool finished =
+            !hung && !stopNow && prompter.said.isEmpty() && player->Cmb_Step->currentIndex() == 0;
+        if (!finished && !stopNow)
+            ++failures;
+        std::printf("run %d %s %lld step %d %s\n", run, finished ? "finished" : "stopped", ms,
+                    player->Cmb_Step->currentIndex(),
+                    qPrintable(hung ? QStringLiteral("(hung)") : prompter.said.join(QLatin1Char(' '))));
+        std::fflush(stdout);
+        if (stopNow && (player->isLessonActive() || !prompter.said.isEmpty()))
+            ++failures;
+    }
+    delete player;
+    delete w;
+    setPrompter(nullptr);
+    return failures == 0 ? 0 : 1;
+}
+
+// ---- The parent: a display with a window manager, the child on it -----------------------------
+
+// An X server of its own at the given size, with openbox on it. openbox's own key bindings are
+// left out: the lessons' keys (Escape, Alt+C, Enter) must reach the program, as on a desktop
+// whose manager binds none of them.
+class Desktop {
+public:
+    ~Desktop() { stop(); }
+
+    bool start(QSize size, const QString& configDir, QString* error)
+    {
+        m_server.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"),
+                               QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start();
+        QElapsedTimer t;
+        t.start();
+        while (!m_server.canReadLine() && t.elapsed() < 20000 && m_server.state() != QProcess::NotRunning)
+            m_server.waitForReadyRead(200);
+        bool ok = false;
+        const int n = m_server.readLine().trimmed().toInt(&ok);
+        if (!ok) {
+            *error = QStringLiteral("Xvfb did not start: ") +
+                     QString::fromLocal8Bit(m_server.readAllStandardError());
+            return false;
+        }
+        m_display = QStringLiteral(":%1").arg(n);
+        // The server answers a moment after it names its display.
+        const QByteArray name = m_display.toLatin1();
+        while (!serverAnswers(name.constData())) {
+            if (t.elapsed() > 20000 || m_server.state() != QProcess::Running) {
+                *error = QStringLiteral("Xvfb on %1 does not answer").arg(m_display);
+                return false;
+            }
+            QTest::qWait(50);
+        }
+
+        const QString rc = configDir + QStringLiteral("/rc.xml");
+        if (!writeConfig(rc, error))
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_wm.setProcessEnvironment(env);
+        m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
+        m_wm.setArguments({QStringLiteral("--config-file"), rc, QStringLiteral("--sm-disable")});
+        m_wm.setProcessChannelMode(QProcess::MergedChannels);
+        m_wm.start();
+        if (!m_wm.waitForStarted(10000)) {
+            *error = QStringLiteral("openbox did not start");
+            return false;
+        }
+        // openbox is ready once it has announced itself on the root window.
+        while (t.elapsed() < 30000 && m_wm.state() == QProcess::Running) {
+            if (windowManagerAnnounced(name.constData()))
+                return true;
+            QTest::qWait(100);
+        }
+        *error = QStringLiteral("openbox did not come up: ") + QString::fromLocal8Bit(m_wm.readAll());
+        return false;
+    }
+
+    void stop()
+    {
+        for (QProcess* p : {&m_wm, &m_server}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished(2000);
+            }
+        }
+    }
+
+    QString display() const { return m_display; }
+
+private:
+    // openbox's own configuration with its key bindings taken out.
+    static bool writeConfig(const QString& path, QString* error)
+    {
+        QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QByteArray xml;
+        if (system.open(QIODevice::ReadOnly))
+            xml = system.readAll();
+        if (xml.isEmpty())
+            xml = "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                  "<keyboard></keyboard>\n</openbox_config>\n";
+        const QRegularExpression keyboard(QStringLiteral("<keyboard>.*</keyboard>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+        xml = QString::fromUtf8(xml).replace(keyboard, QStringLiteral("<keyboard></keyboard>")).toUtf8();
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(xml) != xml.size()) {
+            *error = QStringLiteral("cannot write ") + path;
+            return false;
+        }
+        return true;
+    }
+
+    QProcess m_server;
+    QProcess m_wm;
+    QString m_display;
+};
+
+// One child's run: its display, its own home (settings, files, runtime folder), its output.
+struct Run {
+    QString name;
+    QSize screen;
+    ChildArgs args;
+    QTemporaryDir home;
+    Desktop desktop;
+    QProcess child;
+    QString startError;
+};
+
+void startRun(Run& r)
+{
+    if (!r.home.isValid()) {
+        r.startError = QStringLiteral("no temporary folder");
+        return;
+    }
+    QDir(r.home.path()).mkpath(QStringLiteral("wm"));
+    if (!r.desktop.start(r.screen, r.home.path() + QStringLiteral("/wm"), &r.startError))
+        return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), r.desktop.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const char* dir : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString p = r.home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
+        QDir().mkpath(p);
+        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(dir), p);
+    }
+    QStringList args{
+        QStringLiteral("--play-lesson"), QString::number(r.args.lesson), r.home.path(),
+        QStringLiteral("--step"),        QString::number(r.args.step),   QStringLiteral("--runs"),
+        QString::number(r.args.runs)};
+    if (r.args.stopInOptions)
+        args << QStringLiteral("--stop-in-options");
+    if (r.args.real)
+        args << QStringLiteral("--real");
+    r.child.setProcessEnvironment(env);
+    r.child.setProcessChannelMode(QProcess::SeparateChannels);
+    r.child.start(QCoreApplication::applicationFilePath(), args);
+}
+
+// ---- Checking what a lesson left ---------------------------------------------------------------
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Decrypts an encrypted image with the engine into a folder: the names it holds, or nothing.
+std::optional<QStringList> decrypt(const QString& keyImage, const QString& encImage, const QString& keyFile,
+                                   int preset, const QString& into)
+{
+    BmpImage key, enc;
+    if (LoadBmp(keyImage, key, false) != BmpOk || LoadBmp(encImage, enc, false) != BmpOk)
+        return std::nullopt;
+    KeyFileInfo info;
+    KeyTable table;
+    const qint16 st = ReadKeyFile(info, keyFile, 0, table);
+    if (st != KeyFileLoaded && st != StrengthChanged)
+        return std::nullopt;
+    PermuteKeyTable(table, QByteArray(kTutorialStringKey.data(), kTutorialStringKey.size()));
+    SetDefaultOptions();
+    ProgramOptions o = Opts;
+    ApplyCombination(o, PresetValues(preset));
+    o.Presets = quint8(preset);
+    WorkFiles work;
+    UsableMapCache map;
+    std::vector<ContentsEntry> list;
+    QDir().mkpath(into);
+    const EngineResult r =
+        ExtractContents(key, enc, StegoSettings::from(o), map, work, into, list, nullptr, table);
+    if (r.Status != EngineStatus::Ok)
+        return std::nullopt;
+    QStringList names;
+    for (const ContentsEntry& e : list)
+        names << e.Name;
+    return names;
+}
+
+} // namespace
+
+class TestX11TutorialWm : public QObject {
+    Q_OBJECT
+
+    std::vector<std::unique_ptr<Run>> m_runs;
+
+    Run* run(const QString& name)
+    {
+        for (auto& r : m_runs)
+            if (r->name == name)
+                return r.get();
+        return nullptr;
+    }
+
+    // Waits for a run's child; its lines of output, or a failure with what it printed.
+    QStringList finish(Run& r)
+    {
+        [&] { QVERIFY2(r.startError.isEmpty(), qPrintable(r.startError)); }();
+        if (!r.startError.isEmpty())
+            return {};
+        const bool ended = r.child.waitForFinished(kChildBoundMs);
+        const QString out = QString::fromLocal8Bit(r.child.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(r.child.readAllStandardError());
+        const QString report =
+            QStringLiteral("%1\n--- output:\n%2--- warnings:\n%3").arg(r.name, out, err.right(4000));
+        r.desktop.stop();
+        [&] {
+            QVERIFY2(ended, qPrintable(report));
+            QVERIFY2(r.child.exitStatus() == QProcess::NormalExit && r.child.exitCode() == 0,
+                     qPrintable(report));
+        }();
+        qInfo("%s", qPrintable(out.trimmed()));
+        return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* program : {"Xvfb", "openbox"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
+                     qPrintable(
+                         QStringLiteral("%1 is not installed (scripts/common.sh installs it)").arg(program)));
+        // Every run starts at once: each has a display of its own.
+        auto add = [this](const QString& name, QSize screen, ChildArgs args) {
+            auto r = std::make_unique<Run>();
+            r->name = name;
+            r->screen = screen;
+            r->args = args;
+            m_runs.push_back(std::move(r));
+        };
+        for (const QSize& s : {QSize(1440, 900), QSize(1280, 800)})
+            for (int lesson = 0; lesson < 3; ++lesson)
+                add(QStringLiteral("lesson %1 at %2x%3").arg(lesson + 1).arg(s.width()).arg(s.height()), s,
+                    ChildArgs{lesson, 0, 1, false, false});
+        // Fast-forwarded through the converter and options steps, several times; and once more
+        // right after a stop made with the options window open.
+        add(QStringLiteral("lesson 1 fast-forwarded"), QSize(1440, 900), ChildArgs{0, 8, 3, false, false});
+        add(QStringLiteral("lesson 2 fast-forwarded"), QSize(1280, 800), ChildArgs{1, 7, 3, false, false});
+        add(QStringLiteral("lesson 3 fast-forwarded"), QSize(1440, 900), ChildArgs{2, 6, 3, false, false});
+        add(QStringLiteral("lesson 2 after a stop in the options"), QSize(1440, 900),
+            ChildArgs{1, 7, 3, true, false});
+        for (auto& r : m_runs)
+            startRun(*r);
+    }
+
+    void cleanupTestCase()
+    {
+        for (auto& r : m_runs) {
+            if (r->child.state() != QProcess::NotRunning) {
+                r->child.kill();
+                r->child.waitForFinished(5000);
+            }
+            r->desktop.stop();
+        }
+    }
+
+    // Each lesson plays from its first step to its end by itself, and what it made is right.
+    void lessonsPlayToTheirEnd_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lesson");
+        for (const char* s : {"1440x900", "1280x800"})
+            for (int lesson = 0; lesson < 3; ++lesson) {
+                const QString name = QStringLiteral("lesson %1 at %2").arg(lesson + 1).arg(QLatin1String(s));
+                QTest::newRow(qPrintable(name)) << name << lesson;
+            }
+    }
+    void lessonsPlayToTheirEnd()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, lesson);
+        Run* r = run(name);
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QLatin1String("run 0 finished")), qPrintable(lines.first()));
+
+        // What the lesson wrote, read in the child's home.
+        AppPaths::setOverride(r->home.path(), QString());
+        const QStringList outputs = TutorialLessonOutputs(lesson + 1);
+        for (const QString& o : outputs)
+            QVERIFY2(QFile::exists(o), qPrintable(o));
+        const QString into = r->home.path() + QStringLiteral("/check");
+        if (lesson == 0) {
+            // The image the lesson encrypted gives back the three source files, byte for byte.
+            const std::optional<QStringList> names =
+                decrypt(TutorialFile(1, kTutorialKeyImages, kTutorialKeyImage),
+                        TutorialFile(1, kTutorialEncryptedImages, kTutorialEncryptedImage),
+                        TutorialFile(1, kTutorialKeyFiles, kTutorialKeyFile8), PresetMaxPerformance, into);
+            QVERIFY(names);
+            const QStringList sources = TutorialSourceNames(1);
+            QCOMPARE(QSet<QString>(names->begin(), names->end()),
+                     QSet<QString>(sources.begin(), sources.end()));
+            for (const QString& n : sources)
+                QCOMPARE(fileBytes(into + QLatin1Char('/') + n),
+                         fileBytes(TutorialFile(1, kTutorialSourceFiles, n)));
+            const SessionReadResult s =
+                SessionFile::ReadFile(TutorialFile(1, kTutorialSessions, kTutorialSession1));
+            QCOMPARE(int(s.Status), int(SessionReadStatus::Ok));
+            QCOMPARE(s.Data.EncImagePath, TutorialFile(1, kTutorialEncryptedImages, kTutorialEncryptedImage));
+        } else if (lesson == 1) {
+            // The extracted files are the sources the sample image was made from.
+            for (const QString& n : TutorialSourceNames(1))
+                QCOMPARE(fileBytes(TutorialFile(2, kTutorialDecryptedFiles, n)),
+                         fileBytes(TutorialFile(1, kTutorialSourceFiles, n)));
+            const SessionReadResult s =
+                SessionFile::ReadFile(TutorialFile(2, kTutorialSessions, kTutorialSession1));
+            QCOMPARE(int(s.Status), int(SessionReadStatus::Ok));
+            QCOMPARE(s.Data.StringKey, QString(kTutorialStringKey));
+        } else {
+            // Two rows flagged and removed, one file added: the new image holds the first
+            // sample file and the new one, made with the Balanced preset and the 10-bit key.
+            const std::optional<QStringList> names =
+                decrypt(TutorialFile(3, kTutorialKeyImages, kTutorialKeyImage),
+                        TutorialFile(3, kTutorialEncryptedImages, kTutorialEncryptedImage2),
+                        TutorialFile(3, kTutorialKeyFiles, kTutorialKeyFile10), PresetBalanced, into);
+            QVERIFY(names);
+            QCOMPARE(names->size(), 2);
+            const QString added = TutorialSourceNames(3).first();
+            QVERIFY(names->contains(added));
+            QCOMPARE(fileBytes(into + QLatin1Char('/') + added),
+                     fileBytes(TutorialFile(3, kTutorialSourceFiles, added)));
+            for (const QString& n : *names)
+                if (n != added)
+                    QCOMPARE(fileBytes(into + QLatin1Char('/') + n),
+                             fileBytes(TutorialFile(1, kTutorialSourceFiles, n)));
+            const SessionReadResult s =
+                SessionFile::ReadFile(TutorialFile(3, kTutorialSessions, kTutorialSession2));
+            QCOMPARE(int(s.Status), int(SessionReadStatus::Ok));
+            QCOMPARE(s.Data.EncImagePath,
+                     TutorialFile(3, kTutorialEncryptedImages, kTutorialEncryptedImage2));
+        }
+        AppPaths::clearOverride();
+    }
+
+    // Fast-forwarded through the steps that open the converter and the options window, again
+    // and again, and right after a stop made with the options window open: every run ends by
+    // itself, none is stopped by a window it did not find.
+    void fastForwardedLessonsEnd_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("stopped"); // the runs stopped on purpose
+        QTest::newRow("lesson 1") << QStringLiteral("lesson 1 fast-forwarded") << 0;
+        QTest::newRow("lesson 2") << QStringLiteral("lesson 2 fast-forwarded") << 0;
+        QTest::newRow("lesson 3") << QStringLiteral("lesson 3 fast-forwarded") << 0;
+        QTest::newRow("after a stop in the options")
+            << QStringLiteral("lesson 2 after a stop in the options") << 1;
+    }
+    void fastForwardedLessonsEnd()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, stopped);
+        Run* r = run(name);
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), r->args.runs);
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(
+                         QStringLiteral("run %1 %2").arg(i).arg(i < stopped ? "stopped" : "finished")),
+                     qPrintable(lines[i]));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    const QStringList args = [&] {
+        QStringList out;
+        for (int i = 0; i < argc; ++i)
+            out << QString::fromLocal8Bit(argv[i]);
+        return out;
+    }();
+    const qsizetype at = args.indexOf(QStringLiteral("--play-lesson"));
+    if (at >= 0 && at + 2 < args.size()) {
+        QApplication app(argc, argv);
+        ChildArgs a;
+        a.lesson = args[at + 1].toInt();
+        AppPaths::setOverride(args[at + 2], QString());
+        AppPaths::ensureUserDirs();
+        SetDefaultOptions();
+        auto value = [&](const char* name, int fallback) {
+            const qsizetype i = args.indexOf(QString::fromLatin1(name));
+            return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
+        };
+        a.step = value("--step", 0);
+        a.runs = value("--runs", 1);
+        a.stopInOptions = args.contains(QStringLiteral("--stop-in-options"));
+        a.real = args.contains(QStringLiteral("--real"));
+        return playLessons(a);
+    }
+    QApplication app(argc, argv);
+    if (args.contains(QStringLiteral("--figures"))) {
+        // By hand: lesson 1 as a user sees and hears it (speech, pauses, the real pace), five
+        // times, each on a 1440x900 desktop of its own; prints how each run ended and its time.
+        std::vector<std::unique_ptr<Run>> runs;
+        for (int i = 0; i < 5; ++i) {
+            auto r = std::make_unique<Run>();
+            r->name = QStringLiteral("figures %1").arg(i + 1);
+            r->screen = QSize(1440, 900);
+            r->args = ChildArgs{0, 0, 1, false, true};
+            startRun(*r);
+            runs.push_back(std::move(r));
+        }
+        for (auto& r : runs) {
+            r->child.waitForFinished(-1);
+            std::printf("%s: %s%s", qPrintable(r->name), qPrintable(r->startError),
+                        r->child.readAllStandardOutput().constData());
+            std::fflush(stdout);
+            r->desktop.stop();
+        }
+        return 0;
+    }
+    // A row waits for its lesson's child, which may take minutes on a slow machine.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(kChildBoundMs + 60000));
+    TestX11TutorialWm t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_x11_tutorial_wm.moc"

@@ -1,0 +1,97 @@
+#include "X11WindowStack.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+using namespace tvl;
+
+// On a real X server: which window a click reaches as the server stacks them, bringing a
+// window to the front and onto the screen.
+class TestX11WindowStack : public QObject {
+    Q_OBJECT
+
+    static void showAt(QWidget& w, QRect r)
+    {
+        w.setGeometry(r);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+
+private slots:
+    // The one shown last lies on top where they overlap; brought to the front, the other does.
+    void frontWindowTakesTheClick()
+    {
+        QWidget converter, mainWindow;
+        showAt(converter, QRect(100, 100, 300, 200));
+        showAt(mainWindow, QRect(200, 150, 400, 300));
+        const QPoint overlap(300, 200), converterOnly(150, 120);
+        QTRY_VERIFY(clickReaches(mainWindow.winId(), overlap));
+        QVERIFY(!clickReaches(converter.winId(), overlap));
+        QVERIFY(clickReaches(converter.winId(), converterOnly));
+        QVERIFY(!clickReaches(converter.winId(), QPoint(700, 700))); // the bare screen
+
+        bringToFront(converter.winId());
+        QTRY_VERIFY(clickReaches(converter.winId(), overlap));
+        QVERIFY(!clickReaches(mainWindow.winId(), overlap));
+        // The window of a widget inside it is its window too.
+        auto* inner = new QWidget(&converter);
+        inner->setGeometry(10, 10, 50, 50);
+        inner->setAttribute(Qt::WA_NativeWindow);
+        inner->show();
+        QTRY_VERIFY(clickReaches(inner->winId(), overlap));
+    }
+
+    // A window drawn only in part (the assistant's figure) or letting clicks through (its
+    // balloon) covers only where it takes clicks.
+    void shapedWindowsCoverOnlyTheirShape()
+    {
+        QWidget below;
+        showAt(below, QRect(100, 100, 300, 200));
+        QWidget figure(nullptr, Qt::FramelessWindowHint);
+        figure.setGeometry(150, 150, 100, 100);
+        QBitmap mask(100, 100);
+        mask.fill(Qt::color0);
+        {
+            QPainter p(&mask);
+            p.fillRect(0, 0, 50, 100, Qt::color1);
+        }
+        figure.setMask(mask);
+        figure.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&figure));
+        QTRY_VERIFY(!clickReaches(below.winId(), QPoint(170, 200))); // on the figure
+        QVERIFY(clickReaches(figure.winId(), QPoint(170, 200)));
+        QVERIFY(clickReaches(below.winId(), QPoint(230, 200))); // beside it, inside its box
+
+        QWidget balloon(nullptr, Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+        showAt(balloon, QRect(300, 120, 80, 80));
+        QTRY_VERIFY(balloon.isVisible());
+        QVERIFY(clickReaches(below.winId(), QPoint(340, 160)));
+    }
+
+    // Shown where the program put it, and not once it is hidden or elsewhere; a window that
+    // reaches beyond the screen is moved onto it when brought to the front.
+    void shownInPlaceAndOntoTheScreen()
+    {
+        QWidget w;
+        showAt(w, QRect(120, 80, 200, 150));
+        QTRY_VERIFY(windowShownAt(w.winId(), w.geometry().topLeft()));
+        QVERIFY(!windowShownAt(w.winId(), w.geometry().topLeft() + QPoint(5, 0)));
+
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        w.move(screen.right() - 60, screen.bottom() - 40);
+        QTRY_VERIFY(windowShownAt(w.winId(), w.geometry().topLeft()));
+        bringToFront(w.winId());
+        QTRY_VERIFY(screen.contains(w.frameGeometry()));
+        QTRY_VERIFY(windowShownAt(w.winId(), w.geometry().topLeft()));
+
+        w.hide();
+        QTRY_VERIFY(!windowShownAt(w.winId(), w.geometry().topLeft()));
+    }
+};
+
+QTEST_MAIN(TestX11WindowStack)
+#include "tst_x11_windowstack.moc"
