@@ -270,16 +270,25 @@ public:
         m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
         m_wm.setArguments({QStringLiteral("--config-file"), rc, QStringLiteral("--sm-disable")});
         m_wm.setProcessChannelMode(QProcess::MergedChannels);
-        m_wm.start();
-        if (!m_wm.waitForStarted(10000)) {
-            *error = QStringLiteral("openbox did not start");
-            return false;
-        }
-        // openbox is ready once it has announced itself on the root window.
-        while (t.elapsed() < 30000 && m_wm.state() == QProcess::Running) {
-            if (windowManagerAnnounced(name.constData()))
-                return true;
-            QTest::qWait(100);
+        // Now and then openbox does not get its connection while many servers start at once: it
+        // is started again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_wm.start();
+            if (!m_wm.waitForStarted(10000)) {
+                *error = QStringLiteral("openbox did not start");
+                return false;
+            }
+            // openbox is ready once it has announced itself on the root window.
+            QElapsedTimer since;
+            since.start();
+            while (since.elapsed() < 20000 && m_wm.state() == QProcess::Running) {
+                if (windowManagerAnnounced(name.constData()))
+                    return true;
+                QTest::qWait(100);
+            }
+            if (m_wm.state() == QProcess::Running)
+                break;
+            QTest::qWait(200 * (attempt + 1));
         }
         *error = QStringLiteral("openbox did not come up: ") + QString::fromLocal8Bit(m_wm.readAll());
         return false;
