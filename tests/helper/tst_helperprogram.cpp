@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
 
 #include <X11/keysym.h>
 
@@ -121,7 +122,10 @@ private slots:
                 --m_screen.coveredChecks;
                 return false;
             }
-            return id == 77 && at == m_screen.at;
+            const auto& ws = m_screen.windows;
+            const bool shown =
+                std::any_of(ws.cbegin(), ws.cend(), [id](const ScreenWindow& w) { return w.id == id; });
+            return shown && at == m_screen.at;
         };
         m_env.Reason = &m_reason;
     }
