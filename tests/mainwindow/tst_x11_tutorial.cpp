@@ -1,4 +1,5 @@
 #include "ContentsFixture.h"
+#include "ForwardingPrompter.h"
 #include "Frm_ImgConverter.h"
 #include "Frm_Main.h"
 #include "Frm_Options.h"
@@ -100,8 +101,9 @@ QStringList openDialogs()
 
 // The program's dialogs as a loaded machine opens them: a file dialog comes seconds after the
 // click that asks for it. Messages are recorded and answered at once.
-class SlowDialogs final : public Prompter {
+class SlowDialogs final : public test::ForwardingPrompter {
 public:
+    SlowDialogs() : ForwardingPrompter(m_real) {}
     int delayMs = 4000;
     QStringList messages;
     QElapsedTimer dialogShown; // started when the late dialog is shown
@@ -110,16 +112,6 @@ public:
     {
         messages << text;
         return MsgAnswer::Ok;
-    }
-    int customBox(const QString& caption, const QString& text, const QList<MsgBoxButton>& buttons,
-                  MsgIcon icon, bool* doNotShow, bool noWait) override
-    {
-        return m_real.customBox(caption, text, buttons, icon, doNotShow, noWait);
-    }
-    std::optional<QString> input(const QString& caption, const QString& prompt, const QString& defaultText,
-                                 bool masked) override
-    {
-        return m_real.input(caption, prompt, defaultText, masked);
     }
     QStringList openFiles(const QString& caption, const QString& startDir, const QString& filter,
                           bool multiple) override
@@ -132,19 +124,6 @@ public:
         }
         dialogShown.start();
         return m_real.openFiles(caption, startDir, filter, multiple);
-    }
-    QString saveFile(const QString& caption, const QString& startDir, const QString& filter,
-                     const QString& defaultName) override
-    {
-        return m_real.saveFile(caption, startDir, filter, defaultName);
-    }
-    QString selectFolder(const QString& instruction, const QString& startDir, bool offerCreate) override
-    {
-        return m_real.selectFolder(instruction, startDir, offerCreate);
-    }
-    std::optional<quint32> chooseColor(const QString& caption, quint32 initial) override
-    {
-        return m_real.chooseColor(caption, initial);
     }
 
 private:
