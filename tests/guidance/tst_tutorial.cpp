@@ -946,7 +946,6 @@ private slots:
         Frm_Tutorial::setWaitBoundForTests(0);
     }
 
-    // The lists are wide enough for every lesson's and step's whole name.
     // The helper gives up on its dialog (it did not open within the helper's find time): the
     // lesson stops with its message instead of waiting for ever, also when the dialog opens
     // late and holds the lesson's wait in its own loop; the dialog is closed, input given back.
@@ -1007,6 +1006,7 @@ private slots:
         QCOMPARE(w.Cmb_Step->currentIndex(), 1);
     }
 
+    // The lists are wide enough for every lesson's and step's whole name.
     void listsShowWholeNames()
     {
         test::TestEnv env;
