@@ -46,6 +46,11 @@ void Frm_Options::setHelpOpener(std::function<void(const QString& topic)> opener
     helpOpener() = std::move(opener);
 }
 
+Frm_Options::HostRef::HostRef(OptionsHost* host)
+    : m_host(host), m_object(dynamic_cast<QObject*>(host)), m_watched(m_object != nullptr)
+{
+}
+
 Frm_Options::Frm_Options(OptionsHost* host, QWidget* owner) : QDialog(owner), m_host(host)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -322,6 +327,9 @@ void Frm_Options::Cmd_Ok_Click()
         }
         o.PromptCalculate = !doNotShow;
         saveOptionsOrWarn();
+        // A save that fails says so in a box, which lets events through.
+        if (gone())
+            return;
     }
     if (stegoChanged && m_host) {
         if (answer == 1) {
@@ -338,6 +346,8 @@ void Frm_Options::Cmd_Ok_Click()
         }
     }
     saveOptionsOrWarn();
+    if (gone())
+        return;
 
     if (m_host) {
         m_host->reloadAssistant();
@@ -354,12 +364,26 @@ void Frm_Options::Cmd_Defaults_Click()
 {
     if (m_keyGenRunning)
         return;
-    if (prompter().message(QStringLiteral("Warning, This will reset all Options to their Default Values. Are you sure?"),
-                           MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("Reset to Defaults")) != MsgAnswer::Yes)
+    // The question and a failed save's message let events through: whatever closes this window
+    // meanwhile may free it, and one closed meanwhile has nothing left to show.
+    const QPointer<Frm_Options> self(this);
+    auto gone = [&self] { return !self || self->m_unloaded; };
+    const HostRef host = m_host;
+    if (prompter().message(
+            QStringLiteral("Warning, This will reset all Options to their Default Values. Are you sure?"),
+            MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("Reset to Defaults")) != MsgAnswer::Yes ||
+        gone())
         return;
     const SpaceInputs before = SpaceInputs::of(Opts);
     SetDefaultOptions();
     saveOptionsOrWarn();
+    if (gone()) {
+        // The defaults are in force and saved where that could be done; the main window's
+        // space figure no longer holds for them.
+        if (host && !(SpaceInputs::of(Opts) == before))
+            host->resetCalculated();
+        return;
+    }
     Form_Load();
     // The key file is loaded by the page, so compare only now.
     if (m_host && !(SpaceInputs::of(Opts) == before))

@@ -148,7 +148,22 @@ private:
     void browseFolder(int row);
     void testAgent(int which);
 
-    OptionsHost* m_host;
+    // The main window's side. A box of this window lets events through while it waits, and the
+    // main window may go meanwhile: a host that is a QObject is watched, and reads as none once
+    // it has gone.
+    class HostRef {
+    public:
+        explicit HostRef(OptionsHost* host);
+        OptionsHost* get() const { return m_watched && !m_object ? nullptr : m_host; }
+        OptionsHost* operator->() const { return get(); }
+        explicit operator bool() const { return get() != nullptr; }
+
+    private:
+        OptionsHost* m_host;
+        QPointer<QObject> m_object;
+        bool m_watched;
+    };
+    HostRef m_host;
 
     // Window frame.
     QTreeWidget* TreeView_Options = nullptr;

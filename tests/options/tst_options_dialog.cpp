@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,6 +257,101 @@ private slots:
         QCOMPARE(Opts.StegoStrength, quint8(0));
         QCOMPARE(m_host.resets, 0);
         delete d;
+    }
+
+    // A failed save, and the question of Defaults, show a box that lets events through: the
+    // options window, or the main window with its host, may go meanwhile. Neither is used after
+    // it has gone, and a host still there hears what the defaults changed (the sanitizer build
+    // sees any read of a freed one).
+    void windowsGoneWhileABoxWaits_data()
+    {
+        QTest::addColumn<QString>("command"); // "ok" or "defaults"
+        QTest::addColumn<QString>("box");     // "question" or "save failed"
+        QTest::addColumn<QString>("gone");    // "options window", "main window", "host only"
+        QTest::newRow("OK, options window closed") << "ok"
+                                                   << "save failed"
+                                                   << "options window";
+        QTest::newRow("OK, main window gone") << "ok"
+                                              << "save failed"
+                                              << "main window";
+        QTest::newRow("OK, host gone, window stays") << "ok"
+                                                     << "save failed"
+                                                     << "host only";
+        QTest::newRow("Defaults, closed at the question") << "defaults"
+                                                          << "question"
+                                                          << "options window";
+        QTest::newRow("Defaults, closed at the failed save") << "defaults"
+                                                             << "save failed"
+                                                             << "options window";
+        QTest::newRow("Defaults, main window gone at the failed save") << "defaults"
+                                                                       << "save failed"
+                                                                       << "main window";
+    }
+    void windowsGoneWhileABoxWaits()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, box);
+        QFETCH(QString, gone);
+        Opts.StegoStrength = 6;
+        Opts.RecentFiles = 9;
+        QVERIFY(SaveOptions());
+        auto* host = new ObjectHost;
+        QPointer<QObject> hostAlive(host);
+        host->isCalculated = true;
+        host->agent = true;
+        ScriptedPrompter p;
+        QPointer<Frm_Options> d = new Frm_Options(host);
+        d->show();
+        // Nothing can be written there.
+        QVERIFY(QFile::remove(OptionsFilePath()));
+        QVERIFY(QDir().mkpath(OptionsFilePath()));
+        int resetsWhenHostGone = -1;
+        auto leave = [&] {
+            if (gone == QLatin1String("options window")) {
+                delete d.data();
+            } else if (gone == QLatin1String("main window")) {
+                // As the main window's host goes: it takes its window with it.
+                resetsWhenHostGone = host->resets;
+                delete d.data();
+                delete host;
+            } else {
+                delete host;
+            }
+        };
+        if (command == QLatin1String("defaults")) {
+            p.answer(MsgAnswer::Yes);
+            if (box == QLatin1String("question"))
+                p.whileOpen(leave);
+        }
+        if (box == QLatin1String("save failed")) {
+            p.answer(MsgAnswer::Ok);
+            p.whileOpen(leave);
+        }
+        if (command == QLatin1String("ok")) {
+            child<QCheckBox>(d, QStringLiteral("Chk_SortConLists"))->click();
+            d->Cmd_Ok_Click();
+        } else {
+            d->Cmd_Defaults_Click();
+        }
+        QCOMPARE(p.pending(), 0);
+        if (box == QLatin1String("save failed"))
+            QVERIFY(p.saw(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath()));
+        if (gone == QLatin1String("host only")) {
+            // The window stays usable on its own and closes as OK closes it.
+            QTRY_VERIFY(d.isNull() || !d->isVisible());
+        } else {
+            QVERIFY(d.isNull());
+        }
+        if (command == QLatin1String("defaults")) {
+            const bool applied = box == QLatin1String("save failed");
+            QCOMPARE(Opts.RecentFiles, qint16(applied ? 4 : 9));
+            if (hostAlive)
+                QCOMPARE(host->resets, applied ? 1 : 0);
+            else
+                QCOMPARE(resetsWhenHostGone, 0);
+        }
+        delete d.data();
+        delete hostAlive.data();
     }
 
     void recentFiles_data()

@@ -4,6 +4,7 @@
 #include "Mdl_Opts.h"
 #include "OptionsHost.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -11,7 +12,7 @@
 namespace tvl::test {
 
 // Records what the options window asks of the main window.
-class FakeHost final : public OptionsHost {
+class FakeHost : public OptionsHost {
 public:
     bool isCalculated = false;
     bool busy = false;
@@ -51,6 +52,9 @@ public:
     bool fastForward() const override { return ff; }
     void optionsClosed() override { ++closed; }
 };
+
+// A host that is an object of its own, as the main window's is: the window watches it.
+class ObjectHost final : public QObject, public FakeHost {};
 
 template <class T>
 T* child(QWidget* w, const QString& name)
