@@ -1032,7 +1032,9 @@ bool Frm_Tutorial::clickReady()
     quint32 raised = t0;
     for (;;) {
         const std::optional<QRect> r = m_host->targetRect(t);
-        QWidget* window = m_host->targetWindow(t);
+        // Every wait below lets events through, which may close the window: it is found again
+        // on each pass and never used after a wait.
+        const QPointer<QWidget> window = m_host->targetWindow(t);
         if (!r) {
             qWarning("tutorial: target %d has gone", int(t));
             lost();
@@ -1040,8 +1042,16 @@ bool Frm_Tutorial::clickReady()
         }
         if (!r->contains(m_pointAt)) {
             // Its window moved (placed, or brought onto the screen) since the pointer went there.
+            if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kCoveredWaitMs)) {
+                qWarning("tutorial: target %d does not stay in place", int(t));
+                lost();
+                return false;
+            }
             m_pointAt = r->center();
             m_actions.moveMouse(m_pointAt, MoveDelay, MoveStep);
+            if (stopping())
+                return false;
+            continue;
         }
         // A dialog the helper has just answered is still closing: while it is open it holds
         // the other windows, and a click on them now would be dropped.

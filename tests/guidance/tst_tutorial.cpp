@@ -914,6 +914,55 @@ private slots:
         Frm_Tutorial::setWaitBoundForTests(0);
     }
 
+    // The move to a window's new place lets events through, and they may close that window and
+    // open the target anew in another one: the click is checked against the window that holds
+    // the target now, never against the one that has gone (the sanitizer build sees any read).
+    void windowClosedWhileThePointerFollowsIt()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeClock clk;
+        FakeHost host;
+        auto* first = new QWidget;
+        first->setObjectName(QStringLiteral("first"));
+        QWidget second;
+        second.setObjectName(QStringLiteral("second"));
+        host.window = first;
+        Recorder rec;
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        TutorialActions a = rec.actions();
+        int moves = 0;
+        QStringList checkedIn;
+        a.pump = [&] { clk.now += 20; };
+        a.moveMouse = [&](QPoint, int, int) {
+            ++moves;
+            if (moves == 1) {
+                host.shift = QPoint(300, 40); // placed anew once the pointer is there
+            } else if (moves == 2) {
+                delete first;
+                host.window = &second;
+            }
+            return true;
+        };
+        a.bringToFront = [](QWidget* w) { QVERIFY(w->isWindow()); };
+        a.windowShown = [](QWidget* w) { return w->isWindow(); };
+        a.clickReaches = [&](QWidget* w, QPoint) {
+            checkedIn << w->objectName();
+            return true;
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, 0, 0);
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isPlaying());
+        QCOMPARE(w.Cmb_Step->currentIndex(), 0); // the lesson's own end
+        QVERIFY(prompter.calls().isEmpty());
+        QVERIFY(!rec.buttons.isEmpty());
+        QVERIFY(!checkedIn.isEmpty());
+        QCOMPARE(checkedIn.first(), QStringLiteral("second"));
+        QVERIFY(!checkedIn.contains(QStringLiteral("first")));
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
     // A window that stays covered (a window manager keeps another over it) is not clicked: the
     // lesson stops and says why, instead of clicking what lies on top.
     void coveredWindowStopsTheLesson()
