@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <functional>
 
 using namespace tvl;
 
@@ -41,6 +44,57 @@ public:
 };
 
 using Points = QList<QPoint>;
+
+// A clock that moves on by `step` at every reading: a wait of minutes passes in moments.
+// `onTick` sees each reading first; it may hold the clock there while the other program
+// does its part.
+class SteppingClock final : public Clock {
+public:
+    quint32 now = 1000;
+    quint32 step = 10;
+    std::function<void(quint32 now)> onTick;
+    quint32 tickCount() override
+    {
+        if (onTick)
+            onTick(now);
+        now += step;
+        return now;
+    }
+};
+
+// Lets the stand-in helper take its next part (creates the file it waits for) and waits, in
+// real time, until it has reported `status`.
+bool letHelperReport(const QString& dir, const char* part, const char* status)
+{
+    QFile go(dir + QStringLiteral("/go") + QLatin1String(part));
+    if (!go.exists() && !go.open(QIODevice::WriteOnly))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (SettingsStore::text(Setting::HelperStatus) != QLatin1String(status)) {
+        if (t.elapsed() > 20000)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// A stand-in helper: reports "1" once the file go1 exists, "2" once go2 exists (each looked
+// for for at most about 30 s of real time), then ends.
+QByteArray waitingHelperScript(const QString& dir)
+{
+    const QByteArray d = dir.toLocal8Bit();
+    const QByteArray write =
+        "mkdir -p \"$XDG_CONFIG_HOME/Tarvelon\"\n"
+        "printf '[Mentorvox]\\nhStatus=%s\\n' > \"$XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini\"\n";
+    QByteArray body;
+    for (const char* n : {"1", "2"}) {
+        body += "i=0\nwhile [ ! -e '" + d + "/go" + n +
+                "' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done\n";
+        body += QByteArray(write).replace("%s", n);
+    }
+    return body;
+}
 
 } // namespace
 
@@ -409,6 +463,106 @@ private slots:
         QVERIFY(why.contains(QLatin1String("missing")));
     }
 
+    // The link's bounds are the helper's own: a helper that starts slowly on a loaded machine
+    // (later than 10 s) or answers several slow dialogs (longer than 2 minutes in all) is waited
+    // for, and the wait ends on its "2". Time passes on the test's clock: no real wait.
+    void slowHelperIsWaitedFor_data()
+    {
+        QTest::addColumn<int>("startsAt"); // ms after the wait begins
+        QTest::addColumn<int>("doneAt");
+        QTest::addColumn<int>("dialogs"); // commands on its line, each for a dialog
+        QTest::newRow("starts after 11 s") << 11000 << 11500 << 1;
+        QTest::newRow("starts after 25 s") << 25000 << 26000 << 1;
+        QTest::newRow("five dialogs in 130 s") << 0 << 130000 << 5;
+    }
+    void slowHelperIsWaitedFor()
+    {
+        QFETCH(int, startsAt);
+        QFETCH(int, doneAt);
+        QFETCH(int, dialogs);
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("helper.sh"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec >/dev/null 2>&1\n" + waitingHelperScript(dir.path()));
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QStringList commands;
+        for (int i = 0; i < dialogs; ++i)
+            commands << QStringLiteral("k_1_Dialog %1_0_0_{enter}_1_5_500").arg(i);
+        SteppingClock clk;
+        clk.step = 100;
+        setClock(&clk);
+        QVERIFY(RunHelper(script, commands));
+        const quint32 t0 = clk.now;
+        // Each part comes at its time, and the clock stays there until the helper has said it.
+        bool started = false;
+        bool finished = false;
+        bool answered = true;
+        clk.onTick = [&](quint32 now) {
+            if (!started && now - t0 >= quint32(startsAt)) {
+                started = true;
+                answered = answered && letHelperReport(dir.path(), "1", "1");
+            }
+            if (started && !finished && now - t0 >= quint32(doneAt)) {
+                finished = true;
+                answered = answered && letHelperReport(dir.path(), "2", "2");
+            }
+        };
+        QElapsedTimer t;
+        t.start();
+        const bool done = WaitHelperDone();
+        const quint32 waited = clk.now - t0;
+        clk.onTick = {};
+        // Whatever happened, the stand-in ends.
+        for (const char* n : {"go1", "go2"})
+            QFile(dir.filePath(QLatin1String(n))).open(QIODevice::WriteOnly);
+        QVERIFY(answered);
+        QVERIFY2(done, qPrintable(QStringLiteral("ended after %1 ms of the clock").arg(waited)));
+        QVERIFY(waited >= quint32(doneAt));
+        QVERIFY2(t.elapsed() < 30000, qPrintable(QString::number(t.elapsed())));
+        setClock(nullptr);
+    }
+
+    // The wait still ends by itself: a helper that starts and then never reports is given up on
+    // once its own bounds are past, and one that never starts once its find time is past.
+    void silentHelperIsGivenUpOn_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("started, never done") << true;
+        QTest::newRow("never started") << false;
+    }
+    void silentHelperIsGivenUpOn()
+    {
+        QFETCH(bool, starts);
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("helper.sh"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec >/dev/null 2>&1\n" + waitingHelperScript(dir.path()));
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QStringList commands{QStringLiteral("m_1_Dialog_10_10_mm_1_5_500")};
+        SteppingClock clk;
+        clk.step = 200;
+        setClock(&clk);
+        QVERIFY(RunHelper(script, commands));
+        if (starts)
+            QVERIFY(letHelperReport(dir.path(), "1", "1"));
+        const quint32 t0 = clk.now;
+        QVERIFY(!WaitHelperDone());
+        const quint32 waited = clk.now - t0;
+        const quint32 bound =
+            starts ? quint32(HelperRunBoundMs(false, commands)) : quint32(HelperFindTimeMs());
+        QVERIFY2(waited >= bound && waited < bound + 5000,
+                 qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(waited).arg(bound)));
+        // Generous, not endless.
+        QVERIFY(HelperRunBoundMs(false, commands) < 30 * 60 * 1000);
+        for (const char* n : {"go1", "go2"})
+            QFile(dir.filePath(QLatin1String(n))).open(QIODevice::WriteOnly);
+        setClock(nullptr);
+    }
+
     // The lesson hears that the helper started last gave up: by its "3" (at once, while it may
     // still be ending) or by its end without a "2". A "2" is a finished run.
     void helperGivingUpIsHeard_data()
@@ -462,12 +616,11 @@ private slots:
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("3"));
         QVERIFY(HelperGaveUp());
 
-        // Longer than the helper's own 5 s: still searching after it, until ended here.
+        // Longer than the helper's own 5 s (the helper takes such a time from its environment:
+        // tst_helperprogram): still searching, until ended here.
         SetHelperFindTimeMs(60000);
         QVERIFY(RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
         QTRY_COMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
-        QTest::qWait(5500);
-        QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
         QVERIFY(!HelperGaveUp());
         EndRunningHelper();
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "HelperCommandLine.h"
 #include "KeysRead.h"
+#include "Mdl_Mouse.h"
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,10 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 
 namespace tvl {
 
@@ -34,7 +37,20 @@ qint32 g_findTimeMs = 0;
 QString g_helperExe; // the program file of that helper, canonical
 quint32 g_helperSeen = 0; // when that helper was last known to run
 bool g_helperSeenValid = false;
+qint32 g_runBoundMs = 0; // of the helper started last
+qint32 g_runStartMs = 0; // the find time it was given, which bounds its start
 constexpr quint32 kHelperEndTimeoutMs = 3000;
+// The helper's own waits in a command besides the find time: for the keyboard focus (3 s) or
+// for a covered window to come to the front (5 s, before a click and before a drag).
+constexpr qint64 kHelperCommandWaitsMs = 3000 + 2 * 5000;
+// After its last command: the wait for its keys to be read (5 s).
+constexpr qint64 kHelperKeysReadMs = 5000;
+// The longest way the pointer goes in one move (down or up, then across), in pixels.
+constexpr qint64 kLongestMovePx = 16384;
+// A typed key: the X server's round trip and the events let through after it.
+constexpr qint64 kKeyMs = 100;
+// A move or a key may take this many times its pace on a loaded machine.
+constexpr qint64 kLoadFactor = 4;
 
 // A value that is not a number reads as 0, like a missing one.
 qint32 readCached(CachedValue& c, Setting s)
@@ -177,6 +193,34 @@ bool HelperGaveUp()
     return last != qint32(HelperStatus::Finished);
 }
 
+qint32 HelperRunBoundMs(bool fastForward, const QStringList& commands)
+{
+    const qint64 find = HelperFindTimeMs();
+    qint64 bound = find + kHelperKeysReadMs;
+    for (const QString& text : commands) {
+        bound += find + kHelperCommandWaitsMs;
+        const std::optional<HelperCommand> c = ParseHelperCommand(text);
+        if (!c)
+            continue; // the helper gives up on it at once
+        bound += fastForward ? 200 : qint64(std::clamp(c->Wait, 0.0, 3600000.0));
+        const QString action = c->Action.toLower();
+        if (c->Kind.compare(QLatin1String("m"), Qt::CaseInsensitive) == 0 &&
+            (action == QLatin1String("mm") || action == QLatin1String("ld"))) {
+            // A pause of any length holds each step for at least one coarse tick.
+            const qint64 step = fastForward ? 10 : std::max<qint64>(1, c->MoveStep);
+            const qint64 pause = fastForward ? 1 : std::max<qint64>(0, c->MoveDelay);
+            const qint64 perStep = pause > 0 ? std::max<qint64>(pause, kCoarseTickMs) : 1;
+            const qint64 moves = action == QLatin1String("ld") ? 2 : 1;
+            bound += kLoadFactor * moves * (kLongestMovePx / step + 2) * perStep;
+        } else if (c->Kind.compare(QLatin1String("k"), Qt::CaseInsensitive) == 0) {
+            bound += kLoadFactor * kKeyMs * (c->Action.size() + 1);
+        }
+        if (bound > std::numeric_limits<qint32>::max())
+            break;
+    }
+    return qint32(std::min<qint64>(bound, std::numeric_limits<qint32>::max()));
+}
+
 bool RunHelper(const QString& helperPath, const QStringList& commands, QString* error)
 {
     if (IsStopRequested()) {
@@ -215,6 +259,8 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
     }
     g_helperPid = pid;
     g_followingRun = true;
+    g_runStartMs = HelperFindTimeMs();
+    g_runBoundMs = HelperRunBoundMs(FastForward, commands);
     g_helperExe = exe.canonicalFilePath();
     g_helperSeen = clock().tickCount();
     g_helperSeenValid = true;
@@ -223,6 +269,10 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
 
 bool WaitHelperDone(qint32 timeoutMs, qint32 startTimeoutMs)
 {
+    if (timeoutMs <= 0)
+        timeoutMs = g_runBoundMs > 0 ? g_runBoundMs : HelperRunBoundMs(FastForward, {});
+    if (startTimeoutMs <= 0)
+        startTimeoutMs = g_runStartMs > 0 ? g_runStartMs : HelperFindTimeMs();
     const quint32 t0 = clock().tickCount();
     for (;;) {
         const qint32 h = ReadHStatus();

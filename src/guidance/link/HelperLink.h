@@ -64,11 +64,17 @@ void AskRunningHelperToEnd();
 inline constexpr quint32 kHelperKeysSettleMs = 1500;
 bool HelperIsTyping();
 
+// How long the helper started last may take in all, by its own bounds: its start (as long as
+// its find time: a machine loaded enough to open a dialog slowly starts a program slowly too),
+// then for each command the find time, the command's wait, the helper's waits for the focus
+// and for a covered window, its moves at their pace and its keys; then the wait for its keys
+// to be read. Moves and keys are counted generously, as a loaded machine plays them slower.
+qint32 HelperRunBoundMs(bool fastForward, const QStringList& commands);
+
 // Waits, letting events through, until the helper started last reports "2". The wait also ends
 // when that helper gave up or has ended without reporting, when it never reported "1" within
-// startTimeoutMs, or after timeoutMs in all. True only for the helper's "2".
-inline constexpr qint32 kHelperStartTimeoutMs = 10000;
-inline constexpr qint32 kHelperTimeoutMs = 120000;
-bool WaitHelperDone(qint32 timeoutMs = kHelperTimeoutMs, qint32 startTimeoutMs = kHelperStartTimeoutMs);
+// startTimeoutMs, or after timeoutMs in all. True only for the helper's "2". Left out (or 0 or
+// less), the bounds are the run's own: its find time for the start, HelperRunBoundMs in all.
+bool WaitHelperDone(qint32 timeoutMs = 0, qint32 startTimeoutMs = 0);
 
 } // namespace tvl
