@@ -1,6 +1,7 @@
 #include "ProgramArguments.h"
 
 #include "InstallCheck.h"
+#include "QtOptions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,45 +24,6 @@ constexpr std::array OwnOptions{
     OwnOption{"--version", ProgramArguments::Answer::Version},
     OwnOption{InstallCheckOption, ProgramArguments::Answer::CheckInstall},
 };
-
-// The options every Qt program takes (with one dash or two). A desktop session restarts the
-// program with "-session", and a user may choose a style or a display; they must not be refused.
-constexpr std::array QtOptionsWithValue{"platform",
-                                        "platformpluginpath",
-                                        "platformtheme",
-                                        "plugin",
-                                        "qwindowgeometry",
-                                        "qwindowtitle",
-                                        "qwindowicon",
-                                        "session",
-                                        "display",
-                                        "geometry",
-                                        "title",
-                                        "icon",
-                                        "name",
-                                        "style",
-                                        "stylesheet"};
-constexpr std::array QtSwitches{"reverse", "widgetcount", "sync", "nograb", "dograb", "testability"};
-// Options Qt also takes in the form -name=value.
-constexpr std::array QtOptionsWithEquals{"style", "stylesheet", "qmljsdebugger"};
-
-template <std::size_t N> bool isOneOf(const QString& name, const std::array<const char*, N>& names)
-{
-    for (const char* n : names)
-        if (name == QLatin1String(n))
-            return true;
-    return false;
-}
-
-// The name of a Qt option without its dashes, or nothing for an argument that is no option.
-QString qtOptionName(const QString& arg)
-{
-    if (arg.startsWith(QLatin1String("--")))
-        return arg.mid(2);
-    if (arg.startsWith(QLatin1Char('-')))
-        return arg.mid(1);
-    return {};
-}
 
 } // namespace
 
@@ -88,19 +50,14 @@ ProgramArguments ParseProgramArguments(const QStringList& args, const QString& w
                 out.answer = own->answer;
             continue;
         }
-        const QString name = qtOptionName(arg);
-        if (isOneOf(name, QtSwitches)) {
+        const QtOptionKind qt = ClassifyQtOption(arg);
+        if (qt == QtOptionKind::Switch || qt == QtOptionKind::WithEquals) {
             out.qtOptions << arg;
             continue;
         }
-        if (isOneOf(name, QtOptionsWithValue) && i + 1 < args.size()) {
+        if (qt == QtOptionKind::WithValue && i + 1 < args.size()) {
             out.qtOptions << arg << args.at(i + 1);
             ++i;
-            continue;
-        }
-        const qsizetype equals = name.indexOf(QLatin1Char('='));
-        if (equals > 0 && isOneOf(name.left(equals), QtOptionsWithEquals)) {
-            out.qtOptions << arg;
             continue;
         }
         if (QFileInfo::exists(base.absoluteFilePath(arg))) {

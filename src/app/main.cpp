@@ -4,6 +4,7 @@
 #include "DesktopServices.h"
 #include "Frm_Main.h"
 #include "Frm_Splash.h"
+#include "GraphicalDisplay.h"
 #include "HandOverQueue.h"
 #include "InstallCheck.h"
 #include "Mdl_Agent.h"
@@ -45,7 +46,12 @@ constexpr char kUsage[] =
     "  --version        show the version\n"
     "\n"
     "Of several options the first one answers. Qt's own options (such as -style) go to Qt; any\n"
-    "other option ends the program with exit status 2.\n";
+    "other option ends the program with exit status 2.\n"
+    "\n"
+    "The window needs a graphical display; without one the program says so and ends with exit\n"
+    "status 1. Unless a platform is chosen (-platform, QT_QPA_PLATFORM), it opens on the X\n"
+    "display named by DISPLAY, in a Wayland session through XWayland: the tutorial lessons\n"
+    "work only there.\n";
 
 } // namespace
 
@@ -79,17 +85,28 @@ int main(int argc, char* argv[])
         QCoreApplication::setApplicationName(QStringLiteral("Tarvelon"));
         return tvl::RunInstallCheck();
     }
+    // Without a display the window cannot start: said plainly, before Qt would abort.
+    if (const QString missing = tvl::MissingDisplayReason(parsed.qtOptions); !missing.isEmpty()) {
+        tvl::SayDisplayNeeded("tarvelon", missing);
+        return tvl::kNoDisplayExitCode;
+    }
     // The application object sees Qt's own options and nothing else: a file named like one of
-    // them after "--" stays a file.
+    // them after "--" stays a file. Where the user chose no platform, an X display is used
+    // whenever one exists (XWayland in a Wayland session): the lessons work only there.
+    QStringList qtOptions = parsed.qtOptions;
+    if (const QString platform = tvl::PlatformWhereNoneChosen(parsed.qtOptions); !platform.isEmpty())
+        qtOptions << QStringLiteral("-platform") << platform;
     std::vector<QByteArray> qtArgs{QByteArray(argv[0])};
-    for (const QString& option : parsed.qtOptions)
+    for (const QString& option : qtOptions)
         qtArgs.push_back(option.toLocal8Bit());
     std::vector<char*> qtArgv;
     for (QByteArray& a : qtArgs)
         qtArgv.push_back(a.data());
     qtArgv.push_back(nullptr);
     int qtArgc = int(qtArgs.size());
+    auto displayGuard = std::make_unique<tvl::DisplayFailureGuard>("tarvelon");
     QApplication app(qtArgc, qtArgv.data());
+    displayGuard.reset();
     // The program ends through the main window's shutdown. A start-up question answered before
     // the main window shows would otherwise be the "last window" and end the program at once.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -220,6 +220,7 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     a.clickReaches = [onX11](QWidget* w, QPoint at) {
         return !onX11(w) || tvl::clickReaches(w->winId(), at);
     };
+    a.windowsOnX11 = [] { return QGuiApplication::platformName() == QLatin1String("xcb"); };
     return a;
 }
 
@@ -259,6 +260,7 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.bringToFront, real.bringToFront);
     pick(m_actions.windowShown, real.windowShown);
     pick(m_actions.clickReaches, real.clickReaches);
+    pick(m_actions.windowsOnX11, real.windowsOnX11);
     if (!m_actions.blockInput) {
         m_actions.blockInput = [this](bool on) {
             if (on && !m_blocker)
@@ -500,6 +502,18 @@ void Frm_Tutorial::Play()
 {
     if (m_playing || m_inPlay || m_lessonActive || !m_host)
         return;
+    // A lesson would move a pointer that does not reach these windows, and its helper would look
+    // for dialogs it cannot see: it does not start.
+    if (!m_actions.windowsOnX11()) {
+        prompter().message(
+            QStringLiteral("The Tutorial Lesson cannot start.\n"
+                           "Lessons move the mouse pointer and type into Tarvelon's windows, which "
+                           "needs an X display (X11, or XWayland in a Wayland session). Start "
+                           "Tarvelon on one: with DISPLAY set and no other platform chosen "
+                           "(QT_QPA_PLATFORM, -platform), it opens there."),
+            MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+        return;
+    }
     // The samples first: a lesson without them would wait for ever on a dialog.
     QString error;
     if (!m_actions.ensureSamples(&error)) {

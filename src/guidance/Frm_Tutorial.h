@@ -55,6 +55,9 @@ struct TutorialActions {
     std::function<void(QWidget* window)> bringToFront;
     std::function<bool(QWidget* window)> windowShown;
     std::function<bool(QWidget* window, QPoint at)> clickReaches;
+    // Whether the pointer and the helper can reach this program's windows: only on an X
+    // display (X11, or XWayland), where they play their input.
+    std::function<bool()> windowsOnX11;
 
     static TutorialActions real(const QString& helperPath);
 };

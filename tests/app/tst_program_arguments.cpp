@@ -1,3 +1,5 @@
+#include "GraphicalDisplay.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -6,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// tarvelon's own command line, run as a user runs it: the real program, without a display (no
-// DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM), so that anything that would start the window
-// instead of answering fails.
+// The programs' own command lines, run as a user runs them: the real programs, without a display
+// (no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM), so that anything that would start the
+// window instead of answering fails.
 class TestProgramArguments : public QObject {
     Q_OBJECT
 
@@ -21,13 +23,16 @@ class TestProgramArguments : public QObject {
         QString err;
     };
 
-    Run run(const QStringList& args, bool display)
+    Run run(const QStringList& args, bool display, const QString& program = {},
+            const QStringList& extraEnv = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TARVELON_HELPER_RUN"})
             env.remove(QLatin1String(name));
         if (display)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& e : extraEnv)
+            env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
         // Nothing that starts by mistake may touch the user's files or meet a running program.
         for (const char* name :
              {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
@@ -35,7 +40,7 @@ class TestProgramArguments : public QObject {
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_root.path());
-        p.start(m_program, args);
+        p.start(program.isEmpty() ? m_program : program, args);
         Run r;
         if (!p.waitForFinished(30000)) {
             p.kill();
@@ -115,6 +120,164 @@ private slots:
             QCOMPARE(r.exitCode, exit);
         QVERIFY2(out.isEmpty() ? r.out.isEmpty() : r.out.startsWith(out), qPrintable(r.out));
         QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
+    }
+
+    // The platform asked for when the user chose none, and whether a display is certainly
+    // missing, for the sessions users have. "-": the variable is not set.
+    void platformChoice_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("qpa");
+        QTest::addColumn<QStringList>("qtOptions");
+        QTest::addColumn<QString>("platform"); // what tarvelon adds ("" nothing)
+        QTest::addColumn<bool>("missing");
+        const QStringList none;
+        QTest::newRow("X11 session") << ":0"
+                                     << "-"
+                                     << "-" << none << "xcb" << false;
+        QTest::newRow("Wayland session with XWayland") << ":0"
+                                                       << "wayland-0"
+                                                       << "-" << none << "xcb" << false;
+        QTest::newRow("Wayland without XWayland") << "-"
+                                                  << "wayland-0"
+                                                  << "-" << none << "" << false;
+        QTest::newRow("DISPLAY empty") << ""
+                                       << "wayland-0"
+                                       << "-" << none << "" << false;
+        QTest::newRow("user chose Wayland in the environment") << ":0"
+                                                               << "wayland-0"
+                                                               << "wayland" << none << "" << false;
+        QTest::newRow("user chose Wayland on the command line")
+            << ":0"
+            << "wayland-0"
+            << "-" << QStringList{"-platform", "wayland"} << "" << false;
+        QTest::newRow("user chose offscreen") << "-"
+                                              << "-"
+                                              << "offscreen" << none << "" << false;
+        QTest::newRow("QT_QPA_PLATFORM empty counts as none") << ":0"
+                                                              << "-"
+                                                              << "" << none << "xcb" << false;
+        QTest::newRow("a display option") << "-"
+                                          << "-"
+                                          << "-" << QStringList{"-display", ":3"} << "xcb" << false;
+        QTest::newRow("style is no platform") << ":0"
+                                              << "-"
+                                              << "-" << QStringList{"-style", "fusion"} << "xcb" << false;
+        QTest::newRow("no display at all") << "-"
+                                           << "-"
+                                           << "-" << none << "" << true;
+        QTest::newRow("X11 chosen, no DISPLAY") << "-"
+                                                << "wayland-0"
+                                                << "xcb" << none << "" << true;
+        QTest::newRow("X11 chosen on the command line, no DISPLAY")
+            << "-"
+            << "-"
+            << "-" << QStringList{"-platform", "xcb"} << "" << true;
+        QTest::newRow("X11 or Wayland chosen") << "-"
+                                               << "wayland-0"
+                                               << "xcb;wayland" << none << "" << false;
+    }
+    void platformChoice()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, qpa);
+        QFETCH(QStringList, qtOptions);
+        const QByteArray saved[] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
+                                    qgetenv("QT_QPA_PLATFORM")};
+        const bool had[] = {qEnvironmentVariableIsSet("DISPLAY"),
+                            qEnvironmentVariableIsSet("WAYLAND_DISPLAY"),
+                            qEnvironmentVariableIsSet("QT_QPA_PLATFORM")};
+        const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        const QString values[] = {display, wayland, qpa};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i] == QLatin1String("-"))
+                qunsetenv(names[i]);
+            else
+                qputenv(names[i], values[i].toLocal8Bit());
+        }
+        const QString platform = tvl::PlatformWhereNoneChosen(qtOptions);
+        const QString missing = tvl::MissingDisplayReason(qtOptions);
+        for (int i = 0; i < 3; ++i) {
+            if (had[i])
+                qputenv(names[i], saved[i]);
+            else
+                qunsetenv(names[i]);
+        }
+        QTEST(platform, "platform");
+        QTEST(!missing.isEmpty(), "missing");
+    }
+
+    QString beside(const char* name) const
+    {
+        return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+    }
+
+    // The two window programs without a display: each says that it needs one and ends with
+    // status 1 (Qt would abort with advice to reinstall). A display named but not there is
+    // the same. fault-courier answers an unknown option with its usage and status 2 whether a
+    // display exists or not, and passes Qt's own options on.
+    void withoutADisplay_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env"); // besides no display at all
+        QTest::addColumn<bool>("display");    // offscreen
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("err");
+        const QString needs = QStringLiteral(": needs a graphical display: ");
+        QTest::newRow("tarvelon") << "tarvelon" << QStringList{} << QStringList{} << false << 1
+                                  << QString(QStringLiteral("tarvelon") + needs);
+        QTest::newRow("tarvelon with a file") << "tarvelon" << QStringList{"a.bmp"} << QStringList{} << false
+                                              << 1 << QString(QStringLiteral("tarvelon") + needs);
+        QTest::newRow("tarvelon on X11 chosen")
+            << "tarvelon" << QStringList{"-platform", "xcb"} << QStringList{} << false << 1
+            << QString(QStringLiteral("tarvelon") + needs);
+        QTest::newRow("tarvelon, display not there")
+            << "tarvelon" << QStringList{} << QStringList{"DISPLAY=:97"} << false << 1
+            << QString(QStringLiteral("tarvelon") + needs);
+        // In a Wayland session the X display is the one tried (XWayland), none being chosen.
+        QTest::newRow("tarvelon, Wayland session, X display not there")
+            << "tarvelon" << QStringList{}
+            << QStringList{"DISPLAY=:97", "WAYLAND_DISPLAY=wayland-97", "XDG_SESSION_TYPE=wayland"} << false
+            << 1
+            << QString(QStringLiteral("tarvelon") + needs +
+                       QStringLiteral("could not connect to display :97"));
+        QTest::newRow("fault-courier") << "fault-courier" << QStringList{} << QStringList{} << false << 1
+                                       << QString(QStringLiteral("fault-courier") + needs);
+        QTest::newRow("fault-courier, display not there")
+            << "fault-courier" << QStringList{} << QStringList{"DISPLAY=:97"} << false << 1
+            << QString(QStringLiteral("fault-courier") + needs);
+        const QString unknown =
+            QStringLiteral("fault-courier: unknown option '--bogus'\n\nUsage: fault-courier");
+        QTest::newRow("fault-courier, unknown option")
+            << "fault-courier" << QStringList{"--bogus"} << QStringList{} << false << 2 << unknown;
+        QTest::newRow("fault-courier, unknown option, display")
+            << "fault-courier" << QStringList{"--bogus"} << QStringList{} << true << 2 << unknown;
+        QTest::newRow("fault-courier, after a Qt option")
+            << "fault-courier" << QStringList{"-style", "fusion", "--bogus"} << QStringList{} << false << 2
+            << unknown;
+        QTest::newRow("fault-courier, Qt option without its value")
+            << "fault-courier" << QStringList{"-style"} << QStringList{} << false << 2
+            << QStringLiteral("fault-courier: unknown option '-style'\n\nUsage: fault-courier");
+        QTest::newRow("fault-courier, Qt option only")
+            << "fault-courier" << QStringList{"-style", "fusion"} << QStringList{} << false << 1
+            << QString(QStringLiteral("fault-courier") + needs);
+    }
+    void withoutADisplay()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(bool, display);
+        QFETCH(int, exit);
+        QFETCH(QString, err);
+        const Run r = run(args, display, beside(qPrintable(program)), env);
+        QCOMPARE(r.exitCode, exit);
+        QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1String("Reinstalling")));
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
     }
 
     // "--check-install" touches no file: not even with XDG_RUNTIME_DIR unset, where Qt would

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
@@ -155,6 +156,7 @@ struct Recorder {
         a.pump = [] {};
         a.ensureSamples = [](QString*) { return true; };
         a.blockInput = [](bool) { return true; };
+        a.windowsOnX11 = [] { return true; };
         return a;
     }
 };
@@ -287,6 +289,41 @@ private slots:
                      qPrintable(errors.texts[0]));
             QVERIFY(!errors.texts[0].contains(QStringLiteral(".exe")));
         }
+    }
+
+    // Where this program's windows are not on an X display (here offscreen, as a Wayland client
+    // would be), Play says that lessons need one and starts nothing: no question about the
+    // session, no helper, no input taken.
+    void playWithoutAnXDisplay()
+    {
+        QVERIFY(QGuiApplication::platformName() != QLatin1String("xcb"));
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeHost host;
+        Recorder rec;
+        TutorialActions a = rec.actions();
+        a.windowsOnX11 = nullptr; // the program's own check
+        bool blocked = false;
+        a.blockInput = [&](bool on) {
+            blocked = blocked || on;
+            return true;
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, 0, 0);
+        w.Img_Btn_Click(2);
+        QCOMPARE(prompter.calls().size(), 1);
+        QCOMPARE(prompter.calls().first().kind, QStringLiteral("message"));
+        QVERIFY(
+            prompter.calls().first().text.startsWith(QStringLiteral("The Tutorial Lesson cannot start.\n")));
+        QVERIFY(prompter.calls().first().text.contains(QStringLiteral("needs an X display")));
+        QVERIFY(!w.isPlaying());
+        QVERIFY(!w.isLessonActive());
+        QVERIFY(rec.helpers.isEmpty());
+        QVERIFY(rec.said.isEmpty());
+        QVERIFY(!blocked);
+        QVERIFY(host.log.isEmpty()); // not asked about the session, nothing shown
+        QVERIFY(!host.inTutorial);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tutorial Player - Stopped"));
     }
 
     // Escape closes the player, except while the assistant's welcome is queued: then it only

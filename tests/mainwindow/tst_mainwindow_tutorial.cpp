@@ -54,6 +54,7 @@ TutorialActions quietActions(std::function<void(const QString&)> onSay = {})
     a.pump = [] { QCoreApplication::processEvents(); };
     a.ensureSamples = [](QString*) { return true; };
     a.blockInput = [](bool) { return true; };
+    a.windowsOnX11 = [] { return true; };
     return a;
 }
 

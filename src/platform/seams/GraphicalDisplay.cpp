@@ -1,0 +1,110 @@
+#include "GraphicalDisplay.h"
+
+#include "QtOptions.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tvl {
+
+namespace {
+
+// The names of a platform choice such as "wayland;xcb" or "xcb:option", lower-cased.
+QStringList platformNames(const QString& chosen)
+{
+    QStringList names;
+    for (const QString& part : chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        names << part.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+    return names;
+}
+
+bool displayOptionGiven(const QStringList& qtOptions)
+{
+    for (qsizetype i = 0; i + 1 < qtOptions.size(); ++i) {
+        const QString& o = qtOptions.at(i);
+        if ((o == QLatin1String("-display") || o == QLatin1String("--display")) &&
+            !qtOptions.at(i + 1).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+const char* g_program = nullptr;
+QtMessageHandler g_previous = nullptr;
+QString g_failure; // what Qt said about its display before it gave up
+
+void guardHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    // Qt's platform plugins say why they cannot start before the fatal message.
+    if (type != QtFatalMsg &&
+        (text.contains(QLatin1String("could not connect to display"), Qt::CaseInsensitive) ||
+         text.contains(QLatin1String("Failed to create wl_display"), Qt::CaseInsensitive))) {
+        g_failure = text.trimmed();
+        return;
+    }
+    // Then it says that its plugin could not be loaded: the display is what is missing.
+    if (type != QtFatalMsg && !g_failure.isEmpty() &&
+        text.contains(QLatin1String("Could not load the Qt platform plugin"), Qt::CaseInsensitive))
+        return;
+    if (type == QtFatalMsg && !g_failure.isEmpty() && g_program) {
+        SayDisplayNeeded(g_program, g_failure);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(kNoDisplayExitCode);
+    }
+    if (g_previous)
+        g_previous(type, context, text);
+}
+
+} // namespace
+
+QString PlatformWhereNoneChosen(const QStringList& qtOptions)
+{
+    if (!ChosenQtPlatform(qtOptions).trimmed().isEmpty())
+        return {};
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && !displayOptionGiven(qtOptions))
+        return {};
+    return QStringLiteral("xcb");
+}
+
+QString MissingDisplayReason(const QStringList& qtOptions)
+{
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY") || displayOptionGiven(qtOptions);
+    const QStringList names = platformNames(ChosenQtPlatform(qtOptions));
+    if (names.isEmpty()) {
+        if (x11 || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return {};
+        return QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    // Only a choice of X11 alone is certain to fail here; any other platform is tried.
+    if (names == QStringList{QStringLiteral("xcb")} && !x11)
+        return QStringLiteral("DISPLAY is not set");
+    return {};
+}
+
+void SayDisplayNeeded(const char* program, const QString& reason)
+{
+    std::fprintf(stderr,
+                 "%s: needs a graphical display: %s.\n"
+                 "Start it in a desktop session (X11, or Wayland with XWayland).\n",
+                 program, qPrintable(reason));
+}
+
+DisplayFailureGuard::DisplayFailureGuard(const char* program)
+{
+    g_program = program;
+    g_failure.clear();
+    g_previous = qInstallMessageHandler(guardHandler);
+}
+
+DisplayFailureGuard::~DisplayFailureGuard()
+{
+    qInstallMessageHandler(g_previous);
+    g_previous = nullptr;
+    g_program = nullptr;
+    g_failure.clear();
+}
+
+} // namespace tvl
