@@ -280,6 +280,59 @@ private slots:
         QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
     }
 
+    // The tutorial helper run by hand, with a display or without, plays nothing: it answers with
+    // its usage and status 2 and leaves the user's settings as they were. Started as the lesson
+    // starts it, it still reports through them.
+    void helperByHand_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<QString>("err");
+        const QString usage = QStringLiteral("Usage: mentorvox-helper");
+        QTest::newRow("no arguments") << QStringList{} << false << usage;
+        QTest::newRow("no arguments, display") << QStringList{} << true << usage;
+        QTest::newRow("a word") << QStringList{"hello"} << false << usage;
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << false
+            << QStringLiteral("mentorvox-helper: unknown option '--bogus'\n\nUsage: mentorvox-helper");
+        QTest::newRow("a lesson's command line")
+            << QStringList{"False~k_1_Load Session_0_0_{enter}_1_5_500~"} << false << usage;
+    }
+    void helperByHand()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, display);
+        QFETCH(QString, err);
+        const QString ini = m_root.filePath(QStringLiteral("XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini"));
+        QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+        const QByteArray before = "[Mentorvox]\nhStatus=2\npStatus=0\n";
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before);
+        }
+        const Run r = run(args, display, beside("mentorvox-helper"));
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!QFileInfo::exists(m_root.filePath(QStringLiteral("XDG_RUNTIME_DIR/tarvelon"))));
+    }
+    void helperAsTheLessonStartsIt()
+    {
+        const QString ini = m_root.filePath(QStringLiteral("XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini"));
+        QFile::remove(ini);
+        // No command: nothing to find on any display, and the run reports its end.
+        const Run r = run({QStringLiteral("False~")}, false, beside("mentorvox-helper"),
+                          {QStringLiteral("TARVELON_HELPER_RUN=1")});
+        QCOMPARE(r.exitCode, 0);
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(f.readAll().contains("hStatus=2"), qPrintable(ini));
+    }
+
     // "--check-install" touches no file: not even with XDG_RUNTIME_DIR unset, where Qt would
     // make a runtime folder of its own in the temporary folder.
     void checkInstallWritesNothing()

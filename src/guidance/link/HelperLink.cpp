@@ -170,6 +170,11 @@ qint32 HelperFindTimeMs()
     return g_findTimeMs > 0 ? g_findTimeMs : kHelperFindTimeoutMs;
 }
 
+bool HelperStartedByLesson()
+{
+    return qgetenv(kHelperStartedVariable) == "1";
+}
+
 qint32 HelperFindTimeFromEnvironment(qint32 fallback)
 {
     bool ok = false;
@@ -247,6 +252,7 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
     process.setArguments({HelperCommandLine(FastForward, commands)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kHelperFindTimeVariable), QString::number(HelperFindTimeMs()));
+    environment.insert(QString::fromLatin1(kHelperStartedVariable), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {

@@ -42,6 +42,10 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
 // open with nobody to answer it. The helper reads it from its environment (a test shortens it).
 inline constexpr qint32 kHelperFindTimeoutMs = 30000;
 inline constexpr char kHelperFindTimeVariable[] = "TARVELON_HELPER_FIND_MS";
+// The lesson also tells the helper that it is the one starting it: a helper started any other
+// way (by hand) plays nothing and touches no setting.
+inline constexpr char kHelperStartedVariable[] = "TARVELON_HELPER_RUN";
+bool HelperStartedByLesson();
 void SetHelperFindTimeMs(qint32 ms); // 0 or less: kHelperFindTimeoutMs
 qint32 HelperFindTimeMs();
 // The helper's side: the find time its starter gave it, or fallback when none or not a number.

@@ -7,22 +7,36 @@
 
 #include <cstdio>
 
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: mentorvox-helper COMMANDS\n"
+    "       mentorvox-helper --help | --version\n"
+    "\n"
+    "The tutorial helper of Tarvelon. The tutorial starts it with the mouse and keyboard\n"
+    "commands for a dialog that a lesson opens; it finds the dialog, plays the commands\n"
+    "into it and tells the tutorial through Tarvelon's settings that it has finished,\n"
+    "or that it gave up (a dialog that did not open in time: exit status 1).\n"
+    "It is not meant to be started by hand: started other than by the tutorial, it plays\n"
+    "nothing, changes no setting and ends with exit status 2.\n";
+
+} // namespace
+
 // The tutorial starts this program with its commands as one argument; arguments split by
 // someone else are joined again with blanks.
 int main(int argc, char* argv[])
 {
     // No command of the tutorial starts with "--": these are a person asking.
-    if (tvl::AnswerHelpOrVersion(
-            argc, argv, "mentorvox-helper",
-            "Usage: mentorvox-helper COMMANDS\n"
-            "       mentorvox-helper --help | --version\n"
-            "\n"
-            "The tutorial helper of Tarvelon. The tutorial starts it with the mouse and keyboard\n"
-            "commands for a dialog that a lesson opens; it finds the dialog, plays the commands\n"
-            "into it and tells the tutorial through Tarvelon's settings that it has finished,\n"
-            "or that it gave up (a dialog that did not open in time: exit status 1).\n"
-            "It is not meant to be started by hand.\n"))
+    if (tvl::AnswerHelpOrVersion(argc, argv, "mentorvox-helper", kUsage))
         return 0;
+    // Only a run the lesson started may write the link values: one started by hand would
+    // leave the lesson's settings changed for nothing.
+    if (!tvl::HelperStartedByLesson() || argc < 2) {
+        if (argc >= 2 && argv[1][0] == '-')
+            std::fprintf(stderr, "mentorvox-helper: unknown option '%s'\n\n", argv[1]);
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     QCoreApplication app(argc, argv);
     tvl::HelperInstance instance;
     if (!instance.isFirst())
