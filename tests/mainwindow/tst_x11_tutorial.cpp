@@ -14,6 +14,7 @@
 #include "MainWindowFixture.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
+#include "SettingsStore.h"
 #include "TestEnv.h"
 #include "TutorialSamples.h"
 #include "TutorialTargets.h"
@@ -104,7 +105,6 @@ QStringList openDialogs()
 class SlowDialogs final : public test::ForwardingPrompter {
 public:
     SlowDialogs() : ForwardingPrompter(m_real) {}
-    int delayMs = 4000;
     QStringList messages;
     QElapsedTimer dialogShown; // started when the late dialog is shown
 
@@ -116,9 +116,11 @@ public:
     QStringList openFiles(const QString& caption, const QString& startDir, const QString& filter,
                           bool multiple) override
     {
+        // Opens only once the helper has given up on it (its "3"), however long that takes on
+        // a loaded machine; the bound is for a helper that never does.
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < delayMs) {
+        while (SettingsStore::text(Setting::HelperStatus) != QLatin1String("3") && t.elapsed() < 60000) {
             QCoreApplication::processEvents();
             QThread::msleep(5);
         }
