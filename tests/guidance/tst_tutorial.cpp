@@ -960,10 +960,14 @@ private slots:
         test::ScriptedPrompter prompter;
         FakeClock clk;
         FakeHost host;
-        auto* first = new QWidget;
-        first->setObjectName(QStringLiteral("first"));
-        QWidget second;
-        second.setObjectName(QStringLiteral("second"));
+        // The name is read by this test's own code, where the sanitizer sees a read of freed memory.
+        struct Named : QWidget {
+            QString name;
+        };
+        auto* first = new Named;
+        first->name = QStringLiteral("first");
+        Named second;
+        second.name = QStringLiteral("second");
         host.window = first;
         Recorder rec;
         Frm_Tutorial::setWaitBoundForTests(-1);
@@ -984,7 +988,7 @@ private slots:
         a.bringToFront = [](QWidget* w) { QVERIFY(w->isWindow()); };
         a.windowShown = [](QWidget* w) { return w->isWindow(); };
         a.clickReaches = [&](QWidget* w, QPoint) {
-            checkedIn << w->objectName();
+            checkedIn << static_cast<Named*>(w)->name;
             return true;
         };
         Frm_Tutorial w(&host, nullptr, a);
