@@ -802,9 +802,14 @@ void Frm_Tutorial::watchUnanswered()
         return;
     }
     QWidget* open = nullptr;
+    auto isMessage = [](const QWidget* w) {
+        return qobject_cast<const Frm_cMsgBox*>(w) || qobject_cast<const QMessageBox*>(w);
+    };
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible() && waitsInALoop(w)) {
-            open = w;
+            // A message over a dialog is what holds the lesson, and what the user is told.
+            if (!open || !isMessage(open))
+                open = w;
             // One the helper at work looks for is answered in its time (its find time bounds it).
             if (m_actions.helperAtWork() && (m_helperById || m_helperCaptions.contains(w->windowTitle())))
                 return void(m_unanswered.clear());
