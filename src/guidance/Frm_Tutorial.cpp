@@ -1209,7 +1209,9 @@ void Frm_Tutorial::click(int kind)
     // An opened list or menu closes on the click that chooses from it. The lesson goes on only
     // once it has: whatever comes next (a word of the assistant, the next part) must find the
     // choice made, not the click still on its way.
-    QPointer<QWidget> popup = m_pointed ? m_host->targetWindow(*m_pointed) : nullptr;
+    // Fast-forwarding says nothing and goes on as the clicks come (waiting there for the list
+    // changed how the options window took the jumps that follow).
+    QPointer<QWidget> popup = m_pointed && !FastForward ? m_host->targetWindow(*m_pointed) : nullptr;
     if (popup && popup->windowType() != Qt::Popup)
         popup.clear();
     m_actions.leftButton(kind);
