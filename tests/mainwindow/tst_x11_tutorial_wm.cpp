@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -144,8 +145,9 @@ struct ChildArgs {
     // A lesson 2 whose decryption fails: the preset is changed behind the lesson's back once
     // the key is entered, so the program answers the decrypt click with its error message.
     bool spoilPreset = false;
-    // The player is closed through the window manager once the lesson's converter is open.
-    bool closePlayer = false;
+    // The player is closed through the window manager: 1 once the lesson's converter is open,
+    // 2 while the pointer rests on the toolbar button that opens it, before the click.
+    int closePlayer = 0;
 };
 
 // Plays the lesson; prints one line per run: "run <i> <finished|stopped> <ms> <step> <message>".
@@ -240,17 +242,21 @@ int playLessons(const ChildArgs& a)
         if (a.spoilPreset)
             spoil.start(20);
         // The window manager's close of the player, while the converter the lesson opened is
-        // on the screen.
+        // on the screen, or while the pointer rests on the button that opens it.
         QTimer closer;
         bool closeSent = false;
         QObject::connect(&closer, &QTimer::timeout, player, [&] {
-            QWidget* conv = TutorialTargets::imageConverter();
-            if (!conv || !player->isLessonActive())
+            if (!player->isLessonActive())
+                return;
+            if (a.closePlayer == 1 && !TutorialTargets::imageConverter())
+                return;
+            const std::optional<QRect> button = host->targetRect(LessonTarget::ToolbarImageConverter);
+            if (a.closePlayer == 2 && (!button || !button->contains(QCursor::pos())))
                 return;
             closer.stop();
             closeSent = askWindowManagerToClose(player->winId());
         });
-        if (a.closePlayer)
+        if (a.closePlayer != 0)
             closer.start(50);
         QElapsedTimer t;
         t.start();
@@ -260,7 +266,7 @@ int playLessons(const ChildArgs& a)
         watch.stop();
         spoil.stop();
         closer.stop();
-        if (a.closePlayer) {
+        if (a.closePlayer != 0) {
             // The player goes once the lesson has unwound, and with it what the lesson opened.
             (void)QTest::qWaitFor([&] { return !player && !TutorialTargets::imageConverter(); }, 10000);
             std::printf("run %d closed %lld sent %d player %s converter %s %s\n", run, ms, int(closeSent),
@@ -476,8 +482,8 @@ void startRun(Run& r)
         args << QStringLiteral("--real");
     if (r.args.spoilPreset)
         args << QStringLiteral("--spoil-preset");
-    if (r.args.closePlayer)
-        args << QStringLiteral("--close-player");
+    if (r.args.closePlayer != 0)
+        args << QStringLiteral("--close-player") << QString::number(r.args.closePlayer);
     r.child.setProcessEnvironment(env);
     r.child.setProcessChannelMode(QProcess::SeparateChannels);
     r.child.start(QCoreApplication::applicationFilePath(), args);
@@ -592,8 +598,13 @@ private slots:
         spoiled.spoilPreset = true;
         add(QStringLiteral("lesson 2 meets a message it does not expect"), QSize(1280, 800), spoiled);
         ChildArgs closing{0, 0, 1, false, false};
-        closing.closePlayer = true;
+        closing.closePlayer = 1;
         add(QStringLiteral("lesson 1 closed by the window manager"), QSize(1440, 900), closing);
+        // As a user sees it: the pointer rests on the converter's button while the assistant
+        // speaks, and the player is closed before the lesson's click.
+        ChildArgs closingEarly{0, 0, 1, false, true};
+        closingEarly.closePlayer = 2;
+        add(QStringLiteral("lesson 1 closed before its converter opens"), QSize(1440, 900), closingEarly);
         for (auto& r : m_runs)
             startRun(*r);
     }
@@ -736,13 +747,22 @@ private slots:
 
     // The player closed through the window manager while the lesson's converter is open: the
     // lesson stops, the player goes, and the converter the lesson opened goes with it.
+    void closedPlayerTakesTheConverter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("converter open") << QStringLiteral("lesson 1 closed by the window manager");
+        QTest::newRow("pointer on its button")
+            << QStringLiteral("lesson 1 closed before its converter opens");
+    }
     void closedPlayerTakesTheConverter()
     {
-        Run* r = run(QStringLiteral("lesson 1 closed by the window manager"));
+        QFETCH(QString, name);
+        Run* r = run(name);
         QVERIFY(r);
-        const QStringList lines = finish(*r);
+        QStringList lines = finish(*r);
         if (QTest::currentTestFailed())
             return;
+        lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("assistant ")); });
         QCOMPARE(lines.size(), 1);
         QVERIFY2(
             QRegularExpression(QStringLiteral("^run 0 closed \\d+ sent 1 player closed converter closed"))
@@ -806,7 +826,7 @@ int main(int argc, char* argv[])
         a.stopInOptions = args.contains(QStringLiteral("--stop-in-options"));
         a.real = args.contains(QStringLiteral("--real"));
         a.spoilPreset = args.contains(QStringLiteral("--spoil-preset"));
-        a.closePlayer = args.contains(QStringLiteral("--close-player"));
+        a.closePlayer = value("--close-player", 0);
         return playLessons(a);
     }
     QApplication app(argc, argv);
