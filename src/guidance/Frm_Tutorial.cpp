@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Frm_Error.h"
 #include "Frm_cMsgBox.h"
+#include "HelperCommandLine.h"
 #include "HelperLink.h"
 #include "InputBlocker.h"
 #include "Mdl_Agent.h"
@@ -26,9 +27,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -40,18 +43,24 @@ namespace {
 constexpr quint32 kQuestionWaitMs = 8000;
 // How long the lesson looks for the window it points at.
 constexpr quint32 kTargetWaitMs = 10000;
+// How long the lesson waits for an opened list to close on the click that chooses from it.
+constexpr quint32 kPopupCloseMs = 3000;
 // How long a click waits for its window to come out from under another one.
 constexpr quint32 kCoveredWaitMs = 5000;
 // A window brought to the front may go under again (a window manager raising another): it is
 // asked again this often while the lesson waits for it.
 constexpr quint32 kRaiseAgainMs = 250;
 // How long an Until may wait while the main window does nothing and no dialog is open: the
-// state it waits for will not come any more (its window was closed, an error was shown).
-constexpr quint32 kIdleStateWaitMs = 30000;
+// state it waits for will not come any more (its window was closed, an error was shown). What
+// the lessons wait for follows a click within moments, or comes with work (busy) or a dialog.
+constexpr quint32 kIdleStateWaitMs = 10000;
 // A pass that took longer than this held a dialog or a question: not idle time.
 constexpr quint32 kLongPassMs = 1000;
 // How often the lesson looks whether its helper has given up.
 constexpr int kHelperWatchMs = 200;
+// How long a question or a dialog may stay open with no helper at work to answer it: a helper's
+// click or key that closes it has arrived long before.
+constexpr quint32 kUnansweredMs = 4000;
 
 QPointer<Frm_Tutorial> g_current;
 QString g_helperPath;
@@ -191,12 +200,14 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     a.endHelper = [] { EndRunningHelper(); };
     a.stopHelper = [] { AskRunningHelperToEnd(); };
     a.helperGaveUp = [] { return HelperGaveUp(); };
+    a.helperAtWork = [] { return HelperIsTyping(); };
     a.assistantPos = []() -> std::optional<QPoint> {
         if (!AgentChar)
             return std::nullopt;
         return QPoint(AgentChar->Left(), AgentChar->Top());
     };
     a.assistantWidth = [] { return AgentChar ? AgentChar->Width() : 0; };
+    a.assistantHeight = [] { return AgentChar ? AgentChar->Height() : 0; };
     a.moveAssistant = [](QPoint to, bool jump) {
         if (AgentChar)
             AgentChar->MoveTo(to.x(), to.y(), jump ? 0 : -1);
@@ -250,8 +261,10 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.endHelper, real.endHelper);
     pick(m_actions.stopHelper, real.stopHelper);
     pick(m_actions.helperGaveUp, real.helperGaveUp);
+    pick(m_actions.helperAtWork, real.helperAtWork);
     pick(m_actions.assistantPos, real.assistantPos);
     pick(m_actions.assistantWidth, real.assistantWidth);
+    pick(m_actions.assistantHeight, real.assistantHeight);
     pick(m_actions.moveAssistant, real.moveAssistant);
     pick(m_actions.stopAssistant, real.stopAssistant);
     pick(m_actions.pump, real.pump);
@@ -279,6 +292,8 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     connect(m_helperWatch, &QTimer::timeout, this, [this] {
         if (m_actions.helperGaveUp())
             helperFailed();
+        else
+            watchUnanswered();
     });
     // The player there is: the main window asks it whether a lesson plays.
     g_current = this;
@@ -582,9 +597,15 @@ void Frm_Tutorial::Play()
     const bool lostWindow = m_lost;
     const LostBy lostBy = m_lostBy;
     const bool helperGaveUp = m_helperFailed;
+    const std::optional<QString> unexpected = m_unexpected;
     restoreAfterLesson();
     QPointer<Frm_Tutorial> self(this);
-    if (helperGaveUp)
+    if (unexpected)
+        prompter().message(QStringLiteral("The Tutorial Lesson was stopped: it met a message it does not "
+                                          "expect:\n\n") +
+                               *unexpected,
+                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+    else if (helperGaveUp)
         prompter().message(QStringLiteral("The Tutorial Lesson was stopped: a dialog it works with could not "
                                           "be answered in time."),
                            MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
@@ -592,6 +613,9 @@ void Frm_Tutorial::Play()
         prompter().message(lostBy == LostBy::Covered
                                ? QStringLiteral("The Tutorial Lesson was stopped: another window covers the "
                                                 "one it works with.")
+                           : lostBy == LostBy::NoState
+                               ? QStringLiteral("The Tutorial Lesson was stopped: the program did not come "
+                                                "to the state the lesson waits for.")
                                : QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it "
                                                 "works with has been closed."),
                            MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
@@ -662,6 +686,8 @@ void Frm_Tutorial::restoreAfterLesson(bool closingDown)
     if (Opts.MaskStringKeys)
         m_host->setKeyMasked(true);
     m_actions.blockInput(false);
+    if (!closingDown)
+        assistantOffPlayer();
     // The stop and the fast-forward belong to this lesson: neither may silence the assistant
     // afterwards, nor the next lesson.
     FastForward = false;
@@ -671,6 +697,10 @@ void Frm_Tutorial::restoreAfterLesson(bool closingDown)
     m_lost = false;
     m_helperFailed = false;
     m_lostBy = LostBy::Closed;
+    m_unexpected.reset();
+    m_unanswered.clear();
+    m_helperCaptions.clear();
+    m_helperById = false;
     m_pointed.reset();
     m_lessonActive = false;
     watchStopDialogs(false);
@@ -737,6 +767,91 @@ void Frm_Tutorial::helperFailed()
         return;
     m_helperFailed = true;
     qWarning("tutorial: the helper ended without finishing its commands");
+    tStop();
+}
+
+void Frm_Tutorial::assistantOffPlayer()
+{
+    // The player is back on the screen: its buttons and lists are the user's next click.
+    const std::optional<QPoint> at = m_actions.assistantPos();
+    if (!at)
+        return;
+    const QSize size(m_actions.assistantWidth(), m_actions.assistantHeight());
+    constexpr int kGap = 8;
+    const QRect player = frameGeometry().adjusted(-kGap, -kGap, kGap, kGap);
+    if (!QRect(*at, size).intersects(player))
+        return;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect();
+    // Beside the player where there is room: left, right, above, below; else the side with
+    // the most room, kept on the screen.
+    const QList<QPoint> places{
+        QPoint(player.left() - size.width(), player.top()),
+        QPoint(player.right() + 1, player.top()),
+        QPoint(player.left(), player.top() - size.height()),
+        QPoint(player.left(), player.bottom() + 1),
+    };
+    QPoint to = places.first();
+    bool fits = false;
+    for (const QPoint& p : places)
+        if (free.isEmpty() || free.contains(QRect(p, size))) {
+            to = p;
+            fits = true;
+            break;
+        }
+    if (!fits) {
+        const int leftRoom = player.left() - free.left();
+        const int rightRoom = free.right() - player.right();
+        to = QPoint(
+            leftRoom >= rightRoom ? free.left() : free.right() + 1 - size.width(),
+            std::clamp(player.top(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height())));
+    }
+    m_actions.moveAssistant(to, true);
+}
+
+void Frm_Tutorial::watchUnanswered()
+{
+    if (!m_lessonActive || stopping()) {
+        m_unanswered.clear();
+        return;
+    }
+    QWidget* open = nullptr;
+    auto isMessage = [](const QWidget* w) {
+        return qobject_cast<const Frm_cMsgBox*>(w) || qobject_cast<const QMessageBox*>(w);
+    };
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && waitsInALoop(w)) {
+            // A message over a dialog is what holds the lesson, and what the user is told.
+            if (!open || !isMessage(open))
+                open = w;
+            // One the helper at work looks for is answered in its time (its find time bounds it).
+            if (m_actions.helperAtWork() && (m_helperById || m_helperCaptions.contains(w->windowTitle())))
+                return void(m_unanswered.clear());
+        }
+    if (!open) {
+        m_unanswered.clear();
+        return;
+    }
+    if (m_unanswered != open) {
+        m_unanswered = open;
+        m_unansweredSince = clock().tickCount();
+        return;
+    }
+    if (ticksSince(m_unansweredSince) < kUnansweredMs)
+        return;
+    // A message says what went wrong: the user is told what it said. A dialog left open by a
+    // helper that has ended is one the lesson could not answer.
+    QString text;
+    if (const auto* box = qobject_cast<const Frm_cMsgBox*>(open))
+        text = box->Lbl_Msg->text();
+    else if (const auto* qbox = qobject_cast<const QMessageBox*>(open))
+        text = qbox->text();
+    qWarning("tutorial: \"%s\" is open with nobody to answer it", qPrintable(open->windowTitle()));
+    m_unanswered.clear();
+    if (text.isEmpty())
+        m_helperFailed = true;
+    else
+        m_unexpected = text;
     tStop();
 }
 
@@ -897,7 +1012,7 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
         click(3);
         break;
     case LessonOp::Press:
-        if (!clickReady())
+        if (!clickReady() || stopping())
             break;
         m_actions.leftButton(1);
         m_actions.hold(500);
@@ -906,6 +1021,15 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
     case LessonOp::Helper: {
         const QStringList commands = helperCommandsFor(b);
         HelperCommands = commands.join(QLatin1Char('~'));
+        m_helperCaptions.clear();
+        m_helperById = false;
+        for (const QString& c : commands)
+            if (const std::optional<HelperCommand> parsed = ParseHelperCommand(c)) {
+                if (parsed->ByCaption)
+                    m_helperCaptions << parsed->Target;
+                else
+                    m_helperById = true;
+            }
         if (!stopping())
             m_actions.runHelper(commands);
         break;
@@ -934,7 +1058,7 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
                 idle += pass;
             if (idle >= kIdleStateWaitMs && !m_host->condition(LessonCondition(b.n))) {
                 qWarning("tutorial: condition %d did not come", b.n);
-                lost();
+                lost(LostBy::NoState);
                 break;
             }
         }
@@ -1038,7 +1162,7 @@ void Frm_Tutorial::pointAt(LessonTarget t)
 
 bool Frm_Tutorial::clickReady()
 {
-    // After a stop the click does what it always did (nothing, once the stop is requested).
+    // After a stop there is nothing to check: the click does not go out.
     if (!m_pointed || stopping())
         return true;
     const LessonTarget t = *m_pointed;
@@ -1101,8 +1225,23 @@ bool Frm_Tutorial::clickReady()
 
 void Frm_Tutorial::click(int kind)
 {
-    if (clickReady())
-        m_actions.leftButton(kind);
+    // After a stop of any kind nothing more is clicked: the pointer itself only knows of a stop
+    // key, and a click still going out once a close or a lost window stopped the lesson lands
+    // on whatever is there by then (the main window's toolbar opening the converter again).
+    if (!clickReady() || stopping())
+        return;
+    // An opened list or menu closes on the click that chooses from it. The lesson goes on only
+    // once it has: whatever comes next (a word of the assistant, the next part) must find the
+    // choice made, not the click still on its way.
+    // Fast-forwarding says nothing and goes on as the clicks come (waiting there for the list
+    // changed how the options window took the jumps that follow).
+    QPointer<QWidget> popup = m_pointed && !FastForward ? m_host->targetWindow(*m_pointed) : nullptr;
+    if (popup && popup->windowType() != Qt::Popup)
+        popup.clear();
+    m_actions.leftButton(kind);
+    const quint32 t0 = clock().tickCount();
+    while (popup && popup->isVisible() && !stopping() && ticksSince(t0) < kPopupCloseMs)
+        m_actions.pump();
 }
 
 QStringList Frm_Tutorial::helperCommandsFor(const LessonBlock& b) const

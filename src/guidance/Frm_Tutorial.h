@@ -40,8 +40,10 @@ struct TutorialActions {
     std::function<void()> endHelper; // ends a helper still waiting for a dialog that did not come
     std::function<void()> stopHelper;                    // asks a helper at work to end, without waiting
     std::function<bool()> helperGaveUp;                  // the helper ended without playing all its commands
+    std::function<bool()> helperAtWork;                  // a helper runs, or its last keys may still come
     std::function<std::optional<QPoint>()> assistantPos; // nothing without a character
     std::function<int()> assistantWidth;
+    std::function<int()> assistantHeight;
     std::function<void(QPoint to, bool jump)> moveAssistant;
     std::function<void()> stopAssistant;
     std::function<void()> pump;
@@ -161,8 +163,13 @@ private:
     void helperFailed();
     // The lesson's window or state is gone from under it, or another window covers it: it
     // stops and says so.
-    enum class LostBy : quint8 { Closed, Covered };
+    enum class LostBy : quint8 { Closed, Covered, NoState };
     void lost(LostBy why = LostBy::Closed);
+    // A question or dialog open that no helper at work is to answer: nobody can, input being
+    // blocked. Once it has waited a few seconds the lesson stops and says what it met.
+    void watchUnanswered();
+    // The character out of the player's way once the lesson is over.
+    void assistantOffPlayer();
     // Closes the dialogs and questions the lesson opened, so that their waits return.
     void closeLessonDialogs();
     // Closes, as they show, the questions and dialogs a stopped lesson still opens (eventFilter).
@@ -187,6 +194,14 @@ private:
     bool m_stopAsked = false;    // a stop that is not the keyboard's (Stop, a close, a lost window)
     bool m_lost = false;
     bool m_helperFailed = false;
+    // The captions the helper started last looks for (none: it addresses windows by id).
+    QStringList m_helperCaptions;
+    bool m_helperById = false;
+    // The question or dialog open with nobody to answer it, and since when.
+    QPointer<QWidget> m_unanswered;
+    quint32 m_unansweredSince = 0;
+    // The message that stopped the lesson, when it was one it did not expect.
+    std::optional<QString> m_unexpected;
     // Looks at the helper while the lesson may be held inside the dialog the helper is to answer.
     QTimer* m_helperWatch = nullptr;
     // The tool windows open when the lesson started: they are the user's.

@@ -96,8 +96,14 @@ constexpr int kTail = 16;
 } // namespace
 
 // Transparent for input at the window system too: a balloon lingering over another window's
-// button (a dialog's Open) must not take the click meant for it.
-AgentBalloon::AgentBalloon() : QWidget(nullptr, Qt::ToolTip | kFloatFlags | Qt::WindowTransparentForInput)
+// button (a dialog's Open) must not take the click meant for it. A tool tip and nothing else:
+// with the character's own kind (a tool window) added, the flags make a splash screen, and
+// showing one closes whatever list or menu is open at that moment, so a balloon coming up
+// while a click on an opened list waited to be carried out took the choice away.
+AgentBalloon::AgentBalloon()
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
+                           Qt::WindowTransparentForInput)
 {
     setObjectName(QStringLiteral("AgentBalloon"));
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -74,7 +76,13 @@ public:
         return QRect(QPoint(10 * int(t), 20 * int(t)) + shift, QSize(8, 8));
     }
     void revealTarget(LessonTarget) override {}
-    QWidget* targetWindow(LessonTarget) override { return window; }
+    QWidget* targetWindow(LessonTarget t) override
+    {
+        if (list &&
+            (t == LessonTarget::OptionsPresetMaxPerformance || t == LessonTarget::OptionsPresetBalanced))
+            return list;
+        return window;
+    }
     void setOptionsPreviewRunning(bool) override {}
     void setOptionsPreset(int index) override
     {
@@ -111,6 +119,7 @@ public:
     QList<QWidget*> tools;
     QList<QWidget*> closedTools;
     QWidget* window = nullptr;        // the window every target lies in
+    QWidget* list = nullptr;          // the opened preset list, when it is a window of its own
     QPoint shift;                     // where that window has moved to
 };
 
@@ -757,6 +766,51 @@ private slots:
         QTRY_VERIFY(!guard);
     }
 
+    // However the lesson is stopped (the window manager's close of the player, the Stop button,
+    // a stop key), nothing is clicked after the stop: a click still going out would land on
+    // whatever lies under the pointer once the lesson has given everything back.
+    void noClickAfterAStop_data()
+    {
+        QTest::addColumn<int>("how"); // 0 close, 1 Stop button, 2 stop key
+        QTest::newRow("closed by the window manager") << 0;
+        QTest::newRow("Stop button") << 1;
+        QTest::newRow("stop key") << 2;
+    }
+    void noClickAfterAStop()
+    {
+        QFETCH(int, how);
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        TutorialActions a = rec.actions();
+        a.pump = [] { QCoreApplication::processEvents(); };
+        auto* w = new Frm_Tutorial(&host, nullptr, a);
+        QPointer<Frm_Tutorial> guard(w);
+        w->show();
+        qsizetype buttonsAtStop = -1;
+        rec.onSay = [&](const QString& t) {
+            // Said right before the pointer goes to the options button and clicks it.
+            if (!t.startsWith(QStringLiteral("So, let's open the options")))
+                return;
+            buttonsAtStop = rec.buttons.size();
+            if (how == 0)
+                w->close();
+            else if (how == 1)
+                w->Img_Btn_Click(3);
+            else
+                w->CaughtEscape();
+        };
+        choose(*w, 0, 2);
+        w->Img_Btn_Click(2);
+        QVERIFY(buttonsAtStop >= 0);
+        QCOMPARE(rec.buttons.size(), buttonsAtStop);
+        QVERIFY(!host.inTutorial);
+        if (how == 0)
+            QTRY_VERIFY(!guard);
+        else
+            delete w;
+    }
+
     // The options step sets the preview and the starting preset once the options window is
     // open: the window opens while the click is handled, in a later pass of events.
     void optionsSetOnceTheWindowIsOpen_data()
@@ -1094,6 +1148,220 @@ private slots:
         QVERIFY(!host.inTutorial);
         QCOMPARE(host.restored, 1);
         QCOMPARE(w.Cmb_Step->currentIndex(), 1);
+    }
+
+    // A question or dialog open with no helper at work to answer it (a message the lesson does
+    // not expect, a dialog its helper left open when it ended) holds the lesson in its loop with
+    // input blocked: the lesson stops by itself within seconds, says what it met and closes it.
+    // One the helper at work looks for is left to the helper.
+    void unansweredDialogStopsTheLesson_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 dialog, 1 message box, 2 the custom box
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("helperAtWork"); // for the first 5 s
+        QTest::addColumn<QString>("message");   // empty: the lesson plays to its end
+        const QString unanswered = QStringLiteral(
+            "The Tutorial Lesson was stopped: a dialog it works with could not be answered in time.");
+        const QString unexpected = QStringLiteral(
+            "The Tutorial Lesson was stopped: it met a message it does not expect:\n\nUnable to Decrypt!");
+        QTest::newRow("helper's dialog, answered") << 0 << "Browse For Folder" << true << QString();
+        QTest::newRow("helper's dialog, helper ended") << 0 << "Browse For Folder" << false << unanswered;
+        QTest::newRow("message, another caption looked for") << 1 << "Tarvelon" << true << unexpected;
+        QTest::newRow("custom box, no helper") << 2 << "Tarvelon" << false << unexpected;
+    }
+    void unansweredDialogStopsTheLesson()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(bool, helperAtWork);
+        QFETCH(QString, message);
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeHost host;
+        Recorder rec;
+        TutorialActions a = rec.actions();
+        a.pump = [] { QCoreApplication::processEvents(); };
+        bool inputBlocked = false;
+        a.blockInput = [&](bool on) {
+            inputBlocked = on;
+            return true;
+        };
+        QElapsedTimer sinceOpen;
+        a.helperAtWork = [&] { return helperAtWork && sinceOpen.isValid() && sinceOpen.elapsed() < 5000; };
+        qint64 openFor = -1;
+        rec.onSay = [&](const QString& t) {
+            // After the helper for "Browse For Folder" was started.
+            if (!t.startsWith(QStringLiteral("Since the Conversion has been done")))
+                return;
+            sinceOpen.start();
+            QPointer<QWidget> shown;
+            QTimer answer;
+            answer.setSingleShot(true);
+            QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+                if (shown && kind == 0)
+                    static_cast<QDialog*>(shown.data())->accept();
+            });
+            if (kind == 0) {
+                QDialog dialog;
+                dialog.setWindowTitle(title);
+                dialog.setModal(true);
+                shown = &dialog;
+                if (helperAtWork)
+                    answer.start(4800); // the helper's click, late but in its time
+                dialog.exec();
+            } else if (kind == 1) {
+                QMessageBox box(QMessageBox::Warning, title, QStringLiteral("Unable to Decrypt!"),
+                                QMessageBox::Ok);
+                shown = &box;
+                box.exec();
+            } else {
+                ShowMsgBox(QStringLiteral("Unable to Decrypt!"), {{0, QStringLiteral("&OK")}},
+                           MsgIcon::Exclamation, title);
+            }
+            openFor = sinceOpen.elapsed();
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, 0, 0);
+        w.Img_Btn_Click(2);
+        QVERIFY(openFor >= 0);
+        QVERIFY(!w.isLessonActive());
+        QVERIFY(!inputBlocked);
+        QVERIFY(!host.inTutorial);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(!top->isVisible() || !qobject_cast<QDialog*>(top), qPrintable(top->windowTitle()));
+        if (message.isEmpty()) {
+            QVERIFY(prompter.calls().isEmpty());
+            QCOMPARE(w.Cmb_Step->currentIndex(), 0); // the lesson's own end
+            QCOMPARE(rec.said.filter(QStringLiteral("This Concludes")).size(), 1);
+            return;
+        }
+        QVERIFY(prompter.saw(message));
+        QCOMPARE(prompter.calls().size(), 1);
+        // Within a few seconds of the helper's end, or of the box opening with none at work.
+        QVERIFY2(openFor >= 3500 && openFor < 12000, qPrintable(QString::number(openFor)));
+        QCOMPARE(w.Cmb_Step->currentIndex(), 0);
+        QVERIFY(rec.said.last().startsWith(QStringLiteral("Since the Conversion")));
+    }
+
+    // Once a lesson is over the player is the user's again: the character, standing over its
+    // buttons or lists, goes beside it; one that stands clear stays.
+    void characterLeavesThePlayerFree_data()
+    {
+        QTest::addColumn<QPoint>("offset"); // from the player's top-left
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("over the buttons") << QPoint(150, 80) << true;
+        QTest::newRow("over the lists") << QPoint(-60, 10) << true;
+        QTest::newRow("clear of it") << QPoint(500, 0) << false;
+    }
+    void characterLeavesThePlayerFree()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(bool, moves);
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        TutorialActions a = rec.actions();
+        const QSize body(100, 120);
+        QPoint at;
+        QList<QPoint> jumps;
+        a.assistantPos = [&] { return std::optional<QPoint>(at); };
+        a.assistantWidth = [&] { return body.width(); };
+        a.assistantHeight = [&] { return body.height(); };
+        a.moveAssistant = [&](QPoint to, bool jump) {
+            if (jump)
+                jumps << to;
+            at = to;
+        };
+        std::optional<QPoint> atFarewell;
+        rec.onSay = [&](const QString& t) {
+            if (t.startsWith(QStringLiteral("This Concludes")))
+                atFarewell = at;
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        const QRect screen = w.screen()->availableGeometry();
+        w.move(screen.center() - QPoint(w.width() / 2, w.height() / 2));
+        w.show();
+        at = w.frameGeometry().topLeft() + offset;
+        choose(w, 1, 7);
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isLessonActive());
+        QCOMPARE(w.Cmb_Step->currentIndex(), 0);
+        QVERIFY(atFarewell);
+        // Where the lesson left it, it stands over the player or not.
+        QCOMPARE(QRect(*atFarewell, body).intersects(w.frameGeometry()), moves);
+        if (!moves) {
+            QCOMPARE(at, *atFarewell);
+            return;
+        }
+        QVERIFY(!jumps.isEmpty());
+        QCOMPARE(jumps.last(), at);
+        QVERIFY(!QRect(at, body).intersects(w.frameGeometry()));
+        QVERIFY(screen.contains(QRect(at, body)));
+    }
+
+    // A click on an item of an opened list is carried out a few passes of events after it went
+    // out (the server's round trip, a loaded machine): the lesson goes on, and speaks, only
+    // once the list has closed on it, so nothing that comes up meanwhile takes the choice away.
+    void choiceFromAnOpenedListIsMadeFirst_data()
+    {
+        QTest::addColumn<int>("lesson");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("passes"); // passes of events before the click is carried out
+        QTest::newRow("lesson 2, at once") << 1 << 2 << 1;
+        QTest::newRow("lesson 2, late") << 1 << 2 << 6;
+        QTest::newRow("lesson 3, late") << 2 << 3 << 6;
+    }
+    void choiceFromAnOpenedListIsMadeFirst()
+    {
+        QFETCH(int, lesson);
+        QFETCH(int, step);
+        QFETCH(int, passes);
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeHost host;
+        QWidget list(nullptr, Qt::Popup);
+        host.list = &list;
+        Recorder rec;
+        TutorialActions a = rec.actions();
+        a.windowShown = [](QWidget*) { return true; };
+        a.clickReaches = [](QWidget*, QPoint) { return true; };
+        a.bringToFront = [](QWidget*) {};
+        QPoint pointer;
+        a.moveMouse = [&](QPoint p, int, int) {
+            pointer = p;
+            return true;
+        };
+        const auto itemAt = [&](LessonTarget t) { return host.targetRect(t)->center(); };
+        int untilChosen = -1;
+        bool chosen = false;
+        a.leftButton = [&](int kind) {
+            rec.buttons << kind;
+            // The click on the arrow opens the list, in the same pass as here.
+            if (pointer == itemAt(LessonTarget::OptionsPresetsButton))
+                list.show();
+            if (pointer == itemAt(LessonTarget::OptionsPresetMaxPerformance) ||
+                pointer == itemAt(LessonTarget::OptionsPresetBalanced))
+                untilChosen = passes;
+        };
+        a.pump = [&] {
+            if (untilChosen > 0 && --untilChosen == 0) {
+                chosen = true;
+                list.hide();
+            }
+        };
+        QStringList saidAfterTheClick;
+        rec.onSay = [&](const QString& t) {
+            if (untilChosen >= 0)
+                saidAfterTheClick << (chosen ? QStringLiteral("chosen: ") : QStringLiteral("open: ")) + t;
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, lesson, step);
+        w.Img_Btn_Click(2);
+        QVERIFY(chosen);
+        QVERIFY(!saidAfterTheClick.isEmpty());
+        QVERIFY2(saidAfterTheClick.filter(QStringLiteral("open: ")).isEmpty(),
+                 qPrintable(saidAfterTheClick.join(QLatin1Char('\n'))));
+        QVERIFY(prompter.calls().isEmpty());
     }
 
     // The lists are wide enough for every lesson's and step's whole name.

@@ -22,9 +22,13 @@
 #include "WidgetPrompter.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -60,6 +64,27 @@ bool windowManagerAnnounced(const char* display)
         XFree(data);
     XCloseDisplay(dpy);
     return found;
+}
+
+// Asks the window manager to close a window, as its close button does: it sends the window
+// the close request of its own protocol.
+bool askWindowManagerToClose(quint64 id)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(id);
+    e.xclient.message_type = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; // a pager's request, as for the user's own click
+    const bool sent = XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                                 SubstructureRedirectMask | SubstructureNotifyMask, &e) != 0;
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return sent;
 }
 
 bool serverAnswers(const char* display)
@@ -117,6 +142,12 @@ struct ChildArgs {
     int runs = 1;               // played this often, one after the other
     bool stopInOptions = false; // the first run plays the options step, stopped by Escape in it
     bool real = false;          // with speech, as a user hears it
+    // A lesson 2 whose decryption fails: the preset is changed behind the lesson's back once
+    // the key is entered, so the program answers the decrypt click with its error message.
+    bool spoilPreset = false;
+    // The player is closed through the window manager: 1 once the lesson's converter is open,
+    // 2 while the pointer rests on the toolbar button that opens it, before the click.
+    int closePlayer = 0;
 };
 
 // Plays the lesson; prints one line per run: "run <i> <finished|stopped> <ms> <step> <message>".
@@ -151,7 +182,7 @@ int playLessons(const ChildArgs& a)
         return 2;
     }
     auto* host = w->findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost"));
-    Frm_Tutorial* player = nullptr;
+    QPointer<Frm_Tutorial> player;
     if (a.real) {
         // As a user starts it: the assistant comes and welcomes, the player opens.
         StartTutorial();
@@ -198,22 +229,98 @@ int playLessons(const ChildArgs& a)
         });
         if (stopNow)
             watch.start(50);
+        // Behind the lesson's back, once the key is in: the image no longer decrypts.
+        QTimer spoil;
+        QObject::connect(&spoil, &QTimer::timeout, player, [&] {
+            if (player->Cmb_Step->currentIndex() < 4)
+                return;
+            spoil.stop();
+            const quint8 other = Opts.Presets == PresetBalanced ? PresetMaxSecurity : PresetBalanced;
+            ApplyCombination(Opts, PresetValues(other));
+            Opts.Presets = other;
+        });
+        if (a.spoilPreset)
+            spoil.start(20);
+        // The window manager's close of the player, while the converter the lesson opened is
+        // on the screen, or while the pointer rests on the button that opens it.
+        QTimer closer;
+        bool closeSent = false;
+        QObject::connect(&closer, &QTimer::timeout, player, [&] {
+            if (!player->isLessonActive())
+                return;
+            if (a.closePlayer == 1 && !TutorialTargets::imageConverter())
+                return;
+            const std::optional<QRect> button = host->targetRect(LessonTarget::ToolbarImageConverter);
+            if (a.closePlayer == 2 && (!button || !button->contains(QCursor::pos())))
+                return;
+            closer.stop();
+            closeSent = askWindowManagerToClose(player->winId());
+        });
+        if (a.closePlayer != 0)
+            closer.start(50);
         QElapsedTimer t;
         t.start();
         player->Img_Btn_Click(2);
         const qint64 ms = t.elapsed();
         bound.stop();
         watch.stop();
+        spoil.stop();
+        closer.stop();
+        if (a.closePlayer != 0) {
+            // The player goes once the lesson has unwound, and with it what the lesson opened.
+            (void)QTest::qWaitFor([&] { return !player && !TutorialTargets::imageConverter(); }, 10000);
+            std::printf("run %d closed %lld sent %d player %s converter %s %s\n", run, ms, int(closeSent),
+                        player ? "open" : "closed", TutorialTargets::imageConverter() ? "open" : "closed",
+                        qPrintable(prompter.said.join(QLatin1Char(' '))));
+            std::fflush(stdout);
+            if (!closeSent || player || TutorialTargets::imageConverter())
+                ++failures;
+            break;
+        }
         const bool finished =
             !hung && !stopNow && prompter.said.isEmpty() && player->Cmb_Step->currentIndex() == 0;
-        if (!finished && !stopNow)
+        if (!finished && !stopNow && !a.spoilPreset)
             ++failures;
+        // One line per run: a message's own line breaks become blanks.
+        const QString said = prompter.said.join(QLatin1Char(' ')).simplified();
         std::printf("run %d %s %lld step %d %s\n", run, finished ? "finished" : "stopped", ms,
-                    player->Cmb_Step->currentIndex(),
-                    qPrintable(hung ? QStringLiteral("(hung)") : prompter.said.join(QLatin1Char(' '))));
+                    player->Cmb_Step->currentIndex(), qPrintable(hung ? QStringLiteral("(hung)") : said));
         std::fflush(stdout);
         if (stopNow && (player->isLessonActive() || !prompter.said.isEmpty()))
             ++failures;
+        if (a.spoilPreset) {
+            // What the lesson met is closed and everything is given back: no question or
+            // dialog left, no options window, the player stopped, input free.
+            QStringList left;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && qobject_cast<QDialog*>(top))
+                    left << top->windowTitle();
+            std::printf("check left [%s] lesson %s\n", qPrintable(left.join(QLatin1Char(','))),
+                        player->isLessonActive() ? "active" : "given back");
+            std::fflush(stdout);
+        }
+        if (a.real) {
+            // Once the lesson is over the player's controls are the user's next click: the
+            // character covers none of them.
+            QWidget* character = AgentChar ? AgentChar->window() : nullptr;
+            auto covered = [&]() -> QString {
+                if (!character || !character->isVisible())
+                    return {};
+                const QRect body(AgentChar->Left(), AgentChar->Top(), AgentChar->Width(),
+                                 AgentChar->Height());
+                QStringList over;
+                for (QWidget* c : player->findChildren<QWidget*>())
+                    if (c->isVisible() &&
+                        (qobject_cast<QComboBox*>(c) ||
+                         c->objectName().startsWith(QLatin1String("Img_Btn"))) &&
+                        QRect(c->mapToGlobal(QPoint(0, 0)), c->size()).intersects(body))
+                        over << c->objectName();
+                return over.join(QLatin1Char(','));
+            };
+            (void)QTest::qWaitFor([&] { return covered().isEmpty(); }, 5000);
+            std::printf("check character %s [%s]\n", character ? "shown" : "missing", qPrintable(covered()));
+            std::fflush(stdout);
+        }
     }
     delete player;
     delete w;
@@ -373,6 +480,10 @@ void startRun(Run& r)
         args << QStringLiteral("--stop-in-options");
     if (r.args.real)
         args << QStringLiteral("--real");
+    if (r.args.spoilPreset)
+        args << QStringLiteral("--spoil-preset");
+    if (r.args.closePlayer != 0)
+        args << QStringLiteral("--close-player") << QString::number(r.args.closePlayer);
     r.child.setProcessEnvironment(env);
     r.child.setProcessChannelMode(QProcess::SeparateChannels);
     r.child.start(QCoreApplication::applicationFilePath(), args);
@@ -479,6 +590,21 @@ private slots:
         add(QStringLiteral("lesson 3 fast-forwarded"), QSize(1440, 900), ChildArgs{2, 6, 3, false, false});
         add(QStringLiteral("lesson 2 after a stop in the options"), QSize(1440, 900),
             ChildArgs{1, 7, 3, true, false});
+        // The options step as a user sees and hears it: the assistant speaks, the pointer goes
+        // at its own pace, the preset list opens as the style and the server open it.
+        add(QStringLiteral("lesson 2 from step 3 at the real pace"), QSize(1440, 900),
+            ChildArgs{1, 2, 1, false, true});
+        ChildArgs spoiled{1, 3, 1, false, false};
+        spoiled.spoilPreset = true;
+        add(QStringLiteral("lesson 2 meets a message it does not expect"), QSize(1280, 800), spoiled);
+        ChildArgs closing{0, 0, 1, false, false};
+        closing.closePlayer = 1;
+        add(QStringLiteral("lesson 1 closed by the window manager"), QSize(1440, 900), closing);
+        // As a user sees it: the pointer rests on the converter's button while the assistant
+        // speaks, and the player is closed before the lesson's click.
+        ChildArgs closingEarly{0, 0, 1, false, true};
+        closingEarly.closePlayer = 2;
+        add(QStringLiteral("lesson 1 closed before its converter opens"), QSize(1440, 900), closingEarly);
         for (auto& r : m_runs)
             startRun(*r);
     }
@@ -516,9 +642,15 @@ private slots:
             return;
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QLatin1String("run 0 finished")), qPrintable(lines.first()));
+        checkOutputs(*r, lesson);
+    }
 
-        // What the lesson wrote, read in the child's home.
+    // What a lesson that ended by itself wrote, read in its child's home.
+    void checkOutputs(Run& run, int lesson)
+    {
+        Run* r = &run;
         AppPaths::setOverride(r->home.path(), QString());
+        const auto clear = qScopeGuard([] { AppPaths::clearOverride(); });
         const QStringList outputs = TutorialLessonOutputs(lesson + 1);
         for (const QString& o : outputs)
             QVERIFY2(QFile::exists(o), qPrintable(o));
@@ -572,7 +704,71 @@ private slots:
             QCOMPARE(s.Data.EncImagePath,
                      TutorialFile(3, kTutorialEncryptedImages, kTutorialEncryptedImage2));
         }
-        AppPaths::clearOverride();
+    }
+
+    // Lesson 2 from its options step at the real pace: the preset the list offers is taken, so
+    // the image decrypts and the extracted files are the sources. Once it is over, the
+    // character stands clear of the player's buttons and lists.
+    void realPaceOptionsStepTakesThePreset()
+    {
+        Run* r = run(QStringLiteral("lesson 2 from step 3 at the real pace"));
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^run 0 finished "))).size() == 1,
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        checkOutputs(*r, 1);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList character = lines.filter(QRegularExpression(QStringLiteral("^check character ")));
+        QCOMPARE(character, QStringList{QStringLiteral("check character shown []")});
+    }
+
+    // A message the lesson does not expect (its decryption fails): the lesson stops by itself
+    // within seconds, saying what it met, and closes the message and its windows.
+    void unexpectedMessageStopsTheLesson()
+    {
+        Run* r = run(QStringLiteral("lesson 2 meets a message it does not expect"));
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), 2);
+        const QRegularExpression stopped(QStringLiteral(
+            "^run 0 stopped (\\d+) step 4 The Tutorial Lesson was stopped: it met a message it does not "
+            "expect: Unable to Decrypt the Contents"));
+        const QRegularExpressionMatch m = stopped.match(lines[0]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[0]));
+        // Three steps fast-forwarded, one played (about 10 s), the message's few seconds.
+        QVERIFY2(m.captured(1).toLongLong() < 90000, qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("check left [] lesson given back"));
+    }
+
+    // The player closed through the window manager while the lesson's converter is open: the
+    // lesson stops, the player goes, and the converter the lesson opened goes with it.
+    void closedPlayerTakesTheConverter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("converter open") << QStringLiteral("lesson 1 closed by the window manager");
+        QTest::newRow("pointer on its button")
+            << QStringLiteral("lesson 1 closed before its converter opens");
+    }
+    void closedPlayerTakesTheConverter()
+    {
+        QFETCH(QString, name);
+        Run* r = run(name);
+        QVERIFY(r);
+        QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("assistant ")); });
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^run 0 closed \\d+ sent 1 player closed converter closed"))
+                .match(lines[0])
+                .hasMatch(),
+            qPrintable(lines[0]));
     }
 
     // Fast-forwarded through the steps that open the converter and the options window, again
@@ -629,6 +825,8 @@ int main(int argc, char* argv[])
         a.runs = value("--runs", 1);
         a.stopInOptions = args.contains(QStringLiteral("--stop-in-options"));
         a.real = args.contains(QStringLiteral("--real"));
+        a.spoilPreset = args.contains(QStringLiteral("--spoil-preset"));
+        a.closePlayer = value("--close-player", 0);
         return playLessons(a);
     }
     QApplication app(argc, argv);
