@@ -616,7 +616,7 @@ private slots:
     }
 
     // Text that the layout pays for by the square of a paragraph's length, an unbroken run's
-    // length or a list's items: each is
+    // length or a list's items, and the server's own reason phrase on the error page: each is
     // laid out whole in the real window within the page's bounds, which is what is checked
     // here; the time and the longest the window did not answer are printed for the record, the
     // ceiling only guards against a hang.
@@ -645,6 +645,9 @@ private slots:
         QTest::newRow("an unbroken 140 K word")
             << httpReply("200 OK", html, "<p>" + QByteArray(140000, 'w') + "</p>") << true
             << QStringLiteral("www");
+        QTest::newRow("a 300,000 character reason phrase")
+            << httpReply("500 " + QByteArray(300000, 'x'), html, "<p>failed</p>") << false
+            << QStringLiteral("xxx...");
     }
     void costlyTextIsBoundedInTheWindow()
     {
