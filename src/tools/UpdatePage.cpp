@@ -345,7 +345,9 @@ private:
                     break;
                 m_lastWasSpace = true;
                 m_run = 0;
-                if (counts && ++m_paragraph >= m_limits.MaxParagraph)
+                if (counts && !countTableText())
+                    break;
+                if (counts && ++m_paragraph >= paragraphLimit())
                     splitParagraph();
             } else if (!visibleUnit(QStringView(m_html).mid(i, width))) {
                 break;
@@ -357,8 +359,10 @@ private:
     // A unit that shows and gives no place to break.
     bool visibleUnit(QStringView unit)
     {
+        if (!countTableText())
+            return false;
         if (m_run >= m_limits.MaxUnbrokenRun) {
-            if (!(m_paragraph >= m_limits.MaxParagraph ? splitParagraph() : put(ZeroWidthSpace)))
+            if (!(m_paragraph >= paragraphLimit() ? splitParagraph() : put(ZeroWidthSpace)))
                 return false;
             m_run = 0;
         }
@@ -368,6 +372,18 @@ private:
         ++m_run;
         ++m_paragraph;
         return true;
+    }
+
+    int paragraphLimit() const { return m_grids.empty() ? m_limits.MaxParagraph : m_limits.MaxCellParagraph; }
+
+    // One more character of text inside a table; false, and the page ends, past the page's share.
+    bool countTableText()
+    {
+        if (m_grids.empty())
+            return true;
+        if (++m_tableText > m_limits.MaxTableText)
+            m_full = true;
+        return !m_full;
     }
 
     // A character, a surrogate pair, or a character reference ("&amp;", "&#x202E;") that ends
@@ -684,6 +700,7 @@ private:
     qint64 m_area = 0; // grid places of all the page's tables
     int m_cells = 0;
     int m_listItems = 0;
+    int m_tableText = 0;        // characters inside the page's tables so far
     int m_paragraph = 0;        // characters of the current block so far
     int m_run = 0;              // characters since the last place to break
     bool m_lastWasSpace = true; // white space after it shows as nothing more

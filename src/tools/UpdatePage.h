@@ -35,6 +35,14 @@ struct PageLimits {
     // so one list costs the square of its items (13,000 took eight seconds). Past the last one
     // the items are left out and their text goes on in the item before.
     int MaxListItems = 2000;
+    // Text inside tables costs far more: a table lays its cells out several times to find the
+    // widths of its columns, narrow columns make a line of nearly every character, and each
+    // line looks again at the whole paragraph of its cell (2,000 cells of 60 characters that
+    // change script took over ten seconds). So a paragraph in a table goes on in a new block
+    // after fewer characters, and past a number of characters in the page's tables the page
+    // ends, as past the last cell.
+    int MaxCellParagraph = 64;
+    int MaxTableText = 4000;
 };
 
 // The page's HTML rewritten within the limits. Tags beyond a limit are left out and their text

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextTable>
 #include <QThread>
 #include <QTimer>
@@ -494,6 +495,21 @@ private slots:
                  QStringLiteral("ab cd ef gh \n[The rest of the page is not shown.]"));
     }
 
+    // Text in tables: a paragraph goes on in a new block sooner, and past the page's share of
+    // characters in tables the page ends, as past the last cell.
+    void tableTextIsBounded()
+    {
+        PageLimits limits;
+        limits.MaxCellParagraph = 4;
+        limits.MaxTableText = 12;
+        QCOMPARE(
+            BoundedPageHtml(QStringLiteral("<p>abcdef gh</p><table><tr><td>abcdef gh</td><td>ijkl "
+                                           "mnop</td></tr></table>after"),
+                            limits),
+            QStringLiteral("<p>abcdef gh</p><table><tr><td>abcdef <div></div>gh</td><td>ijk</td></tr></table>"
+                           "<p>[The rest of the page is not shown.]</p>"));
+    }
+
     // Past the last list item of the page the items are left out: their text goes on in the
     // item before, and nothing is lost.
     void listItemsAreBounded()
@@ -645,6 +661,13 @@ private slots:
         QTest::newRow("an unbroken 140 K word")
             << httpReply("200 OK", html, "<p>" + QByteArray(140000, 'w') + "</p>") << true
             << QStringLiteral("www");
+        QTest::newRow("2,000 narrow cells changing script")
+            << httpReply(
+                   "200 OK", html,
+                   "<table>" +
+                       ("<tr>" + ("<td>" + scripts.left(90) + "</td>").repeated(40) + "</tr>").repeated(50) +
+                       "</table>")
+            << true << QStringLiteral("a\u0628a");
         QTest::newRow("a 300,000 character reason phrase")
             << httpReply("500 " + QByteArray(300000, 'x'), html, "<p>failed</p>") << false
             << QStringLiteral("xxx...");
@@ -678,8 +701,11 @@ private slots:
         int longestBlock = 0;
         int longestRun = 0;
         int listItems = 0;
+        int tableText = 0;
         for (QTextBlock b = w->WebBrowser->document()->begin(); b.isValid(); b = b.next()) {
             longestBlock = qMax(longestBlock, b.length());
+            if (QTextCursor(b).currentTable())
+                tableText += b.length() - 1;
             listItems += b.textList() ? 1 : 0;
             int run = 0;
             for (const QChar c : b.text()) {
@@ -700,6 +726,9 @@ private slots:
         QVERIFY2(longestRun <= (shown ? limits.MaxUnbrokenRun : longestBlock),
                  qPrintable(QString::number(longestRun)));
         QVERIFY2(listItems <= limits.MaxListItems, qPrintable(QString::number(listItems)));
+        // The invisible breaks are counted here too.
+        QVERIFY2(tableText <= limits.MaxTableText + limits.MaxTableText / limits.MaxUnbrokenRun + 1,
+                 qPrintable(QString::number(tableText)));
         if (!shown)
             QVERIFY2(page.size() < 2000, qPrintable(QString::number(page.size())));
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
