@@ -13,6 +13,10 @@ namespace {
 const QString CutNote = QStringLiteral("[The rest of the page is not shown.]");
 // A place where a line may break, drawn as nothing.
 const QString ZeroWidthSpace = QStringLiteral("\u200B");
+// What a forced line break counts of its paragraph's length: each one makes a line, which costs
+// the layout as much as a line of wrapped text (the window shows about 80 characters a line), so
+// a paragraph of line breaks is bounded by the lines it makes, not by its few characters.
+constexpr int LineBreakWeight = 64;
 
 enum TagKind : quint8 {
     Inline,
@@ -622,7 +626,7 @@ private:
                 return;
             if (tag.name == QLatin1String("hr")) {
                 blockBoundary();
-            } else if (++m_paragraph >= m_limits.MaxParagraph) {
+            } else if ((m_paragraph += LineBreakWeight) >= paragraphLimit()) {
                 // A line break ends the line, not the paragraph that is laid out as one.
                 splitParagraph();
             } else {

@@ -459,8 +459,9 @@ private slots:
         QTest::newRow("characters beyond 16 bits are not split")
             << QStringLiteral("x\U0001F600\U0001F600\U0001F600\U0001F600y")
             << QStringLiteral("x\U0001F600\U0001F600\U0001F600|\U0001F600y");
-        QTest::newRow("line breaks do not end the paragraph") << "a<br>b<br>c<br>d<br>e<br>f<br>g"
-                                                              << "a<br>b<br>c<br>d<br>e<br><div></div>f<br>g";
+        // A line break costs a line: here it counts for more than the whole bound.
+        QTest::newRow("a line break counts as a line of text") << "a<br>b<br>c"
+                                                               << "a<br><div></div>b<br><div></div>c";
         QTest::newRow("blocks end it")
             << "<p>abcdefgh</p><p>ijklmn</p><ul><li>abcdefghijklmn</li></ul>"
             << "<p>abcd|efgh</p><p>ijkl|mn</p><ul><li>abcd|efgh|ijkl<div></div>mn</li></ul>";
@@ -661,6 +662,9 @@ private slots:
         QTest::newRow("an unbroken 140 K word")
             << httpReply("200 OK", html, "<p>" + QByteArray(140000, 'w') + "</p>") << true
             << QStringLiteral("www");
+        QTest::newRow("30,000 short lines")
+            << httpReply("200 OK", html, scripts.left(3) + QByteArray("<br>").repeated(30000)) << true
+            << QStringLiteral("a\u0628");
         QTest::newRow("2,000 narrow cells changing script")
             << httpReply(
                    "200 OK", html,
