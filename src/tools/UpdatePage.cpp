@@ -340,8 +340,9 @@ private:
             const qsizetype width = unitWidth(i, to);
             if (c == QLatin1Char('\n') && pre) {
                 // Each line of preformatted text is a block of its own.
-                if (put(QStringView(m_html).mid(i, 1)))
-                    blockBoundary();
+                if (!newLine() || !put(QStringView(m_html).mid(i, 1)))
+                    break;
+                blockBoundary();
             } else if (isBreakingSpace(c)) {
                 // Runs of white space show as one blank, except in preformatted text.
                 const bool counts = pre || !m_lastWasSpace;
@@ -417,10 +418,18 @@ private:
     // whatever holds it (a cell, a list item, a link), and the text after it keeps its format.
     bool splitParagraph()
     {
-        if (!put(QStringLiteral("<div></div>")))
+        if (!newLine() || !put(QStringLiteral("<div></div>")))
             return false;
         blockBoundary();
         return true;
+    }
+
+    // One more block or forced line break; false, and the page ends, past the last one.
+    bool newLine()
+    {
+        if (++m_lines > m_limits.MaxLines)
+            m_full = true;
+        return !m_full;
     }
 
     // A block starts or ends here: a new paragraph, and no run to continue.
@@ -621,6 +630,8 @@ private:
         }
         impliedEnds(tag.name, kind);
         if (kind == Void) {
+            if (!newLine())
+                return;
             emitText(QLatin1Char('<') + tag.name + keptAttributes(tag) + QLatin1Char('>'));
             if (m_full)
                 return;
@@ -662,6 +673,8 @@ private:
             m_full = true;
             return;
         }
+        if (kind != Inline && !newLine())
+            return;
         const QString opening = QLatin1Char('<') + tag.name + keptAttributes(tag, spans) + QLatin1Char('>');
         emitText(opening);
         if (m_full)
@@ -705,6 +718,7 @@ private:
     int m_cells = 0;
     int m_listItems = 0;
     int m_tableText = 0;        // characters inside the page's tables so far
+    int m_lines = 0;            // blocks and forced line breaks so far
     int m_paragraph = 0;        // characters of the current block so far
     int m_run = 0;              // characters since the last place to break
     bool m_lastWasSpace = true; // white space after it shows as nothing more

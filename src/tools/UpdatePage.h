@@ -43,6 +43,10 @@ struct PageLimits {
     // ends, as past the last cell.
     int MaxCellParagraph = 64;
     int MaxTableText = 4000;
+    // Blocks and forced line breaks of the page: each makes a line at least, and even short
+    // lines cost their layout (16,000 one-word paragraphs or 30,000 line breaks took most of a
+    // second). Past the last one the page ends.
+    int MaxLines = 5000;
 };
 
 // The page's HTML rewritten within the limits. Tags beyond a limit are left out and their text

@@ -431,8 +431,12 @@ private slots:
             << "<a href=\"/get?a=1&amp;b=2&#38;c&copy;d&#;e\">g</a>"
             << "<a href=\"/get?a=1&amp;b=2&amp;c&amp;copy;d&amp;#;e\">g</a>";
         QTest::newRow("cut at the length")
-            << QStringLiteral("<p>aaaa</p>").repeated(12000)
-            << QStringLiteral("<p>aaaa</p>").repeated(11916) + "<p>[The rest of the page is not shown.]</p>";
+            << QStringLiteral("abc ").repeated(40000)
+            << (QStringLiteral("abc ").repeated(500) + "<div></div>").repeated(65) +
+                   QStringLiteral("abc ").repeated(89) + "a<p>[The rest of the page is not shown.]</p>";
+        QTest::newRow("cut at the last line")
+            << QStringLiteral("<p>x</p>").repeated(6000)
+            << QStringLiteral("<p>x</p>").repeated(5000) + "<p>[The rest of the page is not shown.]</p>";
     }
     void pageIsRewrittenWithinLimits()
     {
