@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "TextCodec.h"
+
 #include <QDir>
 
 namespace tvl {
@@ -7,6 +9,25 @@ namespace tvl {
 namespace {
 const QString Separator = QStringLiteral("\" \"");
 const QString CrLf = QStringLiteral("\r\n");
+
+// A path of a hand-over need not name anything that exists and may be of any length: a path
+// is shown whole up to the longest one the system can open.
+constexpr qsizetype MaxShownName = 4096;
+
+QString shown(const QString& text)
+{
+    QString s = text;
+    if (s.size() > MaxShownName) {
+        s.truncate(s.at(MaxShownName - 1).isHighSurrogate() ? MaxShownName - 1 : MaxShownName);
+        s += QStringLiteral("...");
+    }
+    return VisibleText(s);
+}
+
+QString number(qsizetype n)
+{
+    return QString::number(qint64(n));
+}
 } // namespace
 
 QStringList CommandLinePathsFromArguments(const QStringList& args, const QString& workingDir)
@@ -49,8 +70,8 @@ CommandLineFileKind ClassifyCommandLineFile(const QString& path)
 
 QString BitmapQuestionText(const QString& path)
 {
-    return QStringLiteral("The following file, appears to be a Bitmap Image file.") + CrLf + path + CrLf +
-           QStringLiteral("How would you like to treat the file?");
+    return QStringLiteral("The following file, appears to be a Bitmap Image file.") + CrLf + shown(path) +
+           CrLf + QStringLiteral("How would you like to treat the file?");
 }
 
 QList<MsgBoxButton> BitmapQuestionButtons()
@@ -64,12 +85,12 @@ QList<MsgBoxButton> BitmapQuestionButtons()
 QString StegoConfigQuestionText(const QString& path)
 {
     return QStringLiteral("Would you like to Load and set the Steganography Configuration of the file") +
-           CrLf + path + CrLf + QStringLiteral("as the current, ready for use?");
+           CrLf + shown(path) + CrLf + QStringLiteral("as the current, ready for use?");
 }
 
 QString KeyFileQuestionText(const QString& path)
 {
-    return QStringLiteral("Would you like to Load and set the Key file") + CrLf + path + CrLf +
+    return QStringLiteral("Would you like to Load and set the Key file") + CrLf + shown(path) + CrLf +
            QStringLiteral("as the current, ready for use?");
 }
 
@@ -96,6 +117,30 @@ QString KeyStrengthChangedText(bool wasCalculated)
            QStringLiteral("Please Calculate the Useable Space of the Image, before attempting to Encrypt.");
 }
 
+QString FailedFilesText(FileCheckResult failure, const QStringList& paths)
+{
+    const bool missing = failure == FileMissing;
+    if (paths.size() == 1) {
+        const QString message = missing ? QString(MsgFileNotExist) : QString(MsgFileEmpty);
+        return message.section(QLatin1Char('_'), 0, 0) + shown(GetFileName(paths.first())) +
+               message.section(QLatin1Char('_'), 1, 1);
+    }
+    QString text = missing ? QStringLiteral("These %1 files do not exist:").arg(number(paths.size()))
+                           : QStringLiteral("These %1 files appear to be empty:").arg(number(paths.size()));
+    for (qsizetype i = 0; i < paths.size() && i < MaxNamesListed; ++i)
+        text += CrLf + shown(paths.at(i));
+    if (paths.size() > MaxNamesListed)
+        text += CrLf + QStringLiteral("and %1 more.").arg(number(paths.size() - MaxNamesListed));
+    return text;
+}
+
+QString TooManyPathsText(qsizetype count)
+{
+    return QStringLiteral("%1 files were named at once: only the first %2 were taken, the other %3 were "
+                          "left alone.")
+        .arg(number(count), number(MaxCommandLinePaths), number(count - MaxCommandLinePaths));
+}
+
 void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target)
 {
     OpenCommandLineFiles(ParseCommandLineHandOver(cmdLine), target);
@@ -103,11 +148,18 @@ void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target)
 
 void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target)
 {
-    for (const QString& path : paths) {
+    QStringList missing;
+    QStringList empty;
+    for (const QString& path : paths.mid(0, MaxCommandLinePaths)) {
         const CommandLineFileKind kind = ClassifyCommandLineFile(path);
         if (kind == CommandLineFileKind::Skip)
             continue;
-        if (target.CheckFile(path) != FileOk)
+        const FileCheckResult check = target.CheckFile(path);
+        if (check == FileMissing)
+            missing << path;
+        else if (check == FileEmpty)
+            empty << path;
+        if (check != FileOk)
             continue;
         switch (kind) {
         case CommandLineFileKind::Skip:
@@ -155,6 +207,16 @@ void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target)
             break;
         }
     }
+    // One box for all the files that could not be opened, not one after another.
+    QStringList told;
+    if (!missing.isEmpty())
+        told << FailedFilesText(FileMissing, missing);
+    if (!empty.isEmpty())
+        told << FailedFilesText(FileEmpty, empty);
+    if (paths.size() > MaxCommandLinePaths)
+        told << TooManyPathsText(paths.size());
+    if (!told.isEmpty())
+        prompter().message(told.join(CrLf + CrLf), MsgIcon::Exclamation);
 }
 
 } // namespace tvl

@@ -19,6 +19,13 @@ QStringList CommandLinePathsFromArguments(const QStringList& args, const QString
 // are recognised; an unquoted path yields nothing.
 QStringList ParseCommandLineHandOver(const QString& text);
 
+// Most paths of one command line or hand-over that are opened. Each path can ask a question, and
+// a program of this user can hand over a frame of hundreds of thousands of them; the paths past
+// this many are not opened, and the user is told how many there were.
+inline constexpr int MaxCommandLinePaths = 1000;
+// Most file names that one message about the files of a command line lists; the rest are counted.
+inline constexpr int MaxNamesListed = 10;
+
 // How a file named on the command line is opened.
 enum class CommandLineFileKind {
     Skip,        // the file name does not hold exactly one dot
@@ -33,7 +40,8 @@ enum class CommandLineFileKind {
 // count.
 CommandLineFileKind ClassifyCommandLineFile(const QString& path);
 
-// The questions and notices of the command-line files.
+// The questions and notices of the command-line files. Paths and names in them are shown as
+// VisibleText, so that no character of a name can hide or turn round the text around it.
 QString BitmapQuestionText(const QString& path);
 QList<MsgBoxButton> BitmapQuestionButtons(); // result 0 key image, 1 encrypted image, 2 content
 QString StegoConfigQuestionText(const QString& path);
@@ -41,13 +49,20 @@ QString KeyFileQuestionText(const QString& path);
 QString StegoConfigNotLoadedStatus();
 QString KeyFileLoadedText();
 QString KeyStrengthChangedText(bool wasCalculated);
+// The files of one command line that failed the file check (FileMissing or FileEmpty), told in
+// one message: one file with the file check's own words, several as a list of the first names
+// and the count of the others.
+QString FailedFilesText(FileCheckResult failure, const QStringList& paths);
+// The paths past MaxCommandLinePaths of a command line of `count` paths.
+QString TooManyPathsText(qsizetype count);
 
 // What opening command-line files needs from the main window. The window implements it with its
 // own procedures; tests record the calls.
 class CommandLineTarget {
 public:
     virtual ~CommandLineTarget() = default;
-    // The file check with the three standard messages shown; FileOk when the file can be opened.
+    // The file check, with no message: the files of one command line that fail it are told
+    // together. FileOk when the file can be opened.
     virtual FileCheckResult CheckFile(const QString& path) = 0;
     virtual void LoadKeyImg(const QString& path) = 0;
     virtual void LoadEncImg(const QString& path) = 0;
@@ -62,9 +77,10 @@ public:
     virtual void pStat(const QString& text) = 0;
 };
 
-// Opens the paths in order: each is sorted by its extension, asked about where it must be, and
-// handed to the target. Paths that fail the file check are skipped after its message; the
-// others are still handled.
+// Opens the first MaxCommandLinePaths paths in order: each is sorted by its extension, asked
+// about where it must be, and handed to the target. Paths that fail the file check are skipped;
+// the others are still handled. At the end one message names the missing files and the empty
+// ones and says how many paths were past the limit.
 void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target);
 // The same for the paths of a hand-over text.
 void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target);

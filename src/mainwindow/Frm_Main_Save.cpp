@@ -8,6 +8,7 @@
 #include "Mdl_Opts.h"
 #include "Mdl_StegoCfg.h"
 #include "Prompter.h"
+#include "TextCodec.h"
 #include "clsZip.h"
 
 #include <QFile>
@@ -162,7 +163,8 @@ bool Frm_Main::Cmd_EncImgSave_Click()
             // The image stays unsaved, so every unsaved-image question still protects it.
             pStat(QStringLiteral("Encrypted Image could not be saved. Error(s) occurred."));
             prompter().message(
-                QStringLiteral("An error occurred while trying to Save the Encrypted Image.\n") + name,
+                QStringLiteral("An error occurred while trying to Save the Encrypted Image.\n") +
+                    VisibleText(name),
                 MsgIcon::Critical, MsgButtons::Ok, ProductTitle);
             return false;
         }

@@ -371,7 +371,7 @@ quint8 Frm_Main::WriteSession(const QString& Path)
 
     SessionModified = false;
     AddRecentFile(path);
-    setWindowTitle(mw::getFileName(path) + QStringLiteral(" - ") + ProductTitle);
+    setWindowTitle(VisibleText(mw::getFileName(path)) + QStringLiteral(" - ") + ProductTitle);
     pStat(QStringLiteral("Session was Saved Successfully."));
     return 1;
 }
@@ -380,7 +380,7 @@ bool Frm_Main::locateSessionFile(const QString& subject, QString& path)
 {
     const int choice = prompter().customBox(
         ProductTitle,
-        subject + QLatin1Char('\n') + path +
+        subject + QLatin1Char('\n') + VisibleText(path) +
             QStringLiteral("\nCould not be located in the specified location.\nWhat would you like to do?"),
         {{1, QStringLiteral("&Locate file")}, {2, QStringLiteral("&Abort load")}}, MsgIcon::Question, nullptr,
         false);
@@ -389,7 +389,7 @@ bool Frm_Main::locateSessionFile(const QString& subject, QString& path)
     const QString name = mw::getFileName(path);
     BusyScope busy(this);
     const QStringList chosen =
-        prompter().openFiles(QStringLiteral("Locate file ") + name, QString(),
+        prompter().openFiles(QStringLiteral("Locate file ") + VisibleText(name), QString(),
                              name + QStringLiteral(" (") + exactNamePattern(name) + QLatin1Char(')'), false);
     const QString found = chosen.isEmpty() ? QString() : chosen.first();
     path = CheckFile(found, false) == FileOk ? found : QString();
@@ -557,7 +557,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
                 {
                     BusyScope busy(this);
                     chosen = prompter().openFiles(
-                        QStringLiteral("Locate file ") + name, QString(),
+                        QStringLiteral("Locate file ") + VisibleText(name), QString(),
                         name + QStringLiteral(" (") + exactNamePattern(name) + QLatin1Char(')'), false);
                 }
                 if (chosen.isEmpty() || !QFileInfo(chosen.first()).isFile())
@@ -578,7 +578,7 @@ bool Frm_Main::LoadSession(bool SelectFile, QString FileName)
     SessionfPath = FileName;
     SessionModified = false;
     AddRecentFile(SessionfPath);
-    setWindowTitle(mw::getFileName(FileName) + QStringLiteral(" - ") + ProductTitle);
+    setWindowTitle(VisibleText(mw::getFileName(FileName)) + QStringLiteral(" - ") + ProductTitle);
     pStat(QStringLiteral("Session was Loaded Successfully."));
     LoadingSession = false;
     PlayAssistantReaction({}, false);

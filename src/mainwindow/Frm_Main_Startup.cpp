@@ -71,7 +71,7 @@ void deleteFilesIn(const QString& folder)
 class Frm_Main::CommandLineFiles final : public CommandLineTarget {
 public:
     explicit CommandLineFiles(Frm_Main& w) : m(w) {}
-    FileCheckResult CheckFile(const QString& path) override { return tvl::CheckFile(path, true); }
+    FileCheckResult CheckFile(const QString& path) override { return tvl::CheckFile(path, false); }
     void LoadKeyImg(const QString& path) override { m.LoadKeyImg(path); }
     // The questions about an unsaved encrypted image and its configuration come with it.
     void LoadEncImg(const QString& path) override { m.openEncImgFile(path); }

@@ -9,6 +9,7 @@
 #include "OptionsHost.h"
 #include "Prompter.h"
 #include "SystemSound.h"
+#include "TextCodec.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ void Frm_Options::Cmd_CreateKey_Click()
         return; // the dialog was cancelled: no sound
     const FileCheckResult check = CheckFile(path, false);
     if (check == FileOk || check == FileEmpty) {
-        if (prompter().message(QStringLiteral("The file ") + GetFileName(path) +
+        if (prompter().message(QStringLiteral("The file ") + VisibleText(GetFileName(path)) +
                                    QStringLiteral(" already exists... Would you like to overwrite it?"),
                                MsgIcon::Question, MsgButtons::YesNo, programTitle()) != MsgAnswer::Yes)
             return;
@@ -120,7 +121,7 @@ void Frm_Options::Cmd_CreateKey_Click()
             success = true;
         } else {
             Lbl_KeyFileStatus->setText(QStringLiteral("The Key File could not be written."));
-            prompter().message(QStringLiteral("The Key File ") + GetFileName(path) +
+            prompter().message(QStringLiteral("The Key File ") + VisibleText(GetFileName(path)) +
                                    QStringLiteral(" could not be written.\r\n") + error,
                                MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
         }

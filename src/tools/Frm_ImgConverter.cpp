@@ -9,6 +9,7 @@
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
+#include "TextCodec.h"
 #include "ToolsHost.h"
 
 #include <QApplication>
@@ -379,9 +380,9 @@ void Frm_ImgConverter::AddImages(const QStringList& paths)
             continue;
         const QSize size = MeasureImage(path);
         if (!size.isValid()) {
-            prompter().message(
-                QStringLiteral("The file %1 could not be read as an image.").arg(GetFileName(path)),
-                MsgIcon::Exclamation, MsgButtons::Ok);
+            prompter().message(QStringLiteral("The file %1 could not be read as an image.")
+                                   .arg(VisibleText(GetFileName(path))),
+                               MsgIcon::Exclamation, MsgButtons::Ok);
             continue;
         }
         LstView_Contents->setSortingEnabled(false);
@@ -516,7 +517,7 @@ bool Frm_ImgConverter::ResolveConflict(const QString& folder, QString& name, QSt
     const int choice = prompter().customBox(
         programTitle(),
         QStringLiteral("A file with the same name %1 already exists...\r\nWhat would you like to do?")
-            .arg(name),
+            .arg(VisibleText(name)),
         {{1, QStringLiteral("A&uto Rename")},
          {0, QStringLiteral("&Rename")},
          {0, QStringLiteral("&Overwrite")},
@@ -531,7 +532,7 @@ bool Frm_ImgConverter::ResolveConflict(const QString& folder, QString& name, QSt
         const QString first = name;
         for (;;) {
             const std::optional<QString> answer =
-                prompter().input(QStringLiteral("Rename of the file ") + first,
+                prompter().input(QStringLiteral("Rename of the file ") + VisibleText(first),
                                  QStringLiteral("Please enter a new file name..."), name, false);
             if (!answer || answer->isEmpty())
                 return false;

@@ -365,9 +365,14 @@ void Frm_UpdateCheck::replyFinished()
 
 void Frm_UpdateCheck::showErrorPage(const QString& reason)
 {
+    QString shown = reason;
+    if (shown.size() > MaxReasonChars) {
+        shown.truncate(shown.at(MaxReasonChars - 1).isHighSurrogate() ? MaxReasonChars - 1 : MaxReasonChars);
+        shown += QStringLiteral("...");
+    }
     WebBrowser->setHtml(QStringLiteral("<h3>The update page could not be shown.</h3><p>%1</p><p>%2</p>"
                                        "<p>Check your connection to the Internet and try again.</p>")
-                            .arg(m_address.toHtmlEscaped(), reason.toHtmlEscaped()));
+                            .arg(m_address.toHtmlEscaped(), VisibleText(shown).toHtmlEscaped()));
     setStatus(QString::fromLatin1(StatusNavigateError));
     emit checkFinished();
 }

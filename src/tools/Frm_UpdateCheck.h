@@ -62,6 +62,10 @@ public:
     // Longest a check may take from its request to the page's last byte, however the server
     // paces its bytes: a minute is plenty for the largest page.
     static constexpr int DefaultCheckTimeLimit = 60000;
+    // Most characters of a failure's description that the error page shows: the server writes
+    // its own reason phrase into it, of any length, and one unbroken line of it costs the
+    // layout the square of its length.
+    static constexpr qsizetype MaxReasonChars = 300;
     // A check that is running gets the new limit counted from now.
     void setCheckTimeLimit(int ms);
 

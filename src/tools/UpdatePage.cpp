@@ -11,6 +11,12 @@ namespace tvl {
 namespace {
 
 const QString CutNote = QStringLiteral("[The rest of the page is not shown.]");
+// A place where a line may break, drawn as nothing.
+const QString ZeroWidthSpace = QStringLiteral("\u200B");
+// What a forced line break counts of its paragraph's length: each one makes a line, which costs
+// the layout as much as a line of wrapped text (the window shows about 80 characters a line), so
+// a paragraph of line breaks is bounded by the lines it makes, not by its few characters.
+constexpr int LineBreakWeight = 64;
 
 enum TagKind : quint8 {
     Inline,
@@ -274,7 +280,7 @@ public:
             }
             Tag tag;
             if (!readTag(m_html, pos, &tag)) {
-                emitText(QStringLiteral("&lt;"));
+                visibleUnit(u"&lt;");
                 ++pos;
                 continue;
             }
@@ -311,20 +317,127 @@ private:
         m_out += s;
     }
 
+    // Adds s when the page has room for it whole; otherwise the page is full.
+    bool put(QStringView s)
+    {
+        if (m_out.size() + s.size() > m_limits.MaxOutput) {
+            m_full = true;
+            return false;
+        }
+        m_out += s;
+        return true;
+    }
+
+    // The text between two tags, copied unit by unit (a character, a surrogate pair or a
+    // character reference), so that a cut never splits one and the layout's cost is counted as
+    // it goes: the paragraph's length and the run since the last place to break.
     void text(qsizetype from, qsizetype to)
     {
-        const qsizetype room = m_limits.MaxOutput - m_out.size();
-        if (to - from > room) {
-            // Cut before an entity that would be split, so the text stays well formed.
-            QString piece = m_html.mid(from, qMax<qsizetype>(room, 0));
-            const qsizetype amp = piece.lastIndexOf(QLatin1Char('&'));
-            if (amp >= 0 && piece.indexOf(QLatin1Char(';'), amp) < 0)
-                piece.truncate(amp);
-            m_out += piece;
-            m_full = true;
-            return;
+        const bool pre = openCount(QStringLiteral("pre")) > 0;
+        qsizetype i = from;
+        while (i < to && !m_full) {
+            const QChar c = m_html.at(i);
+            const qsizetype width = unitWidth(i, to);
+            if (c == QLatin1Char('\n') && pre) {
+                // Each line of preformatted text is a block of its own.
+                if (!newLine() || !put(QStringView(m_html).mid(i, 1)))
+                    break;
+                blockBoundary();
+            } else if (isBreakingSpace(c)) {
+                // Runs of white space show as one blank, except in preformatted text.
+                const bool counts = pre || !m_lastWasSpace;
+                if (!put(QStringView(m_html).mid(i, 1)))
+                    break;
+                m_lastWasSpace = true;
+                m_run = 0;
+                if (counts && !countTableText())
+                    break;
+                if (counts && ++m_paragraph >= paragraphLimit())
+                    splitParagraph();
+            } else if (!visibleUnit(QStringView(m_html).mid(i, width))) {
+                break;
+            }
+            i += width;
         }
-        m_out += QStringView(m_html).mid(from, to - from);
+    }
+
+    // A unit that shows and gives no place to break.
+    bool visibleUnit(QStringView unit)
+    {
+        if (!countTableText())
+            return false;
+        if (m_run >= m_limits.MaxUnbrokenRun) {
+            if (!(m_paragraph >= paragraphLimit() ? splitParagraph() : put(ZeroWidthSpace)))
+                return false;
+            m_run = 0;
+        }
+        if (!put(unit))
+            return false;
+        m_lastWasSpace = false;
+        ++m_run;
+        ++m_paragraph;
+        return true;
+    }
+
+    int paragraphLimit() const { return m_grids.empty() ? m_limits.MaxParagraph : m_limits.MaxCellParagraph; }
+
+    // One more character of text inside a table; false, and the page ends, past the page's share.
+    bool countTableText()
+    {
+        if (m_grids.empty())
+            return true;
+        if (++m_tableText > m_limits.MaxTableText)
+            m_full = true;
+        return !m_full;
+    }
+
+    // A character, a surrogate pair, or a character reference ("&amp;", "&#x202E;") that ends
+    // with ';' within a few characters; a lone '&' is a unit of its own.
+    qsizetype unitWidth(qsizetype i, qsizetype to) const
+    {
+        const QChar c = m_html.at(i);
+        if (c.isHighSurrogate() && i + 1 < to && m_html.at(i + 1).isLowSurrogate())
+            return 2;
+        if (c != QLatin1Char('&'))
+            return 1;
+        qsizetype j = i + 1;
+        if (j < to && m_html.at(j) == QLatin1Char('#'))
+            ++j;
+        while (j < to && j - i <= 32 && m_html.at(j).unicode() < 0x80 && m_html.at(j).isLetterOrNumber())
+            ++j;
+        return j < to && j > i + 1 && m_html.at(j) == QLatin1Char(';') ? j - i + 1 : 1;
+    }
+
+    static bool isBreakingSpace(QChar c)
+    {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r') || c == QLatin1Char('\f');
+    }
+
+    // The paragraph goes on in a new block: an empty block element ends the block it is in
+    // whatever holds it (a cell, a list item, a link), and the text after it keeps its format.
+    bool splitParagraph()
+    {
+        if (!newLine() || !put(QStringLiteral("<div></div>")))
+            return false;
+        blockBoundary();
+        return true;
+    }
+
+    // One more block or forced line break; false, and the page ends, past the last one.
+    bool newLine()
+    {
+        if (++m_lines > m_limits.MaxLines)
+            m_full = true;
+        return !m_full;
+    }
+
+    // A block starts or ends here: a new paragraph, and no run to continue.
+    void blockBoundary()
+    {
+        m_paragraph = 0;
+        m_run = 0;
+        m_lastWasSpace = true;
     }
 
     int openCount(TagKind kind) const
@@ -332,6 +445,14 @@ private:
         int c = 0;
         for (const Open& o : m_open)
             c += o.kind == kind ? 1 : 0;
+        return c;
+    }
+
+    int openCount(const QString& name) const
+    {
+        int c = 0;
+        for (const Open& o : m_open)
+            c += o.name == name ? 1 : 0;
         return c;
     }
 
@@ -345,6 +466,8 @@ private:
         else if (o.kind == TableRow && !m_grids.empty())
             m_grids.back().inRow = false;
         m_out += QStringLiteral("</") + o.name + QLatin1Char('>');
+        if (o.kind != Inline)
+            blockBoundary();
     }
 
     // Closes the open elements down to and with the innermost one named; false when none is
@@ -500,9 +623,27 @@ private:
             ++m_dropped[tag.name];
             return;
         }
+        // Past the last list item the text goes on in the item before, which closes nothing.
+        if (tag.name == QLatin1String("li") && m_listItems >= m_limits.MaxListItems) {
+            ++m_dropped[tag.name];
+            return;
+        }
         impliedEnds(tag.name, kind);
         if (kind == Void) {
+            if (!newLine())
+                return;
             emitText(QLatin1Char('<') + tag.name + keptAttributes(tag) + QLatin1Char('>'));
+            if (m_full)
+                return;
+            if (tag.name == QLatin1String("hr")) {
+                blockBoundary();
+            } else if ((m_paragraph += LineBreakWeight) >= paragraphLimit()) {
+                // A line break ends the line, not the paragraph that is laid out as one.
+                splitParagraph();
+            } else {
+                m_run = 0;
+                m_lastWasSpace = true;
+            }
             return;
         }
         bool keep = m_open.size() < m_limits.MaxDepth;
@@ -521,6 +662,8 @@ private:
             ++m_dropped[tag.name];
             return;
         }
+        if (tag.name == QLatin1String("li"))
+            ++m_listItems;
         // What the tables cost to lay out grows with their grids, not with the cells the page
         // writes: spans push the following cells right and every row is filled up to the
         // table's width. Past the page's share of grid places the page ends, as past the last
@@ -530,6 +673,8 @@ private:
             m_full = true;
             return;
         }
+        if (kind != Inline && !newLine())
+            return;
         const QString opening = QLatin1Char('<') + tag.name + keptAttributes(tag, spans) + QLatin1Char('>');
         emitText(opening);
         if (m_full)
@@ -537,6 +682,8 @@ private:
         m_open.append({tag.name, kind});
         if (kind == Table)
             m_grids.emplace_back();
+        if (kind != Inline)
+            blockBoundary();
     }
 
     void endTag(const QString& name)
@@ -569,6 +716,12 @@ private:
     std::vector<Grid> m_grids;
     qint64 m_area = 0; // grid places of all the page's tables
     int m_cells = 0;
+    int m_listItems = 0;
+    int m_tableText = 0;        // characters inside the page's tables so far
+    int m_lines = 0;            // blocks and forced line breaks so far
+    int m_paragraph = 0;        // characters of the current block so far
+    int m_run = 0;              // characters since the last place to break
+    bool m_lastWasSpace = true; // white space after it shows as nothing more
     bool m_full = false;
 };
 
@@ -581,9 +734,47 @@ QString BoundedPageHtml(const QString& html, const PageLimits& limits)
 
 QString BoundedPlainPage(const QString& text, const PageLimits& limits)
 {
-    if (text.size() <= limits.MaxOutput)
-        return text;
-    return text.left(limits.MaxOutput) + QLatin1Char('\n') + CutNote;
+    // Each line of a plain page is a paragraph of its own, laid out as in a page.
+    QString out;
+    bool cut = false;
+    int paragraph = 0;
+    int run = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text.at(i);
+        const qsizetype width = c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        QString before;
+        QString after;
+        if (c == QLatin1Char('\n')) {
+            paragraph = run = 0;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')) {
+            run = 0;
+            // The line goes on in a new one only where it may break anyway.
+            if (++paragraph >= limits.MaxParagraph) {
+                after = QStringLiteral("\n");
+                paragraph = 0;
+            }
+        } else {
+            if (run >= limits.MaxUnbrokenRun) {
+                before = paragraph >= limits.MaxParagraph ? QStringLiteral("\n") : ZeroWidthSpace;
+                paragraph = before == ZeroWidthSpace ? paragraph : 0;
+                run = 0;
+            }
+            ++run;
+            ++paragraph;
+        }
+        if (out.size() + before.size() + width + after.size() > limits.MaxOutput) {
+            cut = true;
+            break;
+        }
+        out += before;
+        out += QStringView(text).mid(i, width);
+        out += after;
+        i += width;
+    }
+    if (cut)
+        out += QLatin1Char('\n') + CutNote;
+    return out;
 }
 
 } // namespace tvl

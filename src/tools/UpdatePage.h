@@ -20,14 +20,44 @@ struct PageLimits {
     // as wide as its table, and spans push cells aside.
     qint64 MaxGridArea = 4000;
     qsizetype MaxOutput = 128 * 1024; // characters of the rewritten page
+    // Characters of one paragraph (what lies between two block boundaries; a line break does
+    // not end one). The text layout walks and clears the glyph data of the whole paragraph for
+    // every line it makes, and every change of script in it is a run that each line looks at
+    // again, so a paragraph costs the square of its length: 128 K characters that change
+    // script at every character took over a minute. A longer paragraph goes on in a new block
+    // at its next place to break.
+    int MaxParagraph = 2000;
+    // Characters in a row without a place where a line may break. A word that fits no line is
+    // measured again for every line it fills (an unbroken 140 K word took seconds). A longer
+    // run gets an invisible break (U+200B, the zero-width space) after each this many.
+    int MaxUnbrokenRun = 64;
+    // List items of the page: each item finds its number by searching its list from the start,
+    // so one list costs the square of its items (13,000 took eight seconds). Past the last one
+    // the items are left out and their text goes on in the item before.
+    int MaxListItems = 2000;
+    // Text inside tables costs far more: a table lays its cells out several times to find the
+    // widths of its columns, narrow columns make a line of nearly every character, and each
+    // line looks again at the whole paragraph of its cell (2,000 cells of 60 characters that
+    // change script took over ten seconds). So a paragraph in a table goes on in a new block
+    // after fewer characters, and past a number of characters in the page's tables the page
+    // ends, as past the last cell.
+    int MaxCellParagraph = 64;
+    int MaxTableText = 4000;
+    // Blocks and forced line breaks of the page: each makes a line at least, and even short
+    // lines cost their layout (16,000 one-word paragraphs or 30,000 line breaks took most of a
+    // second). Past the last one the page ends.
+    int MaxLines = 5000;
 };
 
 // The page's HTML rewritten within the limits. Tags beyond a limit are left out and their text
 // kept; scripts, styles, comments, images and unknown tags are dropped; every element that is
-// opened is closed. A page cut at MaxOutput ends with a line that says so.
+// opened is closed; long paragraphs and unbroken runs are broken up as above. A page cut at
+// MaxOutput ends with a line that says so.
 QString BoundedPageHtml(const QString& html, const PageLimits& limits = PageLimits());
 
-// A plain-text page within the same length, still plain text, ending with the same line when cut.
+// A plain-text page within the same length, still plain text, ending with the same line when cut;
+// a line longer than MaxParagraph goes on in a new line at its next place to break, and
+// unbroken runs get the same invisible breaks as in a page.
 QString BoundedPlainPage(const QString& text, const PageLimits& limits = PageLimits());
 
 } // namespace tvl

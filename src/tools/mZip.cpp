@@ -3,6 +3,7 @@
 #include "AutoRename.h"
 #include "Clock.h"
 #include "Prompter.h"
+#include "TextCodec.h"
 #include "clsZip.h"
 
 #include <QCoreApplication>
@@ -624,9 +625,9 @@ QByteArray UnzipPasswordCallback(int size)
 
 int UnzipReplaceCallback(const QString& fileName)
 {
-    const MsgAnswer a = prompter().message(QStringLiteral("Overwrite ") + fileName + QStringLiteral("?"),
-                                           MsgIcon::Exclamation, MsgButtons::YesNoCancel,
-                                           QStringLiteral("Tarvelon UnZip - File Already Exists!"), 0);
+    const MsgAnswer a = prompter().message(
+        QStringLiteral("Overwrite ") + VisibleText(fileName) + QStringLiteral("?"), MsgIcon::Exclamation,
+        MsgButtons::YesNoCancel, QStringLiteral("Tarvelon UnZip - File Already Exists!"), 0);
     if (a == MsgAnswer::Yes)
         return kReplaceYes;
     if (a == MsgAnswer::No)
@@ -779,8 +780,11 @@ private:
             return problem(stopCode, stopText);
         if (errors == 0 && warnings == 0)
             return UnzipOk;
+        // The first problem names a member as the archive wrote it.
         const QString summary = QStringLiteral("%1 of %2 members were not extracted: %3")
-                                    .arg(errors + warnings).arg(n).arg(firstProblem);
+                                    .arg(errors + warnings)
+                                    .arg(n)
+                                    .arg(VisibleText(firstProblem));
         print(summary);
         if (errors == 0)
             return UnzipWarning;

@@ -118,6 +118,13 @@ private slots:
             c);
         row("file with trailing /", "@/full.txt/", false, FileMissing, {}, a, b, c);
         row("backslash is no separator", "@/folder\\inner.txt", false, FileMissing, {}, a, b, c);
+        // A name cannot turn the message round, hide in it, or break it.
+        row("missing, right-to-left override", "@/photo\u202Egpj.bmp", true, FileMissing,
+            {"The file photo<U+202E>gpj.bmp does not to exist."}, a, b, c);
+        row("missing, leading byte-order mark", "@/\uFEFFphoto.bmp", true, FileMissing,
+            {"The file <U+FEFF>photo.bmp does not to exist."}, a, b, c);
+        row("missing, control characters", "@/pho\x1bto\nx.bmp", true, FileMissing,
+            {"The file pho<U+001B>to<U+000A>x.bmp does not to exist."}, a, b, c);
     }
     void CheckFile()
     {

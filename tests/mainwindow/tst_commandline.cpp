@@ -12,6 +12,7 @@ class FakeWindow : public CommandLineTarget {
 public:
     QStringList log;
     QStringList missing; // paths whose file check fails
+    QStringList empty;   // paths of empty files
     bool stegoLoads = true;
     int keyStatus = 0;
     bool calculated = false;
@@ -19,7 +20,7 @@ public:
     FileCheckResult CheckFile(const QString& p) override
     {
         log << "check " + p;
-        return missing.contains(p) ? FileMissing : FileOk;
+        return missing.contains(p) ? FileMissing : empty.contains(p) ? FileEmpty : FileOk;
     }
     void LoadKeyImg(const QString& p) override { log << "key image " + p; }
     void LoadEncImg(const QString& p) override { log << "encrypted image " + p; }
@@ -198,7 +199,107 @@ private slots:
         QCOMPARE(w.log, (QStringList{"check /p/s.tvls", "session /p/s.tvls", "check /p/notes.txt",
                                      "add /p/notes.txt", "check /p/gone.txt", "check /home/john.smith/b.doc",
                                      "add /home/john.smith/b.doc"}));
-        QCOMPARE(p.calls().size(), 0);
+        QCOMPARE(p.texts(), QStringList{"The file gone.txt does not to exist."});
+    }
+
+    // A name cannot turn round, hide in or break the question that shows it, nor the message
+    // about a missing file: what the box says is the name as it is, with every such character
+    // written as its code.
+    void namesAreShownVisibly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << QStringLiteral("photo\u202Egpj") << "photo<U+202E>gpj";
+        QTest::newRow("leading byte-order mark") << QStringLiteral("\uFEFFphoto") << "<U+FEFF>photo";
+        QTest::newRow("control characters")
+            << QStringLiteral("pho\x01to\r\nx") << "pho<U+0001>to<U+000D><U+000A>x";
+    }
+    void namesAreShownVisibly()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        test::ScriptedPrompter p;
+        p.answerIndex(3);        // skip the bitmap
+        p.answer(MsgAnswer::No); // not the configuration
+        p.answer(MsgAnswer::No); // not the key file
+        FakeWindow w;
+        w.missing = {"/p/" + name + ".txt"};
+        OpenCommandLineFiles(QStringList{"/p/" + name + ".bmp", "/p/" + name + ".tvlc",
+                                         "/p/" + name + ".tvlk", "/p/" + name + ".txt"},
+                             w);
+        QCOMPARE(
+            p.texts(),
+            (QStringList{"The following file, appears to be a Bitmap Image file.\r\n/p/" + shown +
+                             ".bmp\r\nHow would you like to treat the file?",
+                         "Would you like to Load and set the Steganography Configuration of the file\r\n/p/" +
+                             shown + ".tvlc\r\nas the current, ready for use?",
+                         "Would you like to Load and set the Key file\r\n/p/" + shown +
+                             ".tvlk\r\nas the current, ready for use?",
+                         "The file " + shown + ".txt does not to exist."}));
+    }
+
+    // The files of one command line that cannot be opened are told in one box at the end, not
+    // one box each; the paths past the limit are not opened, and the box says how many.
+    void failuresAreToldTogether_data()
+    {
+        QTest::addColumn<int>("good"); // existing files, named first
+        QTest::addColumn<int>("missingCount");
+        QTest::addColumn<int>("emptyCount");
+        QTest::addColumn<int>("opened"); // content files added
+        QTest::addColumn<QStringList>("texts");
+        const auto listed = [](const QString& first, const QString& stem, int from, int count) {
+            QString text = first;
+            for (int i = from; i < from + count; ++i)
+                text += QStringLiteral("\r\n/p/%1%2.txt").arg(stem).arg(i);
+            return text;
+        };
+        const QString tooMany = QStringLiteral(
+            "%1 files were named at once: only the first 1000 were taken, the other %2 were left alone.");
+        QTest::newRow("2,000 missing files")
+            << 0 << 2000 << 0 << 0
+            << QStringList{listed("These 1000 files do not exist:", "gone", 0, 10) +
+                           "\r\nand 990 more.\r\n\r\n" + tooMany.arg(2000).arg(1000)};
+        QTest::newRow("1,000 missing files")
+            << 0 << 1000 << 0 << 0
+            << QStringList{listed("These 1000 files do not exist:", "gone", 0, 10) + "\r\nand 990 more."};
+        QTest::newRow("one missing among good ones")
+            << 2 << 1 << 0 << 2 << QStringList{"The file gone0.txt does not to exist."};
+        QTest::newRow("missing and empty files in one box")
+            << 1 << 3 << 2 << 1
+            << QStringList{listed("These 3 files do not exist:", "gone", 0, 3) + "\r\n\r\n" +
+                           listed("These 2 files appear to be empty:", "void", 0, 2)};
+        QTest::newRow("one empty file")
+            << 0 << 0 << 1 << 0 << QStringList{"The file void0.txt appears to be empty."};
+        QTest::newRow("past the limit") << MaxCommandLinePaths + 500 << 0 << 0 << MaxCommandLinePaths
+                                        << QStringList{tooMany.arg(1500).arg(500)};
+        QTest::newRow("missing past the limit are not checked")
+            << MaxCommandLinePaths - 1 << 3 << 0 << MaxCommandLinePaths - 1
+            << QStringList{"The file gone0.txt does not to exist.\r\n\r\n" + tooMany.arg(1002).arg(2)};
+    }
+    void failuresAreToldTogether()
+    {
+        QFETCH(int, good);
+        QFETCH(int, missingCount);
+        QFETCH(int, emptyCount);
+        QFETCH(int, opened);
+        QFETCH(QStringList, texts);
+        FakeWindow w;
+        QStringList paths;
+        for (int i = 0; i < good; ++i)
+            paths << QStringLiteral("/p/file%1.txt").arg(i);
+        for (int i = 0; i < missingCount; ++i)
+            w.missing << QStringLiteral("/p/gone%1.txt").arg(i);
+        for (int i = 0; i < emptyCount; ++i)
+            w.empty << QStringLiteral("/p/void%1.txt").arg(i);
+        paths << w.missing << w.empty;
+        test::ScriptedPrompter p;
+        OpenCommandLineFiles(paths, w);
+        QCOMPARE(p.texts(), texts);
+        for (const auto& call : p.calls())
+            QCOMPARE(call.icon, MsgIcon::Exclamation);
+        QCOMPARE(w.log.filter(QStringLiteral("add ")).size(), opened);
+        QCOMPARE(w.log.filter(QStringLiteral("check ")).size(),
+                 qMin<qsizetype>(paths.size(), MaxCommandLinePaths));
     }
 
     void nothingForUnquotedOrEmpty()

@@ -173,6 +173,41 @@ private slots:
         QVERIFY(next.IsFirstInstance({}));
     }
 
+    // A later start naming 2,000 files that do not exist brings one box that names the first
+    // few and counts the others, not a box for each file one after another.
+    void missingFilesOfAHandOverAreToldOnce()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter p;
+        SetDefaultOptions();
+        SingleInstance instance(AppId(), runDir());
+        Frm_Main w;
+        Frm_Main::StartupServices s;
+        s.instance = &instance;
+        s.endProgram = [] {};
+        QVERIFY(w.Form_Load(s));
+        QStringList args;
+        for (int i = 0; i < 2000; ++i)
+            args << QStringLiteral("gone%1.txt").arg(i);
+        QCOMPARE(finish(start(args)), 0);
+        QTRY_COMPARE(p.calls().size(), 1);
+        QTest::qWait(200); // and no box after it
+        QCOMPARE(p.calls().size(), 1);
+        const QString work = m_root.filePath(QStringLiteral("work"));
+        const QString text = p.calls()[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("These 1000 files do not exist:\r\n") + work +
+                                 QStringLiteral("/gone0.txt\r\n")),
+                 qPrintable(text.left(300)));
+        QVERIFY2(text.contains(work + QStringLiteral("/gone9.txt\r\nand 990 more.\r\n\r\n")),
+                 qPrintable(text.right(300)));
+        QVERIFY2(
+            text.endsWith(QStringLiteral("2000 files were named at once: only the first 1000 were taken, "
+                                         "the other 1000 were left alone.")),
+            qPrintable(text.right(300)));
+        QCOMPARE(p.calls()[0].icon, MsgIcon::Exclamation);
+        w.close();
+    }
+
     // Files handed over while the splash is up (the window not even made yet) are neither
     // answered-and-dropped nor opened early: they wait, and open in order once start-up is done.
     void handOversBeforeTheWindowWait()

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextTable>
 #include <QThread>
 #include <QTimer>
@@ -430,14 +431,98 @@ private slots:
             << "<a href=\"/get?a=1&amp;b=2&#38;c&copy;d&#;e\">g</a>"
             << "<a href=\"/get?a=1&amp;b=2&amp;c&amp;copy;d&amp;#;e\">g</a>";
         QTest::newRow("cut at the length")
-            << QString(300000, QLatin1Char('a'))
-            << QString(128 * 1024, QLatin1Char('a')) + "<p>[The rest of the page is not shown.]</p>";
+            << QStringLiteral("abc ").repeated(40000)
+            << (QStringLiteral("abc ").repeated(500) + "<div></div>").repeated(65) +
+                   QStringLiteral("abc ").repeated(89) + "a<p>[The rest of the page is not shown.]</p>";
+        QTest::newRow("cut at the last line")
+            << QStringLiteral("<p>x</p>").repeated(6000)
+            << QStringLiteral("<p>x</p>").repeated(5000) + "<p>[The rest of the page is not shown.]</p>";
     }
     void pageIsRewrittenWithinLimits()
     {
         QFETCH(QString, page);
         QFETCH(QString, expected);
         QCOMPARE(BoundedPageHtml(page), expected);
+    }
+
+    // A paragraph is laid out as a whole, however many lines it makes: past its bound it goes on
+    // in a new block at its next place to break, a run without one gets an invisible one, and
+    // nothing is split inside a character or a reference. (U+200B is written "|" here.)
+    void paragraphsAndRunsAreBounded_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("an unbroken run") << "abcdefghij"
+                                         << "abcd|efgh|ij";
+        QTest::newRow("a long paragraph goes on at its next blank") << "abc defgh ijkl mnop"
+                                                                    << "abc defg|h <div></div>ijkl mnop";
+        QTest::newRow("runs go on through inline tags") << "<b>abcdef</b>ghij"
+                                                        << "<b>abcd|ef</b>gh|ij";
+        QTest::newRow("a reference is one character") << "ab&amp;cdefg&#x202E;h"
+                                                      << "ab&amp;c|defg|&#x202E;h";
+        QTest::newRow("characters beyond 16 bits are not split")
+            << QStringLiteral("x\U0001F600\U0001F600\U0001F600\U0001F600y")
+            << QStringLiteral("x\U0001F600\U0001F600\U0001F600|\U0001F600y");
+        // A line break costs a line: here it counts for more than the whole bound.
+        QTest::newRow("a line break counts as a line of text") << "a<br>b<br>c"
+                                                               << "a<br><div></div>b<br><div></div>c";
+        QTest::newRow("blocks end it")
+            << "<p>abcdefgh</p><p>ijklmn</p><ul><li>abcdefghijklmn</li></ul>"
+            << "<p>abcd|efgh</p><p>ijkl|mn</p><ul><li>abcd|efgh|ijkl<div></div>mn</li></ul>";
+        QTest::newRow("blanks that show as one count once")
+            << "a  b   c    d     e      f       g"
+            << "a  b   c    d     e <div></div>     f       g";
+        QTest::newRow("each preformatted line is a paragraph") << "<pre>abcdefgh\nabcdefgh</pre>"
+                                                               << "<pre>abcd|efgh\nabcd|efgh</pre>";
+    }
+    void paragraphsAndRunsAreBounded()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, expected);
+        PageLimits limits;
+        limits.MaxParagraph = 10;
+        limits.MaxUnbrokenRun = 4;
+        QCOMPARE(BoundedPageHtml(page, limits).replace(QChar(0x200B), QLatin1Char('|')), expected);
+    }
+
+    // A plain page: lines are its paragraphs; a long one goes on in a new line where it may break.
+    void plainPagesAreBounded()
+    {
+        PageLimits limits;
+        limits.MaxParagraph = 10;
+        limits.MaxUnbrokenRun = 4;
+        QCOMPARE(BoundedPlainPage(QStringLiteral("abcdefghijklmnop qrs tuv wxyz abc\nabcdefghij"), limits)
+                     .replace(QChar(0x200B), QLatin1Char('|')),
+                 QStringLiteral("abcd|efgh|ijkl\nmnop qrs tuv \nwxyz abc\nabcd|efgh|ij"));
+        limits.MaxParagraph = 100;
+        limits.MaxOutput = 12;
+        QCOMPARE(BoundedPlainPage(QStringLiteral("ab cd ef gh ij kl"), limits),
+                 QStringLiteral("ab cd ef gh \n[The rest of the page is not shown.]"));
+    }
+
+    // Text in tables: a paragraph goes on in a new block sooner, and past the page's share of
+    // characters in tables the page ends, as past the last cell.
+    void tableTextIsBounded()
+    {
+        PageLimits limits;
+        limits.MaxCellParagraph = 4;
+        limits.MaxTableText = 12;
+        QCOMPARE(
+            BoundedPageHtml(QStringLiteral("<p>abcdef gh</p><table><tr><td>abcdef gh</td><td>ijkl "
+                                           "mnop</td></tr></table>after"),
+                            limits),
+            QStringLiteral("<p>abcdef gh</p><table><tr><td>abcdef <div></div>gh</td><td>ijk</td></tr></table>"
+                           "<p>[The rest of the page is not shown.]</p>"));
+    }
+
+    // Past the last list item of the page the items are left out: their text goes on in the
+    // item before, and nothing is lost.
+    void listItemsAreBounded()
+    {
+        PageLimits limits;
+        limits.MaxListItems = 2;
+        QCOMPARE(BoundedPageHtml(QStringLiteral("<ul><li>a<li>b<li>c</li></ul><ol><li>d</ol>after"), limits),
+                 QStringLiteral("<ul><li>a</li><li>bc</li></ul><ol>d</ol>after"));
     }
 
     // What a table costs to lay out is its grid (every row is filled up to the table's width,
@@ -548,6 +633,114 @@ private slots:
         QVERIFY(w->WebBrowser->toPlainText().contains(QLatin1Char('x')));
         QVERIFY2(area <= PageLimits().MaxGridArea, qPrintable(QString::number(area)));
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        delete w;
+    }
+
+    // Text that the layout pays for by the square of a paragraph's length, an unbroken run's
+    // length or a list's items, and the server's own reason phrase on the error page: each is
+    // laid out whole in the real window within the page's bounds, which is what is checked
+    // here; the time and the longest the window did not answer are printed for the record, the
+    // ceiling only guards against a hang.
+    void costlyTextIsBoundedInTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("shown"); // the page, or else the error page
+        QTest::addColumn<QString>("says");
+        const QByteArray html = "Content-Type: text/html; charset=utf-8\r\n";
+        const QByteArray scripts = QString(QStringLiteral("a\u0628")).repeated(65000).toUtf8();
+        QTest::newRow("a paragraph changing script at every character")
+            << httpReply("200 OK", html, "<p>" + scripts + "</p>") << true << QStringLiteral("a\u0628a");
+        QTest::newRow("Latin and Hebrew")
+            << httpReply("200 OK", html,
+                         "<p>" + QString(QStringLiteral("a\u05D0")).repeated(65000).toUtf8() + "</p>")
+            << true << QStringLiteral("a\u05D0a");
+        QTest::newRow("the same as plain text")
+            << httpReply("200 OK", "Content-Type: text/plain; charset=utf-8\r\n", scripts) << true
+            << QStringLiteral("a\u0628a");
+        QTest::newRow("lines broken only by <br>")
+            << httpReply("200 OK", html, "<p>" + (scripts.left(1200) + "<br>").repeated(100) + "</p>") << true
+            << QStringLiteral("a\u0628a");
+        QTest::newRow("13,000 list items")
+            << httpReply("200 OK", html, "<ul>" + QByteArray("<li>item</li>").repeated(13000) + "</ul>")
+            << true << QStringLiteral("item");
+        QTest::newRow("an unbroken 140 K word")
+            << httpReply("200 OK", html, "<p>" + QByteArray(140000, 'w') + "</p>") << true
+            << QStringLiteral("www");
+        QTest::newRow("30,000 short lines")
+            << httpReply("200 OK", html, scripts.left(3) + QByteArray("<br>").repeated(30000)) << true
+            << QStringLiteral("a\u0628");
+        QTest::newRow("2,000 narrow cells changing script")
+            << httpReply(
+                   "200 OK", html,
+                   "<table>" +
+                       ("<tr>" + ("<td>" + scripts.left(90) + "</td>").repeated(40) + "</tr>").repeated(50) +
+                       "</table>")
+            << true << QStringLiteral("a\u0628a");
+        QTest::newRow("a 300,000 character reason phrase")
+            << httpReply("500 " + QByteArray(300000, 'x'), html, "<p>failed</p>") << false
+            << QStringLiteral("xxx...");
+    }
+    void costlyTextIsBoundedInTheWindow()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, shown);
+        QFETCH(QString, says);
+        FakeServer server(reply);
+        // The longest the window's events waited: a timer that should fire every 10 ms.
+        QElapsedTimer sinceTick;
+        qint64 longestStall = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this,
+                [&] { longestStall = qMax(longestStall, sinceTick.restart()); });
+        QElapsedTimer clock;
+        clock.start();
+        sinceTick.start();
+        ticker.start(10);
+        QPointer<Frm_UpdateCheck> w = new Frm_UpdateCheck(nullptr, server.base());
+        w->show();
+        QVERIFY(waitForCheck(*w));
+        const QSizeF size = w->WebBrowser->document()->documentLayout()->documentSize();
+        QCoreApplication::processEvents(); // and painted
+        const qint64 ms = clock.elapsed();
+        ticker.stop();
+        longestStall = qMax(longestStall, sinceTick.elapsed());
+
+        const PageLimits limits;
+        int longestBlock = 0;
+        int longestRun = 0;
+        int listItems = 0;
+        int tableText = 0;
+        for (QTextBlock b = w->WebBrowser->document()->begin(); b.isValid(); b = b.next()) {
+            longestBlock = qMax(longestBlock, b.length());
+            if (QTextCursor(b).currentTable())
+                tableText += b.length() - 1;
+            listItems += b.textList() ? 1 : 0;
+            int run = 0;
+            for (const QChar c : b.text()) {
+                run = c.isSpace() || c == QChar(0x200B) || c == QChar::LineSeparator ? 0 : run + 1;
+                longestRun = qMax(longestRun, run);
+            }
+        }
+        qInfo("laid out in %lld ms, the window waited at most %lld ms; longest paragraph %d, longest "
+              "unbroken run %d, %d list items, %.0f x %.0f",
+              ms, longestStall, longestBlock, longestRun, listItems, size.width(), size.height());
+        QCOMPARE(w->statusHistory(), shown ? (QStringList{Downloading, DownloadComplete, DocumentComplete})
+                                           : (QStringList{Downloading, NavigateError}));
+        const QString page = w->WebBrowser->toPlainText();
+        QVERIFY2(page.contains(says), qPrintable(page.left(200)));
+        // A paragraph goes on in a new block at its next place to break after the bound.
+        QVERIFY2(longestBlock <= limits.MaxParagraph + 2 * limits.MaxUnbrokenRun,
+                 qPrintable(QString::number(longestBlock)));
+        QVERIFY2(longestRun <= (shown ? limits.MaxUnbrokenRun : longestBlock),
+                 qPrintable(QString::number(longestRun)));
+        QVERIFY2(listItems <= limits.MaxListItems, qPrintable(QString::number(listItems)));
+        // The invisible breaks are counted here too.
+        QVERIFY2(tableText <= limits.MaxTableText + limits.MaxTableText / limits.MaxUnbrokenRun + 1,
+                 qPrintable(QString::number(tableText)));
+        if (!shown)
+            QVERIFY2(page.size() < 2000, qPrintable(QString::number(page.size())));
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY2(longestStall < 5000, qPrintable(QString::number(longestStall)));
         delete w;
     }
 

@@ -345,9 +345,9 @@ qint16 LoadKeyFile(KeyFileInfo& info, const QString& path, bool show)
         Opts.KeyFile = path;
         Opts.EncryptionStrength = g_KeyTable.codeLength();
     } else if (status == KeyFileUnreadable) {
-        prompter().message(
-            QStringLiteral("The Key File %1 could not be opened: %2.").arg(GetFileName(path), openError),
-            MsgIcon::Exclamation);
+        prompter().message(QStringLiteral("The Key File %1 could not be opened: %2.")
+                               .arg(VisibleText(GetFileName(path)), openError),
+                           MsgIcon::Exclamation);
     } else if (!KeyFileStatusText(status).isEmpty()) {
         prompter().message(KeyFileStatusText(status), MsgIcon::Exclamation);
     }

@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "Prompter.h"
 #include "RandomSource.h"
+#include "TextCodec.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,9 +16,10 @@ namespace {
 
 // The message of a CheckFile step: the piece before the first "_", the file name, the piece
 // after it; pieces after a second "_" are dropped, a text without "_" gets the name appended.
+// The name is shown visibly: no character of it can hide or turn round the message.
 QString withFileName(const QString& message, const QString& path)
 {
-    const QString name = GetFileName(path);
+    const QString name = VisibleText(GetFileName(path));
     const QStringList pieces = message.split(QLatin1Char('_'));
     if (pieces.size() == 1)
         return message + name;

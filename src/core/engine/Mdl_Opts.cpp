@@ -336,7 +336,7 @@ bool LoadOptions(QString* error)
         if (SaveOptions())
             return true;
         if (error)
-            *error = QStringLiteral("The options file %1 could not be written.").arg(path);
+            *error = QStringLiteral("The options file %1 could not be written.").arg(VisibleText(path));
         return false;
     }
     QByteArray bytes;
@@ -346,8 +346,8 @@ bool LoadOptions(QString* error)
         SetDefaultOptions();
         g_unreadFileStandIn = optionsToBytes(Opts);
         if (error)
-            *error =
-                QStringLiteral("The options file %1 could not be read (%2).").arg(path, file.errorString());
+            *error = QStringLiteral("The options file %1 could not be read (%2).")
+                         .arg(VisibleText(path), file.errorString());
         return false;
     }
     Opts = optionsFromBytes(bytes);
@@ -378,8 +378,8 @@ bool SaveOptionsOrSay()
 {
     if (SaveOptions())
         return true;
-    prompter().message(QStringLiteral("The options could not be saved to the file ") + OptionsFilePath() +
-                           QStringLiteral("."),
+    prompter().message(QStringLiteral("The options could not be saved to the file ") +
+                           VisibleText(OptionsFilePath()) + QStringLiteral("."),
                        MsgIcon::Exclamation, MsgButtons::Ok, programTitle());
     return false;
 }

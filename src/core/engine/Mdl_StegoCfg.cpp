@@ -79,7 +79,7 @@ bool LoadStegoConfig(const QString& path, QString& keyText, QString* errorDescri
     const FileCheckResult check = CheckFile(path, false);
     if (check == FileEmpty) {
         const QStringList pieces = QString(kStegoCfgEmptyMsg).split(QLatin1Char('_'));
-        say(pieces.at(0) + GetFileName(path) + pieces.at(1));
+        say(pieces.at(0) + VisibleText(GetFileName(path)) + pieces.at(1));
     }
     if (check != FileOk)
         return false;

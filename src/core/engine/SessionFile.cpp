@@ -237,12 +237,12 @@ QString ReadMessage(const SessionReadResult& result, const QString& path)
     case SessionReadStatus::Empty: {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         const QString name = slash < 0 ? QString() : path.mid(slash + 1);
-        return QStringLiteral("The file ") + name + QStringLiteral(" appears to be empty.");
+        return QStringLiteral("The file ") + VisibleText(name) + QStringLiteral(" appears to be empty.");
     }
     case SessionReadStatus::BadMagic:
         return QStringLiteral("The file you are trying to Load is not a valid Tarvelon Session File.");
     case SessionReadStatus::BadVersion:
-        return QStringLiteral("The version ") + result.VersionFound +
+        return QStringLiteral("The version ") + VisibleText(result.VersionFound) +
                QStringLiteral(" of the Tarvelon Session File you are trying to Load, is not supported.");
     case SessionReadStatus::Damaged:
         return QStringLiteral("The file you are trying to Load, is not a valid Tarvelon Session File.");

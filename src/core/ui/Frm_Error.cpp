@@ -8,6 +8,7 @@
 #include "Frm_cMsgBox.h"
 #include "Prompter.h"
 #include "SystemSound.h"
+#include "TextCodec.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -368,7 +369,7 @@ void Frm_Error::Form_Unload()
         if (!ok)
             prompter().message(
                 QStringLiteral("Your choice not to show this error again could not be saved in %1.")
-                    .arg(path),
+                    .arg(VisibleText(path)),
                 MsgIcon::Exclamation);
     }
     emit closed();
