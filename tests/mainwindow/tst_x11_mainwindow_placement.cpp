@@ -161,6 +161,7 @@ private slots:
                                QString::fromLocal8Bit(r.child.readAllStandardError()).right(3000);
         r.desktop.stop();
         QVERIFY2(r.child.exitStatus() == QProcess::NormalExit && r.child.exitCode() == 0, qPrintable(report));
+        qInfo("%s", qPrintable(out));
         const QStringList f = out.split(QLatin1Char(' '));
         QCOMPARE(QSize(f.value(1).toInt(), f.value(2).toInt()), r.screen);
         const QRect avail = rectFrom(f, QStringLiteral("avail"), false);
