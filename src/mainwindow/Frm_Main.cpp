@@ -79,6 +79,9 @@ Frm_Main::Frm_Main(QWidget* parent) : QMainWindow(parent)
     setupSessionCommands();
     KeepMenuShortcuts(this);
     resize(800, 600);
+    // The design size, not a size chosen for this screen: the first show fits it to the screen
+    // unless whoever shows the window chooses its size or place first.
+    setAttribute(Qt::WA_Resized, false);
 }
 
 Frm_Main::~Frm_Main()

@@ -6,12 +6,15 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The widget classes are declared in MainControls.h.
 class QCloseEvent;
@@ -64,6 +67,17 @@ inline constexpr int kMinCentralHeight = 492 - kDesignToolbarHeight - kDesignSta
 MainLayout ComputeMainLayout(double W, double H);
 // The same layout in the coordinates of the area between the real toolbar and status bar.
 MainLayout LayoutForCentralArea(int width, int height);
+
+// Where a window opens: the top-left corner of its frame and the size of the window inside the
+// frame (which adds `frame` around it), so that the whole lies inside `room` (the screen without
+// its panels). The size shrinks to fit, down to `minimum`; `framePos` is kept where the window
+// fits there and pulled in where it does not; without it the window is centred.
+struct WindowPlace {
+    QPoint framePos;
+    QSize size;
+};
+WindowPlace PlaceWindowInside(const QRect& room, const QSize& size, const QMargins& frame,
+                              const QSize& minimum, const std::optional<QPoint>& framePos = std::nullopt);
 
 // The progress text drawn on the bar: "P%    ETL <duration>". tickInterval is the time that
 // intervalUnits units of progress took.
@@ -408,13 +422,23 @@ private:
     std::shared_ptr<clsZip> m_ownZip; // the zip object, when start-up has not provided one
     // ==== end of saving, sessions and recent files ====
 
+public:
+    void setVisible(bool visible) override;
+
 protected:
+    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Keeps the window's frame inside the available area of its screen: at the first show, and
+    // again while the window manager puts its frame around it.
+    void placeOnScreen(bool centre);
+    bool m_shownOnce = false;
+    bool m_keepOnScreen = false;
+
     void placeControl(QWidget* w, const QRectF& designRect);
     void refitLabel(QLabel* label);
     int labelRoom(const QString& name, const QRect& designRect, bool toLeft) const;

@@ -1,5 +1,6 @@
 #include "AutoRename.h"
 #include "ContentsAndOperations.h"
+#include "FileDrops.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
 #include "Mdl_Container.h"
@@ -67,19 +68,6 @@ void sayCannotAddNow()
         MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
 }
 
-// The local files a drag carries, when it may be taken as a copy: the list only notes where
-// the files are, and a move would let the source delete what is to be encrypted.
-QStringList filesToCopy(const QDropEvent* d)
-{
-    QStringList paths;
-    if (!(d->possibleActions() & Qt::CopyAction))
-        return paths;
-    for (const QUrl& u : d->mimeData()->urls())
-        if (u.isLocalFile())
-            paths << u.toLocalFile();
-    return paths;
-}
-
 // Keys anywhere in the window (Escape, Shift, Delete in a list), drops and the right button on
 // the lists. The window sees the keys before its controls do.
 class RoadWatcher final : public QObject {
@@ -103,36 +91,27 @@ protected:
         case QEvent::DragMove:
             // The cursor promises a copy while files hang over a list, also when adding is not
             // possible now: the drop is where the user hears why.
-            if (listOfViewport(obj) >= 0) {
-                auto* d = static_cast<QDropEvent*>(e);
-                if (!filesToCopy(d).isEmpty()) {
-                    d->setDropAction(Qt::CopyAction);
-                    d->accept();
-                    return true;
-                }
-            }
+            if (listOfViewport(obj) >= 0 && drops::offerCopy(static_cast<QDropEvent*>(e)))
+                return true;
             break;
         case QEvent::Drop:
             if (int i = listOfViewport(obj); i >= 0) {
                 auto* d = static_cast<QDropEvent*>(e);
-                const QStringList paths = filesToCopy(d);
+                const QStringList paths = drops::filesToCopy(d);
                 if (paths.isEmpty())
                     break;
                 // The source learns at once whether the files were taken, so the answer is the
                 // one the Add button would give now; the adding itself, and the word when it
                 // cannot be done, wait until the drag-and-drop machinery is left.
-                if (m_w->canAddContents()) {
-                    d->setDropAction(Qt::CopyAction);
-                    d->accept();
+                const bool taken = m_w->canAddContents();
+                drops::answerDrop(d, taken);
+                if (taken)
                     QMetaObject::invokeMethod(
                         m_w, [w = m_w, i, paths] { w->LstView_Contents_OLEDragDrop(i, paths); },
                         Qt::QueuedConnection);
-                } else {
-                    d->setDropAction(Qt::IgnoreAction);
-                    d->ignore();
+                else
                     QMetaObject::invokeMethod(
                         m_w, [] { sayCannotAddNow(); }, Qt::QueuedConnection);
-                }
                 return true;
             }
             break;

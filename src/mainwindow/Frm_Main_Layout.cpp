@@ -6,8 +6,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 namespace tvl {
 
@@ -217,6 +220,81 @@ void Frm_Main::showEvent(QShowEvent* e)
     setMinimumSize(minimumWindowSize());
     QMainWindow::showEvent(e);
     Form_Resize();
+}
+
+WindowPlace PlaceWindowInside(const QRect& room, const QSize& size, const QMargins& frame,
+                              const QSize& minimum, const std::optional<QPoint>& framePos)
+{
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize inner = size.boundedTo(room.size() - extra).expandedTo(minimum);
+    const QSize whole = inner + extra;
+    QPoint at = framePos.value_or(
+        room.topLeft() + QPoint((room.width() - whole.width()) / 2, (room.height() - whole.height()) / 2));
+    // A window larger than the room (a screen below the smallest size) keeps its top-left
+    // corner, with the title bar, inside.
+    at.setX(qMax(room.left(), qMin(at.x(), room.left() + room.width() - whole.width())));
+    at.setY(qMax(room.top(), qMin(at.y(), room.top() + room.height() - whole.height())));
+    return {at, inner};
+}
+
+void Frm_Main::setVisible(bool visible)
+{
+    if (visible && !m_shownOnce) {
+        m_shownOnce = true;
+        // A size or place chosen by whoever shows the window is kept; otherwise the window opens
+        // in the middle of the screen's free area, as large as the design where that fits.
+        const bool chosen = testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_Moved);
+        setAttribute(Qt::WA_Resized);
+        if (!chosen) {
+            setMinimumSize(minimumWindowSize());
+            placeOnScreen(true);
+            // The window manager's frame is known only once the window is on the screen: a
+            // frame that then reaches past the screen's edge is pulled in, until the framed
+            // window lies inside (or, under a manager that draws no frame, for a while).
+            m_keepOnScreen = true;
+            QTimer::singleShot(10000, this, [this] { m_keepOnScreen = false; });
+        }
+    }
+    QMainWindow::setVisible(visible);
+}
+
+bool Frm_Main::event(QEvent* e)
+{
+    const bool done = QMainWindow::event(e);
+    if (m_keepOnScreen && isVisible() && !isMinimized() && !isMaximized() && !isFullScreen())
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Expose:
+        case QEvent::WindowActivate:
+            placeOnScreen(false);
+            break;
+        default:
+            break;
+        }
+    return done;
+}
+
+void Frm_Main::placeOnScreen(bool centre)
+{
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    const QWindow* handle = windowHandle();
+    const QMargins frame = handle && isVisible() ? handle->frameMargins() : QMargins();
+    const QRect now(isVisible() ? frameGeometry().topLeft() : pos(), size().grownBy(frame));
+    if (!centre && room.contains(now)) {
+        if (!frame.isNull())
+            m_keepOnScreen = false;
+        return;
+    }
+    const WindowPlace place = PlaceWindowInside(room, size(), frame, minimumSize(),
+                                                centre ? std::nullopt : std::optional<QPoint>(now.topLeft()));
+    if (place.size != size())
+        resize(place.size);
+    if (place.framePos != now.topLeft())
+        move(place.framePos);
 }
 
 } // namespace tvl

@@ -114,8 +114,9 @@ void Frm_Main::Pic_Img_MouseUp(int Index, bool RightButton, const QPoint& PosInP
 
 void Frm_Main::Pic_Img_OLEDragDrop(int Index, const QStringList& Paths)
 {
-    // A drop must not replace an image that an operation is working on.
-    if (isBusy())
+    // A drop must not replace an image that an operation is working on. The pane refuses a drop
+    // while the window is busy; one that became busy before the files came here hears it now.
+    if (refusedWhileBusy())
         return;
     if (Index == EncryptedImage && !Pic_Img[1]->acceptDrops())
         return;
@@ -147,9 +148,18 @@ void Frm_Main::connectControls()
         VScrl_Img[i]->setFocusPolicy(Qt::StrongFocus);
         connect(Pic_Img[i], &ImagePane::rightReleased, this,
                 [this, i](const QPoint& pos, bool right) { Pic_Img_MouseUp(i, right, pos); });
+        Pic_Img[i]->setDropCheck([this] { return !isBusy(); });
         connect(Pic_Img[i], &ImagePane::filesDropped, this, [this, i](const QStringList& paths) {
             // Leave the drag-and-drop machinery before dialogs and loading start.
             QTimer::singleShot(0, this, [this, i, paths] { Pic_Img_OLEDragDrop(i, paths); });
+        });
+        connect(Pic_Img[i], &ImagePane::dropRefused, this, [this] {
+            QTimer::singleShot(0, this, [] {
+                prompter().message(QStringLiteral("The Image cannot be loaded now.\n"
+                                                  "Please wait until the current action is complete, "
+                                                  "and then try again."),
+                                   MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+            });
         });
     }
     connect(Cmd_KeyImgLoad, &QPushButton::clicked, this, &Frm_Main::Cmd_KeyImgLoad_Click);

@@ -1,11 +1,15 @@
 #include "MenuShortcutGuard.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace tvl {
 
@@ -23,7 +27,12 @@ protected:
         auto* widget = qobject_cast<QWidget*>(obj);
         if (!widget || widget == m_w || widget->window() != m_w)
             return false;
-        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        auto* key = static_cast<QKeyEvent*>(e);
+        // In a text box the standard editing keys are the box's: Ctrl+A selects its text there
+        // and saves the session elsewhere.
+        if (isTextBox(widget) && isEditingKey(key))
+            return false;
+        const QKeySequence pressed(key->keyCombination());
         if (!isMenuShortcut(pressed))
             return false;
         // Left unaccepted, the key goes to the shortcut instead of the control.
@@ -32,6 +41,21 @@ protected:
     }
 
 private:
+    static bool isTextBox(const QWidget* w)
+    {
+        return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+               qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+    }
+
+    static bool isEditingKey(const QKeyEvent* key)
+    {
+        for (QKeySequence::StandardKey k : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                            QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+            if (key->matches(k))
+                return true;
+        return false;
+    }
+
     bool isMenuShortcut(const QKeySequence& pressed) const
     {
         for (const QMenu* menu : m_w->menuBar()->findChildren<QMenu*>())

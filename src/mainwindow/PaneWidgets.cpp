@@ -1,13 +1,12 @@
 #include "PaneWidgets.h"
 
+#include "FileDrops.h"
 #include "MainServices.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
 
 namespace tvl {
 
@@ -63,25 +62,33 @@ void ImagePane::mouseReleaseEvent(QMouseEvent* e)
 
 void ImagePane::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (e->mimeData()->hasUrls())
-        e->acceptProposedAction();
+    // The cursor promises a copy also when the window cannot load an image now: the drop is
+    // where the user hears why.
+    if (acceptDrops())
+        drops::offerCopy(e);
 }
 
 void ImagePane::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (e->mimeData()->hasUrls())
-        e->acceptProposedAction();
+    if (acceptDrops())
+        drops::offerCopy(e);
 }
 
 void ImagePane::dropEvent(QDropEvent* e)
 {
-    QStringList paths;
-    for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    e->acceptProposedAction();
-    if (!paths.isEmpty())
+    const QStringList paths = acceptDrops() ? drops::filesToCopy(e) : QStringList();
+    if (paths.isEmpty()) {
+        drops::answerDrop(e, false);
+        return;
+    }
+    // The source learns at once whether the files were taken; the loading, and the word when
+    // it cannot be done, wait until the drag-and-drop machinery is left.
+    const bool taken = !m_canTakeDrop || m_canTakeDrop();
+    drops::answerDrop(e, taken);
+    if (taken)
         emit filesDropped(paths);
+    else
+        emit dropRefused();
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* e)

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QPainter;
 
@@ -27,11 +28,14 @@ inline const QColor kPaneBackground{222, 235, 244};
 // without smoothing, anchored at the pane's top-left corner.
 void RenderPane(QPainter& p, const QSize& paneSize, const PaneView& view);
 
-// An image pane: paints its view, accepts dropped files and reports the right-button release.
+// An image pane: paints its view, takes dropped files as a copy and reports the right-button
+// release.
 class ImagePane : public QWidget {
     Q_OBJECT
 public:
     explicit ImagePane(QWidget* parent = nullptr);
+    // Asked at a drop whether the window can load an image now; unset: always.
+    void setDropCheck(std::function<bool()> canTakeDrop) { m_canTakeDrop = std::move(canTakeDrop); }
     void setView(const PaneView& view);
     const PaneView& view() const { return m_view; }
     // While set, paint requests draw nothing (the window is being laid out).
@@ -39,6 +43,8 @@ public:
 
 signals:
     void filesDropped(const QStringList& paths);
+    // Files were dropped while the window could not load them; the source was told so.
+    void dropRefused();
     void rightReleased(const QPoint& posInPane, bool rightButton);
 
 protected:
@@ -51,6 +57,7 @@ protected:
 private:
     PaneView m_view;
     bool m_frozen = false;
+    std::function<bool()> m_canTakeDrop;
 };
 
 // A label that can be clicked (the zoom caption resets the zoom).

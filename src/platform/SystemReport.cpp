@@ -132,13 +132,14 @@ QString shownPath(const QString& path, const QString& home, const QStringList& a
     if (!home.isEmpty() && home != QLatin1String("/") &&
         (shown == home || shown.startsWith(home + QLatin1Char('/'))))
         shown.replace(0, home.size(), QStringLiteral("~"));
-    // Removable media are mounted under the account's name; the user named the rest of the
-    // path, and may have used the name there too.
+    // Removable media are mounted under the account's name, and the user may have named another
+    // folder so. Only a whole folder name is the account's: inside a longer name (alice2,
+    // backup-of-alice) the letters are someone else's word, and a one-letter account name would
+    // otherwise garble every path.
     QStringList parts = shown.split(QLatin1Char('/'));
     for (QString& part : parts)
-        for (const QString& name : accountNames)
-            if (!name.isEmpty())
-                part.replace(name, UserMark);
+        if (!part.isEmpty() && accountNames.contains(part))
+            part = UserMark;
     return parts.join(QLatin1Char('/'));
 }
 

@@ -46,8 +46,9 @@ struct Sources {
 // folder's name.
 QStringList ownAccountNames();
 
-// A mount point as the report shows it: the home folder as "~", and the account's name, in
-// any folder of the path (/media/<name>/..., /run/media/<name>/...), as "<user>".
+// A path as the report shows it: the home folder as "~", and every folder named exactly as the
+// account (/media/<name>/..., /run/media/<name>/...) as "<user>"; a longer name that only holds
+// the account's name stays as it is.
 QString shownPath(const QString& path, const QString& home, const QStringList& accountNames);
 
 // Every whole word of text that is one of the account's names becomes "<user>".

@@ -116,6 +116,29 @@ QString extendedValue(const QByteArray& value)
     return {};
 }
 
+// A name of at most MaxName characters. A longer one keeps its extension (".tar" before a last
+// one with it) and shows where it was cut by an ellipsis before it; an extension too long to
+// leave room for the name is no extension.
+QString shortenedName(const QString& name)
+{
+    constexpr qsizetype MaxName = 255;
+    constexpr qsizetype MaxExtension = 32;
+    if (name.size() <= MaxName)
+        return name;
+    const QString mark = QStringLiteral("\u2026");
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 4 && QStringView(name).mid(dot - 4, 4).compare(QLatin1String(".tar"), Qt::CaseInsensitive) == 0)
+        dot -= 4;
+    QString extension;
+    if (dot > 0 && name.size() - dot <= MaxExtension)
+        extension = name.mid(dot);
+    qsizetype keep = MaxName - mark.size() - extension.size();
+    // A character outside the basic plane is not split in two.
+    if (name.at(keep - 1).isHighSurrogate())
+        --keep;
+    return name.left(keep) + mark + extension;
+}
+
 // A name without the folders a server may put before it.
 QString plainName(QString name)
 {
@@ -123,10 +146,7 @@ QString plainName(QString name)
     name = name.section(QLatin1Char('/'), -1).trimmed();
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
-    constexpr qsizetype MaxName = 255;
-    if (name.size() > MaxName)
-        name.truncate(name.at(MaxName - 1).isHighSurrogate() ? MaxName - 1 : MaxName);
-    return name;
+    return shortenedName(name);
 }
 
 } // namespace

@@ -19,8 +19,9 @@ QString UpdatePageAddress(const QString& server, const QString& buildVersion);
 
 // The name of the file that a reply offers: the one its Content-Disposition header gives
 // (filename*= before filename=), else the last segment of its address, reduced to a plain name
-// (no folders, at most 255 characters); empty when neither gives a name. Shown through
-// VisibleText, as every outside name is.
+// (no folders, at most 255 characters: a longer one is cut before its extension, where "…"
+// shows the cut); empty when neither gives a name. Shown through VisibleText, as every outside
+// name is.
 QString OfferedFileName(const QByteArray& contentDisposition, const QUrl& address);
 
 // Shows a page's text and nothing it refers to: no image or style sheet is fetched, local files

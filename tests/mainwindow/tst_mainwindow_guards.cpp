@@ -34,6 +34,7 @@ namespace {
 
 const QString kBusyRefusal = QStringLiteral("Another action is still in progress.");
 const QString kAddRefusal = QStringLiteral("The file(s) cannot be added to the Contents now.");
+const QString kLoadRefusal = QStringLiteral("The Image cannot be loaded now.");
 
 // A 24-bit bitmap with the 12-byte header of the oldest format: file header, core header
 // (size, width and height as 16-bit numbers, planes, bits), then the rows bottom-up.
@@ -76,27 +77,32 @@ struct DropResult {
     Qt::DropAction action = Qt::IgnoreAction;
 };
 
-// Drags the files over the list and lets them go, as the desktop does; what the drop told the
+// Drags the files over the widget and lets them go, as the desktop does; what the drop told the
 // source. Shift asks a file manager for a move where the source allows one.
-DropResult dropFiles(Frm_Main& w, int list, const QStringList& files,
-                     Qt::DropActions offered = Qt::CopyAction, Qt::KeyboardModifiers held = Qt::NoModifier)
+DropResult dropOn(QWidget* target, const QStringList& files, Qt::DropActions offered = Qt::CopyAction,
+                  Qt::KeyboardModifiers held = Qt::NoModifier)
 {
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString& f : files)
         urls << QUrl::fromLocalFile(f);
     mime.setUrls(urls);
-    QWidget* viewport = w.LstView_Contents[list]->viewport();
-    const QPoint at = viewport->rect().center();
+    const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, held);
-    QCoreApplication::sendEvent(viewport, &enter);
+    QCoreApplication::sendEvent(target, &enter);
     if (!enter.isAccepted())
         return {};
     QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, held);
-    QCoreApplication::sendEvent(viewport, &move);
+    QCoreApplication::sendEvent(target, &move);
     QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, held);
-    QCoreApplication::sendEvent(viewport, &drop);
+    QCoreApplication::sendEvent(target, &drop);
     return {drop.isAccepted(), drop.dropAction()};
+}
+
+DropResult dropFiles(Frm_Main& w, int list, const QStringList& files,
+                     Qt::DropActions offered = Qt::CopyAction, Qt::KeyboardModifiers held = Qt::NoModifier)
+{
+    return dropOn(w.LstView_Contents[list]->viewport(), files, offered, held);
 }
 
 // The item options the list's delegate draws a cell with.
@@ -426,6 +432,82 @@ private slots:
         const DropResult moveOnly = dropFiles(w, 0, {file}, Qt::MoveAction);
         QVERIFY(!moveOnly.accepted);
         QVERIFY(p.calls().isEmpty());
+    }
+
+    // A pane reads the dropped image: it takes the drop as a copy whatever the source proposed
+    // (a file manager would delete the key image after a move), and a drag that can only move is
+    // not taken. While a calculation or an encryption runs the key image pane refuses the drop
+    // and the user hears why; the encrypted image pane takes no drop then at all. Nothing
+    // arrives afterwards either.
+    void paneDropIsACopy_data()
+    {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<QString>("drag");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("told");
+        for (int pane = 0; pane < 2; ++pane)
+            for (const char* during : {"idle", "calculation", "encryption"})
+                for (const char* drag : {"plain", "Shift", "move only"}) {
+                    const bool idle = qstrcmp(during, "idle") == 0;
+                    const bool moveOnly = qstrcmp(drag, "move only") == 0;
+                    QTest::addRow("pane %d, %s, %s", pane, during, drag)
+                        << pane << QString::fromLatin1(during) << QString::fromLatin1(drag)
+                        << (idle && !moveOnly) << (!idle && !moveOnly && pane == 0);
+                }
+    }
+    void paneDropIsACopy()
+    {
+        QFETCH(int, pane);
+        QFETCH(QString, during);
+        QFETCH(QString, drag);
+        QFETCH(bool, taken);
+        QFETCH(bool, told);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::NoCompanionConfig noConfig;
+        Frm_Main w;
+        w.show();
+        const QString key = test::writeNoisyBmp(env.path("key.bmp"), 64, 64);
+        QCOMPARE(w.LoadKeyImg(key), quint8(0));
+        w.Cmd_CalcSpace_Click();
+        w.Txt_Key->setText(QStringLiteral("a long enough key"));
+        w.AddFilesInListTBE({QString(), test::writeBytes(env.path("a.txt"), "aaa")});
+        const QString dropped = test::writeNoisyBmp(env.path("dropped.bmp"), 64, 64);
+        const Qt::DropActions offered = drag == QLatin1String("move only") ? Qt::DropActions(Qt::MoveAction)
+                                                                           : Qt::CopyAction | Qt::MoveAction;
+        const Qt::KeyboardModifiers held =
+            drag == QLatin1String("Shift") ? Qt::ShiftModifier : Qt::NoModifier;
+        DropResult result;
+        bool tried = false;
+        const auto dropNow = [&] {
+            result = dropOn(w.Pic_Img[pane], {dropped}, offered, held);
+            tried = true;
+            QCoreApplication::processEvents();
+        };
+        if (during == QLatin1String("idle")) {
+            dropNow();
+        } else {
+            test::whenBusy(w, dropNow);
+            if (during == QLatin1String("encryption"))
+                w.Cmd_Encrypt_Click();
+            else
+                w.Cmd_CalcSpace_Click();
+            QVERIFY(w.Calculated);
+        }
+        QVERIFY(tried);
+        QCOMPARE(result.accepted, taken);
+        QCOMPARE(result.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
+        if (taken)
+            QTRY_COMPARE(Img.ImgPath[pane], dropped);
+        if (told)
+            QTRY_VERIFY2(p.saw(kLoadRefusal), qPrintable(p.texts().join(" | ")));
+        QTest::qWait(20); // whatever the drop queued has run
+        QCOMPARE(Img.ImgPath[KeyImage], pane == 0 && taken ? dropped : key);
+        QCOMPARE(Img.ImgPath[EncryptedImage], pane == 1 && taken ? dropped : QString());
+        QCOMPARE(p.texts().filter(kLoadRefusal).size(), told ? 1 : 0);
+        if (!told)
+            QVERIFY2(p.calls().isEmpty(), qPrintable(p.texts().join(" | ")));
     }
 
     // Names sort as a file manager shows them: the name before the extension, numbers by

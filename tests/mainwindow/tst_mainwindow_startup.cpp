@@ -641,20 +641,23 @@ private slots:
         w.close();
     }
 
-    // Right after typing the key the focus is in the key box, which would take Ctrl+E and
-    // Ctrl+A for its own editing; the menu's shortcuts win there and in the lists.
+    // Right after typing the key the focus is in the key box, which would take Ctrl+E for its
+    // own use; the menu's shortcuts win there and in the lists. The standard editing keys stay
+    // with the box: Ctrl+A selects the key's text there, and saves the session from a list.
     void shortcutsFromTheKeyBox_data()
     {
         QTest::addColumn<QKeySequence>("keys");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("toMenu");
         for (const char* focus : {"Txt_Key", "LstView_Contents(0)"}) {
+            const bool box = qstrcmp(focus, "Txt_Key") == 0;
             QTest::addRow("Ctrl+E in %s", focus)
                 << QKeySequence(QStringLiteral("Ctrl+E")) << QStringLiteral("mnu_Encrypt")
-                << QString::fromLatin1(focus);
+                << QString::fromLatin1(focus) << true;
             QTest::addRow("Ctrl+A in %s", focus)
                 << QKeySequence(QStringLiteral("Ctrl+A")) << QStringLiteral("mnu_SaveSession")
-                << QString::fromLatin1(focus);
+                << QString::fromLatin1(focus) << !box;
         }
     }
 
@@ -663,6 +666,7 @@ private slots:
         QFETCH(QKeySequence, keys);
         QFETCH(QString, action);
         QFETCH(QString, focus);
+        QFETCH(bool, toMenu);
         test::TestEnv env;
         ScriptedPrompter p;
         QuitWindow w;
@@ -678,10 +682,13 @@ private slots:
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
         w.Txt_Key->setText(QStringLiteral("typed key"));
+        w.Txt_Key->setCursorPosition(3);
         QSignalSpy fired(target, &QAction::triggered);
         QTest::keySequence(box, keys);
-        QCOMPARE(fired.count(), 1);
+        QCOMPARE(fired.count(), toMenu ? 1 : 0);
         QCOMPARE(w.Txt_Key->text(), QStringLiteral("typed key"));
+        if (!toMenu)
+            QCOMPARE(w.Txt_Key->selectedText(), QStringLiteral("typed key"));
         w.close();
     }
 

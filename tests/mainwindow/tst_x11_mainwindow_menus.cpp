@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 #include "Frm_Main.h"
 #include "Frm_Splash.h"
+#include "KeyboardDevice.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
@@ -12,6 +13,8 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <X11/keysym.h>
 
 using namespace tvl;
 
@@ -62,6 +65,47 @@ private slots:
         QVERIFY(!QFile::exists(sentinel.fileName()));
         QVERIFY(QFile::exists(OptionsFilePath()));
         QVERIFY(p.calls().isEmpty());
+    }
+
+    // Keys typed on the keyboard while the string key box has the focus: the standard editing
+    // keys work on the key's text (Ctrl+A selects it rather than saving the session), and the
+    // program's own shortcuts still reach the menu. The key is shown, not masked: a masked box
+    // neither copies nor undoes, so that the key cannot be read out of it.
+    void editingKeysInTheKeyBox()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter p;
+        SetDefaultOptions();
+        Opts.MaskStringKeys = false;
+        Frm_Main w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        w.Txt_Key->setFocus();
+        QTRY_VERIFY(w.Txt_Key->hasFocus());
+        w.Txt_Key->setText(QStringLiteral("typed key"));
+        w.Txt_Key->setCursorPosition(3);
+        w.mnu_SaveSession->setEnabled(true);
+        w.mnu_mStegoSysPreview->setEnabled(true);
+        QSignalSpy saved(w.mnu_SaveSession, &QAction::triggered);
+        QSignalSpy preview(w.mnu_mStegoSysPreview, &QAction::triggered);
+        const auto ctrl = [](char c) { return KeyStroke{quint32(c), false, true, false}; };
+
+        QVERIFY(x11Keyboard().type(ctrl('a')));
+        QTRY_COMPARE(w.Txt_Key->selectedText(), QStringLiteral("typed key"));
+        QVERIFY(x11Keyboard().type(ctrl('x')));
+        QTRY_COMPARE(w.Txt_Key->text(), QString());
+        QVERIFY(x11Keyboard().type(ctrl('z')));
+        QTRY_COMPARE(w.Txt_Key->text(), QStringLiteral("typed key"));
+        QVERIFY(x11Keyboard().type(KeyStroke{XK_End}));
+        QVERIFY(x11Keyboard().type(ctrl('v')));
+        QTRY_COMPARE(w.Txt_Key->text(), QStringLiteral("typed keytyped key"));
+        QCOMPARE(saved.count(), 0);
+
+        // Ctrl+R is no editing key: the preview's command runs from the box.
+        QVERIFY(x11Keyboard().type(ctrl('r')));
+        QTRY_COMPARE(preview.count(), 1);
+        QCOMPARE(w.Txt_Key->text(), QStringLiteral("typed keytyped key"));
     }
 };
 

@@ -123,19 +123,108 @@ private slots:
             {QStringLiteral("/srv/jdoes"), QStringLiteral("xfs"), 1 << 20, 1 << 30, false},
         };
         const QString text = sysreport::reportText(src);
+        // Only a longer word holds the name: the folders named by someone else stay as they are.
         for (const QString& line : text.split(QLatin1Char('\n')))
-            QVERIFY2(!line.contains(QStringLiteral("jdoe")), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("jdoe")) ||
+                         line.startsWith(QLatin1String("/mnt/backup-of-jdoe ")) ||
+                         line.startsWith(QLatin1String("/srv/jdoes ")),
+                     qPrintable(line));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\n~\\s+ext4, 1.0 MB free of 1.0 GB\n"))),
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("\n/media/<user>/USB STICK ")));
         QVERIFY(text.contains(QStringLiteral("\n/run/media/<user>/CDROM ")));
-        QVERIFY(text.contains(QStringLiteral("\n/mnt/backup-of-<user> ")));
+        QVERIFY(text.contains(QStringLiteral("\n/mnt/backup-of-jdoe ")));
+        QVERIFY(text.contains(QStringLiteral("\n/srv/jdoes ")));
         QVERIFY(text.contains(QStringLiteral("<user>'s own build")));
         QVERIFY(text.contains(QStringLiteral("\n/ ")));
         // The machine's own facts stay: only the whole name is taken out of them.
         QCOMPARE(
             sysreport::withoutAccountNames(QStringLiteral("ann annex ann-1 ann"), {QStringLiteral("ann")}),
             QStringLiteral("<user> annex ann-1 <user>"));
+    }
+
+    // The account's name is taken out of a path only where it is a whole folder name: inside
+    // another name it is someone else's word, and a one-letter name would garble every path.
+    void shownPathTakesWholeFolderNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("shown");
+        const QStringList a{QStringLiteral("a")};
+        QTest::newRow("home itself") << "/home/a"
+                                     << "/home/a" << a << "~";
+        QTest::newRow("inside home") << "/home/a/pictures/a.bmp"
+                                     << "/home/a" << a << "~/pictures/a.bmp";
+        QTest::newRow("removable media") << "/media/a/USB a"
+                                         << "/home/a" << a << "/media/<user>/USB a";
+        QTest::newRow("another mount") << "/run/media/a/data/a"
+                                       << "/home/a" << a << "/run/media/<user>/data/<user>";
+        QTest::newRow("letters in other names") << "/srv/data/backup/archive.tar"
+                                                << "/home/a" << a << "/srv/data/backup/archive.tar";
+        QTest::newRow("neighbour's home") << "/home/a2/x"
+                                          << "/home/a" << a << "/home/a2/x";
+        QTest::newRow("the name alone") << "a"
+                                        << "/home/a" << a << "<user>";
+        QTest::newRow("root") << "/"
+                              << "/home/a" << a << "/";
+        QTest::newRow("empty") << ""
+                               << "/home/a" << a << "";
+        QTest::newRow("longer name inside a word")
+            << "/home/alice2/pictures"
+            << "/home/alice" << QStringList{"alice"} << "/home/alice2/pictures";
+        QTest::newRow("name as a word of a folder")
+            << "/mnt/backup of alice"
+            << "/home/alice" << QStringList{"alice"} << "/mnt/backup of alice";
+        QTest::newRow("login and home folder names")
+            << "/media/jd/x/jdoe"
+            << "/home/jdoe" << QStringList{"jd", "jdoe"} << "/media/<user>/x/<user>";
+    }
+    void shownPathTakesWholeFolderNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, home);
+        QFETCH(QStringList, names);
+        QFETCH(QString, shown);
+        QCOMPARE(sysreport::shownPath(path, home, names), shown);
+    }
+
+    // A one-letter account name takes out its own folders and nothing else of the report.
+    void oneLetterAccountName()
+    {
+        QTemporaryDir dir;
+        sysreport::Sources src;
+        src.osRelease =
+            writeFixture(dir, QStringLiteral("os-release"),
+                         "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\nVERSION_ID=12\n");
+        src.cpuInfo = writeFixture(dir, QStringLiteral("cpuinfo"),
+                                   "processor\t: 0\nmodel name\t: AMD Ryzen 5 3600 6-Core Processor\n");
+        src.memInfo =
+            writeFixture(dir, QStringLiteral("meminfo"),
+                         "MemTotal: 16384 kB\nMemAvailable: 8192 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n");
+        src.home = QStringLiteral("/home/a");
+        src.volumes = QList<sysreport::Volume>{
+            {QStringLiteral("/"), QStringLiteral("ext4"), 1 << 30, qint64(8) << 30, false},
+            {QStringLiteral("/home/a"), QStringLiteral("ext4"), 1 << 20, 1 << 30, false},
+            {QStringLiteral("/media/a/Stick"), QStringLiteral("vfat"), 1 << 20, 1 << 30, false},
+            {QStringLiteral("/data/shared"), QStringLiteral("xfs"), 1 << 20, 1 << 30, false},
+            {QStringLiteral("/var/a.b"), QStringLiteral("xfs"), 1 << 20, 1 << 30, false},
+        };
+        sysreport::Sources nobody = src;
+        src.accountNames = QStringList{QStringLiteral("a")};
+        nobody.accountNames = QStringList{QStringLiteral("zq-nobody")};
+        const QString text = sysreport::reportText(src);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const QStringList plain = sysreport::reportText(nobody).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), plain.size());
+        QStringList changed;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines.at(i) != plain.at(i))
+                changed << lines.at(i);
+        QCOMPARE(changed, QStringList{QStringLiteral("/media/<user>/Stick  vfat, 1.0 MB free of 1.0 GB")});
+        QVERIFY2(text.contains(QStringLiteral("\n/data/shared         xfs, ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\n/var/a.b             xfs, ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\n~                    ext4, ")), qPrintable(text));
     }
 
     void writesAtomicallyAndReportsFailure()

@@ -314,7 +314,7 @@ private slots:
         shown.CreatorUser = QStringLiteral("<user>");
         shown.KeyImgDir = QStringLiteral("~");
         shown.SaveConfDir = QStringLiteral("/media/<user>/stick");
-        shown.ImgConvDir = QStringLiteral("/home/<user>2/pictures");
+        shown.ImgConvDir = QStringLiteral("/home/alice2/pictures"); // another account's home
         QTest::newRow("home and account hidden") << optionsToBytes(mine) << optionsToBytes(shown);
 
         // 4 Bytes, 2 Booleans, 2 Bytes, KeyFile (2 + 16), EncryptionStrength (4): the key's length at 32.
@@ -332,7 +332,31 @@ private slots:
             OptionsForReport(file, QStringLiteral("/home/alice"), {QStringLiteral("alice")});
         QCOMPARE(out, expected);
         QVERIFY(!out.contains("my secret key"));
-        QVERIFY(!out.contains("alice"));
+        QVERIFY(!QByteArray(out).replace("alice2", "").contains("alice"));
+    }
+
+    // A one-letter account name is taken out of the paths only where it is a whole folder name.
+    void optionsForReportOneLetterAccount()
+    {
+        ProgramOptions mine = defaultOptions();
+        mine.StringKey = QStringLiteral("a key");
+        mine.KeyFile = QStringLiteral("/home/a/keys/a.tvlk");
+        mine.CreatorUser = QStringLiteral("a");
+        mine.KeyImgDir = QStringLiteral("/data/pictures/a");
+        mine.SaveConfDir = QStringLiteral("/media/a/stick");
+        mine.ImgConvDir = QStringLiteral("/home/ab/pictures");
+        mine.LoadSessionDir = QStringLiteral("/srv/shared/archive");
+        ProgramOptions shown = mine;
+        shown.StringKey.clear();
+        shown.KeyFile = QStringLiteral("~/keys/a.tvlk");
+        shown.CreatorUser = QStringLiteral("<user>");
+        shown.KeyImgDir = QStringLiteral("/data/pictures/<user>");
+        shown.SaveConfDir = QStringLiteral("/media/<user>/stick");
+        const ProgramOptions out = optionsFromBytes(
+            OptionsForReport(optionsToBytes(mine), QStringLiteral("/home/a"), {QStringLiteral("a")}));
+        QCOMPARE(optionsToBytes(out), optionsToBytes(shown));
+        QCOMPARE(out.ImgConvDir, QStringLiteral("/home/ab/pictures"));
+        QCOMPARE(out.LoadSessionDir, QStringLiteral("/srv/shared/archive"));
     }
 
     void archiveMembersInOrder_data()

@@ -837,6 +837,24 @@ private slots:
         QTest::newRow("the address's last segment")
             << QByteArray("Location: /get/tarvelon-2.1.tar.gz\r\n") << QByteArray("/get/tarvelon-2.1.tar.gz")
             << offers(QStringLiteral("tarvelon-2.1.tar.gz"));
+        // A name longer than 255 characters keeps its extension and shows where it was cut.
+        const auto named = [&binary](const QString& name) {
+            return binary + "Content-Disposition: attachment; filename=\"" + name.toUtf8() + "\"\r\n";
+        };
+        const QString n(300, QLatin1Char('n'));
+        const QString cut = QStringLiteral("\u2026");
+        QTest::newRow("255 characters, whole") << named(n.left(251) + QStringLiteral(".exe")) << QByteArray()
+                                               << offers(n.left(251) + QStringLiteral(".exe"));
+        QTest::newRow("long, with an extension") << named(n + QStringLiteral(".exe")) << QByteArray()
+                                                 << offers(n.left(250) + cut + QStringLiteral(".exe"));
+        QTest::newRow("long, with .tar.gz") << named(n + QStringLiteral(".Tar.gz")) << QByteArray()
+                                            << offers(n.left(247) + cut + QStringLiteral(".Tar.gz"));
+        QTest::newRow("long, without an extension")
+            << named(n + QStringLiteral(".") + n.left(40)) << QByteArray() << offers(n.left(254) + cut);
+        const QString face = QStringLiteral("\U0001F600");
+        QTest::newRow("long, cut beside a character outside the basic plane")
+            << named(QStringLiteral("x") + face.repeated(150) + QStringLiteral(".bin")) << QByteArray()
+            << offers(QStringLiteral("x") + face.repeated(124) + cut + QStringLiteral(".bin"));
         QTest::newRow("no name anywhere") << binary + "Content-Disposition: attachment; filename=\"..\"\r\n"
                                           << QByteArray() << QStringLiteral("The update page offers a file.");
     }
