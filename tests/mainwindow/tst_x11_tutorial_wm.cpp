@@ -34,52 +34,13 @@
 #include <QTest>
 #include <QTimer>
 
-// Xlib's macros clash with Qt's names: Xlib comes last, and the one routine that needs it is
-// defined right below it, before its macros are taken back.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
-namespace {
-
-// The window manager on this display has announced itself on the root window.
-bool windowManagerAnnounced(const char* display)
-{
-    Display* dpy = XOpenDisplay(display);
-    if (!dpy)
-        return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found =
-        XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
-                           0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data && count == 1;
-    if (data)
-        XFree(data);
-    XCloseDisplay(dpy);
-    return found;
-}
-
-bool serverAnswers(const char* display)
-{
-    Display* dpy = XOpenDisplay(display);
-    if (dpy)
-        XCloseDisplay(dpy);
-    return dpy != nullptr;
-}
-
-} // namespace
-
-#undef Bool
-#undef None
-#undef Status
-#undef Success
-#undef Always
-
 #include <cstdio>
 #include <memory>
+
+// Brings Xlib, whose macros clash with Qt's names: after every Qt header.
+#include "X11Desktop.h"
+
+#include <X11/keysym.h>
 
 using namespace tvl;
 
@@ -223,126 +184,13 @@ int playLessons(const ChildArgs& a)
 
 // ---- The parent: a display with a window manager, the child on it -----------------------------
 
-// An X server of its own at the given size, with openbox on it. openbox's own key bindings are
-// left out: the lessons' keys (Escape, Alt+C, Enter) must reach the program, as on a desktop
-// whose manager binds none of them.
-class Desktop {
-public:
-    ~Desktop() { stop(); }
-
-    bool start(QSize size, const QString& configDir, QString* error)
-    {
-        m_server.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"),
-                               QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start();
-        QElapsedTimer t;
-        t.start();
-        while (!m_server.canReadLine() && t.elapsed() < 20000 && m_server.state() != QProcess::NotRunning)
-            m_server.waitForReadyRead(200);
-        bool ok = false;
-        const int n = m_server.readLine().trimmed().toInt(&ok);
-        if (!ok) {
-            *error = QStringLiteral("Xvfb did not start: ") +
-                     QString::fromLocal8Bit(m_server.readAllStandardError());
-            return false;
-        }
-        m_display = QStringLiteral(":%1").arg(n);
-        // The server answers a moment after it names its display.
-        const QByteArray name = m_display.toLatin1();
-        while (!serverAnswers(name.constData())) {
-            if (t.elapsed() > 20000 || m_server.state() != QProcess::Running) {
-                *error = QStringLiteral("Xvfb on %1 does not answer").arg(m_display);
-                return false;
-            }
-            QTest::qWait(50);
-        }
-
-        const QString rc = configDir + QStringLiteral("/rc.xml");
-        if (!writeConfig(rc, error))
-            return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        m_wm.setProcessEnvironment(env);
-        m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
-        m_wm.setArguments({QStringLiteral("--config-file"), rc, QStringLiteral("--sm-disable")});
-        m_wm.setProcessChannelMode(QProcess::MergedChannels);
-        // Now and then openbox does not get its connection while many servers start at once: it
-        // is started again.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            m_wm.start();
-            if (!m_wm.waitForStarted(10000)) {
-                *error = QStringLiteral("openbox did not start");
-                return false;
-            }
-            // openbox is ready once it has announced itself on the root window.
-            QElapsedTimer since;
-            since.start();
-            while (since.elapsed() < 20000 && m_wm.state() == QProcess::Running) {
-                if (windowManagerAnnounced(name.constData()))
-                    return true;
-                QTest::qWait(100);
-            }
-            if (m_wm.state() == QProcess::Running)
-                break;
-            QTest::qWait(200 * (attempt + 1));
-        }
-        *error = QStringLiteral("openbox did not come up: ") + QString::fromLocal8Bit(m_wm.readAll());
-        return false;
-    }
-
-    void stop()
-    {
-        for (QProcess* p : {&m_wm, &m_server}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(2000);
-            }
-        }
-    }
-
-    QString display() const { return m_display; }
-
-private:
-    // openbox's own configuration with its key bindings taken out.
-    static bool writeConfig(const QString& path, QString* error)
-    {
-        QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        QByteArray xml;
-        if (system.open(QIODevice::ReadOnly))
-            xml = system.readAll();
-        if (xml.isEmpty())
-            xml = "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-                  "<keyboard></keyboard>\n</openbox_config>\n";
-        const QRegularExpression keyboard(QStringLiteral("<keyboard>.*</keyboard>"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-        xml = QString::fromUtf8(xml).replace(keyboard, QStringLiteral("<keyboard></keyboard>")).toUtf8();
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(xml) != xml.size()) {
-            *error = QStringLiteral("cannot write ") + path;
-            return false;
-        }
-        return true;
-    }
-
-    QProcess m_server;
-    QProcess m_wm;
-    QString m_display;
-};
-
 // One child's run: its display, its own home (settings, files, runtime folder), its output.
 struct Run {
     QString name;
     QSize screen;
     ChildArgs args;
     QTemporaryDir home;
-    Desktop desktop;
+    test::Desktop desktop;
     QProcess child;
     QString startError;
 };

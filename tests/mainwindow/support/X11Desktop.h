@@ -1,0 +1,243 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSize>
+#include <QStandardPaths>
+#include <QString>
+#include <QTest>
+
+// Xlib's macros clash with Qt's names: Xlib comes after Qt, and its macros are taken back at the
+// end of this header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+// A desktop of its own for tests that need a real window manager: an Xvfb server with openbox on
+// it, and what a pager or a key binding sends that manager.
+namespace tvl::test {
+
+// The window manager on this display has announced itself on the root window.
+inline bool windowManagerAnnounced(const char* display)
+{
+    Display* dpy = XOpenDisplay(display);
+    if (!dpy)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
+                           0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(dpy);
+    return found;
+}
+
+inline bool serverAnswers(const char* display)
+{
+    Display* dpy = XOpenDisplay(display);
+    if (dpy)
+        XCloseDisplay(dpy);
+    return dpy != nullptr;
+}
+
+// A 32-bit cardinal of a window (the root window when `window` is 0), or -1 when it is not set.
+inline long windowCardinal(const char* name, unsigned long window = 0)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return -1;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(dpy, window ? window : DefaultRootWindow(dpy), XInternAtom(dpy, name, False), 0, 1,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1 && format == 32)
+        value = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    XCloseDisplay(dpy);
+    return value;
+}
+
+// What a pager, `wmctrl -s n` or `wmctrl -k on` sends the window manager about the whole screen:
+// _NET_CURRENT_DESKTOP switches to desktop n, _NET_SHOWING_DESKTOP shows the bare desktop.
+inline void sendToRoot(const char* message, long value)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = DefaultRootWindow(dpy);
+    e.xclient.message_type = XInternAtom(dpy, message, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = value;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+// Whether the window manager has handled every request that reached the server before this
+// call: a window of ours mapped now is managed (it carries WM_STATE) only once the manager has
+// read everything that came before its map request. The probe window is gone afterwards.
+inline bool windowManagerCaughtUp(int timeoutMs = 10000)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    const Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    XMapWindow(dpy, probe);
+    XSync(dpy, False);
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    QElapsedTimer t;
+    t.start();
+    bool managed = false;
+    while (!managed && t.elapsed() < timeoutMs) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        managed = XGetWindowProperty(dpy, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format,
+                                     &count, &after, &data) == Success &&
+                  type != None;
+        if (data)
+            XFree(data);
+        if (!managed)
+            QTest::qWait(20);
+    }
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return managed;
+}
+
+// An X server of its own at the given size, with openbox on it. openbox's own key bindings are
+// left out: the lessons' keys (Escape, Alt+C, Enter) must reach the program, as on a desktop
+// whose manager binds none of them.
+class Desktop {
+public:
+    ~Desktop() { stop(); }
+
+    bool start(QSize size, const QString& configDir, QString* error)
+    {
+        m_server.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"),
+                               QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start();
+        QElapsedTimer t;
+        t.start();
+        while (!m_server.canReadLine() && t.elapsed() < 20000 && m_server.state() != QProcess::NotRunning)
+            m_server.waitForReadyRead(200);
+        bool ok = false;
+        const int n = m_server.readLine().trimmed().toInt(&ok);
+        if (!ok) {
+            *error = QStringLiteral("Xvfb did not start: ") +
+                     QString::fromLocal8Bit(m_server.readAllStandardError());
+            return false;
+        }
+        m_display = QStringLiteral(":%1").arg(n);
+        // The server answers a moment after it names its display.
+        const QByteArray name = m_display.toLatin1();
+        while (!serverAnswers(name.constData())) {
+            if (t.elapsed() > 20000 || m_server.state() != QProcess::Running) {
+                *error = QStringLiteral("Xvfb on %1 does not answer").arg(m_display);
+                return false;
+            }
+            QTest::qWait(50);
+        }
+
+        const QString rc = configDir + QStringLiteral("/rc.xml");
+        if (!writeConfig(rc, error))
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_wm.setProcessEnvironment(env);
+        m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
+        m_wm.setArguments({QStringLiteral("--config-file"), rc, QStringLiteral("--sm-disable")});
+        m_wm.setProcessChannelMode(QProcess::MergedChannels);
+        // Now and then openbox does not get its connection while many servers start at once: it
+        // is started again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_wm.start();
+            if (!m_wm.waitForStarted(10000)) {
+                *error = QStringLiteral("openbox did not start");
+                return false;
+            }
+            // openbox is ready once it has announced itself on the root window.
+            QElapsedTimer since;
+            since.start();
+            while (since.elapsed() < 20000 && m_wm.state() == QProcess::Running) {
+                if (windowManagerAnnounced(name.constData()))
+                    return true;
+                QTest::qWait(100);
+            }
+            if (m_wm.state() == QProcess::Running)
+                break;
+            QTest::qWait(200 * (attempt + 1));
+        }
+        *error = QStringLiteral("openbox did not come up: ") + QString::fromLocal8Bit(m_wm.readAll());
+        return false;
+    }
+
+    void stop()
+    {
+        for (QProcess* p : {&m_wm, &m_server}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished(2000);
+            }
+        }
+    }
+
+    QString display() const { return m_display; }
+
+private:
+    // openbox's own configuration with its key bindings taken out.
+    static bool writeConfig(const QString& path, QString* error)
+    {
+        QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        QByteArray xml;
+        if (system.open(QIODevice::ReadOnly))
+            xml = system.readAll();
+        if (xml.isEmpty())
+            xml = "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                  "<keyboard></keyboard>\n</openbox_config>\n";
+        const QRegularExpression keyboard(QStringLiteral("<keyboard>.*</keyboard>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+        xml = QString::fromUtf8(xml).replace(keyboard, QStringLiteral("<keyboard></keyboard>")).toUtf8();
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(xml) != xml.size()) {
+            *error = QStringLiteral("cannot write ") + path;
+            return false;
+        }
+        return true;
+    }
+
+    QProcess m_server;
+    QProcess m_wm;
+    QString m_display;
+};
+
+} // namespace tvl::test
+
+#undef Bool
+#undef None
+#undef Status
+#undef Success
+#undef Always
