@@ -21,9 +21,11 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 // Brings Xlib, whose macros clash with Qt's names: after every Qt header.
@@ -125,7 +127,20 @@ bool doubleClickOnTipsOk(Frm_Main& w)
     const quint64 tipId = tip->winId();
     pointer.button(1, true);
     pointer.button(1, false);
-    const bool closed = QTest::qWaitFor([&] { return !tip && !windowViewable(tipId); }, 10000);
+    // Gone with its frame: the window manager has taken that away too.
+    const bool closed = QTest::qWaitFor(
+        [&] { return !tip && !windowViewable(tipId) && welcome && clickReaches(welcome->winId(), at); },
+        10000);
+    // A choice started by the second click may wait for the user in a loop of its own: the
+    // failure is told from inside it.
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (!welcome || !welcome->isVisible() || Frm_Tutorial::current()) {
+            say("FAIL the second click started a welcome screen's choice");
+            std::_Exit(1);
+        }
+    });
+    watchdog.start(20);
     pointer.button(1, true);
     pointer.button(1, false);
     const bool bothArrived = QTest::qWaitFor([&] { return releases >= 2; }, 10000);
