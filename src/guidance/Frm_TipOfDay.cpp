@@ -1,6 +1,7 @@
 #include "Frm_TipOfDay.h"
 
 #include "Frm_Error.h"
+#include "Frm_WScreen.h"
 #include "Frm_cMsgBox.h"
 #include "Mdl_DTips.h"
 #include "Mdl_Forms.h"
@@ -190,9 +191,13 @@ void Frm_TipOfDay::Form_Unload()
         return;
     m_unloaded = true;
     Tmr_BringFront->stop();
-    if (QWidget* welcome = FindForm(kWelcomeName); welcome && welcome->isVisible())
+    if (QWidget* welcome = FindForm(kWelcomeName); welcome && welcome->isVisible()) {
+        // The tip lies over the welcome screen's pictures: the second click of a double click
+        // on OK would land on one of them and start it.
+        if (auto* screen = qobject_cast<Frm_WScreen*>(welcome))
+            screen->ignoreClicksFor(QApplication::doubleClickInterval());
         TakeFocus(welcome);
-    else if (m_mainWindow && m_mainWindow->isVisible())
+    } else if (m_mainWindow && m_mainWindow->isVisible())
         TakeFocus(m_mainWindow);
 }
 

@@ -177,8 +177,19 @@ bool Frm_WScreen::eventFilter(QObject* watched, QEvent* event)
                     return true;
                 }
         }
+    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        for (QLabel* b : Img_Button)
+            if (watched == b) {
+                m_pressIgnored = clicksIgnored();
+                if (m_pressIgnored)
+                    return true;
+            }
     } else if (event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
+        if (m_pressIgnored) {
+            m_pressIgnored = false;
+            return true;
+        }
         for (int i = 0; i < kButtons; ++i)
             if (watched == Img_Button[i] && me->button() == Qt::LeftButton &&
                 Img_Button[i]->rect().contains(me->position().toPoint())) {
@@ -187,6 +198,17 @@ bool Frm_WScreen::eventFilter(QObject* watched, QEvent* event)
             }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void Frm_WScreen::ignoreClicksFor(int ms)
+{
+    m_clicksIgnoredSince.start();
+    m_clicksIgnoredMs = ms;
+}
+
+bool Frm_WScreen::clicksIgnored() const
+{
+    return m_clicksIgnoredSince.isValid() && !m_clicksIgnoredSince.hasExpired(m_clicksIgnoredMs);
 }
 
 void Frm_WScreen::Img_Button_MouseMove(int index)

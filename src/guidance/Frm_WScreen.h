@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <array>
@@ -41,6 +42,11 @@ public:
 
     bool WizardChosen() const { return m_wizardChosen; }
 
+    // A window above this one has just closed on a click: for the next `ms` a click here is
+    // the rest of that click (the second of a double click), not a choice, and is ignored.
+    void ignoreClicksFor(int ms);
+    bool clicksIgnored() const;
+
     void Img_Button_MouseMove(int index);
     void Pic_MainHolder_MouseMove();
     void Img_Button_Click(int index);
@@ -65,6 +71,10 @@ private:
     bool m_wizardChosen = false;
     bool m_acting = false;
     bool m_unloaded = false;
+    QElapsedTimer m_clicksIgnoredSince;
+    int m_clicksIgnoredMs = 0;
+    // A press that came while clicks were ignored: its release is ignored too.
+    bool m_pressIgnored = false;
 };
 
 } // namespace tvl

@@ -2,6 +2,7 @@
 
 #include "MainControls.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -347,7 +348,11 @@ private:
     void handOverRequested(const QStringList& paths);
     void retryHeldHandOvers();
     void retryPendingClose();
-    void runHandOver(const QStringList& paths);
+    // False when the paths wait, held in front, until the window is back before the user.
+    bool runHandOver(const QStringList& paths);
+    void presentForHandOver();
+    bool shownToUser() const;
+    QList<QWidget*> windowsWaitingForUser() const;
     bool failStartup();
     // The assistant (Frm_Main_Assistant.cpp).
     bool startAssistantSteps();
@@ -366,6 +371,8 @@ private:
     QTimer* m_handOverRetry = nullptr;
     QTimer* m_closeRetry = nullptr;
     QList<QStringList> m_heldHandOvers;
+    // Since when a hand-over waits for the window to come back before the user.
+    std::optional<QDeadlineTimer> m_presenting;
     bool m_recentLoaded = false;
     bool m_ownsWorkingFolders = false;
     bool m_startupDone = false;

@@ -15,6 +15,7 @@
 #include "Prompter.h"
 #include "SettingsStore.h"
 #include "SingleInstance.h"
+#include "X11WindowStack.h"
 #include "clsCRC.h"
 #include "clsZip.h"
 #include "mZip.h"
@@ -31,7 +32,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 
 namespace tvl {
@@ -39,6 +43,27 @@ namespace tvl {
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+
+// How long a hand-over waits for the window manager to bring the window back before its files
+// open regardless.
+constexpr int kPresentWaitMs = 3000;
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// How many owners stand between a window and the main window; -1 when it is not one of its own.
+int ownerDepth(const QWindow* w, const QWindow* main)
+{
+    int depth = 0;
+    for (const QWindow* p = w ? w->transientParent() : nullptr; p && depth < 16; p = p->transientParent()) {
+        ++depth;
+        if (p == main)
+            return depth;
+    }
+    return -1;
+}
 
 QString unsavedEncImgPrompt()
 {
@@ -362,6 +387,7 @@ bool Frm_Main::Form_Unload()
     if (m_closeRetry)
         m_closeRetry->stop();
     m_heldHandOvers.clear();
+    m_presenting.reset();
     m_closePending = false;
     m_unloaded = true;
     m_unloading = false;
@@ -445,6 +471,9 @@ void Frm_Main::handOverRequested(const QStringList& paths)
         m_heldHandOvers.append(paths);
         m_handOvers->setReady(false);
         m_handOverRetry->start();
+        // The user sees at once that the program took the files, even when it opens them later.
+        if (m_startupDone && !m_unloading && !m_unloaded)
+            presentForHandOver();
         return;
     }
     runHandOver(paths);
@@ -459,7 +488,8 @@ void Frm_Main::retryHeldHandOvers()
     }
     m_handOverRetry->stop();
     while (!m_heldHandOvers.isEmpty()) {
-        runHandOver(m_heldHandOvers.takeFirst());
+        if (!runHandOver(m_heldHandOvers.takeFirst()))
+            return;
         if (!canOpenHandOver()) {
             if (!m_unloaded)
                 m_handOverRetry->start();
@@ -469,14 +499,81 @@ void Frm_Main::retryHeldHandOvers()
     m_handOvers->setReady(true);
 }
 
-void Frm_Main::runHandOver(const QStringList& paths)
+bool Frm_Main::runHandOver(const QStringList& paths)
+{
+    // The user started us with these files: they see the window that takes them, and its
+    // questions about them come up where the user is, not on a desktop left behind.
+    if (!m_presenting) {
+        presentForHandOver();
+        m_presenting = QDeadlineTimer(kPresentWaitMs);
+    }
+    if (!shownToUser() && !m_presenting->hasExpired()) {
+        m_heldHandOvers.prepend(paths);
+        m_handOvers->setReady(false);
+        m_handOverRetry->start();
+        return false;
+    }
+    m_presenting.reset();
+    OpenCommandLineFiles(paths, *m_cmdLineFiles);
+    return true;
+}
+
+void Frm_Main::presentForHandOver()
 {
     if (isMinimized())
         showNormal();
     show();
-    raise();
-    activateWindow();
-    OpenCommandLineFiles(paths, *m_cmdLineFiles);
+    // A window the main window waits on (the welcome screen, the wizard, and a tip above them)
+    // stays in front of it: they are brought forward after it, owners first.
+    QList<QWidget*> windows{this};
+    windows += windowsWaitingForUser();
+    for (QWidget* w : windows) {
+        if (onX11()) {
+            // Qt's requests neither bring a window back from another desktop or from "show
+            // desktop", nor keep their order with ours: only the window manager is asked, as a
+            // pager asks.
+            presentToUser(w->winId());
+        } else {
+            w->raise();
+            w->activateWindow();
+        }
+    }
+}
+
+bool Frm_Main::shownToUser() const
+{
+    if (!isVisible())
+        return false;
+    // On an X server a window manager may have put the window away without Qt knowing it.
+    return onX11() ? windowViewable(winId()) : !isMinimized();
+}
+
+QList<QWidget*> Frm_Main::windowsWaitingForUser() const
+{
+    QList<QWidget*> waiting;
+    if (isEnabled() && !QApplication::activeModalWidget())
+        return waiting;
+    const QWindow* main = windowHandle();
+    QList<QPair<int, QWidget*>> owned;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || !w->windowHandle())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if ((type != Qt::Window && type != Qt::Dialog) ||
+            w->windowFlags().testAnyFlags(Qt::WindowDoesNotAcceptFocus | Qt::FramelessWindowHint))
+            continue;
+        const int depth = ownerDepth(w->windowHandle(), main);
+        if (depth > 0)
+            owned.append({depth, w});
+        else if (w == QApplication::activeModalWidget())
+            owned.append({INT_MAX, w}); // a modal window of no owner of ours still comes last, on top
+    }
+    // Owners first: a window in front of its owner is brought forward after it.
+    std::stable_sort(owned.begin(), owned.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : owned)
+        waiting << entry.second;
+    return waiting;
 }
 
 } // namespace tvl

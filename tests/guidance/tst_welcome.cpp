@@ -256,6 +256,31 @@ private slots:
         QVERIFY(host.window.isEnabled());
     }
 
+    // The tip lies over the pictures: the second click of a double click on its OK lands on the
+    // one beneath and must not start it. Once the double-click time has passed, the pictures
+    // answer again.
+    void doubleClickOnTheTipsOkStartsNothing()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        FakeHost host;
+        host.window.show();
+        DailyTips = QStringList{"", "a tip"};
+        QPointer<Frm_WScreen> w = Frm_WScreen::Open(&host);
+        QPointer<Frm_TipOfDay> tip = Frm_TipOfDay::Open(w, &host.window);
+        QVERIFY(QTest::qWaitForWindowExposed(tip));
+        QTest::mouseClick(tip->Cmd_Ok, Qt::LeftButton);
+        QTRY_VERIFY(tip.isNull());
+        clickOn(w->Img_Button[Frm_WScreen::Tutorial]);
+        QVERIFY(!w.isNull() && w->isVisible());
+        QVERIFY(host.calls.isEmpty());
+
+        QTRY_VERIFY(!w->clicksIgnored());
+        clickOn(w->Img_Button[Frm_WScreen::Tutorial]);
+        QTRY_VERIFY(w.isNull());
+        QCOMPARE(host.calls, QStringList{QStringLiteral("tutorial")});
+    }
+
     // Asked for again while open, the welcome screen comes forward; there is only one.
     void openTwiceKeepsOneWindow()
     {

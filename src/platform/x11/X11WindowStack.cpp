@@ -171,6 +171,28 @@ void sendToWindowManager(Display* dpy, Window about, const char* message, const 
     XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+// A 32-bit cardinal of a window, or nothing when it is not set.
+std::optional<unsigned long> cardinalOf(Display* dpy, Window w, const char* name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const unsigned long errorsBefore = x11ErrorCount();
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) != Success ||
+        !data || x11ErrorCount() != errorsBefore) {
+        if (data)
+            XFree(data);
+        return std::nullopt;
+    }
+    std::optional<unsigned long> value;
+    if (count == 1 && format == 32)
+        value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFUL;
+    XFree(data);
+    return value;
+}
+
 } // namespace
 
 qsizetype WindowTakingClick(const QList<StackedWindow>& bottomToTop, QPoint p)
@@ -234,6 +256,44 @@ void bringToFront(quint64 id)
         }
     }
     XSync(dpy, False);
+}
+
+void presentToUser(quint64 id)
+{
+    Display* dpy = x11Display();
+    if (!dpy || id == 0)
+        return;
+    XSync(dpy, False);
+    if (windowManagerRuns(dpy)) {
+        const Window root = DefaultRootWindow(dpy);
+        // With the desktop shown every window is put away, ours among them; leaving that mode
+        // brings them back as they were.
+        if (cardinalOf(dpy, root, "_NET_SHOWING_DESKTOP").value_or(0) != 0)
+            sendToWindowManager(dpy, root, "_NET_SHOWING_DESKTOP", {0, 0, 0, 0, 0});
+        // A window on another desktop comes over to the one the user is on; asked only to
+        // activate it, a manager may leave it there and merely mark it.
+        constexpr unsigned long kAllDesktops = 0xFFFFFFFFUL;
+        constexpr long kSourcePager = 2;
+        const Window managed = managedOf(dpy, static_cast<Window>(id));
+        const std::optional<unsigned long> current = cardinalOf(dpy, root, "_NET_CURRENT_DESKTOP");
+        const std::optional<unsigned long> desktop =
+            managed ? cardinalOf(dpy, managed, "_NET_WM_DESKTOP") : std::nullopt;
+        if (current && desktop && *desktop != kAllDesktops && *desktop != *current)
+            sendToWindowManager(dpy, managed, "_NET_WM_DESKTOP", {long(*current), kSourcePager, 0, 0, 0});
+    }
+    bringToFront(id);
+}
+
+bool windowViewable(quint64 id)
+{
+    Display* dpy = x11Display();
+    if (!dpy)
+        return true;
+    XSync(dpy, False);
+    const unsigned long errorsBefore = x11ErrorCount();
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, static_cast<Window>(id), &a) && x11ErrorCount() == errorsBefore &&
+           a.map_state == IsViewable;
 }
 
 bool clickReaches(quint64 id, QPoint p)

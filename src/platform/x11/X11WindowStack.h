@@ -37,6 +37,17 @@ QPoint ShiftIntoScreen(const QRect& outer, const QRect& screen);
 // it. Nothing without an X server.
 void bringToFront(quint64 id);
 
+// Brings the top-level window that holds window `id` back before the user, wherever a window
+// manager has put it away: "show desktop" is left when it is on, a window on another desktop is
+// moved to the one shown now, and the window is then brought to the front as above (which also
+// restores it when it was iconified). Nothing without an X server.
+void presentToUser(quint64 id);
+
+// Whether window `id` is viewable: mapped, and everything that holds it mapped too. A window
+// manager unmaps the windows of other desktops and those put away by "show desktop". True
+// without an X server, where nothing can be put away.
+bool windowViewable(quint64 id);
+
 // Whether a click at p goes to window `id` or a window inside it: the window on top at p is
 // the top-level that holds it. True without an X server, where nothing can be covered.
 bool clickReaches(quint64 id, QPoint p);

@@ -44,6 +44,78 @@ bool serverAnswers(const char* display)
 
 } // namespace
 
+namespace tvl::test {
+
+long windowCardinal(const char* name, unsigned long window)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return -1;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(dpy, window ? window : DefaultRootWindow(dpy), XInternAtom(dpy, name, False), 0, 1,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1 && format == 32)
+        value = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    XCloseDisplay(dpy);
+    return value;
+}
+
+void sendToRoot(const char* message, long value)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = DefaultRootWindow(dpy);
+    e.xclient.message_type = XInternAtom(dpy, message, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = value;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+bool windowManagerCaughtUp(int timeoutMs)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    const Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    XMapWindow(dpy, probe);
+    XSync(dpy, False);
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    QElapsedTimer t;
+    t.start();
+    bool managed = false;
+    while (!managed && t.elapsed() < timeoutMs) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        managed = XGetWindowProperty(dpy, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format,
+                                     &count, &after, &data) == Success &&
+                  type != None;
+        if (data)
+            XFree(data);
+        if (!managed)
+            QTest::qWait(20);
+    }
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return managed;
+}
+
+} // namespace tvl::test
+
 #undef Bool
 #undef None
 #undef Status

@@ -6,6 +6,19 @@
 
 namespace tvl::test {
 
+// A 32-bit cardinal of a window (the root window when `window` is 0) on the display of
+// $DISPLAY, or -1 when it is not set.
+long windowCardinal(const char* name, unsigned long window = 0);
+
+// What a pager, `wmctrl -s n` or `wmctrl -k on` sends the window manager about the whole screen:
+// _NET_CURRENT_DESKTOP switches to desktop n, _NET_SHOWING_DESKTOP shows the bare desktop.
+void sendToRoot(const char* message, long value);
+
+// Whether the window manager has handled every request that reached the server before this
+// call: a window of ours mapped now is managed (it carries WM_STATE) only once the manager has
+// read everything that came before its map request. The probe window is gone afterwards.
+bool windowManagerCaughtUp(int timeoutMs = 10000);
+
 // An X server of its own at the given size, with openbox on it. openbox's own key bindings are
 // left out: keys a test types (Escape, Alt+C, Enter) must reach the program, as on a desktop
 // whose manager binds none of them. Its available area is the whole screen (no panels).

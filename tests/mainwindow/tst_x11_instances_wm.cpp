@@ -1,0 +1,379 @@
+#include "AppPaths.h"
+#include "ContentsFixture.h"
+#include "Frm_Main.h"
+#include "Frm_TipOfDay.h"
+#include "Frm_Tutorial.h"
+#include "Frm_WScreen.h"
+#include "Mdl_Forms.h"
+#include "Mdl_Opts.h"
+#include "PointerDevice.h"
+#include "ScriptedPrompter.h"
+#include "SingleInstance.h"
+#include "X11WindowStack.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+// Brings Xlib, whose macros clash with Qt's names: after every Qt header.
+#include "X11Desktop.h"
+
+using namespace tvl;
+
+// The running program as a user meets it on a desktop with a window manager (openbox): its
+// windows put away on another desktop or by "show desktop", then the program started again with
+// a file, as a file manager starts it. Each row runs on an X server of its own, in a child
+// process (this program started again in its first-instance mode) that plays the running
+// instance; the later start is the real program.
+namespace {
+
+constexpr int kChildBoundMs = 120000;
+
+// ---- The child: the running instance on the display it was given ------------------------------
+
+void say(const char* format, const QString& what = QString())
+{
+    std::printf(format, qPrintable(what));
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool failWith(const QString& what)
+{
+    say("FAIL %s", what);
+    return false;
+}
+
+// The window is where a user sees it: viewable, on the desktop shown now.
+bool seenOnCurrentDesktop(QWidget* w)
+{
+    if (!windowViewable(w->winId()))
+        return false;
+    const long desktop = test::windowCardinal("_NET_WM_DESKTOP", w->winId());
+    return desktop == 0xFFFFFFFFL || desktop == test::windowCardinal("_NET_CURRENT_DESKTOP");
+}
+
+// The later start: the real program with a file; it hands the file over and ends with 0.
+bool startAgainWith(const QString& file)
+{
+    QProcess later;
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon"), {file});
+    if (!QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000)) {
+        later.kill();
+        later.waitForFinished();
+        return failWith(QStringLiteral("the later start did not end"));
+    }
+    if (later.exitStatus() != QProcess::NormalExit || later.exitCode() != 0)
+        return failWith(QStringLiteral("the later start ended with %1").arg(later.exitCode()));
+    return true;
+}
+
+// A double click as the user makes it, with the real pointer of this display.
+bool doubleClickOnTipsOk(Frm_Main& w)
+{
+    QPointer<Frm_TipOfDay> tip = qobject_cast<Frm_TipOfDay*>(FindForm(QStringLiteral("Frm_TipOfDay")));
+    QPointer<Frm_WScreen> welcome = qobject_cast<Frm_WScreen*>(FindForm(QStringLiteral("Frm_WScreen")));
+    if (!tip || !welcome)
+        return failWith(QStringLiteral("the tip or the welcome screen did not open"));
+    auto okCentre = [&] { return tip->Cmd_Ok->mapToGlobal(tip->Cmd_Ok->rect().center()); };
+    // Placed by the window manager and in front, where Qt knows it is.
+    if (!QTest::qWaitFor(
+            [&] {
+                return tip && windowShownAt(tip->winId(), tip->geometry().topLeft()) &&
+                       clickReaches(tip->winId(), okCentre());
+            },
+            20000))
+        return failWith(QStringLiteral("the tip's OK cannot be clicked"));
+    const QPoint at = okCentre();
+    QString beneath = QStringLiteral("none");
+    for (int i = 0; i < Frm_WScreen::kButtons; ++i) {
+        QLabel* b = welcome->Img_Button[i];
+        if (QRect(b->mapToGlobal(QPoint(0, 0)), b->size()).contains(at))
+            beneath = Frm_WScreen::ButtonTitle(i);
+    }
+    say("picture under OK: %s", beneath);
+
+    // Every release the program gets, once each (as its window, before any widget sees it).
+    int releases = 0;
+    struct Watch : QObject {
+        int* seen = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonRelease && qobject_cast<QWindow*>(o))
+                ++*seen;
+            return false;
+        }
+    } watch;
+    watch.seen = &releases;
+    qApp->installEventFilter(&watch);
+    PointerDevice& pointer = x11Pointer();
+    pointer.moveTo(at.x(), at.y());
+    // The second click comes as a user's does, once the first has closed the tip and well within
+    // the double-click time: onto the window beneath.
+    const quint64 tipId = tip->winId();
+    pointer.button(1, true);
+    pointer.button(1, false);
+    // Gone with its frame: the window manager has taken that away too.
+    const bool closed = QTest::qWaitFor(
+        [&] { return !tip && !windowViewable(tipId) && welcome && clickReaches(welcome->winId(), at); },
+        10000);
+    // A choice started by the second click may wait for the user in a loop of its own: the
+    // failure is told from inside it.
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (!welcome || !welcome->isVisible() || Frm_Tutorial::current()) {
+            say("FAIL the second click started a welcome screen's choice");
+            std::_Exit(1);
+        }
+    });
+    watchdog.start(20);
+    pointer.button(1, true);
+    pointer.button(1, false);
+    const bool bothArrived = QTest::qWaitFor([&] { return releases >= 2; }, 10000);
+    qApp->removeEventFilter(&watch);
+    if (!closed)
+        return failWith(QStringLiteral("the tip did not close"));
+    if (!bothArrived)
+        return failWith(QStringLiteral("the clicks did not arrive (%1 releases)").arg(releases));
+    QCoreApplication::processEvents();
+    if (!welcome || !welcome->isVisible() || Frm_Tutorial::current())
+        return failWith(QStringLiteral("the second click started a welcome screen's choice"));
+    if (!w.isVisible() || w.isEnabled())
+        return failWith(QStringLiteral("the main window is not waiting under the welcome screen"));
+    return true;
+}
+
+// The running instance: sets the scene, lets the later start hand a file over, checks the result.
+bool playFirstInstance(const QString& scene, const QString& work)
+{
+    test::ScriptedPrompter prompter;
+    SetDefaultOptions();
+    Opts.ShowWScreen = scene == QLatin1String("welcome") || scene == QLatin1String("tip");
+    Opts.ShowTipOfDay = scene == QLatin1String("tip");
+    SingleInstance instance;
+    if (!instance.IsFirstInstance({}))
+        return failWith(QStringLiteral("not the first instance: ") + instance.errorString());
+    auto w = std::make_unique<Frm_Main>();
+    // The window goes without the quit questions about what the hand-over added.
+    const auto quietEnd = qScopeGuard([&w] {
+        w->uFlag = true;
+        w->close();
+    });
+    Frm_Main::StartupServices services;
+    services.instance = &instance;
+    services.guidanceWindows = true;
+    services.endProgram = [] {};
+    if (!w->Form_Load(services))
+        return failWith(QStringLiteral("the main window did not start"));
+    w->show();
+    if (!QTest::qWaitFor([&] { return seenOnCurrentDesktop(w.get()); }, 20000))
+        return failWith(QStringLiteral("the main window did not show"));
+
+    if (scene == QLatin1String("tip"))
+        return doubleClickOnTipsOk(*w);
+
+    if (scene == QLatin1String("another desktop"))
+        test::sendToRoot("_NET_CURRENT_DESKTOP", 1);
+    else if (scene == QLatin1String("show desktop"))
+        test::sendToRoot("_NET_SHOWING_DESKTOP", 1);
+    else if (scene == QLatin1String("minimized"))
+        w->showMinimized();
+    if (scene != QLatin1String("welcome") &&
+        !QTest::qWaitFor([&] { return !windowViewable(w->winId()); }, 20000))
+        return failWith(QStringLiteral("the window manager did not put the main window away"));
+
+    const QString notes = work + QStringLiteral("/notes.txt");
+    QFile f(notes);
+    if (!f.open(QIODevice::WriteOnly) || f.write("a note") != 6)
+        return failWith(QStringLiteral("cannot write ") + notes);
+    f.close();
+    if (!startAgainWith(notes))
+        return false;
+    const bool arrived = QTest::qWaitFor(
+        [&] { return seenOnCurrentDesktop(w.get()) && test::findRow(*w, 0, QStringLiteral("notes.txt")); },
+        15000);
+    say("main window viewable %s", windowViewable(w->winId()) ? QStringLiteral("yes") : QStringLiteral("no"));
+    say("on desktop %s", QStringLiteral("%1 of current %2")
+                             .arg(test::windowCardinal("_NET_WM_DESKTOP", w->winId()))
+                             .arg(test::windowCardinal("_NET_CURRENT_DESKTOP")));
+    say("listed %s",
+        test::findRow(*w, 0, QStringLiteral("notes.txt")) ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (!arrived)
+        return failWith(QStringLiteral("the handed-over file is not in a window the user sees"));
+    if (test::windowCardinal("_NET_SHOWING_DESKTOP") == 1)
+        return failWith(QStringLiteral("the desktop is still shown"));
+
+    if (scene == QLatin1String("welcome")) {
+        QWidget* welcome = FindForm(QStringLiteral("Frm_WScreen"));
+        if (!welcome || !welcome->isVisible())
+            return failWith(QStringLiteral("the welcome screen went away"));
+        // Everything asked of the window manager before the file opened has been done.
+        if (!test::windowManagerCaughtUp())
+            return failWith(QStringLiteral("the window manager does not answer"));
+        const QPoint at = (w->frameGeometry() & welcome->frameGeometry()).center();
+        if (!clickReaches(welcome->winId(), at))
+            return failWith(QStringLiteral("the main window lies over the welcome screen"));
+    }
+    return true;
+}
+
+// ---- The parent: a display with a window manager, the child on it -----------------------------
+
+struct Run {
+    QString scene;
+    QTemporaryDir home;
+    test::X11Desktop desktop;
+    QProcess child;
+    QString startError;
+};
+
+void startRun(Run& r)
+{
+    if (!r.home.isValid()) {
+        r.startError = QStringLiteral("no temporary folder");
+        return;
+    }
+    QDir(r.home.path()).mkpath(QStringLiteral("wm"));
+    QDir(r.home.path()).mkpath(QStringLiteral("work"));
+    if (!r.desktop.start(QSize(1200, 800), r.home.path() + QStringLiteral("/wm"), &r.startError))
+        return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), r.desktop.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const char* dir : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString p = r.home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
+        QDir().mkpath(p);
+        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(dir), p);
+    }
+    r.child.setProcessEnvironment(env);
+    r.child.setProcessChannelMode(QProcess::MergedChannels);
+    r.child.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--first-instance"), r.scene, r.home.path() + QStringLiteral("/work")});
+}
+
+const QStringList kScenes{QStringLiteral("another desktop"), QStringLiteral("show desktop"),
+                          QStringLiteral("minimized"), QStringLiteral("welcome"), QStringLiteral("tip")};
+
+} // namespace
+
+class TestX11InstancesWm : public QObject {
+    Q_OBJECT
+
+    std::vector<std::unique_ptr<Run>> m_runs;
+
+    Run* run(const QString& scene)
+    {
+        for (auto& r : m_runs)
+            if (r->scene == scene)
+                return r.get();
+        return nullptr;
+    }
+
+    void finish(Run& r)
+    {
+        QVERIFY2(r.startError.isEmpty(), qPrintable(r.startError));
+        // A child may have ended while another row's desktop was starting.
+        const bool ended = r.child.state() == QProcess::NotRunning || r.child.waitForFinished(kChildBoundMs);
+        if (!ended)
+            r.child.kill();
+        const QString out = QString::fromLocal8Bit(r.child.readAll());
+        r.desktop.stop();
+        const QString report = QStringLiteral("%1\n--- output:\n%2").arg(r.scene, out.right(6000));
+        QVERIFY2(ended, qPrintable(report));
+        QVERIFY2(r.child.exitStatus() == QProcess::NormalExit && r.child.exitCode() == 0, qPrintable(report));
+        qInfo("%s", qPrintable(out.trimmed()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* program : {"Xvfb", "openbox"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
+                     qPrintable(
+                         QStringLiteral("%1 is not installed (scripts/common.sh installs it)").arg(program)));
+        if (!QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon")).isExecutable())
+            QSKIP("the program is not built");
+        // Every row starts at once, each on a display of its own.
+        for (const QString& scene : kScenes) {
+            auto r = std::make_unique<Run>();
+            r->scene = scene;
+            m_runs.push_back(std::move(r));
+        }
+        for (auto& r : m_runs)
+            startRun(*r);
+    }
+
+    void cleanupTestCase()
+    {
+        for (auto& r : m_runs) {
+            if (r->child.state() != QProcess::NotRunning) {
+                r->child.kill();
+                r->child.waitForFinished(5000);
+            }
+            r->desktop.stop();
+        }
+    }
+
+    // The running window put away as a window manager puts it away; a later start with a file
+    // brings it back on the desktop the user is on, with the file in its list and "show
+    // desktop" left. A window the main window waits on stays in front of it.
+    void laterStartShowsTheRunningWindow_data()
+    {
+        QTest::addColumn<QString>("scene");
+        for (const char* scene : {"another desktop", "show desktop", "minimized", "welcome"})
+            QTest::newRow(scene) << QString::fromLatin1(scene);
+    }
+    void laterStartShowsTheRunningWindow()
+    {
+        QFETCH(QString, scene);
+        Run* r = run(scene);
+        QVERIFY(r);
+        finish(*r);
+    }
+
+    // A double click on the tip's OK: the first click closes the tip, the second lands on the
+    // welcome screen beneath and must not start the picture it falls on.
+    void doubleClickOnTheTipsOk()
+    {
+        Run* r = run(QStringLiteral("tip"));
+        QVERIFY(r);
+        finish(*r);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const qsizetype at = args.indexOf(QStringLiteral("--first-instance"));
+    if (at >= 0 && at + 2 < args.size()) {
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        if (!AppPaths::ensureUserDirs())
+            return 2;
+        return playFirstInstance(args[at + 1], args[at + 2]) ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(kChildBoundMs + 60000));
+    TestX11InstancesWm t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_x11_instances_wm.moc"
