@@ -4,12 +4,14 @@
 #include "Clock.h"
 #include "Frm_Error.h"
 #include "Frm_cMsgBox.h"
+#include "HelperCommandLine.h"
 #include "HelperLink.h"
 #include "InputBlocker.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Main.h"
 #include "Mdl_Mouse.h"
 #include "Prompter.h"
+#include "ScreenPixels.h"
 #include "TutorialDialogs.h"
 #include "TutorialHost.h"
 #include "TutorialSamples.h"
@@ -31,6 +33,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 namespace tvl {
 
@@ -210,15 +213,26 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     a.ensureSamples = [](QString* error) { return EnsureTutorialSamples(error); };
     // Only windows of an X server have a place in its stacking.
     auto onX11 = [](QWidget* w) { return w && QGuiApplication::platformName() == QLatin1String("xcb"); };
-    a.bringToFront = [onX11](QWidget* w) {
+    // The window the server has now: a widget keeps the id its window was first made with
+    // after Qt has made that window anew (a dialog does so on its way to the screen).
+    auto xid = [](QWidget* w) {
+        const QWindow* handle = w->windowHandle();
+        return handle ? quint64(handle->winId()) : quint64(w->winId());
+    };
+    a.bringToFront = [onX11, xid](QWidget* w) {
         if (onX11(w))
-            tvl::bringToFront(w->winId());
+            tvl::bringToFront(xid(w));
     };
-    a.windowShown = [onX11](QWidget* w) {
-        return !onX11(w) || windowShownAt(w->winId(), w->geometry().topLeft());
+    a.windowShown = [onX11, xid](QWidget* w) {
+        if (!onX11(w))
+            return true;
+        // Compared where Qt counts: its position of the window came from the server's in the
+        // same way, so a scaled screen's rounding cannot tell them apart.
+        const std::optional<QPoint> at = windowOrigin(xid(w));
+        return at && ScreenScaleOf(w).toLogical(*at) == w->geometry().topLeft();
     };
-    a.clickReaches = [onX11](QWidget* w, QPoint at) {
-        return !onX11(w) || tvl::clickReaches(w->winId(), at);
+    a.clickReaches = [onX11, xid](QWidget* w, QPoint at) {
+        return !onX11(w) || tvl::clickReaches(xid(w), at);
     };
     return a;
 }
@@ -890,7 +904,10 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
         m_actions.leftButton(2);
         break;
     case LessonOp::Helper: {
-        const QStringList commands = helperCommandsFor(b);
+        // The dialogs open over the main window, on its screen; the helper counts that
+        // screen's own pixels.
+        const QStringList commands =
+            HelperOffsetsInDevicePixels(helperCommandsFor(b), ScreenScaleOf(m_host->mainWindow()).factor);
         HelperCommands = commands.join(QLatin1Char('~'));
         if (!stopping())
             m_actions.runHelper(commands);
@@ -1057,7 +1074,8 @@ bool Frm_Tutorial::clickReady()
             if (held)
                 there << modal->windowTitle() + QStringLiteral(" (still open)");
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top != window && top->isVisible() && top->frameGeometry().contains(m_pointAt))
+                if (top != window && top->isVisible() &&
+                    ScreenScaleOf(top).toDevice(top->frameGeometry()).contains(m_pointAt))
                     there << (top->windowTitle().isEmpty()
                                   ? QString::fromLatin1(top->metaObject()->className())
                                   : top->windowTitle());

@@ -341,6 +341,7 @@ struct Run {
     QString name;
     QSize screen;
     ChildArgs args;
+    QString scaleFactor; // QT_SCALE_FACTOR of the child; none when empty
     QTemporaryDir home;
     Desktop desktop;
     QProcess child;
@@ -359,6 +360,10 @@ void startRun(Run& r)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), r.desktop.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    if (!r.scaleFactor.isEmpty())
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), r.scaleFactor);
     for (const char* dir : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString p = r.home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
         QDir().mkpath(p);
@@ -479,6 +484,10 @@ private slots:
         add(QStringLiteral("lesson 3 fast-forwarded"), QSize(1440, 900), ChildArgs{2, 6, 3, false, false});
         add(QStringLiteral("lesson 2 after a stop in the options"), QSize(1440, 900),
             ChildArgs{1, 7, 3, true, false});
+        // A scaled screen, as desktops make one of a large screen: Qt's pixels are not the
+        // server's. Fast-forwarded to the last step: every window, click and dialog still comes.
+        add(QStringLiteral("lesson 1 scaled"), QSize(1920, 1080), ChildArgs{0, 8, 1, false, false});
+        m_runs.back()->scaleFactor = QStringLiteral("1.5");
         for (auto& r : m_runs)
             startRun(*r);
     }
@@ -602,6 +611,23 @@ private slots:
             QVERIFY2(lines[i].startsWith(
                          QStringLiteral("run %1 %2").arg(i).arg(i < stopped ? "stopped" : "finished")),
                      qPrintable(lines[i]));
+    }
+
+    // On a screen scaled by 1.5 the lesson points, clicks and checks its windows where the
+    // server has them, and ends by itself with its files made.
+    void scaledScreenLessonEnds()
+    {
+        Run* r = run(QStringLiteral("lesson 1 scaled"));
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QLatin1String("run 0 finished")), qPrintable(lines.first()));
+        AppPaths::setOverride(r->home.path(), QString());
+        for (const QString& o : TutorialLessonOutputs(1))
+            QVERIFY2(QFile::exists(o), qPrintable(o));
+        AppPaths::clearOverride();
     }
 };
 
