@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -585,16 +586,14 @@ void Frm_Tutorial::Play()
     restoreAfterLesson();
     QPointer<Frm_Tutorial> self(this);
     if (helperGaveUp)
-        prompter().message(QStringLiteral("The Tutorial Lesson was stopped: a dialog it works with could not "
-                                          "be answered in time."),
-                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+        tellStop(QStringLiteral("The Tutorial Lesson was stopped: a dialog it works with could not "
+                                "be answered in time."));
     else if (lostWindow)
-        prompter().message(lostBy == LostBy::Covered
-                               ? QStringLiteral("The Tutorial Lesson was stopped: another window covers the "
-                                                "one it works with.")
-                               : QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it "
-                                                "works with has been closed."),
-                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+        tellStop(lostBy == LostBy::Covered
+                     ? QStringLiteral("The Tutorial Lesson was stopped: another window covers the "
+                                      "one it works with.")
+                     : QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it "
+                                      "works with has been closed."));
     if (!self)
         return;
     emit lessonEnded();
@@ -602,6 +601,85 @@ void Frm_Tutorial::Play()
         m_closeAfterStop = false;
         close();
     }
+}
+
+namespace {
+
+// While the word on a stopped lesson is open: the box it comes in stays above every other
+// window (the one that covered the lesson may be kept on top), and the player, minimized
+// while the lesson played, stands in front of the main window again. Window managers place a
+// window that appears without the user's input below the active one, so both are brought to
+// the front as the user would, until the box is seen on top.
+class StopNoticeInFront final : public QObject {
+public:
+    StopNoticeInFront(QWidget* player, const TutorialActions& actions)
+        : m_player(player), m_bringToFront(actions.bringToFront), m_clickReaches(actions.clickReaches)
+    {
+        m_timer.setInterval(int(kRaiseAgainMs / 2));
+        connect(&m_timer, &QTimer::timeout, this, [this] { keepInFront(); });
+        qApp->installEventFilter(this);
+        if (m_player)
+            m_bringToFront(m_player);
+    }
+    ~StopNoticeInFront() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !m_box && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w != m_player && qobject_cast<QDialog*>(w)) {
+                m_box = w;
+                // On the window before the server maps it; the widget's own flags are left
+                // alone (changing them would hide it again).
+                if (QWindow* handle = w->windowHandle())
+                    handle->setFlag(Qt::WindowStaysOnTopHint, true);
+                m_shown.start();
+                m_timer.start();
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    static constexpr qint64 kInFrontMs = 5000;
+
+    void keepInFront()
+    {
+        if (!m_box || !m_box->isVisible() || m_shown.elapsed() > kInFrontMs) {
+            m_timer.stop();
+            return;
+        }
+        const bool boxInFront =
+            m_clickReaches(m_box, ScreenScaleOf(m_box).toDevice(m_box->frameGeometry()).center());
+        if (m_playerRaised && boxInFront) {
+            m_timer.stop();
+            return;
+        }
+        // A box that belongs to the main window takes the main window along when it comes to
+        // the front: the player (shown again by now) comes after it, unless it would cover it.
+        m_bringToFront(m_box);
+        if (m_player && m_player->isVisible() &&
+            !m_player->frameGeometry().intersects(m_box->frameGeometry()))
+            m_bringToFront(m_player);
+        m_playerRaised = true;
+    }
+
+    QPointer<QWidget> m_player;
+    QPointer<QWidget> m_box;
+    std::function<void(QWidget*)> m_bringToFront;
+    std::function<bool(QWidget*, QPoint)> m_clickReaches;
+    QTimer m_timer;
+    QElapsedTimer m_shown;
+    bool m_playerRaised = false;
+};
+
+} // namespace
+
+void Frm_Tutorial::tellStop(const QString& text)
+{
+    StopNoticeInFront front(this, m_actions);
+    prompter().message(text, MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
 }
 
 void Frm_Tutorial::showStopped()

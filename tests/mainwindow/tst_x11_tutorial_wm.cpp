@@ -16,15 +16,19 @@
 #include "Mdl_Opts.h"
 #include "Mdl_Scan.h"
 #include "OptionsLogic.h"
+#include "ScreenPixels.h"
 #include "SessionFile.h"
 #include "TutorialSamples.h"
 #include "TutorialTargets.h"
 #include "WidgetPrompter.h"
+#include "X11WindowStack.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -60,6 +64,47 @@ bool windowManagerAnnounced(const char* display)
         XFree(data);
     XCloseDisplay(dpy);
     return found;
+}
+
+// Whether the top-level window holding `upper` is stacked above the one holding `lower`.
+bool stackedAbove(unsigned long upper, unsigned long lower)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    const Window root = DefaultRootWindow(dpy);
+    auto topLevel = [&](Window w) -> Window {
+        for (int depth = 0; w != 0 && depth < 64; ++depth) {
+            Window r = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int n = 0;
+            if (!XQueryTree(dpy, w, &r, &parent, &children, &n))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return w;
+            w = parent;
+        }
+        return 0;
+    };
+    const Window up = topLevel(upper), low = topLevel(lower);
+    Window r = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    int upAt = -1, lowAt = -1;
+    if (up && low && XQueryTree(dpy, root, &r, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i) { // bottom to top
+            if (children[i] == up)
+                upAt = int(i);
+            if (children[i] == low)
+                lowAt = int(i);
+        }
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(dpy);
+    return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
 }
 
 bool serverAnswers(const char* display)
@@ -104,11 +149,44 @@ public:
     {
         if (text.startsWith(QLatin1String("The Tutorial Lesson"))) {
             said << text;
-            return MsgAnswer::Ok;
+            if (!player)
+                return MsgAnswer::Ok;
+            // Shown as the user sees it: while it is open, whether it lies on top where it
+            // stands, and the player above the main window; then it is answered.
+            QTimer look;
+            QElapsedTimer since;
+            since.start();
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                QMessageBox* box = nullptr;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible() && b->text() == text)
+                        box = b;
+                if (!box)
+                    return;
+                auto inFront = [](QWidget* w) {
+                    return clickReaches(w->windowHandle()->winId(),
+                                        ScreenScaleOf(w).toDevice(w->geometry()).center());
+                };
+                boxInFront = inFront(box);
+                playerInFront =
+                    player && mainWindow &&
+                    stackedAbove(player->windowHandle()->winId(), mainWindow->windowHandle()->winId());
+                if ((boxInFront && playerInFront) || since.elapsed() > 8000) {
+                    look.stop();
+                    box->accept();
+                }
+            });
+            look.start(50);
+            return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
         }
         return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
     }
     QStringList said;
+    // When set, the word on a stop is shown for real and looked at.
+    QPointer<QWidget> player;
+    QPointer<QWidget> mainWindow;
+    bool boxInFront = false;
+    bool playerInFront = false;
 };
 
 struct ChildArgs {
@@ -117,6 +195,7 @@ struct ChildArgs {
     int runs = 1;               // played this often, one after the other
     bool stopInOptions = false; // the first run plays the options step, stopped by Escape in it
     bool real = false;          // with speech, as a user hears it
+    bool covered = false;       // a window kept on top covers the main window's upper part
 };
 
 // Plays the lesson; prints one line per run: "run <i> <finished|stopped> <ms> <step> <message>".
@@ -169,6 +248,23 @@ int playLessons(const ChildArgs& a)
         std::printf("no player\n");
         return 2;
     }
+    // Another program's window kept on top over the main window's toolbar and middle (where a
+    // box over the main window opens), and the player below it, over the main window's foot.
+    std::unique_ptr<QWidget> cover;
+    if (a.covered) {
+        const QRect main = w->frameGeometry();
+        cover = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        cover->setWindowTitle(QStringLiteral("Kept on top"));
+        cover->setGeometry(main.left(), main.top(), main.width(), main.height() * 6 / 10);
+        cover->show();
+        if (!QTest::qWaitForWindowExposed(cover.get(), 20000)) {
+            std::printf("covering window not shown\n");
+            return 2;
+        }
+        player->move(main.left() + 10, main.bottom() - player->frameGeometry().height() - 10);
+        prompter.player = player;
+        prompter.mainWindow = w;
+    }
     int failures = 0;
     for (int run = 0; run < a.runs; ++run) {
         player->Cmb_Lesson->setCurrentIndex(a.lesson);
@@ -206,11 +302,14 @@ int playLessons(const ChildArgs& a)
         watch.stop();
         const bool finished =
             !hung && !stopNow && prompter.said.isEmpty() && player->Cmb_Step->currentIndex() == 0;
-        if (!finished && !stopNow)
+        if (!finished && !stopNow && !a.covered)
             ++failures;
         std::printf("run %d %s %lld step %d %s\n", run, finished ? "finished" : "stopped", ms,
                     player->Cmb_Step->currentIndex(),
                     qPrintable(hung ? QStringLiteral("(hung)") : prompter.said.join(QLatin1Char(' '))));
+        if (a.covered)
+            std::printf("in front: box %s, player %s\n", prompter.boxInFront ? "yes" : "no",
+                        prompter.playerInFront ? "yes" : "no");
         std::fflush(stdout);
         if (stopNow && (player->isLessonActive() || !prompter.said.isEmpty()))
             ++failures;
@@ -378,6 +477,8 @@ void startRun(Run& r)
         args << QStringLiteral("--stop-in-options");
     if (r.args.real)
         args << QStringLiteral("--real");
+    if (r.args.covered)
+        args << QStringLiteral("--covered");
     r.child.setProcessEnvironment(env);
     r.child.setProcessChannelMode(QProcess::SeparateChannels);
     r.child.start(QCoreApplication::applicationFilePath(), args);
@@ -488,6 +589,8 @@ private slots:
         // server's. Fast-forwarded to the last step: every window, click and dialog still comes.
         add(QStringLiteral("lesson 1 scaled"), QSize(1920, 1080), ChildArgs{0, 8, 1, false, false});
         m_runs.back()->scaleFactor = QStringLiteral("1.5");
+        // Another program's window kept on top over the main window.
+        add(QStringLiteral("lesson 1 covered"), QSize(1440, 900), ChildArgs{0, 0, 1, false, false, true});
         for (auto& r : m_runs)
             startRun(*r);
     }
@@ -629,6 +732,22 @@ private slots:
             QVERIFY2(QFile::exists(o), qPrintable(o));
         AppPaths::clearOverride();
     }
+
+    // A window kept on top covers the one the lesson works with: the lesson stops, and its
+    // word on it comes above that window, with the player in front of the main window.
+    void coveredStopShowsItsWordInFront()
+    {
+        Run* r = run(QStringLiteral("lesson 1 covered"));
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QLatin1String("run 0 stopped")) &&
+                     lines[0].contains(QLatin1String("another window covers")),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("in front: box yes, player yes"));
+    }
 };
 
 int main(int argc, char* argv[])
@@ -655,6 +774,7 @@ int main(int argc, char* argv[])
         a.runs = value("--runs", 1);
         a.stopInOptions = args.contains(QStringLiteral("--stop-in-options"));
         a.real = args.contains(QStringLiteral("--real"));
+        a.covered = args.contains(QStringLiteral("--covered"));
         return playLessons(a);
     }
     QApplication app(argc, argv);
