@@ -11,6 +11,7 @@
 #include "Mdl_Main.h"
 #include "Mdl_Mouse.h"
 #include "Prompter.h"
+#include "ScreenPixels.h"
 #include "TutorialDialogs.h"
 #include "TutorialHost.h"
 #include "TutorialSamples.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -34,6 +36,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 namespace tvl {
 
@@ -221,15 +224,26 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     a.ensureSamples = [](QString* error) { return EnsureTutorialSamples(error); };
     // Only windows of an X server have a place in its stacking.
     auto onX11 = [](QWidget* w) { return w && QGuiApplication::platformName() == QLatin1String("xcb"); };
-    a.bringToFront = [onX11](QWidget* w) {
+    // The window the server has now: a widget keeps the id its window was first made with
+    // after Qt has made that window anew (a dialog does so on its way to the screen).
+    auto xid = [](QWidget* w) {
+        const QWindow* handle = w->windowHandle();
+        return handle ? quint64(handle->winId()) : quint64(w->winId());
+    };
+    a.bringToFront = [onX11, xid](QWidget* w) {
         if (onX11(w))
-            tvl::bringToFront(w->winId());
+            tvl::bringToFront(xid(w));
     };
-    a.windowShown = [onX11](QWidget* w) {
-        return !onX11(w) || windowShownAt(w->winId(), w->geometry().topLeft());
+    a.windowShown = [onX11, xid](QWidget* w) {
+        if (!onX11(w))
+            return true;
+        // Compared where Qt counts: its position of the window came from the server's in the
+        // same way, so a scaled screen's rounding cannot tell them apart.
+        const std::optional<QPoint> at = windowOrigin(xid(w));
+        return at && ScreenScaleOf(w).toLogical(*at) == w->geometry().topLeft();
     };
-    a.clickReaches = [onX11](QWidget* w, QPoint at) {
-        return !onX11(w) || tvl::clickReaches(w->winId(), at);
+    a.clickReaches = [onX11, xid](QWidget* w, QPoint at) {
+        return !onX11(w) || tvl::clickReaches(xid(w), at);
     };
     a.windowsOnX11 = [] { return QGuiApplication::platformName() == QLatin1String("xcb"); };
     return a;
@@ -601,24 +615,20 @@ void Frm_Tutorial::Play()
     restoreAfterLesson();
     QPointer<Frm_Tutorial> self(this);
     if (unexpected)
-        prompter().message(QStringLiteral("The Tutorial Lesson was stopped: it met a message it does not "
-                                          "expect:\n\n") +
-                               *unexpected,
-                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+        tellStop(QStringLiteral("The Tutorial Lesson was stopped: it met a message it does not expect:\n\n") +
+                 *unexpected);
     else if (helperGaveUp)
-        prompter().message(QStringLiteral("The Tutorial Lesson was stopped: a dialog it works with could not "
-                                          "be answered in time."),
-                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+        tellStop(QStringLiteral("The Tutorial Lesson was stopped: a dialog it works with could not "
+                                "be answered in time."));
     else if (lostWindow)
-        prompter().message(lostBy == LostBy::Covered
-                               ? QStringLiteral("The Tutorial Lesson was stopped: another window covers the "
-                                                "one it works with.")
-                           : lostBy == LostBy::NoState
-                               ? QStringLiteral("The Tutorial Lesson was stopped: the program did not come "
-                                                "to the state the lesson waits for.")
-                               : QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it "
-                                                "works with has been closed."),
-                           MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
+        tellStop(lostBy == LostBy::Covered
+                     ? QStringLiteral("The Tutorial Lesson was stopped: another window covers the "
+                                      "one it works with.")
+                 : lostBy == LostBy::NoState
+                     ? QStringLiteral("The Tutorial Lesson was stopped: the program did not come "
+                                      "to the state the lesson waits for.")
+                     : QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it "
+                                      "works with has been closed."));
     if (!self)
         return;
     emit lessonEnded();
@@ -626,6 +636,85 @@ void Frm_Tutorial::Play()
         m_closeAfterStop = false;
         close();
     }
+}
+
+namespace {
+
+// While the word on a stopped lesson is open: the box it comes in stays above every other
+// window (the one that covered the lesson may be kept on top), and the player, minimized
+// while the lesson played, stands in front of the main window again. Window managers place a
+// window that appears without the user's input below the active one, so both are brought to
+// the front as the user would, until the box is seen on top.
+class StopNoticeInFront final : public QObject {
+public:
+    StopNoticeInFront(QWidget* player, const TutorialActions& actions)
+        : m_player(player), m_bringToFront(actions.bringToFront), m_clickReaches(actions.clickReaches)
+    {
+        m_timer.setInterval(int(kRaiseAgainMs / 2));
+        connect(&m_timer, &QTimer::timeout, this, [this] { keepInFront(); });
+        qApp->installEventFilter(this);
+        if (m_player)
+            m_bringToFront(m_player);
+    }
+    ~StopNoticeInFront() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !m_box && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w != m_player && qobject_cast<QDialog*>(w)) {
+                m_box = w;
+                // On the window before the server maps it; the widget's own flags are left
+                // alone (changing them would hide it again).
+                if (QWindow* handle = w->windowHandle())
+                    handle->setFlag(Qt::WindowStaysOnTopHint, true);
+                m_shown.start();
+                m_timer.start();
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    static constexpr qint64 kInFrontMs = 5000;
+
+    void keepInFront()
+    {
+        if (!m_box || !m_box->isVisible() || m_shown.elapsed() > kInFrontMs) {
+            m_timer.stop();
+            return;
+        }
+        const bool boxInFront =
+            m_clickReaches(m_box, ScreenScaleOf(m_box).toDevice(m_box->frameGeometry()).center());
+        if (m_playerRaised && boxInFront) {
+            m_timer.stop();
+            return;
+        }
+        // A box that belongs to the main window takes the main window along when it comes to
+        // the front: the player (shown again by now) comes after it, unless it would cover it.
+        m_bringToFront(m_box);
+        if (m_player && m_player->isVisible() &&
+            !m_player->frameGeometry().intersects(m_box->frameGeometry()))
+            m_bringToFront(m_player);
+        m_playerRaised = true;
+    }
+
+    QPointer<QWidget> m_player;
+    QPointer<QWidget> m_box;
+    std::function<void(QWidget*)> m_bringToFront;
+    std::function<bool(QWidget*, QPoint)> m_clickReaches;
+    QTimer m_timer;
+    QElapsedTimer m_shown;
+    bool m_playerRaised = false;
+};
+
+} // namespace
+
+void Frm_Tutorial::tellStop(const QString& text)
+{
+    StopNoticeInFront front(this, m_actions);
+    prompter().message(text, MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Tarvelon"));
 }
 
 void Frm_Tutorial::showStopped()
@@ -1019,7 +1108,10 @@ bool Frm_Tutorial::playBlock(const LessonBlock& b)
         m_actions.leftButton(2);
         break;
     case LessonOp::Helper: {
-        const QStringList commands = helperCommandsFor(b);
+        // The dialogs open over the main window, on its screen; the helper counts that
+        // screen's own pixels.
+        const QStringList commands =
+            HelperOffsetsInDevicePixels(helperCommandsFor(b), ScreenScaleOf(m_host->mainWindow()).factor);
         HelperCommands = commands.join(QLatin1Char('~'));
         m_helperCaptions.clear();
         m_helperById = false;
@@ -1205,7 +1297,8 @@ bool Frm_Tutorial::clickReady()
             if (held)
                 there << modal->windowTitle() + QStringLiteral(" (still open)");
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top != window && top->isVisible() && top->frameGeometry().contains(m_pointAt))
+                if (top != window && top->isVisible() &&
+                    ScreenScaleOf(top).toDevice(top->frameGeometry()).contains(m_pointAt))
                     there << (top->windowTitle().isEmpty()
                                   ? QString::fromLatin1(top->metaObject()->className())
                                   : top->windowTitle());

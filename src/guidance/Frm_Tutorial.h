@@ -180,6 +180,8 @@ private:
     // Gives back input, window, session and options once the lesson has unwound; the tool
     // windows it opened close, unless the main window is going (closingDown).
     void restoreAfterLesson(bool closingDown = false);
+    // The word on a stopped lesson, in front of whatever stopped it, with the player in front.
+    void tellStop(const QString& text);
     void removeOutput(const QString& relative);
     void removeExtracted(const QString& relativeFolder);
 

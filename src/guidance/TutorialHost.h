@@ -86,7 +86,9 @@ public:
     virtual bool condition(LessonCondition c) const = 0;
     virtual void clearFlag(LessonFlag f) = 0;
 
-    // The screen rectangle of a target; nothing when it is not there (its window not open).
+    // The screen rectangle of a target, in the screen's own pixels (those of the X server and
+    // the pointer, which a scaled screen makes differ from Qt's); nothing when it is not there
+    // (its window not open).
     virtual std::optional<QRect> targetRect(LessonTarget t) = 0;
     // Brings a target into view (scrolls a list to its row) before it is pointed at.
     virtual void revealTarget(LessonTarget t) = 0;

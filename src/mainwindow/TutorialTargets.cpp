@@ -1,6 +1,7 @@
 #include "TutorialTargets.h"
 
 #include "Frm_Main.h"
+#include "ScreenPixels.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -120,6 +121,24 @@ void TutorialTargets::reveal(LessonTarget t) const
 
 std::optional<QRect> TutorialTargets::rect(LessonTarget t) const
 {
+    if (t == LessonTarget::ConverterClose) {
+        // The close box belongs to the window manager, which draws its frame in the screen's
+        // own pixels whatever the program's scale: the frame's top-right corner, there.
+        QWidget* conv = imageConverter();
+        if (!conv)
+            return std::nullopt;
+        const QRect f = ScreenScaleOf(conv).toDevice(conv->frameGeometry());
+        return QRect(f.right() - 20, f.top() + 4, 13, 16);
+    }
+    const std::optional<QRect> r = logicalRect(t);
+    if (!r)
+        return r;
+    QWidget* holder = window(t);
+    return ScreenScaleOf(holder ? holder : m_window).toDevice(*r);
+}
+
+std::optional<QRect> TutorialTargets::logicalRect(LessonTarget t) const
+{
     Frm_Main* w = m_window;
     QWidget* conv = imageConverter();
     QWidget* opts = optionsWindow();
@@ -144,13 +163,8 @@ std::optional<QRect> TutorialTargets::rect(LessonTarget t) const
         return screenRect(childNamed<QPushButton>(conv, "Cmd_Add"));
     case LessonTarget::ConverterConvert:
         return screenRect(childNamed<QPushButton>(conv, "Cmd_Convert"));
-    case LessonTarget::ConverterClose: {
-        // The close box belongs to the window manager: the frame's top-right corner.
-        if (!conv)
-            return std::nullopt;
-        const QRect f = conv->frameGeometry();
-        return QRect(f.right() - 20, f.top() + 4, 13, 16);
-    }
+    case LessonTarget::ConverterClose:
+        return std::nullopt; // in the screen's pixels only, above
     case LessonTarget::KeyImgLoad:
         return screenRect(childNamed<QPushButton>(w, "Cmd_KeyImgLoad"));
     case LessonTarget::EncImgLoad:

@@ -24,8 +24,8 @@ public:
     static QWidget* imageConverter();
     static QWidget* optionsWindow();
 
-    // The screen rectangle of the target; nothing when its window is not open or the row is
-    // not there.
+    // The screen rectangle of the target in the screen's own pixels, as the X server and the
+    // pointer count them; nothing when its window is not open or the row is not there.
     std::optional<QRect> rect(LessonTarget t) const;
     // The top-level window the target lies in; null when it is not open.
     QWidget* window(LessonTarget t) const;
@@ -33,6 +33,8 @@ public:
     void reveal(LessonTarget t) const;
 
 private:
+    // The same in Qt's device-independent pixels.
+    std::optional<QRect> logicalRect(LessonTarget t) const;
     QWidget* toolbarButton(Command command) const;
     Frm_Main* m_window;
 };

@@ -293,6 +293,42 @@ private slots:
         QCOMPARE(HelperPoint(ScreenWindow{1, 100, 100, 500, 400}, x, y), point);
     }
 
+    // The lesson measures its dialogs in Qt's pixels; the helper finds them in the X server's,
+    // which a scaled screen makes larger: a pointer offset is scaled, keys are left alone.
+    void offsetsInDevicePixels_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<QString>("expected"); // empty: the command unchanged
+        QTest::newRow("far edges at 1.5") << QStringLiteral("m_1_Load Key Image_-40_-50_mm_1_4_500") << 1.5
+                                          << QStringLiteral("m_1_Load Key Image_-60_-75_mm_1_4_500");
+        QTest::newRow("near edges at 1.25, rounded")
+            << QStringLiteral("m_1_Tarvelon_50_10_lc_1_5_200") << 1.25
+            << QStringLiteral("m_1_Tarvelon_63_13_lc_1_5_200");
+        QTest::newRow("the far edge itself stays") << QStringLiteral("m_1_Tarvelon_0_-1_mm_1_5_0") << 2.0
+                                                   << QStringLiteral("m_1_Tarvelon_0_-2_mm_1_5_0");
+        QTest::newRow("a near edge is never the far one")
+            << QStringLiteral("m_1_Tarvelon_1_1_mm_1_5_0") << 0.4
+            << QStringLiteral("m_1_Tarvelon_1_1_mm_1_5_0");
+        QTest::newRow("a drag's end as well") << QStringLiteral("m_0_4242_10_-20_ld_1_10_0_30_-40") << 2.0
+                                              << QStringLiteral("m_0_4242_20_-40_ld_1_10_0_60_-80");
+        QTest::newRow("an escaped caption stays escaped")
+            << QStringLiteral("m_1_a{U+005F}b_-40_-50_mm_1_4_500") << 2.0
+            << QStringLiteral("m_1_a{U+005F}b_-80_-100_mm_1_4_500");
+        QTest::newRow("keys") << QStringLiteral("k_1_Load Key Image_-40_-50_^a/tmp/x{U+005F}y{enter}_1_5_500")
+                              << 1.5 << QString();
+        QTest::newRow("at factor 1") << QStringLiteral("m_1_Load Key Image_-40_-50_mm_1_4_500") << 1.0
+                                     << QString();
+    }
+    void offsetsInDevicePixels()
+    {
+        QFETCH(QString, command);
+        QFETCH(double, factor);
+        QFETCH(QString, expected);
+        QCOMPARE(HelperOffsetsInDevicePixels({command}, factor),
+                 QStringList{expected.isEmpty() ? command : expected});
+    }
+
     void moveMouse_data()
     {
         QTest::addColumn<QPoint>("from");

@@ -1072,8 +1072,12 @@ private slots:
         Frm_Tutorial::setWaitBoundForTests(-1);
         TutorialActions a = rec.actions();
         int raises = 0;
+        QList<QWidget*> raised;
         a.pump = [&] { clk.now += 20; };
-        a.bringToFront = [&](QWidget*) { ++raises; };
+        a.bringToFront = [&](QWidget* x) {
+            ++raises;
+            raised << x;
+        };
         a.windowShown = [](QWidget*) { return true; };
         a.clickReaches = [](QWidget*, QPoint) { return false; };
         Frm_Tutorial w(&host, nullptr, a);
@@ -1085,6 +1089,8 @@ private slots:
         QVERIFY2(raises > 2, qPrintable(QString::number(raises))); // asked again while it waited
         QVERIFY(prompter.saw(
             QStringLiteral("The Tutorial Lesson was stopped: another window covers the one it works with.")));
+        // The player, minimized while the lesson played, is brought in front for that word.
+        QCOMPARE(raised.last(), static_cast<QWidget*>(&w));
         QVERIFY(!host.inTutorial);
         QCOMPARE(w.Cmb_Step->currentIndex(), 0);
         Frm_Tutorial::setWaitBoundForTests(0);

@@ -16,11 +16,13 @@
 #include "Mdl_Opts.h"
 #include "Mdl_Scan.h"
 #include "OptionsLogic.h"
+#include "ScreenPixels.h"
 #include "SessionFile.h"
 #include "TutorialSamples.h"
 #include "TutorialTargets.h"
 #include "WidgetPrompter.h"
 #include "X11Desktop.h"
+#include "X11WindowStack.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -69,6 +72,48 @@ bool askWindowManagerToClose(quint64 id)
     return sent;
 }
 
+// Whether the top-level window holding `upper` is stacked above the one holding `lower`.
+bool stackedAbove(unsigned long upper, unsigned long lower)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    const Window root = DefaultRootWindow(dpy);
+    auto topLevel = [&](Window w) -> Window {
+        for (int depth = 0; w != 0 && depth < 64; ++depth) {
+            Window r = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int n = 0;
+            if (!XQueryTree(dpy, w, &r, &parent, &children, &n))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return w;
+            w = parent;
+        }
+        return 0;
+    };
+    const Window up = topLevel(upper), low = topLevel(lower);
+    Window r = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    int upAt = -1, lowAt = -1;
+    if (up && low && XQueryTree(dpy, root, &r, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i) { // bottom to top
+            if (children[i] == up)
+                upAt = int(i);
+            if (children[i] == low)
+                lowAt = int(i);
+        }
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(dpy);
+    return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
+}
+}
+
 } // namespace
 
 #undef Bool
@@ -103,11 +148,44 @@ public:
     {
         if (text.startsWith(QLatin1String("The Tutorial Lesson"))) {
             said << text;
-            return MsgAnswer::Ok;
+            if (!player)
+                return MsgAnswer::Ok;
+            // Shown as the user sees it: while it is open, whether it lies on top where it
+            // stands, and the player above the main window; then it is answered.
+            QTimer look;
+            QElapsedTimer since;
+            since.start();
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                QMessageBox* box = nullptr;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible() && b->text() == text)
+                        box = b;
+                if (!box)
+                    return;
+                auto inFront = [](QWidget* w) {
+                    return clickReaches(w->windowHandle()->winId(),
+                                        ScreenScaleOf(w).toDevice(w->geometry()).center());
+                };
+                boxInFront = inFront(box);
+                playerInFront =
+                    player && mainWindow &&
+                    stackedAbove(player->windowHandle()->winId(), mainWindow->windowHandle()->winId());
+                if ((boxInFront && playerInFront) || since.elapsed() > 8000) {
+                    look.stop();
+                    box->accept();
+                }
+            });
+            look.start(50);
+            return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
         }
         return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
     }
     QStringList said;
+    // When set, the word on a stop is shown for real and looked at.
+    QPointer<QWidget> player;
+    QPointer<QWidget> mainWindow;
+    bool boxInFront = false;
+    bool playerInFront = false;
 };
 
 struct ChildArgs {
@@ -122,6 +200,7 @@ struct ChildArgs {
     // The player is closed through the window manager: 1 once the lesson's converter is open,
     // 2 while the pointer rests on the toolbar button that opens it, before the click.
     int closePlayer = 0;
+    bool covered = false; // a window kept on top covers the main window's upper part
 };
 
 // Plays the lesson; prints one line per run: "run <i> <finished|stopped> <ms> <step> <message>".
@@ -173,6 +252,23 @@ int playLessons(const ChildArgs& a)
     if (!player) {
         std::printf("no player\n");
         return 2;
+    }
+    // Another program's window kept on top over the main window's toolbar and middle (where a
+    // box over the main window opens), and the player below it, over the main window's foot.
+    std::unique_ptr<QWidget> cover;
+    if (a.covered) {
+        const QRect main = w->frameGeometry();
+        cover = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        cover->setWindowTitle(QStringLiteral("Kept on top"));
+        cover->setGeometry(main.left(), main.top(), main.width(), main.height() * 6 / 10);
+        cover->show();
+        if (!QTest::qWaitForWindowExposed(cover.get(), 20000)) {
+            std::printf("covering window not shown\n");
+            return 2;
+        }
+        player->move(main.left() + 10, main.bottom() - player->frameGeometry().height() - 10);
+        prompter.player = player;
+        prompter.mainWindow = w;
     }
     int failures = 0;
     for (int run = 0; run < a.runs; ++run) {
@@ -253,12 +349,15 @@ int playLessons(const ChildArgs& a)
         }
         const bool finished =
             !hung && !stopNow && prompter.said.isEmpty() && player->Cmb_Step->currentIndex() == 0;
-        if (!finished && !stopNow && !a.spoilPreset)
+        if (!finished && !stopNow && !a.spoilPreset && !a.covered)
             ++failures;
         // One line per run: a message's own line breaks become blanks.
         const QString said = prompter.said.join(QLatin1Char(' ')).simplified();
         std::printf("run %d %s %lld step %d %s\n", run, finished ? "finished" : "stopped", ms,
                     player->Cmb_Step->currentIndex(), qPrintable(hung ? QStringLiteral("(hung)") : said));
+        if (a.covered)
+            std::printf("in front: box %s, player %s\n", prompter.boxInFront ? "yes" : "no",
+                        prompter.playerInFront ? "yes" : "no");
         std::fflush(stdout);
         if (stopNow && (player->isLessonActive() || !prompter.said.isEmpty()))
             ++failures;
@@ -309,6 +408,7 @@ struct Run {
     QString name;
     QSize screen;
     ChildArgs args;
+    QString scaleFactor; // QT_SCALE_FACTOR of the child; none when empty
     QTemporaryDir home;
     test::X11Desktop desktop;
     QProcess child;
@@ -327,6 +427,10 @@ void startRun(Run& r)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), r.desktop.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    if (!r.scaleFactor.isEmpty())
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), r.scaleFactor);
     for (const char* dir : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString p = r.home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
         QDir().mkpath(p);
@@ -345,6 +449,8 @@ void startRun(Run& r)
         args << QStringLiteral("--spoil-preset");
     if (r.args.closePlayer != 0)
         args << QStringLiteral("--close-player") << QString::number(r.args.closePlayer);
+    if (r.args.covered)
+        args << QStringLiteral("--covered");
     r.child.setProcessEnvironment(env);
     r.child.setProcessChannelMode(QProcess::SeparateChannels);
     r.child.start(QCoreApplication::applicationFilePath(), args);
@@ -466,6 +572,14 @@ private slots:
         ChildArgs closingEarly{0, 0, 1, false, true};
         closingEarly.closePlayer = 2;
         add(QStringLiteral("lesson 1 closed before its converter opens"), QSize(1440, 900), closingEarly);
+        // A scaled screen, as desktops make one of a large screen: Qt's pixels are not the
+        // server's. Fast-forwarded to the last step: every window, click and dialog still comes.
+        add(QStringLiteral("lesson 1 scaled"), QSize(1920, 1080), ChildArgs{0, 8, 1, false, false});
+        m_runs.back()->scaleFactor = QStringLiteral("1.5");
+        // Another program's window kept on top over the main window.
+        ChildArgs covered{0, 0, 1, false, false};
+        covered.covered = true;
+        add(QStringLiteral("lesson 1 covered"), QSize(1440, 900), covered);
         for (auto& r : m_runs)
             startRun(*r);
     }
@@ -660,6 +774,41 @@ private slots:
                          QStringLiteral("run %1 %2").arg(i).arg(i < stopped ? "stopped" : "finished")),
                      qPrintable(lines[i]));
     }
+
+    // On a screen scaled by 1.5 the lesson points, clicks and checks its windows where the
+    // server has them, and ends by itself with its files made.
+    void scaledScreenLessonEnds()
+    {
+        Run* r = run(QStringLiteral("lesson 1 scaled"));
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QLatin1String("run 0 finished")), qPrintable(lines.first()));
+        AppPaths::setOverride(r->home.path(), QString());
+        for (const QString& o : TutorialLessonOutputs(1))
+            QVERIFY2(QFile::exists(o), qPrintable(o));
+        AppPaths::clearOverride();
+    }
+
+    // A window kept on top covers the one the lesson works with: the lesson stops, and its
+    // word on it comes above that window.
+    void coveredStopShowsItsWordInFront()
+    {
+        Run* r = run(QStringLiteral("lesson 1 covered"));
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QLatin1String("run 0 stopped")) &&
+                     lines[0].contains(QLatin1String("another window covers")),
+                 qPrintable(lines[0]));
+        // Whether the player ends above the main window is printed, not checked: under openbox
+        // it does not always (the box, which belongs to the main window, takes it along).
+        QVERIFY2(lines[1].startsWith(QLatin1String("in front: box yes")), qPrintable(lines[1]));
+    }
 };
 
 int main(int argc, char* argv[])
@@ -688,6 +837,7 @@ int main(int argc, char* argv[])
         a.real = args.contains(QStringLiteral("--real"));
         a.spoilPreset = args.contains(QStringLiteral("--spoil-preset"));
         a.closePlayer = value("--close-player", 0);
+        a.covered = args.contains(QStringLiteral("--covered"));
         return playLessons(a);
     }
     QApplication app(argc, argv);

@@ -43,6 +43,12 @@ private slots:
         inner->setAttribute(Qt::WA_NativeWindow);
         inner->show();
         QTRY_VERIFY(clickReaches(inner->winId(), overlap));
+        // Its last pixel is inside, the next one outside.
+        QVERIFY(clickReaches(converter.winId(), QPoint(399, 120)));
+        QVERIFY(!clickReaches(converter.winId(), QPoint(400, 120)));
+        // A window hidden takes nothing: the one below it does.
+        converter.hide();
+        QTRY_VERIFY(clickReaches(mainWindow.winId(), overlap));
     }
 
     // A window drawn only in part (the assistant's figure) or letting clicks through (its

@@ -157,6 +157,31 @@ std::optional<HelperCommand> ParseHelperCommand(const QString& text, QString* er
     return c;
 }
 
+QStringList HelperOffsetsInDevicePixels(const QStringList& commands, double factor)
+{
+    if (factor == 1.0)
+        return commands;
+    QStringList out;
+    for (const QString& text : commands) {
+        std::optional<HelperCommand> c = ParseHelperCommand(text);
+        if (!c || c->Kind != QLatin1String("m")) {
+            out << text;
+            continue;
+        }
+        // The sign stays (it chooses the edge), and so does 0 (the far edge itself).
+        auto scaled = [factor](double v) {
+            const double r = double(std::lround(v * factor));
+            return v > 0 ? std::max(r, 1.0) : r;
+        };
+        c->X = scaled(c->X);
+        c->Y = scaled(c->Y);
+        c->DragX = scaled(c->DragX);
+        c->DragY = scaled(c->DragY);
+        out << EncodeHelperCommand(*c);
+    }
+    return out;
+}
+
 QPoint HelperPoint(const ScreenWindow& w, double x, double y)
 {
     const double px = x > 0 ? w.left + x : w.right + x;

@@ -53,6 +53,12 @@ ParsedHelperLine ParseHelperCommandLine(const QString& line);
 // comes back unescaped; keys stay in the notation, whose reader knows the escapes.
 std::optional<HelperCommand> ParseHelperCommand(const QString& text, QString* error = nullptr);
 
+// The commands with the offsets of their pointer actions in the screen's own pixels, which is
+// how the helper reads the dialogs' rectangles: offsets measured in Qt's device-independent
+// pixels times the screen's factor, rounded to whole pixels. Keystrokes, and every command at
+// factor 1, stay as they are.
+QStringList HelperOffsetsInDevicePixels(const QStringList& commands, double factor);
+
 // The point a command's offsets name on a window's outer rectangle.
 QPoint HelperPoint(const ScreenWindow& w, double x, double y);
 

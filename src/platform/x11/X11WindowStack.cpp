@@ -4,84 +4,10 @@
 // Xlib's macros (Bool, Status, None) clash with Qt's headers: Xlib comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
 
 namespace tvl {
 
 namespace {
-
-bool holds(const std::optional<QList<QRect>>& shape, QPoint p)
-{
-    if (!shape)
-        return true;
-    for (const QRect& r : *shape)
-        if (r.contains(p))
-            return true;
-    return false;
-}
-
-// The window's shape of this kind in screen pixels; nothing when it has none of its own.
-std::optional<QList<QRect>> shapeOf(Display* dpy, Window w, int kind, QPoint origin)
-{
-    Bool bounded = False, clipShaped = False;
-    int bx = 0, by = 0, cx = 0, cy = 0;
-    unsigned int bw = 0, bh = 0, cw = 0, ch = 0;
-    if (kind == ShapeBounding) {
-        if (!XShapeQueryExtents(dpy, w, &bounded, &bx, &by, &bw, &bh, &clipShaped, &cx, &cy, &cw, &ch) ||
-            !bounded)
-            return std::nullopt;
-    }
-    int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(dpy, w, kind, &count, &ordering);
-    QList<QRect> out;
-    for (int i = 0; i < count; ++i)
-        out << QRect(origin.x() + rects[i].x, origin.y() + rects[i].y, rects[i].width, rects[i].height);
-    if (rects)
-        XFree(rects);
-    return out;
-}
-
-bool hasShapes(Display* dpy)
-{
-    int event = 0, error = 0;
-    return XShapeQueryExtension(dpy, &event, &error);
-}
-
-// Bottom to top, as the server stacks them.
-QList<StackedWindow> rootChildren(Display* dpy)
-{
-    QList<StackedWindow> out;
-    Window r = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &r, &parent, &children, &n) || !children)
-        return out;
-    const bool shapes = hasShapes(dpy);
-    for (unsigned int i = 0; i < n; ++i) {
-        const unsigned long errorsBefore = x11ErrorCount();
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(dpy, children[i], &a) || x11ErrorCount() != errorsBefore)
-            continue;
-        StackedWindow s;
-        s.id = children[i];
-        s.viewable = a.map_state == IsViewable;
-        s.box = QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
-        if (s.viewable && shapes) {
-            // Shapes count from the window's inside corner, within its border.
-            const QPoint inside(a.x + a.border_width, a.y + a.border_width);
-            s.bounding = shapeOf(dpy, children[i], ShapeBounding, inside);
-            // A window without an input shape of its own takes clicks where it is drawn.
-            const std::optional<QList<QRect>> input = shapeOf(dpy, children[i], ShapeInput, inside);
-            const bool wholeBox = input && input->size() == 1 && input->first() == s.box;
-            if (!wholeBox)
-                s.input = input;
-        }
-        if (x11ErrorCount() == errorsBefore)
-            out << s;
-    }
-    XFree(children);
-    return out;
-}
 
 Window parentOf(Display* dpy, Window w, Window* root)
 {
@@ -195,16 +121,6 @@ std::optional<unsigned long> cardinalOf(Display* dpy, Window w, const char* name
 
 } // namespace
 
-qsizetype WindowTakingClick(const QList<StackedWindow>& bottomToTop, QPoint p)
-{
-    for (qsizetype i = bottomToTop.size() - 1; i >= 0; --i) {
-        const StackedWindow& w = bottomToTop[i];
-        if (w.viewable && w.box.contains(p) && holds(w.bounding, p) && holds(w.input, p))
-            return i;
-    }
-    return -1;
-}
-
 QPoint ShiftIntoScreen(const QRect& outer, const QRect& screen)
 {
     int dx = 0, dy = 0;
@@ -305,29 +221,44 @@ bool clickReaches(quint64 id, QPoint p)
     const Window top = topLevelOf(dpy, static_cast<Window>(id));
     if (top == 0)
         return false;
-    const QList<StackedWindow> stack = rootChildren(dpy);
-    XSync(dpy, False);
-    const qsizetype i = WindowTakingClick(stack, p);
-    return i >= 0 && stack[i].id == top;
+    // The server answers which child of the root a click at p goes to: the topmost viewable
+    // one that holds p, its bounding and its input shape applied (a figure's transparent
+    // parts, a balloon that lets clicks through). One question, however many windows there
+    // are.
+    const unsigned long errorsBefore = x11ErrorCount();
+    const Window root = DefaultRootWindow(dpy);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(dpy, root, root, p.x(), p.y(), &x, &y, &child) ||
+        x11ErrorCount() != errorsBefore)
+        return false;
+    return child == top;
 }
 
-bool windowShownAt(quint64 id, QPoint origin)
+std::optional<QPoint> windowOrigin(quint64 id)
 {
     Display* dpy = x11Display();
     if (!dpy)
-        return true;
+        return std::nullopt;
     XSync(dpy, False);
     const unsigned long errorsBefore = x11ErrorCount();
     const auto w = static_cast<Window>(id);
     XWindowAttributes a{};
     if (!XGetWindowAttributes(dpy, w, &a) || x11ErrorCount() != errorsBefore || a.map_state != IsViewable)
-        return false;
+        return std::nullopt;
     int x = 0, y = 0;
     Window child = 0;
     if (!XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) ||
         x11ErrorCount() != errorsBefore)
-        return false;
-    return QPoint(x, y) == origin;
+        return std::nullopt;
+    return QPoint(x, y);
+}
+
+bool windowShownAt(quint64 id, QPoint origin)
+{
+    if (!x11Display())
+        return true;
+    return windowOrigin(id) == origin;
 }
 
 } // namespace tvl

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QtGlobal>
@@ -8,24 +7,6 @@
 #include <optional>
 
 namespace tvl {
-
-// A window directly below the root window, as the X server stacks them. With a window manager
-// these are its frames (the program's window lies inside one), and the menus and drop-down
-// lists that bypass it.
-struct StackedWindow {
-    quint64 id = 0;
-    bool viewable = false;
-    // The outer rectangle, border included, in screen pixels.
-    QRect box;
-    // The parts of the box the window is made of and takes clicks in, when it has a shape
-    // (the assistant's figure, a balloon that lets clicks through); none: the whole box.
-    std::optional<QList<QRect>> bounding;
-    std::optional<QList<QRect>> input;
-};
-
-// The window a click at p goes to: the topmost viewable one whose box and shapes hold p.
-// bottomToTop is the server's stacking order; -1 when p lies on no window (the bare root).
-qsizetype WindowTakingClick(const QList<StackedWindow>& bottomToTop, QPoint p);
 
 // How far a window's outer rectangle must move to lie on the screen; one larger than the
 // screen keeps its top-left corner (title bar, menus) in view.
@@ -48,12 +29,18 @@ void presentToUser(quint64 id);
 // without an X server, where nothing can be put away.
 bool windowViewable(quint64 id);
 
-// Whether a click at p goes to window `id` or a window inside it: the window on top at p is
-// the top-level that holds it. True without an X server, where nothing can be covered.
+// Whether a click at p goes to window `id` or a window inside it: the window on top at p, as
+// the server finds it with every window's shapes, is the top-level that holds it. A few round
+// trips to the server, however many windows there are. True without an X server, where
+// nothing can be covered.
 bool clickReaches(quint64 id, QPoint p);
 
 // Whether window `id` is viewable with its top-left corner (inside any frame) at `origin`:
 // a window just shown, or placed anew by a window manager, is not there yet.
 bool windowShownAt(quint64 id, QPoint origin);
+
+// Where the top-left corner of window `id` (inside any frame) is on the screen, when it is
+// viewable; nothing when it is not (or is no window). Without an X server: nothing.
+std::optional<QPoint> windowOrigin(quint64 id);
 
 } // namespace tvl
