@@ -9,6 +9,7 @@
 #include "PointerDevice.h"
 #include "ScriptedPrompter.h"
 #include "SingleInstance.h"
+#include "X11Desktop.h"
 #include "X11WindowStack.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,8 +30,6 @@
 #include <cstdlib>
 #include <memory>
 
-// Brings Xlib, whose macros clash with Qt's names: after every Qt header.
-#include "X11Desktop.h"
 
 using namespace tvl;
 

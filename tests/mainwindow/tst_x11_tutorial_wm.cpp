@@ -112,7 +112,6 @@ bool stackedAbove(unsigned long upper, unsigned long lower)
     XCloseDisplay(dpy);
     return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
 }
-}
 
 } // namespace
 
