@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <memory>
 
-
 using namespace tvl;
 
 // The running program as a user meets it on a desktop with a window manager (openbox): its
