@@ -28,6 +28,74 @@
 
 #include <X11/keysym.h>
 
+#include <thread>
+
+// Xlib's macros clash with Qt's names: Xlib comes last, and the one class that needs it is
+// defined right below it, before its macros are taken back.
+#include <X11/Xlib.h>
+
+namespace {
+
+// What a click-to-focus window manager does: a synchronous grab of the left button on a
+// window, so that a press there freezes the pointer until the manager has focused the window
+// and lets the press through (after `holdMs`). Meanwhile the release waits in the server.
+class ClickToFocusGrab {
+public:
+    ClickToFocusGrab(quint64 window, int holdMs) : m_dpy(XOpenDisplay(nullptr)), m_window(window)
+    {
+        if (!m_dpy)
+            return;
+        XGrabButton(m_dpy, Button1, AnyModifier, static_cast<Window>(window), False, ButtonPressMask,
+                    GrabModeSync, GrabModeAsync, 0, 0);
+        XSync(m_dpy, False);
+        m_thread = std::thread([this, holdMs] {
+            XEvent e{};
+            XNextEvent(m_dpy, &e);
+            m_pressed = e.type == ButtonPress;
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            XAllowEvents(m_dpy, ReplayPointer, CurrentTime);
+            XUngrabButton(m_dpy, Button1, AnyModifier, static_cast<Window>(m_window));
+            XSync(m_dpy, False);
+        });
+    }
+    ~ClickToFocusGrab()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+    bool valid() const { return m_dpy != nullptr; }
+    // Waits for the grab to have taken a press and let it through.
+    bool passedPress()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_pressed;
+    }
+
+private:
+    Display* m_dpy = nullptr;
+    quint64 m_window = 0;
+    bool m_pressed = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+#undef Bool
+#undef None
+#undef Status
+#undef Success
+#undef Always
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#undef ButtonPress
+#undef ButtonRelease
+
 using namespace tvl;
 using test::ScriptedPrompter;
 
@@ -142,6 +210,31 @@ private slots:
         MouseClick(quint8(MouseButton::Right), realMouse());
         QTest::qWait(100);
         QCOMPARE(clicked.count(), 1);
+    }
+
+    // A window manager holds the press on a window it has not focused yet; the pointer moves on
+    // right after the click (to a lesson's next target). The click still takes: the release
+    // is placed where the press was, not where the pointer went.
+    void clickHeldByTheWindowManagerTakes()
+    {
+        QWidget w;
+        w.setWindowTitle(QStringLiteral("Held click"));
+        w.setGeometry(200, 150, 300, 200);
+        auto* button = new QPushButton(QStringLiteral("Press"), &w);
+        button->setGeometry(20, 20, 100, 40);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        const QPoint target = button->mapToGlobal(button->rect().center());
+        const QPoint next = w.mapToGlobal(QPoint(250, 150));
+        QVERIFY(MoveMouse(target.x(), target.y(), 0, 1000, realMouse()));
+
+        ClickToFocusGrab grab(w.winId(), 300);
+        QVERIFY(grab.valid());
+        MouseClick(quint8(MouseButton::Left), realMouse());
+        x11Pointer().moveTo(next.x(), next.y());
+        QVERIFY(grab.passedPress());
+        QTRY_COMPARE(clicked.count(), 1);
     }
 
     void finderPicksTheTopmostWindowOfThatTitle()

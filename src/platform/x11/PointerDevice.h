@@ -5,7 +5,9 @@
 namespace tvl {
 
 // The screen cursor and the mouse buttons, as the tutorial drives them. Buttons are X11's:
-// 1 left, 2 middle, 3 right. Every call reaches the server before it returns.
+// 1 left, 2 middle, 3 right. Every call reaches the server before it returns; a release returns
+// once the server has placed it (a window manager may hold a press for a moment), so a pointer
+// moved on right after a click does not carry the click off its target.
 class PointerDevice {
 public:
     virtual ~PointerDevice() = default;

@@ -1,6 +1,9 @@
 #include "PointerDevice.h"
 #include "X11Display.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -48,6 +51,31 @@ public:
             return;
         XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), down ? True : False, CurrentTime);
         XFlush(dpy);
+        if (!down)
+            awaitRelease(dpy, button);
+    }
+
+private:
+    // A press on a window the window manager has not focused yet is held by the manager's grab
+    // until it has focused the window; the release waits behind it, and the server places it
+    // where the pointer is once the grab lets go. A pointer moved on at once (the next target
+    // of a lesson) would carry the release off the button, and the click would not take. The
+    // release has been placed once the server no longer counts the button as held.
+    static void awaitRelease(Display* dpy, int button)
+    {
+        constexpr qint64 kBoundMs = 3000;
+        const unsigned int held = Button1Mask << (button - 1);
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            Window root = 0, child = 0;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned int mask = 0;
+            if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask) ||
+                !(mask & held) || t.elapsed() >= kBoundMs)
+                return;
+            QThread::msleep(2);
+        }
     }
 };
 
