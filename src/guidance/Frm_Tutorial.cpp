@@ -234,6 +234,10 @@ TutorialActions TutorialActions::real(const QString& helperPath)
         if (onX11(w))
             tvl::bringToFront(xid(w));
     };
+    a.raise = [onX11, xid](QWidget* w) {
+        if (onX11(w))
+            tvl::raiseWindow(xid(w));
+    };
     a.windowShown = [onX11, xid](QWidget* w) {
         if (!onX11(w))
             return true;
@@ -285,6 +289,7 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.stopRequested, real.stopRequested);
     pick(m_actions.ensureSamples, real.ensureSamples);
     pick(m_actions.bringToFront, real.bringToFront);
+    pick(m_actions.raise, real.raise);
     pick(m_actions.windowShown, real.windowShown);
     pick(m_actions.clickReaches, real.clickReaches);
     pick(m_actions.windowsOnX11, real.windowsOnX11);
@@ -643,12 +648,15 @@ namespace {
 // While the word on a stopped lesson is open: the box it comes in stays above every other
 // window (the one that covered the lesson may be kept on top), and the player, minimized
 // while the lesson played, stands in front of the main window again. Window managers place a
-// window that appears without the user's input below the active one, so both are brought to
-// the front as the user would, until the box is seen on top.
+// window that appears without the user's input below the active one, so the box is brought to
+// the front as the user would, until it is seen on top. A box that belongs to the main window
+// takes the main window along, so the player is raised after it, leaving the box the focus;
+// the box's place above every window keeps it over the player.
 class StopNoticeInFront final : public QObject {
 public:
     StopNoticeInFront(QWidget* player, const TutorialActions& actions)
-        : m_player(player), m_bringToFront(actions.bringToFront), m_clickReaches(actions.clickReaches)
+        : m_player(player), m_bringToFront(actions.bringToFront), m_raise(actions.raise),
+          m_clickReaches(actions.clickReaches)
     {
         m_timer.setInterval(int(kRaiseAgainMs / 2));
         connect(&m_timer, &QTimer::timeout, this, [this] { keepInFront(); });
@@ -691,18 +699,18 @@ private:
             m_timer.stop();
             return;
         }
-        // A box that belongs to the main window takes the main window along when it comes to
-        // the front: the player (shown again by now) comes after it, unless it would cover it.
         m_bringToFront(m_box);
-        if (m_player && m_player->isVisible() &&
-            !m_player->frameGeometry().intersects(m_box->frameGeometry()))
-            m_bringToFront(m_player);
+        // Once only: where the raised player came over the box (a manager that keeps no window
+        // above the others), the box wins from then on.
+        if (!m_playerRaised && m_player && m_player->isVisible())
+            m_raise(m_player);
         m_playerRaised = true;
     }
 
     QPointer<QWidget> m_player;
     QPointer<QWidget> m_box;
     std::function<void(QWidget*)> m_bringToFront;
+    std::function<void(QWidget*)> m_raise;
     std::function<bool(QWidget*, QPoint)> m_clickReaches;
     QTimer m_timer;
     QElapsedTimer m_shown;

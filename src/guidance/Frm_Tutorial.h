@@ -55,6 +55,8 @@ struct TutorialActions {
     // opened, or placed anew by a window manager, is not there yet); whether a click at a point
     // reaches it, nothing covering it there.
     std::function<void(QWidget* window)> bringToFront;
+    // Above the other windows, the keyboard focus left where it is.
+    std::function<void(QWidget* window)> raise;
     std::function<bool(QWidget* window)> windowShown;
     std::function<bool(QWidget* window, QPoint at)> clickReaches;
     // Whether the pointer and the helper can reach this program's windows: only on an X

@@ -166,10 +166,11 @@ public:
                                         ScreenScaleOf(w).toDevice(w->geometry()).center());
                 };
                 boxInFront = inFront(box);
+                boxActive = box->isActiveWindow();
                 playerInFront =
                     player && mainWindow &&
                     stackedAbove(player->windowHandle()->winId(), mainWindow->windowHandle()->winId());
-                if ((boxInFront && playerInFront) || since.elapsed() > 8000) {
+                if ((boxInFront && boxActive && playerInFront) || since.elapsed() > 8000) {
                     look.stop();
                     box->accept();
                 }
@@ -184,6 +185,7 @@ public:
     QPointer<QWidget> player;
     QPointer<QWidget> mainWindow;
     bool boxInFront = false;
+    bool boxActive = false; // the user's keys go to it
     bool playerInFront = false;
 };
 
@@ -355,8 +357,8 @@ int playLessons(const ChildArgs& a)
         std::printf("run %d %s %lld step %d %s\n", run, finished ? "finished" : "stopped", ms,
                     player->Cmb_Step->currentIndex(), qPrintable(hung ? QStringLiteral("(hung)") : said));
         if (a.covered)
-            std::printf("in front: box %s, player %s\n", prompter.boxInFront ? "yes" : "no",
-                        prompter.playerInFront ? "yes" : "no");
+            std::printf("in front: box %s, player %s, box active %s\n", prompter.boxInFront ? "yes" : "no",
+                        prompter.playerInFront ? "yes" : "no", prompter.boxActive ? "yes" : "no");
         std::fflush(stdout);
         if (stopNow && (player->isLessonActive() || !prompter.said.isEmpty()))
             ++failures;
@@ -804,9 +806,9 @@ private slots:
         QVERIFY2(lines[0].startsWith(QLatin1String("run 0 stopped")) &&
                      lines[0].contains(QLatin1String("another window covers")),
                  qPrintable(lines[0]));
-        // Whether the player ends above the main window is printed, not checked: under openbox
-        // it does not always (the box, which belongs to the main window, takes it along).
-        QVERIFY2(lines[1].startsWith(QLatin1String("in front: box yes")), qPrintable(lines[1]));
+        // The box on top with the keys, and the player above the main window (which comes to the
+        // front with its box).
+        QCOMPARE(lines[1], QStringLiteral("in front: box yes, player yes, box active yes"));
     }
 };
 

@@ -10,7 +10,7 @@
 using namespace tvl;
 
 // On a real X server: which window a click reaches as the server stacks them, bringing a
-// window to the front and onto the screen.
+// window to the front and onto the screen, raising one.
 class TestX11WindowStack : public QObject {
     Q_OBJECT
 
@@ -46,6 +46,10 @@ private slots:
         // Its last pixel is inside, the next one outside.
         QVERIFY(clickReaches(converter.winId(), QPoint(399, 120)));
         QVERIFY(!clickReaches(converter.winId(), QPoint(400, 120)));
+        // Raised, the other one lies on top again.
+        raiseWindow(mainWindow.winId());
+        QTRY_VERIFY(clickReaches(mainWindow.winId(), overlap));
+        QVERIFY(!clickReaches(converter.winId(), overlap));
         // A window hidden takes nothing: the one below it does.
         converter.hide();
         QTRY_VERIFY(clickReaches(mainWindow.winId(), overlap));

@@ -174,6 +174,26 @@ void bringToFront(quint64 id)
     XSync(dpy, False);
 }
 
+void raiseWindow(quint64 id)
+{
+    Display* dpy = x11Display();
+    if (!dpy || id == 0)
+        return;
+    XSync(dpy, False);
+    const Window top = topLevelOf(dpy, static_cast<Window>(id));
+    if (top == 0)
+        return;
+    const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0;
+    // A plain raise of a managed window is only a request, which a manager may turn down from
+    // an application; from a pager it is the user's own.
+    constexpr long kSourcePager = 2;
+    if (managed != 0)
+        sendToWindowManager(dpy, managed, "_NET_RESTACK_WINDOW", {kSourcePager, 0, Above, 0, 0});
+    else
+        XRaiseWindow(dpy, top);
+    XSync(dpy, False);
+}
+
 void presentToUser(quint64 id)
 {
     Display* dpy = x11Display();

@@ -18,6 +18,11 @@ QPoint ShiftIntoScreen(const QRect& outer, const QRect& screen);
 // it. Nothing without an X server.
 void bringToFront(quint64 id);
 
+// Raises the top-level window that holds window `id` above the others of its layer, leaving the
+// keyboard focus where it is: a window manager is asked to restack it as a pager would; without
+// one, the window is raised. Nothing without an X server.
+void raiseWindow(quint64 id);
+
 // Brings the top-level window that holds window `id` back before the user, wherever a window
 // manager has put it away: "show desktop" is left when it is on, a window on another desktop is
 // moved to the one shown now, and the window is then brought to the front as above (which also
