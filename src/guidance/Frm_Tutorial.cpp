@@ -241,10 +241,13 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     a.windowShown = [onX11, xid](QWidget* w) {
         if (!onX11(w))
             return true;
-        // Compared where Qt counts: its position of the window came from the server's in the
-        // same way, so a scaled screen's rounding cannot tell them apart.
-        const std::optional<QPoint> at = windowOrigin(xid(w));
-        return at && ScreenScaleOf(w).toLogical(*at) == w->geometry().topLeft();
+        // Compared where Qt counts: its place of the window came from the server's in the
+        // same way, so a scaled screen's rounding cannot tell them apart. The size counts too:
+        // a window the manager has made smaller lays its buttons out anew.
+        const std::optional<QRect> at = windowPlace(xid(w));
+        const ScreenScale scale = ScreenScaleOf(w);
+        return at && scale.toLogical(at->topLeft()) == w->geometry().topLeft() &&
+               scale.toLogical(at->size()) == w->geometry().size();
     };
     a.clickReaches = [onX11, xid](QWidget* w, QPoint at) {
         return !onX11(w) || tvl::clickReaches(xid(w), at);
@@ -1287,6 +1290,20 @@ bool Frm_Tutorial::clickReady()
             }
             m_pointAt = r->center();
             m_actions.moveMouse(m_pointAt, MoveDelay, MoveStep);
+            if (stopping())
+                return false;
+            continue;
+        }
+        // Until the screen shows the window where the program has it (the program has just
+        // moved it, or the window manager has placed it anew and the program has not heard
+        // yet), a click at the pointer would land elsewhere in it than on the target.
+        if (window && !m_actions.windowShown(window)) {
+            if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kCoveredWaitMs)) {
+                qWarning("tutorial: target %d is not shown where it is placed", int(t));
+                lost();
+                return false;
+            }
+            m_actions.pump();
             if (stopping())
                 return false;
             continue;

@@ -26,6 +26,11 @@ QPoint ScreenScale::toLogical(QPoint device) const
     return (device - origin) / factor + origin;
 }
 
+QSize ScreenScale::toLogical(QSize device) const
+{
+    return device / factor;
+}
+
 int ScreenScale::toDevice(int length) const
 {
     return int(std::lround(length * factor));

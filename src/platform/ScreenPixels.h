@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QtGlobal>
 
 class QWidget;
@@ -19,6 +20,8 @@ struct ScreenScale {
     QPoint toDevice(QPoint logical) const;
     QRect toDevice(const QRect& logical) const;
     QPoint toLogical(QPoint device) const;
+    // A window's size as Qt counts it from the server's (rounded as Qt rounds it).
+    QSize toLogical(QSize device) const;
     // A length or an offset, such as a distance from a window's edge.
     int toDevice(int length) const;
 };

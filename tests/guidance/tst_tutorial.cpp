@@ -906,11 +906,15 @@ private slots:
         QTest::addColumn<int>("coveredFor"); // checks of each click before it reaches the window
         QTest::addColumn<bool>("movesOnce"); // the window moves once the first click is checked
         QTest::addColumn<int>("modalFor");   // passes a dialog answered before stays open
-        QTest::newRow("on top at once") << 0 << 0 << false << 0;
-        QTest::newRow("shown late") << 5 << 0 << false << 0;
-        QTest::newRow("covered until raised again") << 0 << 4 << false << 0;
-        QTest::newRow("moved after pointing") << 0 << 0 << true << 0;
-        QTest::newRow("a dialog still closing") << 0 << 0 << false << 30;
+        // Checks of the first click while the screen shows its window elsewhere than the
+        // program has it (placed anew by the window manager, the program not told yet).
+        QTest::addColumn<int>("unplacedFor");
+        QTest::newRow("on top at once") << 0 << 0 << false << 0 << 0;
+        QTest::newRow("shown late") << 5 << 0 << false << 0 << 0;
+        QTest::newRow("covered until raised again") << 0 << 4 << false << 0 << 0;
+        QTest::newRow("moved after pointing") << 0 << 0 << true << 0 << 0;
+        QTest::newRow("a dialog still closing") << 0 << 0 << false << 30 << 0;
+        QTest::newRow("placed anew after pointing") << 0 << 0 << false << 0 << 6;
     }
     void clicksOnlyReachTheirWindow()
     {
@@ -918,6 +922,7 @@ private slots:
         QFETCH(int, coveredFor);
         QFETCH(bool, movesOnce);
         QFETCH(int, modalFor);
+        QFETCH(int, unplacedFor);
         test::TestEnv env;
         test::ScriptedPrompter prompter;
         FakeClock clk;
@@ -961,7 +966,15 @@ private slots:
                 coveredLeft = 0;
             log << QStringLiteral("front");
         };
-        a.windowShown = [&](QWidget*) { return ++shownChecks > shownAfter; };
+        int unplacedLeft = unplacedFor;
+        a.windowShown = [&](QWidget*) {
+            if (unplacedLeft > 0 && log.contains(QStringLiteral("move")) && rec.buttons.isEmpty()) {
+                --unplacedLeft;
+                log << QStringLiteral("unplaced");
+                return false;
+            }
+            return ++shownChecks > shownAfter;
+        };
         a.clickReaches = [&](QWidget*, QPoint at) {
             const bool reaches = coveredLeft == 0 && at == pointer;
             log << (reaches ? QStringLiteral("reaches") : QStringLiteral("covered"));
@@ -1001,6 +1014,11 @@ private slots:
             // The pointer went again to the toolbar button at its new place before the click.
             QCOMPARE(log.mid(0, 5), (QStringList{"front", "move", "move", "reaches", "button"}));
             QCOMPARE(clickedAt.first(), QRect(QPoint(300, 40), QSize(8, 8)).center());
+        }
+        if (unplacedFor > 0) {
+            // The first click was held until the screen showed its window in place.
+            QCOMPARE(unplacedLeft, 0);
+            QVERIFY(log.indexOf(QStringLiteral("button")) > log.lastIndexOf(QStringLiteral("unplaced")));
         }
         Frm_Tutorial::setWaitBoundForTests(0);
     }

@@ -37,6 +37,8 @@ private slots:
             const QRect r = s.toDevice(QRect(p, QSize(x + 5, 7)));
             QCOMPARE(r.topLeft(), d);
             QVERIFY(qAbs(r.width() - (x + 5) * factor) <= 1);
+            // A window's size goes there and back the same.
+            QCOMPARE(s.toLogical(QSize(s.toDevice(x + 5), s.toDevice(7))), QSize(x + 5, 7));
         }
     }
 };

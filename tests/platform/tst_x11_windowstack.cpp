@@ -90,6 +90,7 @@ private slots:
         showAt(w, QRect(120, 80, 200, 150));
         QTRY_VERIFY(windowShownAt(w.winId(), w.geometry().topLeft()));
         QVERIFY(!windowShownAt(w.winId(), w.geometry().topLeft() + QPoint(5, 0)));
+        QCOMPARE(windowPlace(w.winId()), std::optional<QRect>(w.geometry()));
 
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         w.move(screen.right() - 60, screen.bottom() - 40);

@@ -255,7 +255,7 @@ bool clickReaches(quint64 id, QPoint p)
     return child == top;
 }
 
-std::optional<QPoint> windowOrigin(quint64 id)
+std::optional<QRect> windowPlace(quint64 id)
 {
     Display* dpy = x11Display();
     if (!dpy)
@@ -271,14 +271,15 @@ std::optional<QPoint> windowOrigin(quint64 id)
     if (!XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) ||
         x11ErrorCount() != errorsBefore)
         return std::nullopt;
-    return QPoint(x, y);
+    return QRect(x, y, a.width, a.height);
 }
 
 bool windowShownAt(quint64 id, QPoint origin)
 {
     if (!x11Display())
         return true;
-    return windowOrigin(id) == origin;
+    const std::optional<QRect> place = windowPlace(id);
+    return place && place->topLeft() == origin;
 }
 
 } // namespace tvl

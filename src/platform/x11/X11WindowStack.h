@@ -44,8 +44,8 @@ bool clickReaches(quint64 id, QPoint p);
 // a window just shown, or placed anew by a window manager, is not there yet.
 bool windowShownAt(quint64 id, QPoint origin);
 
-// Where the top-left corner of window `id` (inside any frame) is on the screen, when it is
-// viewable; nothing when it is not (or is no window). Without an X server: nothing.
-std::optional<QPoint> windowOrigin(quint64 id);
+// Where window `id` (inside any frame) is on the screen and how large the server has it, when
+// it is viewable; nothing when it is not (or is no window). Without an X server: nothing.
+std::optional<QRect> windowPlace(quint64 id);
 
 } // namespace tvl
