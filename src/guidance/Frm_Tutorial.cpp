@@ -1240,6 +1240,8 @@ void Frm_Tutorial::pointAt(LessonTarget t)
         if ((r && (!window || m_actions.windowShown(window))) || stopping())
             break;
         if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kTargetWaitMs)) {
+            if (r)
+                qWarning("tutorial: target %d: its window is not shown where it is placed", int(t));
             r.reset();
             break;
         }
