@@ -635,6 +635,57 @@ private slots:
         QCOMPARE(HelperGaveUp(), gaveUp);
     }
 
+    // The helper's last keys reach this program only when it handles events again: held up on a
+    // loaded machine, it reads them after the helper has ended, long after it last looked at it.
+    // They are still the helper's (its Ctrl is no stop key of the user's) until a moment after
+    // the end has been seen; then injected keys are the user's again.
+    void keysReadLateAreTheHelpers_data()
+    {
+        QTest::addColumn<bool>("lookedWhileItRan");
+        QTest::newRow("never looked at it") << false;
+        QTest::newRow("looked at it while it ran") << true;
+    }
+    void keysReadLateAreTheHelpers()
+    {
+        QFETCH(bool, lookedWhileItRan);
+        QTemporaryDir dir;
+        const QByteArray d = dir.path().toLocal8Bit();
+        const QString script = dir.filePath(QStringLiteral("helper.sh"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // Says who it is, then ends once told to.
+        f.write("#!/bin/sh\nexec >/dev/null 2>&1\necho $$ > '" + d + "/pid'\ni=0\nwhile [ ! -e '" + d +
+                "/go' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(RunHelper(script, {QStringLiteral("k_1_Dialog_0_0_^a_1_5_0")}));
+        QFile pidFile(dir.filePath(QStringLiteral("pid")));
+        QTRY_VERIFY_WITH_TIMEOUT(pidFile.size() > 0, 20000);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const QString pid = QString::fromLatin1(pidFile.readAll().trimmed());
+        if (lookedWhileItRan) {
+            m_clock.now += 1000;
+            QVERIFY(HelperIsTyping());
+        }
+        QVERIFY(QFile(dir.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly));
+        // Ended (gone, or a zombie nobody has collected yet) while this program looked away.
+        auto ended = [&pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
+        m_clock.now += 5000; // held up that long
+        QVERIFY(HelperIsTyping());
+        m_clock.now += kHelperKeysSettleMs - 1;
+        QVERIFY(HelperIsTyping());
+        m_clock.now += 1;
+        QVERIFY(!HelperIsTyping());
+    }
+
     // The real helper searches as long as the lesson tells it to, then gives up and says so; a
     // helper this program ends itself (the next one starts, the lesson stops) has not given up.
     void realHelperSearchesForTheLessonsFindTime()

@@ -37,6 +37,8 @@ qint32 g_findTimeMs = 0;
 QString g_helperExe; // the program file of that helper, canonical
 quint32 g_helperSeen = 0; // when that helper was last known to run
 bool g_helperSeenValid = false;
+// Whether this program has seen that helper ended: then the time it did so is the one above.
+bool g_helperEndSeen = false;
 qint32 g_runBoundMs = 0; // of the helper started last
 qint32 g_runStartMs = 0; // the find time it was given, which bounds its start
 constexpr quint32 kHelperEndTimeoutMs = 3000;
@@ -83,8 +85,17 @@ bool processAlive(qint64 pid)
 
 bool helperAlive()
 {
-    if (!processAlive(g_helperPid))
+    if (!processAlive(g_helperPid)) {
+        // Its last keys reach this program only when it handles events again: held up on a
+        // loaded machine, it finds them after the helper has ended, perhaps long after it last
+        // looked. They settle from the moment the end is seen, not from that last look.
+        if (g_helperPid > 0 && !g_helperEndSeen) {
+            g_helperEndSeen = true;
+            g_helperSeen = clock().tickCount();
+            g_helperSeenValid = true;
+        }
         return false;
+    }
     g_helperSeen = clock().tickCount();
     g_helperSeenValid = true;
     return true;
@@ -264,6 +275,7 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
         return false;
     }
     g_helperPid = pid;
+    g_helperEndSeen = false;
     g_followingRun = true;
     g_runStartMs = HelperFindTimeMs();
     g_runBoundMs = HelperRunBoundMs(FastForward, commands);

@@ -63,8 +63,8 @@ void EndRunningHelper();
 void AskRunningHelperToEnd();
 
 // Whether keys injected now may be the helper's: from the start of the helper started last
-// until a moment after it was last seen running, as its last keys can reach this program after
-// it has ended.
+// until a moment after this program has seen it ended, as its last keys can reach this program
+// after it has ended (long after, when this program was held up meanwhile).
 inline constexpr quint32 kHelperKeysSettleMs = 1500;
 bool HelperIsTyping();
 
