@@ -329,9 +329,16 @@ int playLessons(const ChildArgs& a)
         });
         if (a.closePlayer != 0)
             closer.start(50);
+        // A stop the lesson did not mean (a key taken for the user's) ends it silently, like its
+        // own end: finished means it came to its last step.
+        int lastStep = player->Cmb_Step->currentIndex();
+        const QMetaObject::Connection stepWatch =
+            QObject::connect(player->Cmb_Step, &QComboBox::currentIndexChanged, player,
+                             [&](int index) { lastStep = std::max(lastStep, index); });
         QElapsedTimer t;
         t.start();
         player->Img_Btn_Click(2);
+        QObject::disconnect(stepWatch);
         const qint64 ms = t.elapsed();
         bound.stop();
         watch.stop();
@@ -348,8 +355,9 @@ int playLessons(const ChildArgs& a)
                 ++failures;
             break;
         }
-        const bool finished =
-            !hung && !stopNow && prompter.said.isEmpty() && player->Cmb_Step->currentIndex() == 0;
+        const bool finished = !hung && !stopNow && prompter.said.isEmpty() &&
+                              player->Cmb_Step->currentIndex() == 0 &&
+                              lastStep == player->Cmb_Step->count() - 1;
         if (!finished && !stopNow && !a.spoilPreset && !a.covered)
             ++failures;
         // One line per run: a message's own line breaks become blanks.
