@@ -135,39 +135,63 @@ QPoint ShiftIntoScreen(const QRect& outer, const QRect& screen)
     return QPoint(dx, dy);
 }
 
-void bringToFront(quint64 id)
+namespace {
+
+// Source 2: a pager's request, which a window manager grants like the user's own click; an
+// application's request (1) may be refused as focus stealing.
+constexpr long kSourcePager = 2;
+
+struct Raised {
+    Display* dpy = nullptr;
+    Window top = 0;     // the child of the root that holds the window
+    Window managed = 0; // the window the manager manages for it; 0 without a manager
+};
+
+// Raises the top-level window that holds window `id`: through the window manager, which is
+// asked to activate it (raise and focus) or only to restack it; without one, the window itself.
+// Nothing when there is no server or `id` is no window.
+std::optional<Raised> raiseTopLevel(quint64 id, bool activate)
 {
     Display* dpy = x11Display();
     if (!dpy || id == 0)
-        return;
+        return std::nullopt;
     XSync(dpy, False);
     const Window top = topLevelOf(dpy, static_cast<Window>(id));
     if (top == 0)
-        return;
+        return std::nullopt;
     const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0;
-    // Source 2: a pager's request, which a window manager grants like the user's own click;
-    // an application's request (1) may be refused as focus stealing.
-    constexpr long kSourcePager = 2;
-    if (managed != 0)
+    if (managed == 0)
+        XRaiseWindow(dpy, top);
+    else if (activate)
         sendToWindowManager(dpy, managed, "_NET_ACTIVE_WINDOW", {kSourcePager, CurrentTime, 0, 0, 0});
     else
-        XRaiseWindow(dpy, top);
+        sendToWindowManager(dpy, managed, "_NET_RESTACK_WINDOW", {kSourcePager, 0, Above, 0, 0});
+    return Raised{dpy, top, managed};
+}
 
+} // namespace
+
+void bringToFront(quint64 id)
+{
+    const std::optional<Raised> raised = raiseTopLevel(id, true);
+    if (!raised)
+        return;
+    Display* dpy = raised->dpy;
     const unsigned long errorsBefore = x11ErrorCount();
     XWindowAttributes root{}, a{};
-    if (XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) && XGetWindowAttributes(dpy, top, &a) &&
-        x11ErrorCount() == errorsBefore) {
+    if (XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) &&
+        XGetWindowAttributes(dpy, raised->top, &a) && x11ErrorCount() == errorsBefore) {
         const QRect outer(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
         const QPoint d = ShiftIntoScreen(outer, QRect(0, 0, root.width, root.height));
         if (!d.isNull()) {
-            if (managed != 0) {
+            if (raised->managed != 0) {
                 // North-west gravity: the position is that of the frame's outer corner.
                 constexpr long kNorthWest = 1, kX = 1 << 8, kY = 1 << 9;
-                sendToWindowManager(dpy, managed, "_NET_MOVERESIZE_WINDOW",
+                sendToWindowManager(dpy, raised->managed, "_NET_MOVERESIZE_WINDOW",
                                     {kNorthWest | kX | kY | (kSourcePager << 12), outer.x() + d.x(),
                                      outer.y() + d.y(), 0, 0});
             } else {
-                XMoveWindow(dpy, top, outer.x() + d.x(), outer.y() + d.y());
+                XMoveWindow(dpy, raised->top, outer.x() + d.x(), outer.y() + d.y());
             }
         }
     }
@@ -176,22 +200,8 @@ void bringToFront(quint64 id)
 
 void raiseWindow(quint64 id)
 {
-    Display* dpy = x11Display();
-    if (!dpy || id == 0)
-        return;
-    XSync(dpy, False);
-    const Window top = topLevelOf(dpy, static_cast<Window>(id));
-    if (top == 0)
-        return;
-    const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0;
-    // A plain raise of a managed window is only a request, which a manager may turn down from
-    // an application; from a pager it is the user's own.
-    constexpr long kSourcePager = 2;
-    if (managed != 0)
-        sendToWindowManager(dpy, managed, "_NET_RESTACK_WINDOW", {kSourcePager, 0, Above, 0, 0});
-    else
-        XRaiseWindow(dpy, top);
-    XSync(dpy, False);
+    if (const std::optional<Raised> raised = raiseTopLevel(id, false))
+        XSync(raised->dpy, False);
 }
 
 void presentToUser(quint64 id)
@@ -209,7 +219,6 @@ void presentToUser(quint64 id)
         // A window on another desktop comes over to the one the user is on; asked only to
         // activate it, a manager may leave it there and merely mark it.
         constexpr unsigned long kAllDesktops = 0xFFFFFFFFUL;
-        constexpr long kSourcePager = 2;
         const Window managed = managedOf(dpy, static_cast<Window>(id));
         const std::optional<unsigned long> current = cardinalOf(dpy, root, "_NET_CURRENT_DESKTOP");
         const std::optional<unsigned long> desktop =
