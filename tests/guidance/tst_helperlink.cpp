@@ -79,6 +79,18 @@ bool letHelperReport(const QString& dir, const char* part, const char* status)
     return true;
 }
 
+// Writes a stand-in helper: a shell script that closes the test's output at once (so the runner
+// does not wait for a lingering script), then runs `body`.
+bool writeHelperScript(const QString& path, const QByteArray& body)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = "#!/bin/sh\nexec >/dev/null 2>&1\n" + body;
+    return f.write(text) == text.size() && f.flush() &&
+           f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // A stand-in helper: reports "1" once the file go1 exists, "2" once go2 exists (each looked
 // for for at most about 30 s of real time), then ends.
 QByteArray waitingHelperScript(const QString& dir)
@@ -458,12 +470,7 @@ private slots:
         // A new file each time: a shell still running an earlier script reads on in its file.
         auto writeScript = [&](const QByteArray& body) {
             script = dir.filePath(QStringLiteral("helper%1.sh").arg(++scripts));
-            QFile f(script);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            // Closes the test's output at once, so the runner does not wait for a lingering script.
-            f.write("#!/bin/sh\nexec >/dev/null 2>&1\n" + body);
-            f.close();
-            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QVERIFY(writeHelperScript(script, body));
         };
         QVERIFY(SettingsStore::setValue(Setting::HelperStatus, QStringLiteral("2"))); // stale
         writeScript("exit 0\n");                                                      // ends without a word
@@ -518,11 +525,7 @@ private slots:
         QFETCH(int, dialogs);
         QTemporaryDir dir;
         const QString script = dir.filePath(QStringLiteral("helper.sh"));
-        QFile f(script);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexec >/dev/null 2>&1\n" + waitingHelperScript(dir.path()));
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(writeHelperScript(script, waitingHelperScript(dir.path())));
         QStringList commands;
         for (int i = 0; i < dialogs; ++i)
             commands << QStringLiteral("k_1_Dialog %1_0_0_{enter}_1_5_500").arg(i);
@@ -573,11 +576,7 @@ private slots:
         QFETCH(bool, starts);
         QTemporaryDir dir;
         const QString script = dir.filePath(QStringLiteral("helper.sh"));
-        QFile f(script);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexec >/dev/null 2>&1\n" + waitingHelperScript(dir.path()));
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(writeHelperScript(script, waitingHelperScript(dir.path())));
         const QStringList commands{QStringLiteral("m_1_Dialog_10_10_mm_1_5_500")};
         SteppingClock clk;
         clk.step = 200;
@@ -620,11 +619,7 @@ private slots:
         setClock(nullptr);
         QTemporaryDir dir;
         const QString script = dir.filePath(QStringLiteral("helper.sh"));
-        QFile f(script);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexec >/dev/null 2>&1\n" + body);
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(writeHelperScript(script, body));
         // Started after the helper, whose start first waits for an earlier one to end.
         QVERIFY(RunHelper(script, {QStringLiteral("k_1_X_0_0_a_1_5_0")}));
         QElapsedTimer t;
@@ -651,13 +646,10 @@ private slots:
         QTemporaryDir dir;
         const QByteArray d = dir.path().toLocal8Bit();
         const QString script = dir.filePath(QStringLiteral("helper.sh"));
-        QFile f(script);
-        QVERIFY(f.open(QIODevice::WriteOnly));
         // Says who it is, then ends once told to.
-        f.write("#!/bin/sh\nexec >/dev/null 2>&1\necho $$ > '" + d + "/pid'\ni=0\nwhile [ ! -e '" + d +
-                "/go' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(
+            writeHelperScript(script, "echo $$ > '" + d + "/pid'\ni=0\nwhile [ ! -e '" + d +
+                                          "/go' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done\n"));
         QVERIFY(RunHelper(script, {QStringLiteral("k_1_Dialog_0_0_^a_1_5_0")}));
         QFile pidFile(dir.filePath(QStringLiteral("pid")));
         QTRY_VERIFY_WITH_TIMEOUT(pidFile.size() > 0, 20000);
