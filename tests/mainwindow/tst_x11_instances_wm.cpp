@@ -232,37 +232,16 @@ bool playFirstInstance(const QString& scene, const QString& work)
 
 // ---- The parent: a display with a window manager, the child on it -----------------------------
 
-struct Run {
+struct Run : test::DesktopRun {
     QString scene;
-    QTemporaryDir home;
-    test::X11Desktop desktop;
-    QProcess child;
-    QString startError;
 };
 
 void startRun(Run& r)
 {
-    if (!r.home.isValid()) {
-        r.startError = QStringLiteral("no temporary folder");
-        return;
-    }
-    QDir(r.home.path()).mkpath(QStringLiteral("wm"));
     QDir(r.home.path()).mkpath(QStringLiteral("work"));
-    if (!r.desktop.start(QSize(1200, 800), r.home.path() + QStringLiteral("/wm"), &r.startError))
-        return;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), r.desktop.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const char* dir : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString p = r.home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
-        QDir().mkpath(p);
-        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(dir), p);
-    }
-    r.child.setProcessEnvironment(env);
-    r.child.setProcessChannelMode(QProcess::MergedChannels);
-    r.child.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--first-instance"), r.scene, r.home.path() + QStringLiteral("/work")});
+    r.start(QSize(1200, 800),
+            {QStringLiteral("--first-instance"), r.scene, r.home.path() + QStringLiteral("/work")},
+            QProcess::MergedChannels);
 }
 
 const QStringList kScenes{QStringLiteral("another desktop"), QStringLiteral("show desktop"),
@@ -301,10 +280,8 @@ class TestX11InstancesWm : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char* program : {"Xvfb", "openbox"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
-                     qPrintable(
-                         QStringLiteral("%1 is not installed (scripts/common.sh installs it)").arg(program)));
+        const QString missing = test::missingDesktopPrograms();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         if (!QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon")).isExecutable())
             QSKIP("the program is not built");
         // Every row starts at once, each on a display of its own.
@@ -319,13 +296,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        for (auto& r : m_runs) {
-            if (r->child.state() != QProcess::NotRunning) {
-                r->child.kill();
-                r->child.waitForFinished(5000);
-            }
-            r->desktop.stop();
-        }
+        for (auto& r : m_runs)
+            r->end();
     }
 
     // The running window put away as a window manager puts it away; a later start with a file

@@ -66,35 +66,13 @@ int placeWindow()
 
 // ---- The parent: a display with a window manager, the child on it -----------------------------
 
-struct Run {
+struct Run : test::DesktopRun {
     QSize screen;
-    QTemporaryDir home;
-    test::X11Desktop desktop;
-    QProcess child;
-    QString startError;
 };
 
 void startRun(Run& r)
 {
-    if (!r.home.isValid()) {
-        r.startError = QStringLiteral("no temporary folder");
-        return;
-    }
-    QDir(r.home.path()).mkpath(QStringLiteral("wm"));
-    if (!r.desktop.start(r.screen, r.home.path() + QStringLiteral("/wm"), &r.startError))
-        return;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), r.desktop.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const char* dir : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString p = r.home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
-        QDir().mkpath(p);
-        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(dir), p);
-    }
-    r.child.setProcessEnvironment(env);
-    r.child.setProcessChannelMode(QProcess::SeparateChannels);
-    r.child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--place"), r.home.path()});
+    r.start(r.screen, {QStringLiteral("--place"), r.home.path()}, QProcess::SeparateChannels);
 }
 
 QRect rectFrom(const QStringList& f, const QString& key, bool corners)
@@ -116,10 +94,8 @@ class TestX11Placement : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char* program : {"Xvfb", "openbox"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
-                     qPrintable(
-                         QStringLiteral("%1 is not installed (scripts/common.sh installs it)").arg(program)));
+        const QString missing = test::missingDesktopPrograms();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         // Every screen at once: each has a display of its own.
         for (const QSize& s : {QSize(1024, 600), QSize(1000, 700), QSize(1200, 800), QSize(800, 600)}) {
             auto r = std::make_unique<Run>();
@@ -131,13 +107,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        for (auto& r : m_runs) {
-            if (r->child.state() != QProcess::NotRunning) {
-                r->child.kill();
-                r->child.waitForFinished(5000);
-            }
-            r->desktop.stop();
-        }
+        for (auto& r : m_runs)
+            r->end();
     }
 
     // The framed window and its status bar lie inside the screen's free area; where the design

@@ -413,39 +413,15 @@ int playLessons(const ChildArgs& a)
 // ---- The parent: a display with a window manager, the child on it -----------------------------
 
 // One child's run: its display, its own home (settings, files, runtime folder), its output.
-struct Run {
+struct Run : test::DesktopRun {
     QString name;
     QSize screen;
     ChildArgs args;
     QString scaleFactor; // QT_SCALE_FACTOR of the child; none when empty
-    QTemporaryDir home;
-    test::X11Desktop desktop;
-    QProcess child;
-    QString startError;
 };
 
 void startRun(Run& r)
 {
-    if (!r.home.isValid()) {
-        r.startError = QStringLiteral("no temporary folder");
-        return;
-    }
-    QDir(r.home.path()).mkpath(QStringLiteral("wm"));
-    if (!r.desktop.start(r.screen, r.home.path() + QStringLiteral("/wm"), &r.startError))
-        return;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), r.desktop.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
-    if (!r.scaleFactor.isEmpty())
-        env.insert(QStringLiteral("QT_SCALE_FACTOR"), r.scaleFactor);
-    for (const char* dir : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString p = r.home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
-        QDir().mkpath(p);
-        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(dir), p);
-    }
     QStringList args{
         QStringLiteral("--play-lesson"), QString::number(r.args.lesson), r.home.path(),
         QStringLiteral("--step"),        QString::number(r.args.step),   QStringLiteral("--runs"),
@@ -460,9 +436,7 @@ void startRun(Run& r)
         args << QStringLiteral("--close-player") << QString::number(r.args.closePlayer);
     if (r.args.covered)
         args << QStringLiteral("--covered");
-    r.child.setProcessEnvironment(env);
-    r.child.setProcessChannelMode(QProcess::SeparateChannels);
-    r.child.start(QCoreApplication::applicationFilePath(), args);
+    r.start(r.screen, args, QProcess::SeparateChannels, r.scaleFactor);
 }
 
 // ---- Checking what a lesson left ---------------------------------------------------------------
@@ -543,10 +517,8 @@ class TestX11TutorialWm : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char* program : {"Xvfb", "openbox"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
-                     qPrintable(
-                         QStringLiteral("%1 is not installed (scripts/common.sh installs it)").arg(program)));
+        const QString missing = test::missingDesktopPrograms();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         // Every run starts at once: each has a display of its own.
         auto add = [this](const QString& name, QSize screen, ChildArgs args) {
             auto r = std::make_unique<Run>();
@@ -595,13 +567,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        for (auto& r : m_runs) {
-            if (r->child.state() != QProcess::NotRunning) {
-                r->child.kill();
-                r->child.waitForFinished(5000);
-            }
-            r->desktop.stop();
-        }
+        for (auto& r : m_runs)
+            r->end();
     }
 
     // Each lesson plays from its first step to its end by itself, and what it made is right.

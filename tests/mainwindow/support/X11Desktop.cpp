@@ -1,5 +1,6 @@
 #include "X11Desktop.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -219,6 +220,54 @@ bool X11Desktop::writeConfig(const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+QString missingDesktopPrograms()
+{
+    QStringList missing;
+    for (const char* program : {"Xvfb", "openbox"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            missing << QString::fromLatin1(program);
+    return missing.isEmpty() ? QString()
+                             : missing.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" not installed (scripts/common.sh installs it)");
+}
+
+void DesktopRun::start(QSize screen, const QStringList& args, QProcess::ProcessChannelMode channels,
+                       const QString& scaleFactor)
+{
+    if (!home.isValid()) {
+        startError = QStringLiteral("no temporary folder");
+        return;
+    }
+    QDir(home.path()).mkpath(QStringLiteral("wm"));
+    if (!desktop.start(screen, home.path() + QStringLiteral("/wm"), &startError))
+        return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), desktop.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    if (!scaleFactor.isEmpty())
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
+    for (const char* dir : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString p = home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
+        QDir().mkpath(p);
+        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(dir), p);
+    }
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(channels);
+    child.start(QCoreApplication::applicationFilePath(), args);
+}
+
+void DesktopRun::end()
+{
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    desktop.stop();
 }
 
 } // namespace tvl::test

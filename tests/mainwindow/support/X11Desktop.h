@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 namespace tvl::test {
 
@@ -37,6 +39,27 @@ private:
     QProcess m_server;
     QProcess m_wm;
     QString m_display;
+};
+
+// The programs a desktop needs that are not installed, named in a sentence; empty when all are.
+QString missingDesktopPrograms();
+
+// This test program started again in a child mode, on a desktop of its own: the desktop, the
+// child's own home (its settings, data, cache and runtime folders), the child, and why it could
+// not start.
+struct DesktopRun {
+    QTemporaryDir home;
+    X11Desktop desktop;
+    QProcess child;
+    QString startError;
+
+    ~DesktopRun() { end(); }
+    // Starts a desktop of the given size and the child with `args` on it: on xcb, at the
+    // scale `scaleFactor` names (none: unscaled, whatever the test was given).
+    void start(QSize screen, const QStringList& args, QProcess::ProcessChannelMode channels,
+               const QString& scaleFactor = QString());
+    // A child still running is ended, then the desktop.
+    void end();
 };
 
 } // namespace tvl::test
