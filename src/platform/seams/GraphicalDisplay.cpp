@@ -22,13 +22,7 @@ QStringList platformNames(const QString& chosen)
 
 bool displayOptionGiven(const QStringList& qtOptions)
 {
-    for (qsizetype i = 0; i + 1 < qtOptions.size(); ++i) {
-        const QString& o = qtOptions.at(i);
-        if ((o == QLatin1String("-display") || o == QLatin1String("--display")) &&
-            !qtOptions.at(i + 1).isEmpty())
-            return true;
-    }
-    return false;
+    return !QtOptionValue(qtOptions, "display").isEmpty();
 }
 
 const char* g_program = nullptr;

@@ -60,19 +60,23 @@ QtOptionKind ClassifyQtOption(const QString& arg)
     return QtOptionKind::None;
 }
 
-QString ChosenQtPlatform(const QStringList& qtOptions)
+QString QtOptionValue(const QStringList& qtOptions, const char* name)
 {
-    QString chosen;
+    QString value;
     for (qsizetype i = 0; i + 1 < qtOptions.size(); ++i) {
         if (ClassifyQtOption(qtOptions.at(i)) != QtOptionKind::WithValue)
             continue;
-        if (optionName(qtOptions.at(i)) == QLatin1String("platform"))
-            chosen = qtOptions.at(i + 1);
+        if (optionName(qtOptions.at(i)) == QLatin1String(name))
+            value = qtOptions.at(i + 1);
         ++i; // a value is never an option
     }
-    if (!chosen.isEmpty())
-        return chosen;
-    return qEnvironmentVariable("QT_QPA_PLATFORM");
+    return value;
+}
+
+QString ChosenQtPlatform(const QStringList& qtOptions)
+{
+    const QString chosen = QtOptionValue(qtOptions, "platform");
+    return chosen.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : chosen;
 }
 
 } // namespace tvl

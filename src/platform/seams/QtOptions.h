@@ -16,8 +16,12 @@ enum class QtOptionKind {
 };
 QtOptionKind ClassifyQtOption(const QString& arg);
 
-// The platform the user chose for Qt: the value of a "-platform" option among Qt's options
-// (the last one counts, as for Qt), else QT_QPA_PLATFORM; empty when none was chosen.
+// The value of Qt's option `name` (without dashes) among Qt's options, the last one counting as
+// for Qt; empty when it is not given.
+QString QtOptionValue(const QStringList& qtOptions, const char* name);
+
+// The platform the user chose for Qt: the value of a "-platform" option among Qt's options,
+// else QT_QPA_PLATFORM; empty when none was chosen.
 QString ChosenQtPlatform(const QStringList& qtOptions);
 
 } // namespace tvl
