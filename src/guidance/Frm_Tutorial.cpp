@@ -69,6 +69,12 @@ QPointer<Frm_Tutorial> g_current;
 QString g_helperPath;
 int g_waitBound = -1;
 
+// How long a wait of the lesson may last: its own bound, or the one tests set.
+quint32 waitBound(quint32 normal)
+{
+    return g_waitBound >= 0 ? quint32(g_waitBound) : normal;
+}
+
 const QString kCaption = QStringLiteral("Tutorial Player");
 
 // The pictures of the six buttons, drawn here: two bars and arrows for the lesson jumps, one
@@ -1239,7 +1245,7 @@ void Frm_Tutorial::pointAt(LessonTarget t)
         }
         if ((r && (!window || m_actions.windowShown(window))) || stopping())
             break;
-        if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kTargetWaitMs)) {
+        if (ticksSince(t0) >= waitBound(kTargetWaitMs)) {
             if (r)
                 qWarning("tutorial: target %d: its window is not shown where it is placed", int(t));
             r.reset();
@@ -1273,6 +1279,14 @@ bool Frm_Tutorial::clickReady()
     const LessonTarget t = *m_pointed;
     const quint32 t0 = clock().tickCount();
     quint32 raised = t0;
+    // A target that does not settle in time is given up, and the lesson with it.
+    auto outOfTime = [&](const char* what) {
+        if (ticksSince(t0) < waitBound(kCoveredWaitMs))
+            return false;
+        qWarning("tutorial: target %d %s", int(t), what);
+        lost();
+        return true;
+    };
     for (;;) {
         const std::optional<QRect> r = m_host->targetRect(t);
         // Every wait below lets events through, which may close the window: it is found again
@@ -1285,11 +1299,8 @@ bool Frm_Tutorial::clickReady()
         }
         if (!r->contains(m_pointAt)) {
             // Its window moved (placed, or brought onto the screen) since the pointer went there.
-            if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kCoveredWaitMs)) {
-                qWarning("tutorial: target %d does not stay in place", int(t));
-                lost();
+            if (outOfTime("does not stay in place"))
                 return false;
-            }
             m_pointAt = r->center();
             m_actions.moveMouse(m_pointAt, MoveDelay, MoveStep);
             if (stopping())
@@ -1300,11 +1311,8 @@ bool Frm_Tutorial::clickReady()
         // moved it, or the window manager has placed it anew and the program has not heard
         // yet), a click at the pointer would land elsewhere in it than on the target.
         if (window && !m_actions.windowShown(window)) {
-            if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kCoveredWaitMs)) {
-                qWarning("tutorial: target %d is not shown where it is placed", int(t));
-                lost();
+            if (outOfTime("is not shown where it is placed"))
                 return false;
-            }
             m_actions.pump();
             if (stopping())
                 return false;
@@ -1318,7 +1326,7 @@ bool Frm_Tutorial::clickReady()
             return true;
         if (stopping())
             return false;
-        if (ticksSince(t0) >= (g_waitBound >= 0 ? quint32(g_waitBound) : kCoveredWaitMs)) {
+        if (ticksSince(t0) >= waitBound(kCoveredWaitMs)) {
             // Names the program's own windows there, for whoever reads the log.
             QStringList there;
             if (held)
