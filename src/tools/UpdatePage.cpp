@@ -1,7 +1,13 @@
 #include "UpdatePage.h"
 
+#include <QFont>
 #include <QHash>
 #include <QList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 #include <vector>
@@ -65,6 +71,14 @@ bool isNameChar(QChar c)
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char(':');
+}
+
+// What ends a line inside a block: Qt keeps <br> as U+2028 in the block's text, and a
+// preformatted page may bring the other separators of its own.
+bool isSeparatorOfLines(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x2028 || u == 0x2029 || u == u'\n' || u == u'\r' || u == 0x0B || u == 0x0C || u == 0x85;
 }
 
 QString attributeText(const QString& value)
@@ -365,6 +379,14 @@ private:
     bool visibleUnit(QStringView unit)
     {
         if (!countTableText())
+            return false;
+        // A separator of lines or paragraphs, written as itself or as a reference, makes a line
+        // of the document: it counts as one here, so that a page of them ends early (the
+        // document's own bound counts them exactly).
+        const QString shown = unit.size() > 1 && unit.front() == QLatin1Char('&')
+                                  ? decodeReferences(unit.toString())
+                                  : unit.toString();
+        if (shown.size() == 1 && isSeparatorOfLines(shown.front()) && !newLine())
             return false;
         if (m_run >= m_limits.MaxUnbrokenRun) {
             if (!(m_paragraph >= paragraphLimit() ? splitParagraph() : put(ZeroWidthSpace)))
@@ -725,7 +747,319 @@ private:
     bool m_full = false;
 };
 
+bool isLineBreak(QChar c)
+{
+    return isSeparatorOfLines(c);
+}
+
+// A place where the layout may break a line. A non-breaking space is none.
+bool isBreakPlace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == 0xA0 || u == 0x2007 || u == 0x202F)
+        return false;
+    return u == u' ' || u == u'\t' || u == 0x200B || c.category() == QChar::Separator_Space || isLineBreak(c);
+}
+
+// An invisible break placed before this character would split what shows as one character: a
+// mark on the character before it, a joiner, a variation selector, the second half of a
+// surrogate pair.
+bool joinsThePrevious(QStringView text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    const char16_t u = c.unicode();
+    if (c.isLowSurrogate() || u == 0x200D || (u >= 0xFE00 && u <= 0xFE0F))
+        return true;
+    if (i > 0 && text.at(i - 1).unicode() == 0x200D)
+        return true;
+    const QChar::Category cat = c.category();
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+           cat == QChar::Mark_Enclosing;
+}
+
+// The table that holds the block, the outermost when tables are nested; null outside tables.
+QTextTable* outermostTable(const QTextBlock& block)
+{
+    QTextTable* outer = nullptr;
+    for (QTextFrame* f = block.document()->frameAt(block.position()); f; f = f->parentFrame())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            outer = t;
+    return outer;
+}
+
+// Indent levels of a block: its own and, for a list item, its list's.
+int indentLevels(const QTextBlock& block)
+{
+    const QTextList* list = block.textList();
+    return block.blockFormat().indent() + (list ? list->format().indent() : 0);
+}
+
+qreal marginsOf(const QTextBlock& block, qreal indentWidth)
+{
+    const QTextBlockFormat f = block.blockFormat();
+    return qMax<qreal>(0, f.leftMargin()) + qMax<qreal>(0, f.rightMargin()) +
+           indentLevels(block) * indentWidth + qMax<qreal>(0, f.textIndent());
+}
+
+class DocumentBounds {
+public:
+    DocumentBounds(QTextDocument* doc, const PageLimits& limits) : m_doc(doc), m_limits(limits) {}
+
+    void run()
+    {
+        // Nothing of this is undone by the user, and each edit would keep a copy.
+        m_doc->setUndoRedoEnabled(false);
+        // Within one edit the cursors do not ask the layout where they are, which would lay the
+        // document out as it is, before it is bounded.
+        QTextCursor edit(m_doc);
+        edit.beginEditBlock();
+        for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+            boundMargins(b);
+            boundListItem(b);
+            // The blocks that a paragraph goes on in are bounded already.
+            for (int added = boundParagraph(b); added > 0; --added)
+                b = b.next();
+        }
+        // Emptying cells leaves their blocks, which a second look may still find too many.
+        for (int look = 0; look < 3 && endPastTheLast(); ++look) {
+        }
+        edit.endEditBlock();
+    }
+
+private:
+    // Indent levels beyond the first few are not shown, and margins share what width is left.
+    void boundMargins(QTextBlock& block)
+    {
+        const qreal indentWidth = m_doc->indentWidth();
+        if (marginsOf(block, indentWidth) <= m_limits.MaxMargins)
+            return;
+        const int maxLevels = qMax(0, int(m_limits.MaxMargins / 2 / qMax<qreal>(1, indentWidth)));
+        if (QTextList* list = block.textList(); list && list->format().indent() > maxLevels) {
+            QTextListFormat lf = list->format();
+            lf.setIndent(maxLevels);
+            list->setFormat(lf);
+        }
+        QTextBlockFormat f = block.blockFormat();
+        const int listLevels = block.textList() ? block.textList()->format().indent() : 0;
+        f.setIndent(qBound(0, f.indent(), qMax(0, maxLevels - listLevels)));
+        const qreal indentPx = (f.indent() + listLevels) * indentWidth;
+        f.setTextIndent(qMin<qreal>(f.textIndent(), indentWidth));
+        const qreal left = qMax<qreal>(0, f.leftMargin());
+        const qreal right = qMax<qreal>(0, f.rightMargin());
+        const qreal room = qMax<qreal>(0, m_limits.MaxMargins - indentPx - qMax<qreal>(0, f.textIndent()));
+        if (left + right > room) {
+            const qreal scale = room / (left + right);
+            f.setLeftMargin(left * scale);
+            f.setRightMargin(right * scale);
+        }
+        QTextCursor(block).setBlockFormat(f);
+    }
+
+    // Each item finds its number by searching its list from the start: past the last one the
+    // items leave their lists, and their text stays where it was.
+    void boundListItem(const QTextBlock& block)
+    {
+        QTextList* list = block.textList();
+        if (!list || ++m_listItems <= m_limits.MaxListItems)
+            return;
+        const int levels = indentLevels(block);
+        list->remove(block);
+        QTextBlockFormat f = block.blockFormat();
+        f.setObjectIndex(-1);
+        f.setIndent(levels);
+        QTextCursor(block).setBlockFormat(f);
+    }
+
+    // Long paragraphs go on in new blocks at their next place to break; long runs get invisible
+    // breaks. Where they go is found first, and they are put in from the end, so that each
+    // place is still where it was found.
+    // Returns the number of blocks added after the block.
+    int boundParagraph(const QTextBlock& block)
+    {
+        const int limit = outermostTable(block) ? m_limits.MaxCellParagraph : m_limits.MaxParagraph;
+        const QString text = block.text();
+        struct Cut {
+            qsizetype at;
+            bool block;
+        };
+        std::vector<Cut> cuts;
+        int paragraph = 0;
+        int run = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (isBreakPlace(c)) {
+                run = 0;
+                paragraph += isLineBreak(c) ? LineBreakWeight : 1;
+                if (paragraph >= limit) {
+                    cuts.push_back({i + 1, true});
+                    paragraph = 0;
+                }
+                continue;
+            }
+            if (run >= m_limits.MaxUnbrokenRun &&
+                (!joinsThePrevious(text, i) || run >= 2 * m_limits.MaxUnbrokenRun)) {
+                // Never between the halves of a surrogate pair, whatever joins.
+                if (!c.isLowSurrogate()) {
+                    const bool newBlock = paragraph >= limit;
+                    cuts.push_back({i, newBlock});
+                    paragraph = newBlock ? 0 : paragraph + 1;
+                    run = 0;
+                }
+            }
+            ++run;
+            ++paragraph;
+        }
+        if (cuts.empty())
+            return 0;
+        // A block that goes on is not a new list item.
+        QTextBlockFormat next = block.blockFormat();
+        if (const QTextList* list = block.textList()) {
+            next.setIndent(next.indent() + list->format().indent());
+            next.setObjectIndex(-1);
+        }
+        QTextCursor cursor(m_doc);
+        const int start = block.position();
+        int added = 0;
+        for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+            if (it->block && it->at >= text.size())
+                continue; // the block ends there anyway
+            cursor.setPosition(start + int(it->at));
+            if (it->block) {
+                cursor.insertBlock(next);
+                ++added;
+            } else {
+                cursor.insertText(ZeroWidthSpace);
+            }
+        }
+        return added;
+    }
+
+    // Past the last line the page ends: at the block, or before the table that holds it. Past
+    // the page's share of text in tables, the table's cells from there on are left empty and
+    // the page ends after the table. False when the page was within both.
+    bool endPastTheLast()
+    {
+        int lines = 0;
+        int tableText = 0;
+        for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+            lines += 1;
+            const QString text = b.text();
+            for (const QChar c : text)
+                lines += isLineBreak(c) ? 1 : 0;
+            QTextTable* table = outermostTable(b);
+            if (table)
+                tableText += int(text.size());
+            if (lines > m_limits.MaxLines) {
+                endAt(table ? table->firstPosition() - 1 : b.position());
+                return true;
+            }
+            if (tableText > m_limits.MaxTableText) {
+                emptyCellsFrom(table, b.position());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void endAt(int position)
+    {
+        QTextCursor cursor(m_doc);
+        cursor.setPosition(position);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        addCutNote();
+    }
+
+    void addCutNote()
+    {
+        QTextCursor cursor(m_doc);
+        cursor.movePosition(QTextCursor::End);
+        if (!cursor.block().text().isEmpty() || cursor.currentTable())
+            cursor.insertBlock();
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.setBlockCharFormat(QTextCharFormat());
+        cursor.insertText(CutNote, QTextCharFormat());
+    }
+
+    // Empties the table from the position on, cell by cell (the last first, so that the places
+    // found stay where they are), and ends the page after it.
+    void emptyCellsFrom(QTextTable* table, int position)
+    {
+        QTextCursor after = table->lastCursorPosition();
+        after.movePosition(QTextCursor::NextBlock);
+        after.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        after.removeSelectedText();
+        const QTextTableCell first = table->cellAt(position);
+        for (int r = table->rows() - 1; r >= 0; --r) {
+            for (int c = table->columns() - 1; c >= 0; --c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (!cell.isValid() || cell.row() != r || cell.column() != c)
+                    continue; // covered by a span
+                if (r < first.row() || (r == first.row() && c < first.column()))
+                    continue;
+                QTextCursor cursor = cell.firstCursorPosition();
+                if (r == first.row() && c == first.column())
+                    cursor.setPosition(qMax(position, cell.firstPosition()));
+                cursor.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            }
+        }
+        addCutNote();
+    }
+
+    QTextDocument* m_doc;
+    const PageLimits& m_limits;
+    int m_listItems = 0;
+};
+
 } // namespace
+
+PageFigures MeasurePageDocument(const QTextDocument& doc)
+{
+    PageFigures f;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const bool inTable = outermostTable(b) != nullptr;
+        const QString text = b.text();
+        int paragraph = 0;
+        int run = 0;
+        f.lines += 1;
+        for (const QChar c : text) {
+            if (isLineBreak(c))
+                ++f.lines;
+            paragraph += isLineBreak(c) ? LineBreakWeight : 1;
+            run = isBreakPlace(c) ? 0 : run + 1;
+            f.longestRun = qMax(f.longestRun, run);
+        }
+        int& longest = inTable ? f.longestCellParagraph : f.longestParagraph;
+        longest = qMax(longest, paragraph);
+        if (inTable)
+            f.tableText += int(text.size());
+        f.listItems += b.textList() ? 1 : 0;
+        f.widestMargins = qMax(f.widestMargins, marginsOf(b, doc.indentWidth()));
+    }
+    return f;
+}
+
+void BoundPageDocument(QTextDocument* doc, const PageLimits& limits)
+{
+    DocumentBounds(doc, limits).run();
+}
+
+QTextDocument* BuildPageDocument(const QString& page, bool plain, const QFont& font, QObject* parent,
+                                 const PageLimits& limits)
+{
+    // Qt builds the document here and lays out nothing until a window shows it: what its layout
+    // will cost is bounded on what was built.
+    auto* doc = new QTextDocument(parent);
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(font);
+    if (plain)
+        doc->setPlainText(BoundedPlainPage(page, limits));
+    else
+        doc->setHtml(BoundedPageHtml(page, limits));
+    BoundPageDocument(doc, limits);
+    return doc;
+}
 
 QString BoundedPageHtml(const QString& html, const PageLimits& limits)
 {
@@ -739,12 +1073,19 @@ QString BoundedPlainPage(const QString& text, const PageLimits& limits)
     bool cut = false;
     int paragraph = 0;
     int run = 0;
+    int lines = 1;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
         const QChar c = text.at(i);
         const qsizetype width = c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate() ? 2 : 1;
         QString before;
         QString after;
+        // Each of these makes a line of the document, as in a page; past the last one the page
+        // ends.
+        if (isSeparatorOfLines(c) && ++lines > limits.MaxLines) {
+            cut = true;
+            break;
+        }
         if (c == QLatin1Char('\n')) {
             paragraph = run = 0;
         } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')) {

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+class QFont;
+class QObject;
+class QTextDocument;
+
 // The update page comes from the network and is laid out on the window thread, where a page
 // made to be slow or deep (tables in tables, thousands of columns, endless nesting) would freeze
 // or crash the whole program. Before it is shown it is rewritten into a small, strictly bounded
@@ -47,7 +51,37 @@ struct PageLimits {
     // lines cost their layout (16,000 one-word paragraphs or 30,000 line breaks took most of a
     // second). Past the last one the page ends.
     int MaxLines = 5000;
+    // Width that margins and indents may take from a paragraph's column, in pixels: quotes,
+    // lists and headings nested inside each other each take their share, and seven levels left
+    // a column of one character a line (a paragraph of 2,000 characters then made 2,000 lines).
+    // Indents past this are made smaller, nesting that deep is still shown by its first levels.
+    int MaxMargins = 160;
 };
+
+// What the layout of a built document pays for, as measured on the document itself: the window
+// lays it out only when each figure is within its limit (see BoundPageDocument).
+struct PageFigures {
+    int lines = 0;            // blocks and the line breaks inside them
+    int longestParagraph = 0; // outside tables; a line break counts as a line of text
+    int longestCellParagraph = 0;
+    int longestRun = 0; // characters without a place to break
+    int listItems = 0;
+    int tableText = 0;       // characters inside tables
+    qreal widestMargins = 0; // left and right margins, indents of a paragraph, in pixels
+};
+PageFigures MeasurePageDocument(const QTextDocument& doc);
+
+// Bounds a document that Qt built from a page and has not laid out yet, by the document's own
+// figures rather than by what the page's text predicts of them: a longer paragraph goes on in a
+// new block at its next place to break, a longer run gets an invisible break, list items past
+// the last one leave their list, deep margins and indents are made smaller, and past the last
+// line, or past the page's share of text in tables, the page ends with a line that says so.
+void BoundPageDocument(QTextDocument* doc, const PageLimits& limits = PageLimits());
+
+// The document of a page (HTML, or plain text when plain), built in the given font and bounded,
+// not yet laid out: the window lays it out once it is given to it.
+QTextDocument* BuildPageDocument(const QString& page, bool plain, const QFont& font, QObject* parent,
+                                 const PageLimits& limits = PageLimits());
 
 // The page's HTML rewritten within the limits. Tags beyond a limit are left out and their text
 // kept; scripts, styles, comments, images and unknown tags are dropped; every element that is
