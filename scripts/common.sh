@@ -9,7 +9,7 @@ TVL_PACKAGES=(
   cmake g++ ninja-build pkg-config dpkg-dev mold
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins
   libqt6help6 libqt6sql6-sqlite libgl-dev
-  libzip-dev zlib1g-dev zip unzip
+  libzip-dev zlib1g-dev zip unzip libcurl4-openssl-dev
   libcanberra-dev libespeak-ng-dev
   libx11-dev libxtst-dev libxi-dev libxext-dev
   xvfb xauth fonts-dejavu-core openbox

@@ -8,12 +8,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <zlib.h>
 
 namespace tvl {
 
@@ -29,13 +29,12 @@ const char* const StatusFileOffered = "File offered (not downloaded)";
 
 // A reply that is not a page to show: the server offers it as an attachment, or it is neither
 // HTML nor text (an installer, an archive).
-bool isFileDownload(const QNetworkReply& reply)
+bool isFileDownload(const PageFetch::Headers& headers)
 {
-    const QByteArray disposition = reply.rawHeader("Content-Disposition").trimmed().toLower();
+    const QByteArray disposition = PageFetch::header(headers, "content-disposition").trimmed().toLower();
     if (disposition.startsWith("attachment"))
         return true;
-    const QByteArray type =
-        reply.header(QNetworkRequest::ContentTypeHeader).toByteArray().split(';').first().trimmed().toLower();
+    const QByteArray type = PageFetch::header(headers, "content-type").split(';').first().trimmed().toLower();
     return !type.isEmpty() && type != "text/html" && type != "text/plain" && type != "application/xhtml+xml";
 }
 
@@ -47,6 +46,10 @@ QString decodePage(const QByteArray& bytes, const QByteArray& contentType)
         if (p.toLower().startsWith("charset="))
             charset = p.mid(8).trimmed().replace('"', "");
     }
+    // Where the server names no charset, a byte order mark names it (a UTF-16 page has one).
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    if (charset.isEmpty() && marked)
+        return QStringDecoder(*marked).decode(bytes);
     QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.constData());
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
@@ -151,6 +154,51 @@ QString plainName(QString name)
 
 } // namespace
 
+// A compressed page is inflated here, as it arrives, so that it stops at the page limit: the
+// network's own inflating holds the whole page first (512 MB of zeros come in 522 KB).
+struct Frm_UpdateCheck::Inflater {
+    z_stream stream{};
+    bool ready = false;
+    bool ended = false;
+    Inflater()
+    {
+        // gzip or zlib, whichever the header shows.
+        ready = inflateInit2(&stream, 15 + 32) == Z_OK;
+    }
+    ~Inflater()
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Appends what data inflates to until out passes limit; an empty text, or else what is wrong.
+    QString inflate(const QByteArray& data, QByteArray* out, qint64 limit)
+    {
+        if (!ready)
+            return QStringLiteral("The compressed update page could not be read.");
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        stream.avail_in = uInt(data.size());
+        char buffer[64 * 1024];
+        while (!ended && out->size() <= limit) {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            const int result = ::inflate(&stream, Z_NO_FLUSH);
+            out->append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+            if (result == Z_STREAM_END)
+                ended = true;
+            else if (result == Z_BUF_ERROR ||
+                     (result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0))
+                break; // all of data is used
+            else if (result != Z_OK)
+                return QStringLiteral("The compressed update page is damaged (%1).")
+                    .arg(QString::fromLatin1(stream.msg ? stream.msg : "no more is known"));
+        }
+        return {};
+    }
+};
+
 QString OfferedFileName(const QByteArray& contentDisposition, const QUrl& address)
 {
     const QHash<QByteArray, QByteArray> params = dispositionParameters(contentDisposition);
@@ -178,15 +226,12 @@ QVariant UpdatePageView::loadResource(int, const QUrl&)
     return {};
 }
 
-Frm_UpdateCheck::Frm_UpdateCheck(QWidget* owner, const QString& server, QNetworkAccessManager* network)
-    : QDialog(owner), m_network(network)
+Frm_UpdateCheck::Frm_UpdateCheck(QWidget* owner, const QString& server) : QDialog(owner)
 {
     setObjectName(QStringLiteral("Frm_UpdateCheck"));
     setWindowTitle(QStringLiteral("Update Check"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
     m_address = UpdatePageAddress(server.isEmpty() ? makerAddress() : server, BuildVersionText());
 
     WebBrowser = new UpdatePageView(this);
@@ -220,6 +265,16 @@ Frm_UpdateCheck::~Frm_UpdateCheck()
     dropReply();
 }
 
+// Nothing of a page that failed or was cut is kept.
+void Frm_UpdateCheck::resetTransfer()
+{
+    m_page.clear();
+    m_received = 0;
+    m_inflater.reset();
+    m_compressed = false;
+    m_failure.clear();
+}
+
 void Frm_UpdateCheck::Cmb_Check_Click()
 {
     navigate(QUrl(m_address, QUrl::StrictMode));
@@ -243,74 +298,86 @@ void Frm_UpdateCheck::checkOverTime()
 {
     // The transfer's own time-out only counts silence; a server that sends a byte now and then
     // is stopped here, and the check fails as with a silent one.
-    if (!m_reply)
+    if (!m_fetch)
         return;
     m_overTime = true;
-    m_reply->abort(); // finished follows, reported as a failed navigation
+    finishCheck(QString());
 }
 
 void Frm_UpdateCheck::dropReply()
 {
     m_checkTimer.stop();
-    if (!m_reply)
+    if (!m_fetch)
         return;
-    QNetworkReply* r = m_reply;
-    m_reply = nullptr;
-    r->disconnect(this);
-    r->abort();
-    r->deleteLater();
+    PageFetch* fetch = m_fetch;
+    m_fetch = nullptr;
+    fetch->disconnect(this);
+    fetch->abort();
+    fetch->deleteLater();
 }
 
 void Frm_UpdateCheck::navigate(const QUrl& url)
 {
     dropReply();
-    m_page.clear();
+    resetTransfer();
     m_fileOffered = false;
     m_tooLong = false;
     m_overTime = false;
+    m_status = 0;
+    m_reason.clear();
+    m_contentType.clear();
     m_pageUrl = url;
     setStatus(QString::fromLatin1(StatusDownloading));
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
         showErrorPage(QStringLiteral("The address of the update page is not valid."));
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30000);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tarvelon/") + BuildVersionText());
-    m_reply = m_network->get(request);
-    // The network thread stops reading once this much waits unread, so an endless reply costs
-    // no more memory than the page limit itself.
-    m_reply->setReadBufferSize(ReadBufferBytes);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &Frm_UpdateCheck::replyMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &Frm_UpdateCheck::replyReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &Frm_UpdateCheck::replyFinished);
+    m_fetch = new PageFetch(this);
+    connect(m_fetch, &PageFetch::headersReady, this, &Frm_UpdateCheck::replyMetaData);
+    connect(m_fetch, &PageFetch::dataReady, this, &Frm_UpdateCheck::replyData);
+    connect(m_fetch, &PageFetch::finished, this, &Frm_UpdateCheck::replyFinished);
+    PageFetch::Limits limits;
+    limits.MaxBodyBytes = MaxPageBytes;
+    m_fetch->start(url, QByteArrayLiteral("Tarvelon/") + BuildVersionText().toUtf8(), limits);
     m_checkTimer.start(m_checkTimeLimit);
 }
 
-void Frm_UpdateCheck::replyMetaData()
+void Frm_UpdateCheck::replyMetaData(int status, const QByteArray& reason, const PageFetch::Headers& headers,
+                                    const QUrl& url)
 {
-    QNetworkReply* r = m_reply;
-    if (!r || m_fileOffered)
+    if (!m_fetch || m_fileOffered)
         return;
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_status = status;
+    m_reason = reason;
+    m_pageUrl = url;
+    m_contentType = PageFetch::header(headers, "content-type");
     if (status < 200 || status >= 300)
         return;
-    if (!isFileDownload(*r)) {
+    if (!isFileDownload(headers)) {
         // A page that says in advance it is too long is not read at all.
         bool known = false;
-        const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        const qint64 length = PageFetch::header(headers, "content-length").trimmed().toLongLong(&known);
         if (known && length > MaxPageBytes) {
             m_tooLong = true;
-            r->abort(); // finished follows, reported as a failed navigation
+            finishCheck(QString());
+            return;
+        }
+        const QByteArray encoding = PageFetch::header(headers, "content-encoding").trimmed().toLower();
+        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
+            m_compressed = true;
+            m_inflater = std::make_unique<Inflater>();
+        } else if (!encoding.isEmpty() && encoding != "identity") {
+            m_failure =
+                QStringLiteral("The update page is compressed as \"%1\", which this program does not read.")
+                    .arg(VisibleText(QString::fromLatin1(encoding.left(40))));
+            finishCheck(QString());
         }
         return;
     }
     // Nothing of the file is fetched here. The user is told what is offered and decides: the
     // link hands the address to the desktop's browser, which asks the user again.
     m_fileOffered = true;
-    const QUrl url = r->url();
-    const QByteArray disposition = r->rawHeader("Content-Disposition");
+    const QByteArray disposition = PageFetch::header(headers, "content-disposition");
     dropReply();
     setStatus(QString::fromLatin1(StatusFileDownload));
     showOfferPage(url, disposition);
@@ -331,61 +398,94 @@ void Frm_UpdateCheck::showOfferPage(const QUrl& file, const QByteArray& disposit
             .arg(what, file.toString(QUrl::FullyEncoded).toHtmlEscaped()));
 }
 
-void Frm_UpdateCheck::replyReadyRead()
+void Frm_UpdateCheck::replyData(const QByteArray& data)
 {
-    if (!m_reply || m_tooLong || m_overTime)
+    if (!m_fetch || m_status < 200 || m_status >= 300)
         return;
-    m_page += m_reply->read(MaxPageBytes + 1 - m_page.size());
-    if (m_page.size() > MaxPageBytes) {
+    m_received += data.size();
+    if (m_inflater) {
+        m_failure = m_inflater->inflate(data, &m_page, MaxPageBytes);
+        if (!m_failure.isEmpty()) {
+            finishCheck(QString());
+            return;
+        }
+    } else {
+        m_page += data;
+    }
+    if (m_page.size() > MaxPageBytes || m_received > MaxPageBytes) {
         m_tooLong = true;
-        m_page.clear();
-        m_reply->abort(); // finished follows, reported as a failed navigation
+        finishCheck(QString());
     }
 }
 
-void Frm_UpdateCheck::replyFinished()
+void Frm_UpdateCheck::replyFinished(const QString& error, bool bodyTooLong)
 {
-    QNetworkReply* r = m_reply;
-    if (!r)
+    if (!m_fetch)
         return;
-    replyReadyRead();
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = r->error();
-    const QString errorText = r->errorString();
-    const QByteArray contentType = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    m_pageUrl = r->url();
-    m_checkTimer.stop();
-    m_reply = nullptr;
-    r->disconnect(this);
-    r->deleteLater();
+    m_tooLong = m_tooLong || bodyTooLong;
+    finishCheck(error);
+}
 
+void Frm_UpdateCheck::finishCheck(const QString& error)
+{
+    dropReply();
+    if (!m_failure.isEmpty()) {
+        const QString failure = m_failure;
+        resetTransfer();
+        showErrorPage(failure);
+        return;
+    }
     if (m_tooLong) {
-        showErrorPage(QStringLiteral("The update page is larger than %1 bytes.").arg(MaxPageBytes));
+        const QString reason =
+            m_compressed ? QStringLiteral("The update page is larger than %1 bytes once uncompressed.")
+                               .arg(MaxPageBytes)
+                         : QStringLiteral("The update page is larger than %1 bytes.").arg(MaxPageBytes);
+        resetTransfer();
+        showErrorPage(reason);
         return;
     }
     if (m_overTime) {
+        resetTransfer();
         showErrorPage(QStringLiteral("The update page did not arrive within %1 seconds.")
                           .arg(QString::number(m_checkTimeLimit / 1000.0)));
         return;
     }
-    if (error != QNetworkReply::NoError || status < 200 || status >= 300) {
-        showErrorPage(errorText);
+    if (!error.isEmpty()) {
+        resetTransfer();
+        showErrorPage(error);
+        return;
+    }
+    if (m_status < 200 || m_status >= 300) {
+        resetTransfer();
+        showErrorPage(QStringLiteral("The update server answered: %1 %2")
+                          .arg(m_status)
+                          .arg(QString::fromLatin1(m_reason.left(MaxReasonChars + 1))));
+        return;
+    }
+    if (m_inflater && !m_inflater->ended) {
+        resetTransfer();
+        showErrorPage(QStringLiteral("The compressed update page ends before its end."));
         return;
     }
     setStatus(QString::fromLatin1(StatusDownloadComplete));
-    const QString text = decodePage(m_page, contentType);
-    if (contentType.trimmed().toLower().startsWith("text/plain"))
-        WebBrowser->setPlainText(BoundedPlainPage(text));
-    else
-        WebBrowser->setHtml(BoundedPageHtml(text));
-    m_page.clear();
+    const QString text = decodePage(m_page, m_contentType);
+    resetTransfer();
+    // The page's document is built and bounded before the window lays any of it out.
+    QTextDocument* doc = BuildPageDocument(text, m_contentType.trimmed().toLower().startsWith("text/plain"),
+                                           WebBrowser->font(), WebBrowser);
+    QPointer<QTextDocument> previous = m_pageDocument;
+    m_pageDocument = doc;
+    WebBrowser->setDocument(doc);
+    if (previous)
+        previous->deleteLater();
     setStatus(QString::fromLatin1(StatusDocumentComplete));
     emit checkFinished();
 }
 
 void Frm_UpdateCheck::showErrorPage(const QString& reason)
 {
-    QString shown = reason;
+    // A failure always says what it was, even when the network gives no words for it.
+    QString shown = reason.trimmed().isEmpty() ? QStringLiteral("No reason was given.") : reason;
     if (shown.size() > MaxReasonChars) {
         shown.truncate(shown.at(MaxReasonChars - 1).isHighSurrogate() ? MaxReasonChars - 1 : MaxReasonChars);
         shown += QStringLiteral("...");

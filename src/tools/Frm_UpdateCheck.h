@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageFetch.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -7,10 +9,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QPushButton;
+class QTextDocument;
 
 namespace tvl {
 
@@ -39,9 +42,8 @@ public:
 class Frm_UpdateCheck : public QDialog {
     Q_OBJECT
 public:
-    // server: the maker's web server (default: the setting); network: tests give their own.
-    explicit Frm_UpdateCheck(QWidget* owner = nullptr, const QString& server = QString(),
-                             QNetworkAccessManager* network = nullptr);
+    // server: the maker's web server (default: the setting).
+    explicit Frm_UpdateCheck(QWidget* owner = nullptr, const QString& server = QString());
     ~Frm_UpdateCheck() override;
 
     UpdatePageView* WebBrowser = nullptr;
@@ -58,8 +60,6 @@ public:
 
     // Largest page that is shown; a longer reply counts as a failed navigation.
     static constexpr qint64 MaxPageBytes = 4 * 1024 * 1024;
-    // Most bytes of the reply that wait in memory before the window reads them.
-    static constexpr qint64 ReadBufferBytes = 256 * 1024;
     // Longest a check may take from its request to the page's last byte, however the server
     // paces its bytes: a minute is plenty for the largest page.
     static constexpr int DefaultCheckTimeLimit = 60000;
@@ -78,20 +78,31 @@ signals:
 private:
     void setStatus(const QString& text);
     void navigate(const QUrl& url);
-    void replyMetaData();
-    void replyReadyRead();
-    void replyFinished();
+    void replyMetaData(int status, const QByteArray& reason, const PageFetch::Headers& headers,
+                       const QUrl& url);
+    void replyData(const QByteArray& data);
+    void replyFinished(const QString& error, bool bodyTooLong);
+    void finishCheck(const QString& error);
     void showErrorPage(const QString& reason);
     void showOfferPage(const QUrl& file, const QByteArray& disposition);
     void checkOverTime();
     void dropReply();
     void linkClicked(const QUrl& url);
     void Form_Unload();
+    void resetTransfer();
+    struct Inflater;
 
     QString m_address;
-    QNetworkAccessManager* m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<PageFetch> m_fetch;
+    int m_status = 0; // of the answer, once its headers have come
+    QByteArray m_reason;
+    QByteArray m_contentType;
     QByteArray m_page;
+    qint64 m_received = 0; // bytes of the reply, before they are inflated
+    bool m_compressed = false;
+    std::unique_ptr<Inflater> m_inflater;
+    // Why the check failed, when the window found it (a damaged or unknown compression).
+    QString m_failure;
     bool m_fileOffered = false;
     bool m_tooLong = false;
     bool m_overTime = false;
@@ -99,6 +110,8 @@ private:
     QTimer m_checkTimer;
     QUrl m_pageUrl;
     QStringList m_history;
+    // The document of the last page shown, which the window holds but does not own.
+    QPointer<QTextDocument> m_pageDocument;
 };
 
 } // namespace tvl
