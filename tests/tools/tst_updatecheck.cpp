@@ -24,6 +24,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <QTest>
 
@@ -72,9 +73,14 @@ QByteArray httpReply(const QByteArray& statusLine, const QByteArray& headers, co
 }
 
 // A web server in a thread of its own that answers with an endless chunked page as fast as
-// the connection takes it, like a hostile server on a fast line, and counts what it sent.
+// the connection takes it, like a hostile server on a fast line, and counts what it sent. Given
+// a start and a piece, it sends the start and then the piece again and again instead.
 class EndlessServer : public QThread {
 public:
+    EndlessServer() = default;
+    EndlessServer(QByteArray start, QByteArray piece) : m_start(std::move(start)), m_piece(std::move(piece))
+    {
+    }
     // Starts the thread and returns once it listens.
     void begin()
     {
@@ -108,8 +114,8 @@ protected:
             return;
         while (!m_stop && !s->readAll().contains("\r\n\r\n"))
             s->waitForReadyRead(50);
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n");
-        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n";
+        s->write(m_start);
+        const QByteArray chunk = m_piece;
         // Bounded even when the client never stops reading: 2 GiB or 20 s.
         while (!m_stop && s->state() == QAbstractSocket::ConnectedState && m_sent < (qint64(2) << 30) &&
                clock.elapsed() < 20000) {
@@ -121,6 +127,9 @@ protected:
     }
 
 private:
+    const QByteArray m_start =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray m_piece = "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n";
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_sent{0};
@@ -196,6 +205,83 @@ double cpuMilliseconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Words of the given length in all, so that only the paragraph bound breaks them up.
+QByteArray words(int length)
+{
+    return QByteArray("abcdefghi ").repeated(length / 10 + 1).left(length);
+}
+
+// The pages that Qt builds differently from what their HTML says, and the nesting that leaves a
+// column of one character a line, each made as the testers made them.
+struct Shape {
+    const char* name;
+    QByteArray page;
+    bool plain;
+    QString says;
+};
+QList<Shape> costlyShapes()
+{
+    const QByteArray quotes = QByteArray("<blockquote>").repeated(7);
+    return {
+        {"an address inside quotes and a heading",
+         quotes + "<h1>" + (words(1998) + "<address></address>").repeated(64) + "</h1>", false,
+         QStringLiteral("abcdefghi")},
+        {"references Qt keeps as text",
+         "<p>" + QByteArray("&#99999999999999999999;&#;&UnknownName;").repeated(3000), false,
+         QStringLiteral("&UnknownName;")},
+        {"references Qt keeps as text, in a table",
+         "<table><tr><td>" + QByteArray("&#99999999999999999999;&UnknownName; ").repeated(3000), false,
+         QStringLiteral("&UnknownName;")},
+        {"paragraph separators as references", "<p>" + QByteArray("x&#8233;").repeated(16000), false,
+         QStringLiteral("x")},
+        {"raw paragraph separators", "<p>" + QString(QStringLiteral("x\u2029")).repeated(60000).toUtf8(),
+         false, QStringLiteral("x")},
+        {"line feeds and line separators in a preformatted block",
+         "<pre>" + QByteArray("x&#10;y&#8232;").repeated(9000) + "</pre>", false, QStringLiteral("x")},
+        {"carriage returns in a preformatted block", "<pre>" + QByteArray("x\r").repeated(60000) + "</pre>",
+         false, QStringLiteral("x")},
+        {"text after a div", ("<div>a</div>" + words(1990)).repeated(60), false, QStringLiteral("abcdefghi")},
+        {"a preformatted block running through a table",
+         ("<pre><table><tr><td>" + words(900) + "</pre>").repeated(3), false, QStringLiteral("abcdefghi")},
+        {"64 headings inside 7 quotes", quotes + ("<h1>" + words(1998) + "</h1>").repeated(64), false,
+         QStringLiteral("abcdefghi")},
+        {"lists 200 deep", QByteArray("<ul><li>").repeated(200) + words(1990).repeated(20), false,
+         QStringLiteral("abcdefghi")},
+        {"131,072 lines of plain text", QByteArray(131072, '\n') + "end", true, QString()},
+    };
+}
+
+// What each figure of a bounded document may reach: a paragraph or a run goes on past its bound
+// to its next place to break, a run at most as far again while characters join the one before.
+void verifyWithinBounds(const PageFigures& f)
+{
+    const PageLimits l;
+    const int over = 2 * l.MaxUnbrokenRun + 64 + 1;
+    QVERIFY2(f.lines <= l.MaxLines + 1, qPrintable(QString::number(f.lines)));
+    QVERIFY2(f.longestParagraph <= l.MaxParagraph + over, qPrintable(QString::number(f.longestParagraph)));
+    QVERIFY2(f.longestCellParagraph <= l.MaxCellParagraph + over,
+             qPrintable(QString::number(f.longestCellParagraph)));
+    QVERIFY2(f.longestRun <= 2 * l.MaxUnbrokenRun + 1, qPrintable(QString::number(f.longestRun)));
+    QVERIFY2(f.listItems <= l.MaxListItems, qPrintable(QString::number(f.listItems)));
+    QVERIFY2(f.tableText <= l.MaxTableText, qPrintable(QString::number(f.tableText)));
+    QVERIFY2(f.widestMargins <= l.MaxMargins, qPrintable(QString::number(f.widestMargins)));
+}
+
+QByteArray compressed(const QByteArray& data, bool gzip)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, gzip ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
 }
 
 } // namespace
@@ -676,9 +762,14 @@ private slots:
                        ("<tr>" + ("<td>" + scripts.left(90) + "</td>").repeated(40) + "</tr>").repeated(50) +
                        "</table>")
             << true << QStringLiteral("a\u0628a");
+        // The longest the headers' bound lets through; a longer one ends the check as headers
+        // that are too long (headersAreBounded).
+        QTest::newRow("a 60,000 character reason phrase")
+            << httpReply("500 " + QByteArray(60000, 'x'), html, "<p>failed</p>") << false
+            << QStringLiteral("xxx...");
         QTest::newRow("a 300,000 character reason phrase")
             << httpReply("500 " + QByteArray(300000, 'x'), html, "<p>failed</p>") << false
-            << QStringLiteral("xxx...");
+            << QStringLiteral("header");
     }
     void costlyTextIsBoundedInTheWindow()
     {
@@ -913,6 +1004,262 @@ private slots:
         QVERIFY(w.WebBrowser
                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname")))
                     .isNull());
+    }
+
+    // The document Qt builds is bounded, not what the page's HTML predicts of it: each shape's
+    // built document keeps within every figure's bound, and what it says is still there.
+    void builtDocumentIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<QString>("says");
+        for (const Shape& shape : costlyShapes())
+            QTest::newRow(shape.name) << shape.page << shape.plain << shape.says;
+    }
+    void builtDocumentIsBounded()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, plain);
+        QFETCH(QString, says);
+        std::unique_ptr<QTextDocument> doc(
+            BuildPageDocument(QString::fromUtf8(page), plain, QFont(), nullptr));
+        const PageFigures f = MeasurePageDocument(*doc);
+        qInfo("lines %d, paragraph %d, cell paragraph %d, run %d, list items %d, table text %d, margins %.0f",
+              f.lines, f.longestParagraph, f.longestCellParagraph, f.longestRun, f.listItems, f.tableText,
+              f.widestMargins);
+        verifyWithinBounds(f);
+        QVERIFY(doc->toPlainText().contains(says));
+    }
+
+    // Bounding a built document on its own: a page past its last line ends there with the line
+    // that says so, before the table that holds that line; past the share of text in tables the
+    // cells from there on are emptied; the items past the last one leave their list and keep
+    // their text; nested quotes keep a usable column and still show as quotes.
+    void builtDocumentIsCutWhereItsFiguresEnd()
+    {
+        const QString note = QStringLiteral("[The rest of the page is not shown.]");
+        PageLimits limits;
+        limits.MaxLines = 10;
+        limits.MaxListItems = 3;
+        limits.MaxTableText = 6;
+        const auto bounded = [&limits](const QString& html) {
+            auto doc = std::make_unique<QTextDocument>();
+            doc->setHtml(html);
+            BoundPageDocument(doc.get(), limits);
+            return doc;
+        };
+        auto doc = bounded(
+            QStringLiteral("<pre>1&#10;2&#10;3&#10;4&#10;5&#10;6&#10;7&#10;8&#10;9&#10;10&#10;11</pre>"));
+        QCOMPARE(doc->toPlainText(), QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n") + note);
+        doc = bounded(QStringLiteral("<p>a<br>b<br>c</p>").repeated(4));
+        QCOMPARE(doc->toPlainText(), QStringLiteral("a\nb\nc\n").repeated(3) + note); // <br> shows as \n here
+        doc = bounded(QStringLiteral("<p>before</p><table><tr><td>a</td></tr>") +
+                      QStringLiteral("<tr><td>b</td></tr>").repeated(12) + QStringLiteral("</table>after"));
+        QCOMPARE(doc->toPlainText(), QStringLiteral("before\n") + note);
+        QCOMPARE(doc->rootFrame()->childFrames().size(), 0);
+        doc =
+            bounded(QStringLiteral("<table><tr><td>abc</td><td>def</td></tr><tr><td>ghi</td><td>jkl</td></tr>"
+                                   "</table>after"));
+        // (Qt puts an empty block before a table that starts the page.)
+        QCOMPARE(doc->toPlainText(), QStringLiteral("\nabc\ndef\n\n\n") + note);
+        QCOMPARE(MeasurePageDocument(*doc).tableText, 6);
+        doc = bounded(QStringLiteral("<ol><li>a<li>b<li>c<li>d<li>e</ol>"));
+        QCOMPARE(doc->toPlainText(), QStringLiteral("a\nb\nc\nd\ne"));
+        QCOMPARE(MeasurePageDocument(*doc).listItems, 3);
+        doc = bounded(QStringLiteral("<blockquote>").repeated(7) + QStringLiteral("<p>deep</p>"));
+        QVERIFY(MeasurePageDocument(*doc).widestMargins <= limits.MaxMargins);
+        QVERIFY(MeasurePageDocument(*doc).widestMargins >= 40);
+        // A long paragraph goes on in a new block at a blank; a long run gets invisible breaks,
+        // but never inside a character that a mark or a joiner makes of several.
+        limits.MaxParagraph = 10;
+        limits.MaxUnbrokenRun = 4;
+        doc = bounded(QStringLiteral("<p>abc defgh ijklmnopq</p>"));
+        QCOMPARE(doc->toPlainText().replace(QChar(0x200B), QLatin1Char('|')),
+                 QStringLiteral("abc defg|h \nijkl|mnop|q"));
+        doc = bounded(QStringLiteral("<p>abce\u0301\u0301fg</p>"));
+        QCOMPARE(doc->toPlainText().replace(QChar(0x200B), QLatin1Char('|')),
+                 QStringLiteral("abce\u0301\u0301|fg"));
+    }
+
+    // Through the real window, with its events watched every 20 ms: each shape is shown, laid
+    // out whole, and the window is never still for half a second.
+    void costlyShapesKeepTheWindowAnswering_data() { builtDocumentIsBounded_data(); }
+    void costlyShapesKeepTheWindowAnswering()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, plain);
+        QFETCH(QString, says);
+        FakeServer server(httpReply("200 OK",
+                                    plain ? "Content-Type: text/plain; charset=utf-8\r\n"
+                                          : "Content-Type: text/html; charset=utf-8\r\n",
+                                    page));
+        QElapsedTimer sinceTick;
+        qint64 longestStall = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this,
+                [&] { longestStall = qMax(longestStall, sinceTick.restart()); });
+        QPointer<Frm_UpdateCheck> w = new Frm_UpdateCheck(nullptr, server.base());
+        w->show();
+        sinceTick.start();
+        ticker.start(20);
+        QVERIFY(waitForCheck(*w));
+        // The whole page laid out, not only what the first screen shows, and painted.
+        w->WebBrowser->document()->documentLayout()->documentSize();
+        QTest::qWait(40);
+        ticker.stop();
+        longestStall = qMax(longestStall, sinceTick.elapsed());
+        qInfo("the window was still for at most %lld ms", longestStall);
+        QCOMPARE(w->statusHistory(), (QStringList{Downloading, DownloadComplete, DocumentComplete}));
+        QVERIFY(w->WebBrowser->toPlainText().contains(says));
+        verifyWithinBounds(MeasurePageDocument(*w->WebBrowser->document()));
+        QVERIFY2(longestStall < 500, qPrintable(QString::number(longestStall)));
+        delete w;
+    }
+
+    // A page whose server names no charset is read in the one its byte order mark names.
+    void byteOrderMarkNamesTheCharset_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        const QString page = QStringLiteral("<p>Neu: Grüße \U0001F600</p>");
+        const auto utf16 = [&page](bool little) {
+            QByteArray out(little ? "\xFF\xFE" : "\xFE\xFF", 2);
+            for (const QChar c : page) {
+                const char16_t u = c.unicode();
+                out.append(char(little ? u & 0xFF : u >> 8));
+                out.append(char(little ? u >> 8 : u & 0xFF));
+            }
+            return out;
+        };
+        QTest::newRow("UTF-16LE") << utf16(true) << QByteArray("text/html");
+        QTest::newRow("UTF-16BE") << utf16(false) << QByteArray("text/html");
+        QTest::newRow("UTF-8") << "\xEF\xBB\xBF" + page.toUtf8() << QByteArray("text/html");
+        QTest::newRow("UTF-16LE, plain text") << utf16(true) << QByteArray("text/plain");
+    }
+    void byteOrderMarkNamesTheCharset()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        FakeServer server(httpReply("200 OK", "Content-Type: " + contentType + "\r\n", body));
+        Frm_UpdateCheck w(nullptr, server.base());
+        QVERIFY(waitForCheck(w));
+        QCOMPARE(w.statusHistory(), (QStringList{Downloading, DownloadComplete, DocumentComplete}));
+        const QString shown = w.WebBrowser->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("Neu: Grüße \U0001F600")), qPrintable(shown));
+        QCOMPARE(shown.contains(QStringLiteral("<p>")), contentType == "text/plain");
+    }
+
+    // A compressed page is inflated as it arrives: a bomb stops at the page limit at once and
+    // says so, a damaged one says what is wrong, and an ordinary one is shown.
+    void compressedPagesAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("says");
+        const QByteArray html = "Content-Type: text/html; charset=utf-8\r\n";
+        const QByteArray page = "<p>Build 2.1 is out. Grüße</p>";
+        QTest::newRow("gzip") << httpReply("200 OK", html + "Content-Encoding: gzip\r\n",
+                                           compressed(page, true))
+                              << true << QStringLiteral("Build 2.1 is out. Grüße");
+        QTest::newRow("deflate") << httpReply("200 OK", html + "Content-Encoding: deflate\r\n",
+                                              compressed(page, false))
+                                 << true << QStringLiteral("Build 2.1 is out. Grüße");
+        QTest::newRow("a bomb of 256 MB of zeros")
+            << httpReply("200 OK", html + "Content-Encoding: gzip\r\n",
+                         compressed(QByteArray(256 * 1024 * 1024, '\0'), true))
+            << false << QStringLiteral("larger than 4194304 bytes once uncompressed");
+        QTest::newRow("damaged") << httpReply("200 OK", html + "Content-Encoding: gzip\r\n",
+                                              QByteArray("\x1f\x8b\x08\x00garbage that is not deflate", 31))
+                                 << false << QStringLiteral("The compressed update page is damaged (");
+        QTest::newRow("cut short") << httpReply("200 OK", html + "Content-Encoding: gzip\r\n",
+                                                compressed(words(5000), true).left(40))
+                                   << false << QStringLiteral("ends before its end");
+        QTest::newRow("an unknown compression")
+            << httpReply("200 OK", html + "Content-Encoding: br\r\n", "\x0b\x02\x80") << false
+            << QStringLiteral("compressed as \"br\"");
+    }
+    void compressedPagesAreBounded()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, shown);
+        QFETCH(QString, says);
+        FakeServer server(reply);
+        QElapsedTimer clock;
+        clock.start();
+        Frm_UpdateCheck w(nullptr, server.base());
+        QVERIFY(waitForCheck(w));
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(w.statusHistory(), shown ? (QStringList{Downloading, DownloadComplete, DocumentComplete})
+                                          : (QStringList{Downloading, NavigateError}));
+        const QString text = w.WebBrowser->toPlainText();
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY(server.requestLines.size() == 1);
+    }
+
+    // Endless headers, one endless header line, an endless status line: the check ends at once
+    // with an error page that says why, the program holds little of them, and the server is left.
+    void headersAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("piece"); // sent again and again after the start
+        QTest::addColumn<QString>("says");
+        QTest::newRow("endless header lines")
+            << QByteArray("HTTP/1.1 200 OK\r\n") << "X-Filler: " + QByteArray(100, 'f') + "\r\n"
+            << QStringLiteral("lines of headers");
+        QTest::newRow("one endless header line") << QByteArray("HTTP/1.1 200 OK\r\nX-Long: ")
+                                                 << QByteArray(0x10000, 'l') << QStringLiteral("header");
+        QTest::newRow("an endless status line")
+            << QByteArray("HTTP/1.1 200 ") << QByteArray(0x10000, 's') << QStringLiteral("header");
+    }
+    void headersAreBounded()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, piece);
+        QFETCH(QString, says);
+        EndlessServer server(start, piece);
+        server.begin();
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (clearRefs.open(QIODevice::WriteOnly))
+            clearRefs.write("5"); // the peak starts again here
+        clearRefs.close();
+        const qint64 rssBefore = procStatusKiB("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        QPointer<Frm_UpdateCheck> w = new Frm_UpdateCheck(nullptr, server.base());
+        QVERIFY(waitForCheck(*w));
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(w->statusHistory(), (QStringList{Downloading, NavigateError}));
+        const QString page = w->WebBrowser->toPlainText();
+        QVERIFY2(page.contains(says), qPrintable(page));
+        QTRY_VERIFY_WITH_TIMEOUT(server.hungUp(), 5000);
+        const qint64 grewKiB = procStatusKiB("VmHWM:") - rssBefore;
+        qInfo("ended in %lld ms; the server sent %lld KiB; peak memory grew by %lld KiB", ms,
+              server.sent() / 1024, grewKiB);
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY2(grewKiB < 16 * 1024, qPrintable(QString::number(grewKiB)));
+        delete w;
+    }
+
+    // A chunk size that no number holds ends the check with an error page, not an empty page.
+    void overflowingChunkSizeIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("size");
+        QTest::newRow("16 hex digits") << QByteArray("FFFFFFFFFFFFFFFF");
+        QTest::newRow("41 hex digits") << QByteArray(41, 'f');
+        QTest::newRow("not a number") << QByteArray("zz");
+    }
+    void overflowingChunkSizeIsAnError()
+    {
+        QFETCH(QByteArray, size);
+        FakeServer server("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n"
+                          "Connection: close\r\n\r\n" +
+                          size + "\r\n<p>page</p>\r\n0\r\n\r\n");
+        Frm_UpdateCheck w(nullptr, server.base());
+        QVERIFY(waitForCheck(w));
+        QCOMPARE(w.statusHistory(), (QStringList{Downloading, NavigateError}));
+        const QString page = w.WebBrowser->toPlainText();
+        QVERIFY2(page.contains(QStringLiteral("chunk")), qPrintable(page));
     }
 
     // The server is a setting; an address that is neither https nor this computer is not used.
