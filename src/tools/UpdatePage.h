@@ -36,9 +36,10 @@ struct PageLimits {
     // run gets an invisible break (U+200B, the zero-width space) after each this many.
     int MaxUnbrokenRun = 64;
     // List items of the page: each item finds its number by searching its list from the start,
-    // so one list costs the square of its items (13,000 took eight seconds). Past the last one
-    // the items are left out and their text goes on in the item before.
-    int MaxListItems = 2000;
+    // and each item added to a list marks all its items changed, so one list costs the square
+    // of its items (13,000 took eight seconds, 2,000 still a third of a second to build). Past
+    // the last one the items are left out and their text goes on in the item before.
+    int MaxListItems = 1000;
     // Text inside tables costs far more: a table lays its cells out several times to find the
     // widths of its columns, narrow columns make a line of nearly every character, and each
     // line looks again at the whole paragraph of its cell (2,000 cells of 60 characters that
