@@ -24,6 +24,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <QTest>
@@ -205,6 +206,14 @@ double cpuMilliseconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Processor time of the calling thread.
+double threadCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Words of the given length in all, so that only the paragraph bound breaks them up.
@@ -1082,7 +1091,7 @@ private slots:
     }
 
     // Through the real window, with its events watched every 20 ms: each shape is shown, laid
-    // out whole, and the window is never still for half a second.
+    // out whole, and the window never works for half a second without answering its events.
     void costlyShapesKeepTheWindowAnswering_data() { builtDocumentIsBounded_data(); }
     void costlyShapesKeepTheWindowAnswering()
     {
@@ -1093,26 +1102,38 @@ private slots:
                                     plain ? "Content-Type: text/plain; charset=utf-8\r\n"
                                           : "Content-Type: text/html; charset=utf-8\r\n",
                                     page));
+        // Between two ticks the window's thread works for how long, and how long passes on the
+        // clock. The bound is on the work: on a machine loaded with other builds (20 jobs on 8
+        // cores) the clock ran three to five times as long for the same pages.
         QElapsedTimer sinceTick;
         qint64 longestStall = 0;
+        double longestWork = 0;
+        double workAtTick = threadCpuMilliseconds();
+        const auto tick = [&] {
+            longestStall = qMax(longestStall, sinceTick.restart());
+            const double now = threadCpuMilliseconds();
+            longestWork = qMax(longestWork, now - workAtTick);
+            workAtTick = now;
+        };
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this,
-                [&] { longestStall = qMax(longestStall, sinceTick.restart()); });
+        connect(&ticker, &QTimer::timeout, this, tick);
         QPointer<Frm_UpdateCheck> w = new Frm_UpdateCheck(nullptr, server.base());
         w->show();
         sinceTick.start();
+        workAtTick = threadCpuMilliseconds();
         ticker.start(20);
         QVERIFY(waitForCheck(*w));
         // The whole page laid out, not only what the first screen shows, and painted.
         w->WebBrowser->document()->documentLayout()->documentSize();
         QTest::qWait(40);
         ticker.stop();
-        longestStall = qMax(longestStall, sinceTick.elapsed());
-        qInfo("the window was still for at most %lld ms", longestStall);
+        tick();
+        qInfo("the window was still for at most %.0f ms of its thread's work (%lld ms on the clock)",
+              longestWork, longestStall);
         QCOMPARE(w->statusHistory(), (QStringList{Downloading, DownloadComplete, DocumentComplete}));
         QVERIFY(w->WebBrowser->toPlainText().contains(says));
         verifyWithinBounds(MeasurePageDocument(*w->WebBrowser->document()));
-        QVERIFY2(longestStall < 500, qPrintable(QString::number(longestStall)));
+        QVERIFY2(longestWork < 500, qPrintable(QString::number(longestWork)));
         delete w;
     }
 
