@@ -419,6 +419,7 @@ private slots:
             else
                 w.mnu_LoadKeyImg->trigger();
         }
+        QVERIFY(!p.calls().isEmpty());
         QCOMPARE(p.calls().first().kind, QStringLiteral("custom"));
         QCOMPARE(p.calls().first().text,
                  QStringLiteral(

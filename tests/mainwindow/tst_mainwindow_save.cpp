@@ -486,6 +486,8 @@ private slots:
         QTest::mouseClick(w.Cmd_EncImgSave, Qt::LeftButton);
 
         QCOMPARE(Img.ImgPath[EncryptedImage], s.out + QStringLiteral("/photo.bmp"));
+        // The dialog, the question, and after Reselect the archive's own dialog.
+        QCOMPARE(s.p.calls().size(), choice == 1 ? 3 : 2);
         QCOMPARE(s.p.calls().at(1).kind, QStringLiteral("custom"));
         QCOMPARE(
             s.p.calls().at(1).text,

@@ -189,7 +189,8 @@ private slots:
         // The encryption.
         p.answer(MsgAnswer::Yes);
         escapeWhenRunning();
-        QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
+        QVERIFY(x11Keyboard().type(KeyStroke{'e', false, true, false}));
+        QTRY_VERIFY(w.Lbl_pStatus->text().startsWith(QLatin1String("Encryption")));
         QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Encryption was Aborted by the user."));
         QCOMPARE(w.Lbl_UsedSpace->text(), QStringLiteral("Used Space: Encryption was aborted"));
