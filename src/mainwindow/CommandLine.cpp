@@ -117,6 +117,24 @@ QString KeyStrengthChangedText(bool wasCalculated)
            QStringLiteral("Please Calculate the Useable Space of the Image, before attempting to Encrypt.");
 }
 
+QString UnreadableNamesText(const QStringList& paths)
+{
+    if (paths.size() == 1) {
+        const QString message(MsgFileNameUnreadable);
+        return message.section(QLatin1Char('_'), 0, 0) + shown(GetFileName(paths.first())) +
+               message.section(QLatin1Char('_'), 1);
+    }
+    QString text =
+        QStringLiteral("The names of these %1 files cannot be read as text in this locale, so they "
+                       "cannot be opened:")
+            .arg(number(paths.size()));
+    for (qsizetype i = 0; i < paths.size() && i < MaxNamesListed; ++i)
+        text += CrLf + shown(paths.at(i));
+    if (paths.size() > MaxNamesListed)
+        text += CrLf + QStringLiteral("and %1 more.").arg(number(paths.size() - MaxNamesListed));
+    return text + CrLf + QStringLiteral("Please rename the files, and try again.");
+}
+
 QString FailedFilesText(FileCheckResult failure, const QStringList& paths)
 {
     const bool missing = failure == FileMissing;
@@ -149,6 +167,7 @@ void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target)
 void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target)
 {
     QStringList missing;
+    QStringList unreadable;
     QStringList empty;
     for (const QString& path : paths.mid(0, MaxCommandLinePaths)) {
         const CommandLineFileKind kind = ClassifyCommandLineFile(path);
@@ -156,7 +175,7 @@ void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target)
             continue;
         const FileCheckResult check = target.CheckFile(path);
         if (check == FileMissing)
-            missing << path;
+            (FileNameUnreadable(path) ? unreadable : missing) << path;
         else if (check == FileEmpty)
             empty << path;
         if (check != FileOk)
@@ -211,6 +230,8 @@ void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target)
     QStringList told;
     if (!missing.isEmpty())
         told << FailedFilesText(FileMissing, missing);
+    if (!unreadable.isEmpty())
+        told << UnreadableNamesText(unreadable);
     if (!empty.isEmpty())
         told << FailedFilesText(FileEmpty, empty);
     if (paths.size() > MaxCommandLinePaths)

@@ -53,6 +53,8 @@ QString KeyStrengthChangedText(bool wasCalculated);
 // one message: one file with the file check's own words, several as a list of the first names
 // and the count of the others.
 QString FailedFilesText(FileCheckResult failure, const QStringList& paths);
+// The files of one command line that are there but whose names are not text in this locale.
+QString UnreadableNamesText(const QStringList& paths);
 // The paths past MaxCommandLinePaths of a command line of `count` paths.
 QString TooManyPathsText(qsizetype count);
 

@@ -174,6 +174,8 @@ public:
     // Loads an encrypted image chosen without the dialog (a drop, a hand-over): the same
     // questions, checks and follow-ups as the button. True when the image was loaded.
     bool openEncImgFile(const QString& FileName);
+    // The same for a key image: a drop on its pane, the command line's "Key Image" answer.
+    bool openKeyImgFile(const QString& FilePath);
     // Saves the encrypted image; true only when it was really written.
     virtual bool Cmd_EncImgSave_Click();
     void Cmd_CalcSpace_Click();
@@ -408,7 +410,11 @@ public:
 
 private:
     void setupSessionCommands();
-    bool CompressEncImg(const QString& EncImgPath);
+    // keptExisting: no archive, as the user kept the file that has its name.
+    bool CompressEncImg(const QString& EncImgPath, bool* keptExisting = nullptr);
+    // Where the archive of the image at EncImgPath goes, asked of the user when a file of that
+    // name exists; empty when they keep that file and want no archive.
+    QString chooseArchivePath(const QString& EncImgPath);
     bool writeStegoConfig(const QString& path);
     // The "&Yes" / "&Always" / "&No" question with its check box; true when the thing asked
     // about is to be done (without asking when alwaysOption is on).
@@ -466,7 +472,9 @@ private:
     static const std::array<CommandRow, kCommandCount>& commandTable();
     void showImageProps(int slot, const QString& title);
     // Key or encrypted: the button's path after the dialog, shared with drops.
-    bool continueAfterUnsavedQuestion();
+    // Asks before a load would throw away an unsaved encrypted image; false when the user
+    // cancelled or the save they asked for did not happen.
+    bool continueAfterUnsavedQuestion(int slot);
     quint8 loadKeyImgImpl(const QString& FilePath);
     int loadEncImgImpl(const QString& FileName);
     void loadCompanionConfig(const QString& imagePath);

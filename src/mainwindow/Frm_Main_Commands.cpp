@@ -278,7 +278,8 @@ void Frm_Main::LockControls(bool Enable)
             if (QAction* b = toolbarButton(row.command))
                 b->setEnabled(false);
         }
-        Pic_Img[1]->setAcceptDrops(false);
+        // The encrypted image pane keeps taking drops, as the key image pane does: its drop
+        // check refuses them while the operation runs and says why.
         for (int pane = 0; pane < 2; ++pane)
             for (QWidget* w : paneControls(pane))
                 w->setEnabled(false);

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_Bmp.h"
 #include "Mdl_Main.h"
 #include "Mdl_Opts.h"
 #include "Prompter.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeView>
+
+#include <new>
 
 namespace tvl {
 
@@ -36,12 +39,6 @@ void showInvalidEncImg()
                        MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Invalid Encrypted Image"));
 }
 
-void showFileName(QLineEdit* box, const QString& path)
-{
-    box->setText(mw::getFileName(path));
-    box->setCursorPosition(box->text().size());
-}
-
 void resetScrollBars(QScrollBar* h, QScrollBar* v, const BmpHeader& header)
 {
     h->setValue(0);
@@ -50,11 +47,36 @@ void resetScrollBars(QScrollBar* h, QScrollBar* v, const BmpHeader& header)
     v->setMaximum(qMax(0, header.info.biHeight - 1));
 }
 
+const QString kNoMemoryText = QStringLiteral(
+    "There is not enough free memory to Load this Image.\nClose other programs, or use a smaller Image.");
+
+// Why a bitmap the reader accepted could not be put on the screen: the pane's surface takes four
+// bytes a pixel, more than the file's three for a 24-bit image.
+QString surfaceRefusalText(const BitmapInfoHeader& info)
+{
+    const qint64 pixels = qint64(info.biWidth) * qAbs(qint64(info.biHeight));
+    if (pixels <= kMaxBmpPixelBytes / 4)
+        return kNoMemoryText;
+    return QStringLiteral(
+               "The Image you are trying to Load is too large to be shown: its %1 x %2 pixels need "
+               "%3 MiB on the screen, and at most 1,024 MiB can be shown.")
+        .arg(info.biWidth)
+        .arg(qAbs(qint64(info.biHeight)))
+        .arg(mw::formatThousands((pixels * 4 + (1 << 20) - 1) >> 20));
+}
+
+void sayUnableToLoad(const QString& why)
+{
+    prompter().message(QStringLiteral("Unable to Load Image...\n") + why, MsgIcon::Information,
+                       MsgButtons::Ok, ProductTitle);
+}
+
 } // namespace
 
 void Frm_Main::Cmd_KeyImgLoad_Click()
 {
-    if (refusedWhileBusy())
+    // A new key image withdraws the encrypted image made from the old one.
+    if (refusedWhileBusy() || !continueAfterUnsavedQuestion(KeyImage))
         return;
     QString name;
     {
@@ -72,8 +94,12 @@ quint8 Frm_Main::LoadKeyImg(const QString& FilePath)
     BusyScope busy(this);
     try {
         return loadKeyImgImpl(FilePath);
+    } catch (const std::bad_alloc&) {
+        // Out of memory for a very large image: the old images stay.
+        pStat(QStringLiteral("Key Image could not be loaded..."));
+        sayUnableToLoad(kNoMemoryText);
+        return 1;
     } catch (const std::exception&) {
-        // Out of memory for a very large image, for example: the old images stay.
         pStat(QStringLiteral("Key Image could not be loaded..."));
         return 1;
     }
@@ -99,8 +125,11 @@ quint8 Frm_Main::loadKeyImgImpl(const QString& FilePath)
         prompter().message(text, MsgIcon::Information, MsgButtons::Ok, ProductTitle);
     }
     QImage surface;
-    if (status == 0)
+    if (status == 0) {
         surface = mw::imageFromBmp(bmp);
+        if (surface.isNull())
+            sayUnableToLoad(surfaceRefusalText(bmp.Header.info));
+    }
     if (status != 0 || surface.isNull()) {
         // The previous images stay as they were.
         pStat(QStringLiteral("Key Image could not be loaded..."));
@@ -123,7 +152,7 @@ quint8 Frm_Main::loadKeyImgImpl(const QString& FilePath)
     Img.ImgDC[KeyImage] = std::move(surface);
     resetScrollBars(HScrl_Img[0], VScrl_Img[0], Img.ImgHeader(KeyImage));
     Lbl_Zoom_Click(KeyImage);
-    showFileName(Txt_ImgFilePath[0], FilePath);
+    mw::showFileName(Txt_ImgFilePath[0], FilePath);
     pStat(QStringLiteral("Key Image Loaded in ") + mw::formatDuration(ticksSince(start)));
 
     setPaneControlsEnabled(KeyImage, true);
@@ -141,7 +170,7 @@ quint8 Frm_Main::loadKeyImgImpl(const QString& FilePath)
     return 0;
 }
 
-bool Frm_Main::continueAfterUnsavedQuestion()
+bool Frm_Main::continueAfterUnsavedQuestion(int slot)
 {
     const bool unsaved = Img.ImgPath[EncryptedImage].isEmpty() && !contents(1).isEmpty() && Encrypted;
     if (!unsaved || !Opts.PromptSEILoadEncImg)
@@ -149,10 +178,12 @@ bool Frm_Main::continueAfterUnsavedQuestion()
     bool doNotShow = false;
     const int choice = prompter().customBox(
         ProductTitle,
-        QStringLiteral("The Encrypted Image has not been saved.\nIf you Load another Encrypted Image, you will lose it.\n"
-                       "Would you like to Save the Encrypted Image, before proceeding?"),
-        {{1, QStringLiteral("&Yes")}, {0, QStringLiteral("&No")}, {2, QStringLiteral("&Cancel")}}, MsgIcon::Exclamation,
-        &doNotShow, false);
+        QStringLiteral("The Encrypted Image has not been saved.\n") +
+            (slot == KeyImage ? QStringLiteral("If you Load another Key Image, you will lose it.\n")
+                              : QStringLiteral("If you Load another Encrypted Image, you will lose it.\n")) +
+            QStringLiteral("Would you like to Save the Encrypted Image, before proceeding?"),
+        {{1, QStringLiteral("&Yes")}, {0, QStringLiteral("&No")}, {2, QStringLiteral("&Cancel")}},
+        MsgIcon::Exclamation, &doNotShow, false);
     if (doNotShow) {
         Opts.PromptSEILoadEncImg = false;
         mw::saveOptions();
@@ -165,7 +196,7 @@ bool Frm_Main::continueAfterUnsavedQuestion()
 
 void Frm_Main::Cmd_EncImgLoad_Click()
 {
-    if (refusedWhileBusy() || !continueAfterUnsavedQuestion())
+    if (refusedWhileBusy() || !continueAfterUnsavedQuestion(EncryptedImage))
         return;
     QString name;
     {
@@ -182,9 +213,16 @@ void Frm_Main::Cmd_EncImgLoad_Click()
     loadCompanionConfig(name);
 }
 
+bool Frm_Main::openKeyImgFile(const QString& FilePath)
+{
+    if (isBusy() || !continueAfterUnsavedQuestion(KeyImage))
+        return false;
+    return LoadKeyImg(FilePath) == 0;
+}
+
 bool Frm_Main::openEncImgFile(const QString& FileName)
 {
-    if (isBusy() || !continueAfterUnsavedQuestion())
+    if (isBusy() || !continueAfterUnsavedQuestion(EncryptedImage))
         return false;
     if (LoadEncImg(FileName) != 0)
         return false;
@@ -240,6 +278,10 @@ int Frm_Main::LoadEncImg(const QString& FileName)
     BusyScope busy(this);
     try {
         return loadEncImgImpl(FileName);
+    } catch (const std::bad_alloc&) {
+        pStat(QStringLiteral("Encrypted Image could not be loaded."));
+        sayUnableToLoad(kNoMemoryText);
+        return 1;
     } catch (const std::exception&) {
         pStat(QStringLiteral("Encrypted Image could not be loaded."));
         return 1;
@@ -274,8 +316,10 @@ int Frm_Main::loadEncImgImpl(const QString& FileName)
         return fail();
     }
     QImage surface = mw::imageFromBmp(bmp);
-    if (surface.isNull())
+    if (surface.isNull()) {
+        sayUnableToLoad(surfaceRefusalText(bmp.Header.info));
         return fail();
+    }
 
     Img.Bmp[EncryptedImage] = std::move(bmp);
     Img.ImgDC[EncryptedImage] = std::move(surface);
@@ -284,7 +328,7 @@ int Frm_Main::loadEncImgImpl(const QString& FileName)
     resetScrollBars(HScrl_Img[1], VScrl_Img[1], Img.ImgHeader(EncryptedImage));
     Lbl_Zoom_Click(EncryptedImage);
     Img.ImgPath[EncryptedImage] = FileName;
-    showFileName(Txt_ImgFilePath[1], FileName);
+    mw::showFileName(Txt_ImgFilePath[1], FileName);
     pStat(QStringLiteral("Encrypted Image Loaded in ") + mw::formatDuration(ticksSince(start)));
 
     Decrypted = false;

@@ -170,8 +170,7 @@ bool Frm_Main::Cmd_EncImgSave_Click()
         }
     }
     pStat(QStringLiteral("Encrypted Image was saved successfully."));
-    Txt_ImgFilePath[1]->setText(mw::getFileName(name));
-    Txt_ImgFilePath[1]->setCursorPosition(Txt_ImgFilePath[1]->text().size());
+    mw::showFileName(Txt_ImgFilePath[1], name);
     Img.ImgPath[EncryptedImage] = name;
 
     if (askYesAlwaysNo(QStringLiteral("Would you like to Save the Steganography Configuration file along "
@@ -181,22 +180,78 @@ bool Frm_Main::Cmd_EncImgSave_Click()
         pStat(QStringLiteral("Steganography Configuration was not Saved. Error(s) occurred."));
 
     if (askYesAlwaysNo(QStringLiteral("Would you like to Compress the Encrypted Image into an Archive?"),
-                       Opts.AutoCompEncImg, Opts.PromptCompressEI) &&
-        !CompressEncImg(name))
-        pStat(QStringLiteral("Compressed Archive could not be created. Error(s) occurred."));
+                       Opts.AutoCompEncImg, Opts.PromptCompressEI)) {
+        bool keptExisting = false;
+        if (!CompressEncImg(name, &keptExisting))
+            pStat(keptExisting
+                      ? QStringLiteral("Encrypted Image was saved successfully. The Compressed Archive "
+                                       "was not created: the existing file was kept.")
+                      : QStringLiteral("Compressed Archive could not be created. Error(s) occurred."));
+    }
     return true;
 }
 
-bool Frm_Main::CompressEncImg(const QString& EncImgPath)
+QString Frm_Main::chooseArchivePath(const QString& EncImgPath)
 {
+    QString archive = encImgArchivePath(EncImgPath);
+    for (;;) {
+        // The archive takes the place of the file it is saved as: never the image just saved,
+        // the key image or the key file, which decryption needs.
+        if (sameExistingFile(archive, EncImgPath) || sameExistingFile(archive, Img.ImgPath[KeyImage]) ||
+            sameExistingFile(archive, Opts.KeyFile)) {
+            prompter().message(
+                QStringLiteral("The Compressed Archive cannot be saved over the Encrypted Image, "
+                               "its Key Image or its Key File:\n") +
+                    VisibleText(archive),
+                MsgIcon::Exclamation, MsgButtons::Ok, ProductTitle);
+        } else {
+            const QFileInfo fi(archive);
+            if (!fi.exists() && !fi.isSymLink())
+                return archive;
+            if (!fi.isDir()) {
+                // Whatever the user keeps under the archive's name is theirs: it is replaced only on
+                // their word.
+                const bool empty = fi.isFile() && fi.size() == 0;
+                const int choice = prompter().customBox(
+                    ProductTitle,
+                    (empty ? QStringLiteral("A file with the same name as the Compressed Archive already "
+                                            "exists but appears to be empty...\n")
+                           : QStringLiteral("A file with the same name as the Compressed Archive already "
+                                            "exists...\n")) +
+                        VisibleText(archive) + QStringLiteral("\nWhat would you like to do?"),
+                    {{1, QStringLiteral("&Overwrite")},
+                     {0, QStringLiteral("&Reselect")},
+                     {2, QStringLiteral("&Cancel")}},
+                    MsgIcon::Question, nullptr, false);
+                if (choice == 0)
+                    return archive;
+                if (choice != 1)
+                    return QString();
+            }
+        }
+        QString chosen;
+        {
+            BusyScope busy(this);
+            chosen = prompter().saveFile(
+                QStringLiteral("Save Compressed Archive"), QFileInfo(archive).absolutePath(),
+                QStringLiteral("Compressed Archives (*.zip)"), QFileInfo(archive).fileName());
+        }
+        if (chosen.isEmpty())
+            return QString();
+        archive = mw::withTypeExtension(chosen, QStringLiteral("zip"));
+    }
+}
+
+bool Frm_Main::CompressEncImg(const QString& EncImgPath, bool* keptExisting)
+{
+    if (keptExisting)
+        *keptExisting = false;
     if (CheckFile(EncImgPath, false) != FileOk)
         return false;
-    const QString archive = encImgArchivePath(EncImgPath);
-    // The archive takes the place of any file of its name: never the key image or the key file,
-    // which decryption needs.
-    if (sameExistingFile(archive, Img.ImgPath[KeyImage]) || sameExistingFile(archive, Opts.KeyFile)) {
-        prompter().message(QStringLiteral("Failed to create Compressed Archive file."), MsgIcon::Exclamation,
-                           MsgButtons::Ok, ProductTitle);
+    const QString archive = chooseArchivePath(EncImgPath);
+    if (archive.isEmpty()) {
+        if (keptExisting)
+            *keptExisting = true;
         return false;
     }
     if (!m_cZ) {
@@ -230,8 +285,16 @@ bool Frm_Main::CompressEncImg(const QString& EncImgPath)
         else
             addIfPresent(keyPath);
     }
-    if (Opts.IncludeKeyFileInArchv)
-        addIfPresent(Opts.KeyFile);
+    bool holdsAKey = false;
+    if (Opts.IncludeKeyFileInArchv && CheckFile(Opts.KeyFile, false) == FileOk) {
+        z.AddFileSpec(Opts.KeyFile);
+        holdsAKey = true;
+    }
+    // The key file and a saved string key decrypt the image: an archive holding either is the
+    // owner's alone, as the configuration file beside the image is.
+    if (Opts.IncludeStegCfgInArchv && Opts.SaveStringKey && !Txt_Key->text().isEmpty())
+        holdsAKey = true;
+    z.setOwnerOnly(holdsAKey);
 
     // The writer lets window events through while it works: nothing may start meanwhile.
     const QString status = Lbl_pStatus->text();

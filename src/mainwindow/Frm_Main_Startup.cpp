@@ -97,8 +97,8 @@ class Frm_Main::CommandLineFiles final : public CommandLineTarget {
 public:
     explicit CommandLineFiles(Frm_Main& w) : m(w) {}
     FileCheckResult CheckFile(const QString& path) override { return tvl::CheckFile(path, false); }
-    void LoadKeyImg(const QString& path) override { m.LoadKeyImg(path); }
-    // The questions about an unsaved encrypted image and its configuration come with it.
+    void LoadKeyImg(const QString& path) override { m.openKeyImgFile(path); }
+    // The questions about an unsaved encrypted image (and its configuration) come with both.
     void LoadEncImg(const QString& path) override { m.openEncImgFile(path); }
     // The window's list procedure takes its files from element 1 on, as its dialog gives them.
     void AddFilesInListTBE(const QStringList& paths) override

@@ -126,7 +126,7 @@ void Frm_Main::Pic_Img_OLEDragDrop(int Index, const QStringList& Paths)
         if (CheckFile(path, true) != FileOk)
             continue;
         if (Index == KeyImage)
-            LoadKeyImg(path);
+            openKeyImgFile(path);
         else
             openEncImgFile(path);
     }

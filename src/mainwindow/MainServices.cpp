@@ -7,8 +7,10 @@
 #include "Mdl_StegoCfg.h"
 #include "OptionsLogic.h"
 #include "Prompter.h"
+#include "TextCodec.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <algorithm>
 #include <limits>
@@ -85,6 +87,12 @@ QString withTypeExtension(const QString& name, const QString& extension)
     if (name.isEmpty() || fi.isDir() || !fi.suffix().isEmpty())
         return name;
     return name.endsWith(QLatin1Char('.')) ? name + extension : name + QLatin1Char('.') + extension;
+}
+
+void showFileName(QLineEdit* box, const QString& path)
+{
+    box->setText(VisibleText(getFileName(path)));
+    box->setCursorPosition(int(box->text().size()));
 }
 
 int askOverwriteExisting(bool empty)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+class QLineEdit;
+
 // The main window reaches the core services (file check, texts, bitmap reading, companion
 // configuration files) through this one file, so that the window does not depend on how and
 // when each of them is provided.
@@ -46,4 +48,7 @@ QString withTypeExtension(const QString& name, const QString& extension);
 // The question before a save over an existing file (empty: the file has length 0). Returns
 // the button: 0 "&Overwrite", 1 "&Reselect", 2 "&Cancel" (or no button).
 int askOverwriteExisting(bool empty);
+// Shows the file name of path in an image pane's "File:" box, visibly (no character of it can
+// hide or turn round the rest), with the caret at its end.
+void showFileName(QLineEdit* box, const QString& path);
 } // namespace tvl::mw

@@ -166,7 +166,7 @@ void Frm_Options::Form_Load()
     Txt_StringKey->setText(o.StringKey);
     Txt_RecentFiles->setText(QString::number(o.RecentFiles));
     Txt_CreatorUser->setText(o.CreatorUser);
-    Txt_KeyFile->setText(o.KeyFile);
+    showKeyFilePath(o.KeyFile);
 
     bool ok = false;
     const int bits = o.EncryptionBits.trimmed().toInt(&ok);
@@ -290,7 +290,7 @@ void Frm_Options::Cmd_Ok_Click()
     o.CreatorUser = Txt_CreatorUser->text().left(20);
     o.RecentFiles = ParseRecentFiles(Txt_RecentFiles->text(), o.RecentFiles);
 
-    o.KeyFile = Txt_KeyFile->text();
+    o.KeyFile = m_keyFilePath;
     o.EncryptionBits = QString::number(Sldr_EncryptionBits->value());
     o.StegoStrength = quint8(Sldr_StegoStrength->value());
     o.StegoMethod = quint8(Sldr_StegoMethod->value());

@@ -238,6 +238,10 @@ private:
 
     // Encryption.
     QLineEdit* Txt_KeyFile = nullptr;
+    // The key file's path itself: the box shows it visibly, and what the user types there is
+    // the path.
+    QString m_keyFilePath;
+    void showKeyFilePath(const QString& path);
     QPushButton* Cmd_BrowseKeyFile = nullptr;
     QLabel* Lbl_KeyFileBits = nullptr;
     QLabel* Lbl_KeyFileCreatedBy = nullptr;

@@ -132,18 +132,27 @@ void Frm_Options::Cmd_CreateKey_Click()
         systemSound().play(Sound::Asterisk);
 }
 
+void Frm_Options::showKeyFilePath(const QString& path)
+{
+    Txt_KeyFile->setText(VisibleText(path));
+    Txt_KeyFile->setCursorPosition(int(Txt_KeyFile->text().size()));
+    m_keyFilePath = path;
+}
+
 void Frm_Options::ShowKeyFileInfo(const QString& path)
 {
     KeyFileInfo info;
     const qint16 status = LoadKeyFile(info, path, false);
     if (status == KeyFileLoaded || status == StrengthChanged) {
-        Lbl_KeyFileBits->setText(QStringLiteral("Encryption Strength is ") + QString::number(info.EncryptionStrength) +
-                                 QStringLiteral(" bit, Keys are ") + (info.InOrder ? QString() : QStringLiteral("not ")) +
-                                 QStringLiteral("in order and the version is ") + info.Version);
-        Lbl_KeyFileCreatedBy->setText(QStringLiteral("Created with the program ") + info.CreatorAppName +
-                                      QStringLiteral(", by the user ") + info.CreatorUser + QStringLiteral("."));
-        Txt_KeyFile->setText(path);
-        Txt_KeyFile->setCursorPosition(int(path.size()));
+        Lbl_KeyFileBits->setText(
+            QStringLiteral("Encryption Strength is ") + QString::number(info.EncryptionStrength) +
+            QStringLiteral(" bit, Keys are ") + (info.InOrder ? QString() : QStringLiteral("not ")) +
+            QStringLiteral("in order and the version is ") + VisibleText(info.Version));
+        // The names come from the file, which anyone may have made: plain text, shown visibly.
+        Lbl_KeyFileCreatedBy->setText(QStringLiteral("Created with the program ") +
+                                      VisibleText(info.CreatorAppName) + QStringLiteral(", by the user ") +
+                                      VisibleText(info.CreatorUser) + QStringLiteral("."));
+        showKeyFilePath(path);
         // The code length is what the useable space is counted in: a calculation made with
         // the old length no longer holds.
         if (status == StrengthChanged && m_host)

@@ -376,6 +376,9 @@ void Frm_Options::buildEncryptionPage()
     l->addWidget(new QLabel(QStringLiteral("Key File")));
     Txt_KeyFile = new QLineEdit;
     Txt_KeyFile->setObjectName(QStringLiteral("Txt_KeyFile"));
+    // A path typed or pasted is the path; one set by the window is kept apart from its shown form.
+    connect(Txt_KeyFile, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_keyFilePath = text; });
     hint(Txt_KeyFile, QStringLiteral("This is the Key File used to Encrypt and Decrypt. (You must use the same Key File to Decrypt)."));
     Cmd_BrowseKeyFile = new QPushButton(QStringLiteral("&Browse..."));
     Cmd_BrowseKeyFile->setObjectName(QStringLiteral("Cmd_BrowseKeyFile"));
@@ -389,6 +392,10 @@ void Frm_Options::buildEncryptionPage()
     Lbl_KeyFileBits->setObjectName(QStringLiteral("Lbl_KeyFileBits"));
     Lbl_KeyFileCreatedBy = new QLabel;
     Lbl_KeyFileCreatedBy->setObjectName(QStringLiteral("Lbl_KeyFileCreatedBy"));
+    // Both show texts read from the key file: never taken as markup.
+    Lbl_KeyFileBits->setTextFormat(Qt::PlainText);
+    Lbl_KeyFileCreatedBy->setTextFormat(Qt::PlainText);
+    Lbl_KeyFileCreatedBy->setWordWrap(true);
     l->addWidget(Lbl_KeyFileBits);
     l->addWidget(Lbl_KeyFileCreatedBy);
     l->addWidget(new QLabel(QStringLiteral("Default Encryption Key")));

@@ -219,18 +219,23 @@ QString Frm_ImgConverter::statusHint() const
     return m_hintPanel->text();
 }
 
+QString Frm_ImgConverter::rowSource(const QTreeWidgetItem* row)
+{
+    return row->data(ColPath, Qt::UserRole).toString();
+}
+
 QStringList Frm_ImgConverter::rowPaths() const
 {
     QStringList paths;
     for (int i = 0; i < LstView_Contents->topLevelItemCount(); ++i)
-        paths << LstView_Contents->topLevelItem(i)->text(ColPath);
+        paths << rowSource(LstView_Contents->topLevelItem(i));
     return paths;
 }
 
 QTreeWidgetItem* Frm_ImgConverter::rowOfPath(const QString& path) const
 {
     for (int i = 0; i < LstView_Contents->topLevelItemCount(); ++i)
-        if (LstView_Contents->topLevelItem(i)->text(ColPath) == path)
+        if (rowSource(LstView_Contents->topLevelItem(i)) == path)
             return LstView_Contents->topLevelItem(i);
     return nullptr;
 }
@@ -387,11 +392,13 @@ void Frm_ImgConverter::AddImages(const QStringList& paths)
         }
         LstView_Contents->setSortingEnabled(false);
         auto* row = new QTreeWidgetItem;
-        row->setText(ColFile, GetFileName(path));
+        // Shown visibly, so that no name can hide or turn round; the path itself is kept apart.
+        row->setText(ColFile, VisibleText(GetFileName(path)));
         row->setText(ColSize, GroupedNumber(QFileInfo(path).size()));
         row->setText(ColType, ImageTypeText(path));
         row->setText(ColConvSize, GroupedNumber(ConvertedBmpSize(size.width(), size.height())));
-        row->setText(ColPath, path);
+        row->setText(ColPath, VisibleText(path));
+        row->setData(ColPath, Qt::UserRole, path);
         for (int c : {ColSize, ColConvSize})
             row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         LstView_Contents->addTopLevelItem(row);
@@ -416,7 +423,7 @@ void Frm_ImgConverter::Cmd_RemoveSelected_Click()
     if (m_converting)
         return;
     const QString shown =
-        LstView_Contents->currentItem() ? LstView_Contents->currentItem()->text(ColPath) : QString();
+        LstView_Contents->currentItem() ? rowSource(LstView_Contents->currentItem()) : QString();
     for (int i = LstView_Contents->topLevelItemCount() - 1; i >= 0; --i)
         if (LstView_Contents->topLevelItem(i)->isSelected())
             delete LstView_Contents->takeTopLevelItem(i);
@@ -446,7 +453,7 @@ void Frm_ImgConverter::LstView_Contents_ItemClick(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    const QString path = item->text(ColPath);
+    const QString path = rowSource(item);
     if (CheckFile(path) != FileOk)
         return;
     QImage picture;
@@ -628,19 +635,19 @@ void Frm_ImgConverter::Cmd_Convert_Click()
         for (qsizetype i = paths.size() - 1; i >= 0; --i) {
             const QString& source = paths[i];
             if (const QTreeWidgetItem* row = rowOfPath(source)) {
-                const QString firstName = ConvertedBmpName(row->text(ColFile));
-                QString name = firstName;
+                QString name = ConvertedBmpName(GetFileName(rowSource(row)));
+                const QString shownName = VisibleText(name);
                 QString target = folder + QLatin1Char('/') + name;
-                SetConvStatus(QStringLiteral("Converting file ") + firstName);
+                SetConvStatus(QStringLiteral("Converting file ") + shownName);
                 const bool write = !QFileInfo::exists(target) || ResolveConflict(folder, name, target);
                 if (write) {
-                    if (ConvertOne(source, target, firstName)) {
-                        SetConvStatus(QStringLiteral("File ") + firstName +
+                    if (ConvertOne(source, target, shownName)) {
+                        SetConvStatus(QStringLiteral("File ") + shownName +
                                       QStringLiteral(" was converted and saved successfully."));
                         delete rowOfPath(source);
                     } else {
                         SetConvStatus(QStringLiteral("Unable to convert and (or) save the file ") +
-                                      firstName);
+                                      shownName);
                     }
                 }
             }

@@ -83,6 +83,8 @@ private:
     void Tmr_Stat_Timer();
     void dropFiles(const QStringList& paths);
     QTreeWidgetItem* rowOfPath(const QString& path) const;
+    // The source path of a row as the file system spells it (the Path column shows it visibly).
+    static QString rowSource(const QTreeWidgetItem* row);
     // Converts one picture into target; the statuses and messages name firstName.
     bool ConvertOne(const QString& source, const QString& target, const QString& firstName);
     // The conflict question's answer for an existing target; may change name and target. False

@@ -124,12 +124,18 @@ public:
     bool ReplaceArchive() const { return m_replace; }
     void setReplaceArchive(bool bState) { m_replace = bState; }
 
+    // With this on, the archive is readable by its owner only (mode 0600) from its first byte:
+    // for an archive that holds what decrypts an image (a key file, a string key).
+    bool OwnerOnly() const { return m_ownerOnly; }
+    void setOwnerOnly(bool bState) { m_ownerOnly = bState; }
+
     // The settings of every archive the program packs its work into: written afresh at path
     // (an existing file is replaced only once the new archive is complete), members without
     // folder names, no encryption, comment or recursion, and no file specs yet.
     void StartFreshArchive(const QString& path)
     {
         setReplaceArchive(true);
+        setOwnerOnly(false);
         setEncrypt(false);
         setAddComment(false);
         setZipFile(path);
@@ -170,6 +176,7 @@ private:
     qint32 m_lastResult = ZipOk;
     QString m_lastError;
     bool m_replace = false;
+    bool m_ownerOnly = false;
     bool m_busy = false;
 };
 

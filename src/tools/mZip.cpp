@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -466,8 +467,21 @@ private:
         const bool exists = QFileInfo::exists(archivePath);
         // An empty file holds no member to keep; libzip would call it "not a zip archive".
         const bool fresh = z.m_replace || !exists || QFileInfo(archivePath).size() == 0;
+        // An owner-only archive is written under a name of its own, made owner-only before its
+        // first byte, and put in place whole: at no moment can another account read what it holds.
+        std::unique_ptr<QTemporaryFile> privateOut;
+        QString writePath = archivePath;
+        if (z.m_ownerOnly && fresh) {
+            privateOut = std::make_unique<QTemporaryFile>(QFileInfo(archivePath).absolutePath() +
+                                                          QStringLiteral("/.tvl-XXXXXX.zip"));
+            if (!privateOut->open())
+                return fail(ZipWrite, QStringLiteral("cannot write in the folder of %1: %2")
+                                          .arg(archivePath, privateOut->errorString()));
+            privateOut->close();
+            writePath = privateOut->fileName();
+        }
         int openError = 0;
-        zip_t* za = zip_open(QFile::encodeName(archivePath).constData(),
+        zip_t* za = zip_open(QFile::encodeName(writePath).constData(),
                              ZIP_CREATE | (fresh ? ZIP_TRUNCATE : 0), &openError);
         if (!za) {
             if (exists && (openError == ZIP_ER_NOZIP || openError == ZIP_ER_INCONS))
@@ -560,7 +574,21 @@ private:
             }
             zip_set_archive_comment(za, comment.constData(), zip_uint16_t(comment.size()));
         }
-        return commit(za);
+        const qint32 r = commit(za);
+        if (r != ZipOk || !z.m_ownerOnly)
+            return r;
+        // The writer puts its own temporary file in place, with a mode of its choosing.
+        if (::chmod(QFile::encodeName(writePath).constData(), S_IRUSR | S_IWUSR) != 0)
+            return fail(ZipWrite, QStringLiteral("the archive %1 could not be made private: %2")
+                                      .arg(archivePath, QString::fromLocal8Bit(std::strerror(errno))));
+        if (privateOut) {
+            if (::rename(QFile::encodeName(writePath).constData(),
+                         QFile::encodeName(archivePath).constData()) != 0)
+                return fail(ZipWrite, QStringLiteral("the archive %1 could not be written: %2")
+                                          .arg(archivePath, QString::fromLocal8Bit(std::strerror(errno))));
+            privateOut->setAutoRemove(false);
+        }
+        return ZipOk;
     }
 
     qint32 runDelete()

@@ -9,8 +9,10 @@
 #include <QQueue>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tvl;
 
@@ -70,6 +72,12 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(at(QStringLiteral("fifo"))).constData(), 0600), 0);
         QVERIFY(QFile::link(at(QStringLiteral("full.txt")), at(QStringLiteral("link"))));
         QVERIFY(QFile::link(at(QStringLiteral("gone.txt")), at(QStringLiteral("dangling"))));
+        // A name written in another code page: its byte E9 is not UTF-8.
+        const QByteArray latin1Name = QFile::encodeName(m_dir.path()) + "/caf\xe9.bmp";
+        const int fd = ::open(latin1Name.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+        ::close(fd);
     }
 
     void CheckFile_data()
@@ -125,6 +133,14 @@ private slots:
             {"The file <U+FEFF>photo.bmp does not to exist."}, a, b, c);
         row("missing, control characters", "@/pho\x1bto\nx.bmp", true, FileMissing,
             {"The file pho<U+001B>to<U+000A>x.bmp does not to exist."}, a, b, c);
+        // A file that is there under a name that is not text here: not reported as missing.
+        row("name not text in this locale", "@/caf\uFFFD.bmp", true, FileMissing,
+            {"The name of the file caf\uFFFD.bmp cannot be read as text in this locale, so the file cannot "
+             "be "
+             "opened.\nPlease rename the file, and try again."},
+            a, b, c);
+        row("missing, replacement character", "@/other\uFFFD.bmp", true, FileMissing,
+            {"The file other\uFFFD.bmp does not to exist."}, a, b, c);
     }
     void CheckFile()
     {

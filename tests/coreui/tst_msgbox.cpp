@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -125,10 +128,11 @@ private slots:
         const QString prompt(200, QLatin1Char('W'));
         box.prepare(prompt, yesNoCancel() << MsgBoxButton{0, QStringLiteral("&Content To Be Encrypted")},
                     MsgIcon::Exclamation, QStringLiteral("Own title"), true);
-        QCOMPARE(box.width(), 32 + box.Lbl_Msg->width() + 55);
+        // The box is as wide as its message (shortened to fit the screen) or its row of buttons.
+        const int w = box.Cmd_Btn[0]->width();
+        QCOMPARE(box.width(), std::max(32 + box.Lbl_Msg->width() + 55, (w + 10) * 4));
         QCOMPARE(box.windowTitle(), QStringLiteral("Own title"));
         // Every button is as wide as the widest caption needs, and they follow 5 pixels apart.
-        const int w = box.Cmd_Btn[0]->width();
         QVERIFY(w > 75);
         for (int i = 1; i < 4; ++i) {
             QCOMPARE(box.Cmd_Btn[i]->width(), w);
@@ -157,6 +161,63 @@ private slots:
         const int gap = box.Cmd_Btn[0]->y() - above;
         QVERIFY2(gap >= 8 && gap <= 20, qPrintable(QString::number(gap)));
         QCOMPARE(box.height(), box.Cmd_Btn[0]->y() + 23 + 10);
+    }
+
+    // A long name never pushes a box or its buttons off the screen: a long line breaks at its
+    // blanks, a long name is shortened in its middle, so its start and its extension show.
+    void longNamesKeepTheBoxOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("200 characters")
+            << QStringLiteral("photo-") + QString(190, QLatin1Char('x')) + QStringLiteral(".bmp");
+        QTest::newRow("5000 characters")
+            << QStringLiteral("photo-") + QString(4990, QLatin1Char('W')) + QStringLiteral(".bmp");
+        QTest::newRow("many words") << QStringLiteral("photo ") +
+                                           QStringLiteral("a few words ").repeated(40) +
+                                           QStringLiteral("end.bmp");
+    }
+    void longNamesKeepTheBoxOnTheScreen()
+    {
+        QFETCH(QString, name);
+        const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+        const QString prompt = QStringLiteral("A file with the same name already exists...\n") + name +
+                               QStringLiteral("\nWhat would you like to do?");
+
+        Frm_cMsgBox box;
+        box.prepare(prompt, yesNoCancel(), MsgIcon::Question, QString(), false);
+        QVERIFY2(box.width() <= screenWidth, qPrintable(QString::number(box.width())));
+        for (QPushButton* b : box.Cmd_Btn)
+            QVERIFY(b->x() >= 0 && b->x() + b->width() <= box.width());
+        const QString shown = box.Lbl_Msg->text();
+        QVERIFY(shown.startsWith(QLatin1String("A file with the same name already exists...\nphoto")));
+        QVERIFY(shown.contains(QLatin1String(".bmp\nWhat would you like to do?")));
+
+        // The standard message box does the same.
+        QMessageBox* seen = nullptr;
+        QString text;
+        int width = 0;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMessageBox*>(top); m && m->isVisible() && !seen) {
+                    seen = m;
+                    text = m->text();
+                    width = m->width();
+                    format = m->textFormat();
+                    m->button(QMessageBox::Ok)->click();
+                }
+        });
+        poll.start();
+        WidgetPrompter wp;
+        wp.message(prompt, MsgIcon::Exclamation, MsgButtons::Ok, QStringLiteral("Caption"), -1);
+        poll.stop();
+        QVERIFY(seen);
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY2(width <= screenWidth, qPrintable(QString::number(width)));
+        QVERIFY(text.startsWith(QLatin1String("A file with the same name already exists...\nphoto")));
+        QVERIFY(text.contains(QLatin1String(".bmp\nWhat would you like to do?")));
     }
 
     void promptIsPlainText()

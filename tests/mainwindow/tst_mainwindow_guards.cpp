@@ -436,9 +436,8 @@ private slots:
 
     // A pane reads the dropped image: it takes the drop as a copy whatever the source proposed
     // (a file manager would delete the key image after a move), and a drag that can only move is
-    // not taken. While a calculation or an encryption runs the key image pane refuses the drop
-    // and the user hears why; the encrypted image pane takes no drop then at all. Nothing
-    // arrives afterwards either.
+    // not taken. While a calculation or an encryption runs either pane refuses the drop and the
+    // user hears why. Nothing arrives afterwards either.
     void paneDropIsACopy_data()
     {
         QTest::addColumn<int>("pane");
@@ -453,7 +452,7 @@ private slots:
                     const bool moveOnly = qstrcmp(drag, "move only") == 0;
                     QTest::addRow("pane %d, %s, %s", pane, during, drag)
                         << pane << QString::fromLatin1(during) << QString::fromLatin1(drag)
-                        << (idle && !moveOnly) << (!idle && !moveOnly && pane == 0);
+                        << (idle && !moveOnly) << (!idle && !moveOnly);
                 }
     }
     void paneDropIsACopy()

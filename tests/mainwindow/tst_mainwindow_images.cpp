@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -93,6 +94,39 @@ private slots:
         QVERIFY(w.mnu_KeyImgProps->isEnabled());
         QVERIFY(!w.Cmd_Encrypt->isEnabled());
         QVERIFY(w.sessionModified());
+    }
+
+    // The "File:" boxes show a name as every message does: a character that hides or turns the
+    // text round is written as its code, so the name cannot pose as another one.
+    void fileBoxesShowNamesVisibly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("café 中.bmp") << QStringLiteral("café 中.bmp");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("photo\u202Egpj.bmp") << QStringLiteral("photo<U+202E>gpj.bmp");
+        QTest::newRow("line break") << QStringLiteral("new\nline.bmp")
+                                    << QStringLiteral("new<U+000A>line.bmp");
+        QTest::newRow("byte-order mark")
+            << QStringLiteral("\uFEFFkey.bmp") << QStringLiteral("<U+FEFF>key.bmp");
+    }
+    void fileBoxesShowNamesVisibly()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        Frm_Main w;
+        QDir().mkpath(env.path("key"));
+        QDir().mkpath(env.path("enc"));
+        const QString key = test::writeBmp(env.path("key/") + name, 4, 4);
+        const QString enc = test::writeBmp(env.path("enc/") + name, 4, 4);
+        QCOMPARE(int(w.LoadKeyImg(key)), 0);
+        QCOMPARE(w.Txt_ImgFilePath[0]->text(), shown);
+        QCOMPARE(w.openEncImgFile(enc), true);
+        QCOMPARE(w.Txt_ImgFilePath[1]->text(), shown);
+        QCOMPARE(Img.ImgPath[KeyImage], key); // only the showing changes
+        QCOMPARE(Img.ImgPath[EncryptedImage], enc);
     }
 
     void keyImageByDrop()
@@ -325,6 +359,77 @@ private slots:
         QCOMPARE(p.calls().first().buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel")}));
         QCOMPARE(w.saves, saves);
         QCOMPARE(Img.ImgPath[EncryptedImage] == enc, loaded);
+        // Without the load the unsaved image and its contents stay.
+        if (!loaded) {
+            QVERIFY(w.Encrypted);
+            QCOMPARE(w.contents(1).count(), 1);
+        }
+    }
+
+    // A new key image withdraws the encrypted image made with the old one: whichever way it
+    // comes, the unsaved image's question comes first, as before any other load.
+    void keyImageLoadAsksAboutTheUnsavedImage_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveWorks");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("button, yes, saved") << "button" << 0 << true << true << 1;
+        QTest::newRow("button, yes, save failed or cancelled") << "button" << 0 << false << false << 1;
+        QTest::newRow("button, no") << "button" << 1 << false << true << 0;
+        QTest::newRow("button, cancel") << "button" << 2 << false << false << 0;
+        QTest::newRow("menu item, cancel") << "menu" << 2 << false << false << 0;
+        QTest::newRow("drop, cancel") << "drop" << 2 << false << false << 0;
+        QTest::newRow("drop, no") << "drop" << 1 << false << true << 0;
+    }
+    void keyImageLoadAsksAboutTheUnsavedImage()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, answer);
+        QFETCH(bool, saveWorks);
+        QFETCH(bool, loaded);
+        QFETCH(int, saves);
+        test::TestEnv env;
+        ScriptedPrompter p;
+        SavingWindow w;
+        w.saveResult = saveWorks;
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString first = test::writeBmp(env.path("k.bmp"), 4, 4);
+        QCOMPARE(int(w.LoadKeyImg(first)), 0);
+        makeUnsavedEncrypted(w);
+        const QString other = test::writeBmp(env.path("other.bmp"), 5, 5);
+        p.answerIndex(answer);
+        const bool goesOn = answer == 1 || (answer == 0 && saveWorks);
+        if (way == QLatin1String("drop")) {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(other)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.Pic_Img[0], &enter);
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.Pic_Img[0], &drop);
+            QTRY_VERIFY(!p.calls().isEmpty());
+        } else {
+            if (goesOn)
+                p.answerFiles({other});
+            if (way == QLatin1String("button"))
+                QTest::mouseClick(w.Cmd_KeyImgLoad, Qt::LeftButton);
+            else
+                w.mnu_LoadKeyImg->trigger();
+        }
+        QVERIFY(!p.calls().isEmpty());
+        QCOMPARE(p.calls().first().kind, QStringLiteral("custom"));
+        QCOMPARE(p.calls().first().text,
+                 QStringLiteral(
+                     "The Encrypted Image has not been saved.\nIf you Load another Key Image, you will lose "
+                     "it.\nWould you like to Save the Encrypted Image, before proceeding?"));
+        QCOMPARE(p.calls().first().buttons,
+                 (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel")}));
+        QCOMPARE(p.pending(), 0);
+        QCOMPARE(w.saves, saves);
+        QCOMPARE(Img.ImgPath[KeyImage], loaded ? other : first);
         // Without the load the unsaved image and its contents stay.
         if (!loaded) {
             QVERIFY(w.Encrypted);

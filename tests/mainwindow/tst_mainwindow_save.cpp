@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 using namespace tvl;
@@ -398,9 +399,16 @@ private slots:
         makeEncrypted(w, key);
         const QByteArray keyBytes = readAll(key);
         s.p.answerText(s.out + QStringLiteral("/photo.bmp"));
+        s.p.answer(MsgAnswer::Ok);
+        s.p.answerText(s.out + QStringLiteral("/photo-archive.zip"));
         QVERIFY(w.Cmd_EncImgSave_Click());
-        QVERIFY(s.p.saw(QStringLiteral("Failed to create Compressed Archive file.")));
+        QVERIFY(
+            s.p.saw(QStringLiteral("The Compressed Archive cannot be saved over the Encrypted Image, its Key "
+                                   "Image or its Key File:")));
+        QCOMPARE(s.p.calls().last().caption, QStringLiteral("Save Compressed Archive"));
         QCOMPARE(readAll(key), keyBytes);
+        QVERIFY(
+            zipMembers(s.out + QStringLiteral("/photo-archive.zip")).contains(QStringLiteral("photo.bmp")));
     }
 
     void existingArchiveIsReplacedWholeOrNotAtAll()
@@ -424,6 +432,7 @@ private slots:
         cancelling.Cancel = [](const QString&, bool& cancel) { cancel = true; };
         w.m_cZ = &cancelling;
         s.p.answerText(s.out + QStringLiteral("/secret.bmp"));
+        s.p.answerIndex(0); // overwrite the archive
         QVERIFY(w.Cmd_EncImgSave_Click());
         QVERIFY(s.p.saw(QStringLiteral("Failed to create Compressed Archive file.")));
         QCOMPARE(w.Lbl_pStatus->text(),
@@ -436,11 +445,116 @@ private slots:
         Img.ImgPath[EncryptedImage].clear();
         s.p.answerText(s.out + QStringLiteral("/secret.bmp"));
         s.p.answerIndex(0); // overwrite the bitmap of the first run
+        s.p.answerIndex(0); // and the archive
         QVERIFY(w.Cmd_EncImgSave_Click());
         const auto members = zipMembers(archive);
         QVERIFY(!members.contains(QStringLiteral("stale.txt")));
         QVERIFY(members.contains(QStringLiteral("secret.bmp")));
         w.m_cZ = nullptr;
+    }
+
+    // The user's own file under the archive's name is replaced only on their word; the save
+    // itself is made through the window's Save button, with the default options (which make
+    // the archive without asking).
+    void existingFileUnderTheArchiveNameIsKept_data()
+    {
+        QTest::addColumn<int>("choice"); // 0 Overwrite, 1 Reselect, 2 Cancel
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("cancel") << 2 << false;
+        QTest::newRow("reselect") << 1 << false;
+        QTest::newRow("overwrite") << 0 << false;
+        QTest::newRow("empty file, cancel") << 2 << true;
+    }
+    void existingFileUnderTheArchiveNameIsKept()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, empty);
+        Setup s;
+        SetDefaultOptions();
+        Opts.KeyFile = s.keyFile;
+        Frm_Main w;
+        w.show();
+        makeEncrypted(w, s.keyPath);
+        w.Cmd_EncImgSave->setEnabled(true);
+        const QString mine = s.out + QStringLiteral("/photo.zip");
+        const QByteArray myBytes = empty ? QByteArray() : QByteArray("the user's own archive");
+        test::writeFile(mine, myBytes);
+        s.p.answerText(s.out + QStringLiteral("/photo.bmp"));
+        s.p.answerIndex(choice);
+        if (choice == 1)
+            s.p.answerText(s.out + QStringLiteral("/photo-2"));
+        QTest::mouseClick(w.Cmd_EncImgSave, Qt::LeftButton);
+
+        QCOMPARE(Img.ImgPath[EncryptedImage], s.out + QStringLiteral("/photo.bmp"));
+        // The dialog, the question, and after Reselect the archive's own dialog.
+        QCOMPARE(s.p.calls().size(), choice == 1 ? 3 : 2);
+        QCOMPARE(s.p.calls().at(1).kind, QStringLiteral("custom"));
+        QCOMPARE(
+            s.p.calls().at(1).text,
+            (empty ? QStringLiteral("A file with the same name as the Compressed Archive already exists but "
+                                    "appears to be empty...\n")
+                   : QStringLiteral(
+                         "A file with the same name as the Compressed Archive already exists...\n")) +
+                mine + QStringLiteral("\nWhat would you like to do?"));
+        QCOMPARE(s.p.calls().at(1).buttons, (QStringList{"&Overwrite", "&Reselect", "&Cancel"}));
+        QCOMPARE(readAll(mine) == myBytes, choice != 0);
+        if (choice == 0)
+            QVERIFY(zipMembers(mine).contains(QStringLiteral("photo.bmp")));
+        if (choice == 1) {
+            QCOMPARE(s.p.calls().at(2).caption, QStringLiteral("Save Compressed Archive"));
+            QVERIFY(zipMembers(s.out + QStringLiteral("/photo-2.zip")).contains(QStringLiteral("photo.bmp")));
+        }
+        if (choice == 2)
+            QCOMPARE(w.Lbl_pStatus->text(),
+                     QStringLiteral("Encrypted Image was saved successfully. The Compressed "
+                                    "Archive was not created: the existing file was kept."));
+        else
+            QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Encrypted Image was saved successfully."));
+        QCOMPARE(s.p.pending(), 0);
+    }
+
+    // What decrypts the image (the key file, a saved string key) is its owner's alone: the
+    // archive holding it is written owner-only, as the configuration file beside the image is.
+    void archiveHoldingAKeyIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("keyFile");
+        QTest::addColumn<bool>("stringKey");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::newRow("defaults: key file and string key") << true << true << true;
+        QTest::newRow("key file only") << true << false << true;
+        QTest::newRow("string key only") << false << true << true;
+        QTest::newRow("neither") << false << false << false;
+    }
+    void archiveHoldingAKeyIsOwnerOnly()
+    {
+        QFETCH(bool, keyFile);
+        QFETCH(bool, stringKey);
+        QFETCH(bool, ownerOnly);
+        Setup s;
+        SetDefaultOptions();
+        Opts.KeyFile = s.keyFile;
+        Opts.IncludeKeyFileInArchv = keyFile;
+        Opts.SaveStringKey = stringKey;
+        Frm_Main w;
+        w.show();
+        makeEncrypted(w, s.keyPath);
+        w.Txt_Key->setText(QStringLiteral("the string key"));
+        w.Cmd_EncImgSave->setEnabled(true);
+        const mode_t mask = ::umask(022);
+        s.p.answerText(s.out + QStringLiteral("/photo.bmp"));
+        QTest::mouseClick(w.Cmd_EncImgSave, Qt::LeftButton);
+        ::umask(mask);
+        const QString archive = s.out + QStringLiteral("/photo.zip");
+        const auto members = zipMembers(archive);
+        QCOMPARE(members.contains(QStringLiteral("mine.tvlk")), keyFile);
+        QCOMPARE(members.value(QStringLiteral("photo.tvlc")).contains("the string key"), stringKey);
+        const QFile::Permissions others =
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE((QFileInfo(archive).permissions() & others) == QFile::Permissions(), ownerOnly);
+        QVERIFY(QFileInfo(archive).permissions() & QFile::ReadOwner);
+        // Nothing is left behind: no private file of the writing, no configuration made only for
+        // the archive.
+        QCOMPARE(QDir(s.out).entryList(QDir::Files | QDir::Hidden), (QStringList{"photo.bmp", "photo.zip"}));
     }
 
     void alwaysAnswerIsKeptInTheOptionsFile()

@@ -100,7 +100,9 @@ private slots:
         for (QAction* b : w.Tlbr->actions())
             if (!b->isSeparator())
                 QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(!w.Pic_Img[1]->acceptDrops());
+        // Both panes still take drops: their drop check refuses them while the lock is held,
+        // and says why.
+        QVERIFY(w.Pic_Img[1]->acceptDrops());
         QVERIFY(w.Pic_Img[0]->acceptDrops());
         QVERIFY(w.mnu_Quit->isEnabled());
         QVERIFY(w.LstView_Contents[0]->isEnabled() && w.Txt_Key->isEnabled());

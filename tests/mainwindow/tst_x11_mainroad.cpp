@@ -1,6 +1,7 @@
 #include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "ImageSlots.h"
+#include "KeyboardDevice.h"
 #include "Mdl_Bmp.h"
 #include "Mdl_Opts.h"
 #include "RoadFixture.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+#include <X11/keysym.h>
 
 using namespace tvl;
 using test::ScriptedPrompter;
@@ -144,6 +147,79 @@ private slots:
         qInfo() << "escape:" << w.Lbl_pStatus->text() << w.Lbl_UseableSpace->text();
         QVERIFY(p.saw(QStringLiteral("You are about to Abort the current Operation, Are you Sure?")));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Calculation was Aborted by the user."));
+        QVERIFY(errors.titles.isEmpty());
+    }
+
+    // Escape typed on the keyboard (through the X server, to the window that has the focus)
+    // while an encryption and then a decryption run: the abort question, Yes, and the state
+    // each operation leaves after an abort.
+    void escapeAbortsEncryptionAndDecryption()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::ErrorCatcher errors;
+        test::NoCompanionConfig noConfig;
+        Frm_Main w;
+        w.resize(1000, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_VERIFY(w.isActiveWindow());
+        Opts.StegoStrength = 4;
+
+        const QString key = test::writeNoisyBmp(env.path("key.bmp"), 3000, 2000);
+        p.answerFiles({key});
+        QTest::mouseClick(w.Cmd_KeyImgLoad, Qt::LeftButton);
+        QCOMPARE(Img.ImgPath[KeyImage], key);
+        QTest::mouseClick(w.Cmd_CalcSpace, Qt::LeftButton);
+        QVERIFY(w.Calculated);
+        QByteArray bytes(int(qMin<qint64>(w.UseableSpace * 3 / 4, 6 << 20)), '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 131) ^ (i >> 5));
+        const QString file = test::writeBytes(env.path("contents.raw"), bytes);
+        p.answerFiles({file});
+        QTest::mouseClick(w.Cmd_Add, Qt::LeftButton);
+        QTest::mouseClick(w.Txt_Key, Qt::LeftButton);
+        QTest::keyClicks(w.Txt_Key, QStringLiteral("a long string key"));
+        const auto escapeWhenRunning = [&w] {
+            test::whenBusy(w, [] { QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape})); });
+        };
+        const QString abort = QStringLiteral("You are about to Abort the current Operation, Are you Sure?");
+
+        // The encryption.
+        p.answer(MsgAnswer::Yes);
+        escapeWhenRunning();
+        QVERIFY(x11Keyboard().type(KeyStroke{'e', false, true, false}));
+        QTRY_VERIFY(w.Lbl_pStatus->text().startsWith(QLatin1String("Encryption")));
+        QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
+        QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Encryption was Aborted by the user."));
+        QCOMPARE(w.Lbl_UsedSpace->text(), QStringLiteral("Used Space: Encryption was aborted"));
+        QVERIFY(!w.Encrypted);
+        QVERIFY(Img.EncPixels() == Img.KeyPixels());
+        QCOMPARE(Img.ImgPath[KeyImage], key);
+        QCOMPARE(w.contents(0).names(), QStringList{QStringLiteral("contents.raw")});
+        QCOMPARE(w.contents(1).count(), 0);
+        QVERIFY(!w.isBusy() && w.Cmd_Encrypt->isEnabled() && !w.Txt_Key->isReadOnly());
+
+        // A whole encryption, saved and loaded back, then its decryption.
+        p.clear();
+        QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
+        QVERIFY2(w.Encrypted, qPrintable(p.texts().join(QLatin1String(" | "))));
+        QCOMPARE(int(SaveBmp(env.path("enc.bmp"), Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
+        p.answerIndex(1); // do not save the image in memory
+        p.answerFiles({env.path("enc.bmp")});
+        QTest::mouseClick(w.Cmd_EncImgLoad, Qt::LeftButton);
+        QCOMPARE(Img.ImgPath[EncryptedImage], env.path("enc.bmp"));
+        p.clear();
+        p.answer(MsgAnswer::Yes);
+        escapeWhenRunning();
+        QTest::mouseClick(w.Cmd_Decrypt, Qt::LeftButton);
+        QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
+        QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
+        QVERIFY(!w.Decrypted);
+        QCOMPARE(w.contents(1).count(), 0);
+        QVERIFY(test::filesIn(DecryptedDir).isEmpty());
+        QVERIFY(!w.isBusy() && w.Cmd_Decrypt->isEnabled());
         QVERIFY(errors.titles.isEmpty());
     }
 };

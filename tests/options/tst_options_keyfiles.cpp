@@ -9,6 +9,7 @@
 #include "SystemSound.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,6 +230,63 @@ private slots:
         d->Cmd_Ok_Click();
         QCOMPARE(Opts.EncryptionBits, QStringLiteral("2048"));
         QCOMPARE(Opts.MaxBits, false);
+    }
+
+    // The names a key file carries are its maker's: shown as plain text and visibly, never as
+    // markup, whatever they hold. The box shows the path visibly too, and keeps the path itself.
+    void keyFileNamesShownPlainly_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("shownFolder");
+        QTest::newRow("plain") << "Tarvelon"
+                               << "someone"
+                               << "keys"
+                               << "Created with the program Tarvelon, by the user someone."
+                               << "keys";
+        QTest::newRow("markup") << "<b>App</b>"
+                                << "<h1>boss</h1><img src=x>"
+                                << "<i>keys"
+                                << "Created with the program <b>App</b>, by the user <h1>boss</h1><img sr."
+                                << "<i>keys";
+        QTest::newRow("turning and hiding characters")
+            << QStringLiteral("App\u202Eevil") << QStringLiteral("\uFEFFme\u200B")
+            << QStringLiteral("k\u202Eeys")
+            << QStringLiteral("Created with the program App<U+202E>evil, by the user <U+FEFF>me<U+200B>.")
+            << QStringLiteral("k<U+202E>eys");
+    }
+    void keyFileNamesShownPlainly()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, user);
+        QFETCH(QString, folder);
+        QFETCH(QString, shown);
+        QFETCH(QString, shownFolder);
+        ScriptedPrompter p;
+        QVERIFY(QDir().mkpath(m_env->path(folder)));
+        const QString path = m_env->path(folder + QStringLiteral("/k16.tvlk"));
+        std::vector<QByteArray> codes;
+        QVERIFY(GenerateKeyCodes(16, codes));
+        QVERIFY(WriteKeyFile(path, codes, user));
+        QByteArray bytes = readAll(path);
+        bytes.replace("=Tarvelon", "=" + app.toUtf8());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        Frm_Options* d = open();
+        p.answerFiles({path});
+        child<QPushButton>(d, QStringLiteral("Cmd_BrowseKeyFile"))->click();
+        auto* createdBy = child<QLabel>(d, QStringLiteral("Lbl_KeyFileCreatedBy"));
+        QCOMPARE(createdBy->text(), shown);
+        QCOMPARE(createdBy->textFormat(), Qt::PlainText);
+        QCOMPARE(child<QLabel>(d, QStringLiteral("Lbl_KeyFileBits"))->textFormat(), Qt::PlainText);
+        QCOMPARE(child<QLineEdit>(d, QStringLiteral("Txt_KeyFile"))->text(),
+                 m_env->path(shownFolder + QStringLiteral("/k16.tvlk")));
+        d->Cmd_Ok_Click();
+        QCOMPARE(Opts.KeyFile, path);
     }
 
     void browsingToAnotherStrengthWithdrawsTheCalculation()

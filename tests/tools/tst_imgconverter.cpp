@@ -385,6 +385,35 @@ private slots:
         QVERIFY(!m_win->Cmd_RemoveSelected->isEnabled());
     }
 
+    // The list shows names as every message does, visibly: a character that hides or turns the
+    // text round is written as its code. The file behind the row is still the file converted.
+    void listShowsNamesVisibly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("café 中.bmp") << QStringLiteral("café 中.bmp");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("photo\u202Egpj.bmp") << QStringLiteral("photo<U+202E>gpj.bmp");
+        QTest::newRow("line break") << QStringLiteral("new\nline.bmp")
+                                    << QStringLiteral("new<U+000A>line.bmp");
+        QTest::newRow("byte-order mark")
+            << QStringLiteral("\uFEFFpic.bmp") << QStringLiteral("<U+FEFF>pic.bmp");
+    }
+    void listShowsNamesVisibly()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QVERIFY(saveBytes(src(name), plainBmp(3, 2)));
+        m_win->AddImages({src(name)});
+        QCOMPARE(m_win->rowPaths(), QStringList{src(name)});
+        const QTreeWidgetItem* row = m_win->LstView_Contents->topLevelItem(0);
+        QCOMPARE(row->text(Frm_ImgConverter::ColFile), shown);
+        QCOMPARE(row->text(Frm_ImgConverter::ColPath), src(QString()) + shown);
+        convertTo(out(QString()));
+        QVERIFY(QFileInfo(out(name)).size() > 0);
+        QVERIFY(m_win->rowPaths().isEmpty());
+    }
+
     // Dropped files go through the same checks; folders are passed over.
     void drop()
     {

@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <dirent.h>
 
 namespace tvl {
 
@@ -71,7 +73,7 @@ FileCheckResult CheckFile(const QString& Path, bool Show, const QString& NoFileM
         return NoFileName;
     }
     if (!searchFindsFile(Path)) {
-        showCheckMessage(Show, NotExistMsg, Path);
+        showCheckMessage(Show, FileNameUnreadable(Path) ? QString(MsgFileNameUnreadable) : NotExistMsg, Path);
         return FileMissing;
     }
     if (Path.endsWith(QLatin1Char('/')))
@@ -81,6 +83,29 @@ FileCheckResult CheckFile(const QString& Path, bool Show, const QString& NoFileM
         return FileEmpty;
     }
     return FileOk;
+}
+
+bool FileNameUnreadable(const QString& Path)
+{
+    // Undecodable bytes of a name come to the program as replacement characters.
+    const QFileInfo fi(Path);
+    const QString name = fi.fileName();
+    if (!name.contains(QChar::ReplacementCharacter) || fi.exists())
+        return false;
+    // Qt's own folder listings leave such names out: the folder is read as bytes.
+    DIR* dir = ::opendir(QFile::encodeName(fi.path()).constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray bytes(entry->d_name);
+        if (!isValidUtf8(bytes) && QFile::decodeName(bytes) == name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 QString FormatDuration(qint32 Milliseconds)

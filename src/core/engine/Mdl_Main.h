@@ -24,6 +24,11 @@ enum FileCheckResult : qint16 {
 // The three standard messages of CheckFile; "_" stands for the file name.
 inline constexpr QLatin1StringView MsgNoFileSelected{"No file was selected."};
 inline constexpr QLatin1StringView MsgFileNotExist{"The file _ does not to exist."};
+// For a file that is there but whose name's bytes are not text in this locale: the name the
+// program was given has lost them, so the file cannot be reached by it.
+inline constexpr QLatin1StringView MsgFileNameUnreadable{
+    "The name of the file _ cannot be read as text in this locale, so the file cannot be opened.\n"
+    "Please rename the file, and try again."};
 inline constexpr QLatin1StringView MsgFileEmpty{"The file _ appears to be empty."};
 
 // Checks that Path names an existing non-empty regular file. With Show, the message of the
@@ -38,6 +43,10 @@ FileCheckResult CheckFile(const QString& Path, bool Show = false,
 
 // "1 Hour 2 Minutes 5 Seconds"; "Less than a Second." below half a second and for zero or
 // negative durations.
+// True when Path names no file but its folder holds an entry shown under the same name: the
+// entry's name has bytes that are not text in this locale, and the path lost them.
+bool FileNameUnreadable(const QString& Path);
+
 QString FormatDuration(qint32 Milliseconds);
 
 // Decimal text with the locale's digit grouping and a minus sign ("16,384" under en_US).

@@ -1,5 +1,6 @@
 #include "Frm_cMsgBox.h"
 
+#include "MessageText.h"
 #include "SystemSound.h"
 
 #include <QApplication>
@@ -140,7 +141,9 @@ void Frm_cMsgBox::prepare(const QString& prompt, const QList<MsgBoxButton>& butt
             btn->resize(w, btn->height());
     }
 
-    Lbl_Msg->setText(displayText(prompt));
+    // A long name must not push the box, and its buttons, past the screen.
+    Lbl_Msg->setText(FitMessageLines(displayText(prompt), QFontMetrics(Lbl_Msg->font()),
+                                     MessageLineLimit(parentWidget())));
     Lbl_Msg->adjustSize();
     const QIcon pic = iconFor(icon, style());
     Img_Icon->setPixmap(pic.isNull() ? QPixmap() : pic.pixmap(kIconSize, kIconSize));

@@ -2,11 +2,13 @@
 
 #include "Frm_BrowseFolder.h"
 #include "Frm_cMsgBox.h"
+#include "MessageText.h"
 #include "SystemSound.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -78,8 +80,12 @@ MsgAnswer WidgetPrompter::message(const QString& text, MsgIcon icon, MsgButtons 
         set |= e.qt;
     // Never a child of the owner: a disabled owner (under the welcome screen, the wizard or the
     // archive dialog) would disable the box it waits for.
-    QMessageBox box(toQt(icon), caption.isEmpty() ? programTitle() : caption, text, set);
+    QMessageBox box(toQt(icon), caption.isEmpty() ? programTitle() : caption, QString(), set);
     attachToOwner(&box, dialogOwner());
+    // Messages are plain text, whatever a name in them holds; a long name must not push the
+    // box past the screen.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(FitMessageLines(text, QFontMetrics(box.font()), MessageLineLimit(dialogOwner())));
     if (defaultButton >= 0 && defaultButton < entries.size())
         box.setDefaultButton(entries[defaultButton].qt);
     playIconSound(icon);
