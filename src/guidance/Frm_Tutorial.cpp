@@ -386,6 +386,7 @@ Frm_Tutorial* Frm_Tutorial::Open(TutorialHost* host, QWidget* owner, TutorialAct
         // plays, whose stop key may just have been pressed).
         if (!g_current->m_lessonActive)
             WritePStatus(PlayerStatus::Playing);
+        g_current->restoreFromMinimized();
         g_current->showNormal();
         g_current->raise();
         g_current->activateWindow();
@@ -686,6 +687,15 @@ protected:
                 // alone (changing them would hide it again).
                 if (QWindow* handle = w->windowHandle())
                     handle->setFlag(Qt::WindowStaysOnTopHint, true);
+                // Above every program for its time in front only; left there, it would stay
+                // over whatever the user turns to next.
+                QTimer::singleShot(kInFrontMs, w, [w] {
+                    if (QWindow* handle = w->windowHandle()) {
+                        handle->setFlag(Qt::WindowStaysOnTopHint, false);
+                        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                            tvl::dropKeptAbove(handle->winId());
+                    }
+                });
                 m_shown.start();
                 m_timer.start();
             }
@@ -740,9 +750,18 @@ void Frm_Tutorial::showStopped()
     setWindowTitle(kCaption + QStringLiteral(" - Stopped"));
     HighlightButton(3);
     UnhookKeyboard();
-    if (isMinimized())
-        showNormal();
+    restoreFromMinimized();
     m_actions.stopAssistant();
+}
+
+void Frm_Tutorial::restoreFromMinimized()
+{
+    if (!isMinimized())
+        return;
+    showNormal();
+    // Qt's request alone leaves an iconified window iconified under some window managers
+    // (mutter): the manager is asked to give it back too.
+    m_actions.bringToFront(this);
 }
 
 void Frm_Tutorial::tStop()

@@ -179,6 +179,8 @@ private:
     static bool waitsInALoop(const QWidget* w);
     // The player's stopped look: caption, marker, no key watcher, window restored, assistant quiet.
     void showStopped();
+    // Back from the minimized state the lesson left the player in, through the window manager too.
+    void restoreFromMinimized();
     // Gives back input, window, session and options once the lesson has unwound; the tool
     // windows it opened close, unless the main window is going (closingDown).
     void restoreAfterLesson(bool closingDown = false);

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tvl {
 
@@ -144,6 +145,7 @@ Frm_WScreen::Frm_WScreen(WelcomeHost* host) : QDialog(nullptr), m_host(host), m_
         // that this one can name it as its owner.
         m_mainWindow->winId();
         attachToOwner(this, m_mainWindow);
+        m_mainWindow->installEventFilter(this);
         // Nothing is left to welcome to once the main window is gone.
         connect(m_mainWindow, &QObject::destroyed, this, &QObject::deleteLater);
     }
@@ -163,6 +165,13 @@ void Frm_WScreen::Form_Load()
 
 bool Frm_WScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_mainWindow.data()) {
+        // A window manager brings the main window forward over this one (a box of its own
+        // closing, a later start, a click on the disabled window): this one follows it there.
+        if (event->type() == QEvent::WindowActivate)
+            QTimer::singleShot(0, this, &Frm_WScreen::keepAboveMainWindow);
+        return false;
+    }
     if (event->type() == QEvent::MouseMove) {
         if (watched == Pic_MainHolder) {
             Pic_MainHolder_MouseMove();
@@ -322,6 +331,25 @@ void Frm_WScreen::Form_Unload()
         if (m_mainWindow->isVisible())
             TakeFocus(m_mainWindow);
     }
+}
+
+void Frm_WScreen::keepAboveMainWindow()
+{
+    if (!isVisible() || m_acting || !m_mainWindow || m_mainWindow->isEnabled())
+        return;
+    // A box of the main window's own (a hand-over's question) is the user's now: left on top.
+    const QWindow* main = m_mainWindow->windowHandle();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != this && top->isVisible() && top->windowHandle() && main &&
+            top->windowHandle()->transientParent() == main &&
+            top->objectName() != QLatin1String("Frm_TipOfDay"))
+            return;
+    raise();
+    // The tip above this window keeps its place there and the focus.
+    if (QWidget* tip = FindForm(QStringLiteral("Frm_TipOfDay")); tip && tip->isVisible())
+        TakeFocus(tip);
+    else
+        TakeFocus(this);
 }
 
 void Frm_WScreen::Tmr_BringFront_Timer()

@@ -64,6 +64,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void Tmr_BringFront_Timer();
+    void keepAboveMainWindow();
     void RunAction(int index);
 
     WelcomeHost* m_host;

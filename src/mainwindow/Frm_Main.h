@@ -353,6 +353,7 @@ private:
     // False when the paths wait, held in front, until the window is back before the user.
     bool runHandOver(const QStringList& paths);
     void presentForHandOver();
+    void presentOnArrival();
     bool shownToUser() const;
     QList<QWidget*> windowsWaitingForUser() const;
     bool failStartup();
@@ -375,6 +376,7 @@ private:
     QList<QStringList> m_heldHandOvers;
     // Since when a hand-over waits for the window to come back before the user.
     std::optional<QDeadlineTimer> m_presenting;
+    int m_openingHandOver = 0; // hand-overs being opened now (their questions let events through)
     bool m_recentLoaded = false;
     bool m_ownsWorkingFolders = false;
     bool m_startupDone = false;

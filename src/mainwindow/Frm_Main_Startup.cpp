@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
@@ -207,6 +208,8 @@ bool Frm_Main::Form_Load(const StartupServices& services)
                 return failStartup();
             }
             connect(si, &SingleInstance::handOverReceived, m_handOvers, &HandOverQueue::enqueue,
+                    Qt::UniqueConnection);
+            connect(si, &SingleInstance::handOverReceived, this, &Frm_Main::presentOnArrival,
                     Qt::UniqueConnection);
         }
         m_ownsWorkingFolders = true;
@@ -514,6 +517,8 @@ bool Frm_Main::runHandOver(const QStringList& paths)
         return false;
     }
     m_presenting.reset();
+    ++m_openingHandOver;
+    const auto opened = qScopeGuard([this] { --m_openingHandOver; });
     OpenCommandLineFiles(paths, *m_cmdLineFiles);
     return true;
 }
@@ -538,6 +543,18 @@ void Frm_Main::presentForHandOver()
             w->activateWindow();
         }
     }
+}
+
+void Frm_Main::presentOnArrival()
+{
+    // Every start with files is the user asking for the window: it comes forward, with the
+    // question or dialog holding it, even while an earlier hand-over still waits there (which
+    // keeps this one queued). A lesson keeps its windows where it put them.
+    if (!m_startupDone || m_unloading || m_unloaded || InTutorial)
+        return;
+    // A hand-over the queue delivers at once presents the window itself.
+    if (m_openingHandOver > 0 || !m_heldHandOvers.isEmpty() || !m_handOvers->isReady())
+        presentForHandOver();
 }
 
 bool Frm_Main::shownToUser() const

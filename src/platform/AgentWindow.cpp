@@ -9,10 +9,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 
 namespace tvl {
+
+// In AgentX11.cpp, apart from Xlib's macros.
+void agentWindowBeforeMap(QWidget* w);
 
 namespace {
 
@@ -48,6 +52,16 @@ void AgentWindow::setFrame(const QImage& image)
         setMask(QBitmap::fromImage(image.createAlphaMask()));
     }
     update();
+}
+
+void AgentWindow::showEvent(QShowEvent* e)
+{
+    // The character is no task of its own and goes wherever the user goes: it is left out of
+    // the taskbar and the pager and shown on every desktop (a main window brought over to
+    // the desktop the user is on finds it there).
+    if (!e->spontaneous() && QGuiApplication::platformName() == QLatin1String("xcb"))
+        agentWindowBeforeMap(this);
+    QWidget::showEvent(e);
 }
 
 void AgentWindow::paintEvent(QPaintEvent*)

@@ -9,13 +9,16 @@
 #include "PointerDevice.h"
 #include "ScriptedPrompter.h"
 #include "SingleInstance.h"
+#include "WidgetPrompter.h"
 #include "X11Desktop.h"
 #include "X11WindowStack.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace tvl;
 
@@ -156,12 +160,122 @@ bool doubleClickOnTipsOk(Frm_Main& w)
     return true;
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+        return true;
+    return failWith(QStringLiteral("cannot write ") + path);
+}
+
+// Where the user sees it whole: the window manager has done what it was asked, and the window
+// lies inside the screen.
+bool insideTheScreen(QWidget* w)
+{
+    if (!test::windowManagerCaughtUp())
+        return failWith(QStringLiteral("the window manager does not answer"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    std::optional<QRect> at;
+    const bool inside = QTest::qWaitFor(
+        [&] {
+            at = windowPlace(w->winId());
+            return at && screen.contains(*at);
+        },
+        5000);
+    if (at)
+        say("main window at %s",
+            QStringLiteral("%1,%2 %3x%4").arg(at->x()).arg(at->y()).arg(at->width()).arg(at->height()));
+    return inside || failWith(QStringLiteral("the main window is not inside the screen"));
+}
+
+// A second later start while the first one's bitmap question is still open, the desktop shown
+// meanwhile: the window comes back at once, and the second file opens once the question is
+// answered.
+bool secondStartDuringTheQuestion(Frm_Main& w, test::ScriptedPrompter& prompter, const QString& work)
+{
+    const QString picture = work + QStringLiteral("/picture.bmp");
+    const QString notes = work + QStringLiteral("/notes.txt");
+    if (!writeFile(picture, QByteArray("BM") + QByteArray(64, '\0')) || !writeFile(notes, "a note"))
+        return false;
+    bool done = false;
+    bool seen = false;
+    QString failure;
+    prompter.cancel(); // the bitmap question, once the second start has been handed over
+    prompter.whileOpen([&] {
+        const auto finished = qScopeGuard([&] { done = true; });
+        test::sendToRoot("_NET_SHOWING_DESKTOP", 1);
+        if (!QTest::qWaitFor([&] { return !windowViewable(w.winId()); }, 20000)) {
+            failure = QStringLiteral("the window manager did not put the main window away");
+            return;
+        }
+        if (!startAgainWith(notes)) {
+            failure = QStringLiteral("the second later start failed");
+            return;
+        }
+        seen = QTest::qWaitFor([&] { return seenOnCurrentDesktop(&w); }, 15000);
+    });
+    if (!startAgainWith(picture))
+        return false;
+    if (!QTest::qWaitFor([&] { return done; }, 60000))
+        return failWith(QStringLiteral("the bitmap question was not asked"));
+    if (!failure.isEmpty())
+        return failWith(failure);
+    say("seen while the question was open: %s", seen ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (!seen)
+        return failWith(QStringLiteral("the second later start did not bring the window back"));
+    if (!QTest::qWaitFor([&] { return test::findRow(w, 0, QStringLiteral("notes.txt")) != 0; }, 15000))
+        return failWith(QStringLiteral("the second file was not opened after the question"));
+    return insideTheScreen(&w);
+}
+
+// A later start whose file is empty: the program says so in a real box, which the user closes.
+// The window manager gives the focus back to the main window then; the welcome screen, which
+// holds the disabled main window, is still above it.
+bool welcomeAboveAfterAMessage(Frm_Main& w, const QString& work)
+{
+    WidgetPrompter real;
+    setPrompter(&real);
+    const auto back = qScopeGuard([] { setPrompter(nullptr); });
+    QPointer<QWidget> welcome = FindForm(QStringLiteral("Frm_WScreen"));
+    if (!welcome || !QTest::qWaitFor([&] { return welcome && windowViewable(welcome->winId()); }, 20000))
+        return failWith(QStringLiteral("the welcome screen did not open"));
+    const QString empty = work + QStringLiteral("/empty.txt");
+    if (!writeFile(empty, QByteArray()))
+        return false;
+    // The box is closed as the user closes it, once the server shows it.
+    bool boxSeen = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QDialog*>(top);
+                box && box != welcome && box->isVisible() && windowViewable(box->winId())) {
+                boxSeen = true;
+                closer.stop();
+                box->close();
+            }
+    });
+    closer.start(50);
+    if (!startAgainWith(empty))
+        return false;
+    if (!QTest::qWaitFor([&] { return boxSeen; }, 20000))
+        return failWith(QStringLiteral("the program said nothing of the empty file"));
+    if (!welcome || !welcome->isVisible())
+        return failWith(QStringLiteral("the welcome screen went away"));
+    if (!test::windowManagerCaughtUp())
+        return failWith(QStringLiteral("the window manager does not answer"));
+    const QPoint at = (w.frameGeometry() & welcome->frameGeometry()).center();
+    const bool above = QTest::qWaitFor([&] { return welcome && clickReaches(welcome->winId(), at); }, 5000);
+    say("welcome above the main window: %s", above ? QStringLiteral("yes") : QStringLiteral("no"));
+    return above || failWith(QStringLiteral("the main window lies over the welcome screen"));
+}
+
 // The running instance: sets the scene, lets the later start hand a file over, checks the result.
 bool playFirstInstance(const QString& scene, const QString& work)
 {
     test::ScriptedPrompter prompter;
     SetDefaultOptions();
-    Opts.ShowWScreen = scene == QLatin1String("welcome") || scene == QLatin1String("tip");
+    Opts.ShowWScreen = scene == QLatin1String("welcome") || scene == QLatin1String("tip") ||
+                       scene == QLatin1String("welcome after a message");
     Opts.ShowTipOfDay = scene == QLatin1String("tip");
     SingleInstance instance;
     if (!instance.IsFirstInstance({}))
@@ -184,6 +298,10 @@ bool playFirstInstance(const QString& scene, const QString& work)
 
     if (scene == QLatin1String("tip"))
         return doubleClickOnTipsOk(*w);
+    if (scene == QLatin1String("second start during a question"))
+        return secondStartDuringTheQuestion(*w, prompter, work);
+    if (scene == QLatin1String("welcome after a message"))
+        return welcomeAboveAfterAMessage(*w, work);
 
     if (scene == QLatin1String("another desktop"))
         test::sendToRoot("_NET_CURRENT_DESKTOP", 1);
@@ -191,8 +309,14 @@ bool playFirstInstance(const QString& scene, const QString& work)
         test::sendToRoot("_NET_SHOWING_DESKTOP", 1);
     else if (scene == QLatin1String("minimized"))
         w->showMinimized();
-    if (scene != QLatin1String("welcome") &&
-        !QTest::qWaitFor([&] { return !windowViewable(w->winId()); }, 20000))
+    else if (scene == QLatin1String("shaded"))
+        test::changeWindowState(w->winId(), true, "_NET_WM_STATE_SHADED");
+    const bool shaded = scene == QLatin1String("shaded");
+    auto putAway = [&] {
+        return shaded ? test::windowHasState(w->winId(), "_NET_WM_STATE_SHADED")
+                      : !windowViewable(w->winId());
+    };
+    if (scene != QLatin1String("welcome") && !QTest::qWaitFor(putAway, 20000))
         return failWith(QStringLiteral("the window manager did not put the main window away"));
 
     const QString notes = work + QStringLiteral("/notes.txt");
@@ -203,7 +327,11 @@ bool playFirstInstance(const QString& scene, const QString& work)
     if (!startAgainWith(notes))
         return false;
     const bool arrived = QTest::qWaitFor(
-        [&] { return seenOnCurrentDesktop(w.get()) && test::findRow(*w, 0, QStringLiteral("notes.txt")); },
+        [&] {
+            return seenOnCurrentDesktop(w.get()) &&
+                   !test::windowHasState(w->winId(), "_NET_WM_STATE_SHADED") &&
+                   test::findRow(*w, 0, QStringLiteral("notes.txt"));
+        },
         15000);
     say("main window viewable %s", windowViewable(w->winId()) ? QStringLiteral("yes") : QStringLiteral("no"));
     say("on desktop %s", QStringLiteral("%1 of current %2")
@@ -213,8 +341,8 @@ bool playFirstInstance(const QString& scene, const QString& work)
         test::findRow(*w, 0, QStringLiteral("notes.txt")) ? QStringLiteral("yes") : QStringLiteral("no"));
     if (!arrived)
         return failWith(QStringLiteral("the handed-over file is not in a window the user sees"));
-    if (test::windowCardinal("_NET_SHOWING_DESKTOP") == 1)
-        return failWith(QStringLiteral("the desktop is still shown"));
+    if (!insideTheScreen(w.get()))
+        return false;
 
     if (scene == QLatin1String("welcome")) {
         QWidget* welcome = FindForm(QStringLiteral("Frm_WScreen"));
@@ -244,8 +372,14 @@ void startRun(Run& r)
             QProcess::MergedChannels);
 }
 
-const QStringList kScenes{QStringLiteral("another desktop"), QStringLiteral("show desktop"),
-                          QStringLiteral("minimized"), QStringLiteral("welcome"), QStringLiteral("tip")};
+const QStringList kScenes{QStringLiteral("another desktop"),
+                          QStringLiteral("show desktop"),
+                          QStringLiteral("minimized"),
+                          QStringLiteral("shaded"),
+                          QStringLiteral("welcome"),
+                          QStringLiteral("second start during a question"),
+                          QStringLiteral("welcome after a message"),
+                          QStringLiteral("tip")};
 
 } // namespace
 
@@ -301,12 +435,14 @@ private slots:
     }
 
     // The running window put away as a window manager puts it away; a later start with a file
-    // brings it back on the desktop the user is on, with the file in its list and "show
-    // desktop" left. A window the main window waits on stays in front of it.
+    // brings it back on the desktop the user is on, whole and inside the screen, with the file
+    // in its list. A window the main window waits on stays in front of it. A later start while
+    // the first one's question is still open brings the window back too.
     void laterStartShowsTheRunningWindow_data()
     {
         QTest::addColumn<QString>("scene");
-        for (const char* scene : {"another desktop", "show desktop", "minimized", "welcome"})
+        for (const char* scene : {"another desktop", "show desktop", "minimized", "shaded", "welcome",
+                                  "second start during a question", "welcome after a message"})
             QTest::newRow(scene) << QString::fromLatin1(scene);
     }
     void laterStartShowsTheRunningWindow()

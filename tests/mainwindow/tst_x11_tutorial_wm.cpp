@@ -165,12 +165,19 @@ public:
                     return clickReaches(w->windowHandle()->winId(),
                                         ScreenScaleOf(w).toDevice(w->geometry()).center());
                 };
-                boxInFront = inFront(box);
-                boxActive = box->isActiveWindow();
-                playerInFront =
-                    player && mainWindow &&
-                    stackedAbove(player->windowHandle()->winId(), mainWindow->windowHandle()->winId());
-                if ((boxInFront && boxActive && playerInFront) || since.elapsed() > 8000) {
+                if (!(boxInFront && boxActive && playerInFront)) {
+                    boxInFront = inFront(box);
+                    boxActive = box->isActiveWindow();
+                    playerInFront =
+                        player && mainWindow &&
+                        stackedAbove(player->windowHandle()->winId(), mainWindow->windowHandle()->winId());
+                }
+                // Kept open past its few seconds in front: by then it no longer stays above
+                // every other window.
+                const bool kept = test::windowHasState(box->windowHandle()->winId(), "_NET_WM_STATE_ABOVE");
+                if ((boxInFront && boxActive && playerInFront && !kept && since.elapsed() > 5500) ||
+                    since.elapsed() > 9000) {
+                    boxKeptAbove = kept;
                     look.stop();
                     box->accept();
                 }
@@ -187,6 +194,7 @@ public:
     bool boxInFront = false;
     bool boxActive = false; // the user's keys go to it
     bool playerInFront = false;
+    bool boxKeptAbove = false; // still above every window once its time in front is over
 };
 
 struct ChildArgs {
@@ -202,7 +210,27 @@ struct ChildArgs {
     // 2 while the pointer rests on the toolbar button that opens it, before the click.
     int closePlayer = 0;
     bool covered = false; // a window kept on top covers the main window's upper part
+    // After each run: whether the player, minimized while the lesson played, is back where the
+    // user sees it, inside the screen.
+    bool reportPlayer = false;
 };
+
+// Whether the player is back before the user: viewable, and inside the screen as the server
+// has it (not only a sliver of its title bar).
+bool playerBackOnScreen(QWidget* player)
+{
+    const quint64 id = player->windowHandle()->winId();
+    const QRect screen = ScreenScaleOf(player).toDevice(QGuiApplication::primaryScreen()->geometry());
+    // Whatever was asked of the window manager before has been done.
+    if (!test::windowManagerCaughtUp())
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            const std::optional<QRect> at = windowPlace(id);
+            return at && screen.contains(*at);
+        },
+        10000);
+}
 
 // Plays the lesson; prints one line per run: "run <i> <finished|stopped> <ms> <step> <message>".
 int playLessons(const ChildArgs& a)
@@ -364,9 +392,13 @@ int playLessons(const ChildArgs& a)
         const QString said = prompter.said.join(QLatin1Char(' ')).simplified();
         std::printf("run %d %s %lld step %d %s\n", run, finished ? "finished" : "stopped", ms,
                     player->Cmb_Step->currentIndex(), qPrintable(hung ? QStringLiteral("(hung)") : said));
-        if (a.covered)
+        if (a.covered) {
             std::printf("in front: box %s, player %s, box active %s\n", prompter.boxInFront ? "yes" : "no",
                         prompter.playerInFront ? "yes" : "no", prompter.boxActive ? "yes" : "no");
+            std::printf("afterwards: box kept above %s\n", prompter.boxKeptAbove ? "yes" : "no");
+        }
+        if (a.covered || a.reportPlayer)
+            std::printf("player back on screen %s\n", playerBackOnScreen(player) ? "yes" : "no");
         std::fflush(stdout);
         if (stopNow && (player->isLessonActive() || !prompter.said.isEmpty()))
             ++failures;
@@ -436,6 +468,8 @@ void startRun(Run& r)
         args << QStringLiteral("--close-player") << QString::number(r.args.closePlayer);
     if (r.args.covered)
         args << QStringLiteral("--covered");
+    if (r.args.reportPlayer)
+        args << QStringLiteral("--report-player");
     r.start(r.screen, args, QProcess::SeparateChannels, r.scaleFactor);
 }
 
@@ -561,6 +595,12 @@ private slots:
         ChildArgs covered{0, 0, 1, false, false};
         covered.covered = true;
         add(QStringLiteral("lesson 1 covered"), QSize(1440, 900), covered);
+        // The lesson's end under mutter (GNOME's manager, as an X11 manager), which keeps an
+        // iconified window so when the program only asks Qt to show it normally.
+        ChildArgs onMutter{2, 6, 1, false, false};
+        onMutter.reportPlayer = true;
+        add(QStringLiteral("lesson 3 on mutter"), QSize(1280, 800), onMutter);
+        m_runs.back()->windowManager = QStringLiteral("mutter");
         for (auto& r : m_runs)
             startRun(*r);
     }
@@ -777,13 +817,30 @@ private slots:
         const QStringList lines = finish(*r);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 4);
         QVERIFY2(lines[0].startsWith(QLatin1String("run 0 stopped")) &&
                      lines[0].contains(QLatin1String("another window covers")),
                  qPrintable(lines[0]));
         // The box on top with the keys, and the player above the main window (which comes to the
-        // front with its box).
+        // front with its box); after its few seconds in front the box is a window like any
+        // other, and the player, minimized while the lesson played, is back inside the screen.
         QCOMPARE(lines[1], QStringLiteral("in front: box yes, player yes, box active yes"));
+        QCOMPARE(lines[2], QStringLiteral("afterwards: box kept above no"));
+        QCOMPARE(lines[3], QStringLiteral("player back on screen yes"));
+    }
+
+    // Under mutter the player, minimized while the lesson played, comes back once the lesson
+    // has ended by itself.
+    void playerComesBackOnMutter()
+    {
+        Run* r = run(QStringLiteral("lesson 3 on mutter"));
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QLatin1String("run 0 finished")), qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("player back on screen yes"));
     }
 };
 
@@ -814,6 +871,7 @@ int main(int argc, char* argv[])
         a.spoilPreset = args.contains(QStringLiteral("--spoil-preset"));
         a.closePlayer = value("--close-player", 0);
         a.covered = args.contains(QStringLiteral("--covered"));
+        a.reportPlayer = args.contains(QStringLiteral("--report-player"));
         return playLessons(a);
     }
     QApplication app(argc, argv);

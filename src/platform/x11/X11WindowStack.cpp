@@ -5,6 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace tvl {
 
 namespace {
@@ -137,20 +140,161 @@ QPoint ShiftIntoScreen(const QRect& outer, const QRect& screen)
 
 namespace {
 
-// Source 2: a pager's request, which a window manager grants like the user's own click; an
-// application's request (1) may be refused as focus stealing.
+// Who asks (EWMH's source indication): 1 is an application, whose request a manager checks
+// against the user's latest input elsewhere (it may refuse it as focus stealing); 2 is a pager,
+// which a manager grants like the user's own click.
+constexpr long kSourceApplication = 1;
 constexpr long kSourcePager = 2;
+
+// A request as the window manager is to take it: from whom, at what server time.
+struct Asker {
+    long source = kSourcePager;
+    unsigned long time = CurrentTime;
+};
+
+// The server's time now, read from a property change on a window of our own: the moment a
+// later start reaches us is the moment the user started it, well after their last click
+// elsewhere.
+unsigned long serverTime(Display* dpy)
+{
+    const Window root = DefaultRootWindow(dpy);
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = PropertyChangeMask;
+    const Window probe = XCreateWindow(dpy, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                       CopyFromParent, CWEventMask, &attrs);
+    const Atom name = XInternAtom(dpy, "_TVL_TIME", False);
+    XChangeProperty(dpy, probe, name, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+    XSync(dpy, False);
+    unsigned long time = CurrentTime;
+    XEvent e{};
+    while (XCheckTypedWindowEvent(dpy, probe, PropertyNotify, &e))
+        time = e.xproperty.time;
+    XDestroyWindow(dpy, probe);
+    return time;
+}
+
+std::vector<Atom> atomsOf(Display* dpy, Window w, const char* name)
+{
+    std::vector<Atom> atoms;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const unsigned long errorsBefore = x11ErrorCount();
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32 && x11ErrorCount() == errorsBefore)
+        atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+    if (data)
+        XFree(data);
+    return atoms;
+}
+
+bool hasAtom(Display* dpy, const std::vector<Atom>& atoms, const char* name)
+{
+    return std::find(atoms.begin(), atoms.end(), XInternAtom(dpy, name, False)) != atoms.end();
+}
+
+// How a manager has put a managed window away: iconified (minimised, or hidden by "show
+// desktop") or shaded to its title bar.
+struct PutAway {
+    bool iconic = false;
+    bool shaded = false;
+};
+
+PutAway putAwayOf(Display* dpy, Window managed)
+{
+    constexpr unsigned long kIconicState = 3;
+    PutAway p;
+    const std::vector<Atom> states = atomsOf(dpy, managed, "_NET_WM_STATE");
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    if (XGetWindowProperty(dpy, managed, wmState, 0, 1, False, wmState, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 1)
+        p.iconic = *reinterpret_cast<unsigned long*>(data) == kIconicState;
+    if (data)
+        XFree(data);
+    p.iconic = p.iconic || hasAtom(dpy, states, "_NET_WM_STATE_HIDDEN");
+    p.shaded = hasAtom(dpy, states, "_NET_WM_STATE_SHADED");
+    return p;
+}
+
+// Asks the manager to give a window back that it has put away: an iconic window is mapped
+// again (a client's own way from the iconic to the normal state), a shaded one unshaded. The
+// activation that follows also de-iconifies where a manager reads it so; a manager that keeps
+// an activated window iconified (mutter) still maps it on the client's request.
+PutAway restoreManaged(Display* dpy, Window managed, const Asker& asker)
+{
+    const PutAway p = putAwayOf(dpy, managed);
+    if (p.shaded) {
+        constexpr long kRemove = 0;
+        sendToWindowManager(
+            dpy, managed, "_NET_WM_STATE",
+            {kRemove, long(XInternAtom(dpy, "_NET_WM_STATE_SHADED", False)), 0, asker.source, 0});
+    }
+    if (p.iconic)
+        XMapWindow(dpy, managed);
+    return p;
+}
+
+// The outer rectangle of a window's frame (the window itself without a manager), but only
+// once it has settled: viewable, in the normal state, and the frame lying around the window as
+// the manager's frame extents say. A manager animating a restore or a map moves and sizes the
+// frame alone, and a place read then is nowhere the window will be.
+std::optional<QRect> settledFrame(Display* dpy, Window top, Window managed)
+{
+    const unsigned long errorsBefore = x11ErrorCount();
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(dpy, top, &a) || x11ErrorCount() != errorsBefore || a.map_state != IsViewable)
+        return std::nullopt;
+    const QRect outer(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+    if (managed == 0 || managed == top)
+        return outer;
+    const PutAway p = putAwayOf(dpy, managed);
+    XWindowAttributes c{};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (p.iconic || p.shaded || !XGetWindowAttributes(dpy, managed, &c) || c.map_state != IsViewable ||
+        !XTranslateCoordinates(dpy, managed, DefaultRootWindow(dpy), 0, 0, &x, &y, &child) ||
+        x11ErrorCount() != errorsBefore)
+        return std::nullopt;
+    const QRect client(x, y, c.width, c.height);
+    if (!outer.contains(client))
+        return std::nullopt;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool fits = true;
+    if (XGetWindowProperty(dpy, managed, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4) {
+        const auto* e = reinterpret_cast<unsigned long*>(data); // left, right, top, bottom
+        fits = outer == client.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+    }
+    if (data)
+        XFree(data);
+    if (!fits)
+        return std::nullopt;
+    return outer;
+}
 
 struct Raised {
     Display* dpy = nullptr;
-    Window top = 0;     // the child of the root that holds the window
-    Window managed = 0; // the window the manager manages for it; 0 without a manager
+    Window top = 0;               // the child of the root that holds the window
+    Window managed = 0;           // the window the manager manages for it; 0 without a manager
+    std::optional<QRect> settled; // its frame, read before anything was asked, when settled
 };
 
 // Raises the top-level window that holds window `id`: through the window manager, which is
-// asked to activate it (raise and focus) or only to restack it; without one, the window itself.
-// Nothing when there is no server or `id` is no window.
-std::optional<Raised> raiseTopLevel(quint64 id, bool activate)
+// asked to give it back when put away and then to activate it (raise and focus) or only to
+// restack it; without one, the window itself. Nothing when there is no server or `id` is no
+// window.
+std::optional<Raised> raiseTopLevel(quint64 id, bool activate, const Asker& asker)
 {
     Display* dpy = x11Display();
     if (!dpy || id == 0)
@@ -160,35 +304,40 @@ std::optional<Raised> raiseTopLevel(quint64 id, bool activate)
     if (top == 0)
         return std::nullopt;
     const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0;
-    if (managed == 0)
+    // Read before any request: once asked, the manager may be moving the frame about.
+    Raised raised{dpy, top, managed, settledFrame(dpy, top, managed)};
+    if (managed == 0) {
         XRaiseWindow(dpy, top);
-    else if (activate)
-        sendToWindowManager(dpy, managed, "_NET_ACTIVE_WINDOW", {kSourcePager, CurrentTime, 0, 0, 0});
-    else
-        sendToWindowManager(dpy, managed, "_NET_RESTACK_WINDOW", {kSourcePager, 0, Above, 0, 0});
-    return Raised{dpy, top, managed};
+    } else if (activate) {
+        restoreManaged(dpy, managed, asker);
+        sendToWindowManager(dpy, managed, "_NET_ACTIVE_WINDOW", {asker.source, long(asker.time), 0, 0, 0});
+    } else {
+        sendToWindowManager(dpy, managed, "_NET_RESTACK_WINDOW", {asker.source, 0, Above, 0, 0});
+    }
+    return raised;
 }
 
-} // namespace
-
-void bringToFront(quint64 id)
+// Activates the window as above, then moves a window that reaches beyond the screen onto it,
+// only from a place read while it had settled: a window being restored or mapped is left where
+// its manager puts it.
+void activateOnScreen(quint64 id, const Asker& asker)
 {
-    const std::optional<Raised> raised = raiseTopLevel(id, true);
+    const std::optional<Raised> raised = raiseTopLevel(id, true, asker);
     if (!raised)
         return;
     Display* dpy = raised->dpy;
     const unsigned long errorsBefore = x11ErrorCount();
-    XWindowAttributes root{}, a{};
-    if (XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) &&
-        XGetWindowAttributes(dpy, raised->top, &a) && x11ErrorCount() == errorsBefore) {
-        const QRect outer(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+    XWindowAttributes root{};
+    if (raised->settled && XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) &&
+        x11ErrorCount() == errorsBefore) {
+        const QRect outer = *raised->settled;
         const QPoint d = ShiftIntoScreen(outer, QRect(0, 0, root.width, root.height));
         if (!d.isNull()) {
             if (raised->managed != 0) {
                 // North-west gravity: the position is that of the frame's outer corner.
                 constexpr long kNorthWest = 1, kX = 1 << 8, kY = 1 << 9;
                 sendToWindowManager(dpy, raised->managed, "_NET_MOVERESIZE_WINDOW",
-                                    {kNorthWest | kX | kY | (kSourcePager << 12), outer.x() + d.x(),
+                                    {kNorthWest | kX | kY | (asker.source << 12), outer.x() + d.x(),
                                      outer.y() + d.y(), 0, 0});
             } else {
                 XMoveWindow(dpy, raised->top, outer.x() + d.x(), outer.y() + d.y());
@@ -198,9 +347,17 @@ void bringToFront(quint64 id)
     XSync(dpy, False);
 }
 
+} // namespace
+
+void bringToFront(quint64 id)
+{
+    // The lesson's own windows: it acts for the user, who pressed Play, as a pager does.
+    activateOnScreen(id, Asker{});
+}
+
 void raiseWindow(quint64 id)
 {
-    if (const std::optional<Raised> raised = raiseTopLevel(id, false))
+    if (const std::optional<Raised> raised = raiseTopLevel(id, false, Asker{}))
         XSync(raised->dpy, False);
 }
 
@@ -210,12 +367,10 @@ void presentToUser(quint64 id)
     if (!dpy || id == 0)
         return;
     XSync(dpy, False);
+    // The user's own start of the program: asked as an application, at the time it reached us.
+    const Asker asker{kSourceApplication, serverTime(dpy)};
     if (windowManagerRuns(dpy)) {
         const Window root = DefaultRootWindow(dpy);
-        // With the desktop shown every window is put away, ours among them; leaving that mode
-        // brings them back as they were.
-        if (cardinalOf(dpy, root, "_NET_SHOWING_DESKTOP").value_or(0) != 0)
-            sendToWindowManager(dpy, root, "_NET_SHOWING_DESKTOP", {0, 0, 0, 0, 0});
         // A window on another desktop comes over to the one the user is on; asked only to
         // activate it, a manager may leave it there and merely mark it.
         constexpr unsigned long kAllDesktops = 0xFFFFFFFFUL;
@@ -224,9 +379,27 @@ void presentToUser(quint64 id)
         const std::optional<unsigned long> desktop =
             managed ? cardinalOf(dpy, managed, "_NET_WM_DESKTOP") : std::nullopt;
         if (current && desktop && *desktop != kAllDesktops && *desktop != *current)
-            sendToWindowManager(dpy, managed, "_NET_WM_DESKTOP", {long(*current), kSourcePager, 0, 0, 0});
+            sendToWindowManager(dpy, managed, "_NET_WM_DESKTOP", {long(*current), asker.source, 0, 0, 0});
     }
-    bringToFront(id);
+    // With "show desktop" on, the activation brings this window back (the manager leaves that
+    // mode for it) without bringing back every other program's windows too.
+    activateOnScreen(id, asker);
+}
+
+void dropKeptAbove(quint64 id)
+{
+    Display* dpy = x11Display();
+    if (!dpy || id == 0)
+        return;
+    XSync(dpy, False);
+    const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0;
+    if (managed == 0)
+        return;
+    constexpr long kRemove = 0;
+    sendToWindowManager(dpy, managed, "_NET_WM_STATE",
+                        {kRemove, long(XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False)),
+                         long(XInternAtom(dpy, "_NET_WM_STATE_STAYS_ON_TOP", False)), kSourcePager, 0});
+    XSync(dpy, False);
 }
 
 bool windowViewable(quint64 id)

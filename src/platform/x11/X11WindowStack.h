@@ -12,10 +12,12 @@ namespace tvl {
 // screen keeps its top-left corner (title bar, menus) in view.
 QPoint ShiftIntoScreen(const QRect& outer, const QRect& screen);
 
-// Brings the top-level window that holds window `id` to the front: a window manager is asked
-// to activate it as a pager would (raise and focus, which it grants as a user's request);
-// without one, the window is raised. A window that reaches beyond the screen is moved onto
-// it. Nothing without an X server.
+// Brings the top-level window that holds window `id` to the front, for the tutorial lesson,
+// which acts for the user: a window manager is asked, as a pager asks (which it grants as a
+// user's request), to give the window back when it has put it away (iconified, hidden or
+// shaded) and to activate it (raise and focus); without one, the window is raised. A window that
+// reaches beyond the screen is moved onto it, but only from a place read while it had settled:
+// never from one read while a manager restores or maps it. Nothing without an X server.
 void bringToFront(quint64 id);
 
 // Raises the top-level window that holds window `id` above the others of its layer, leaving the
@@ -23,11 +25,17 @@ void bringToFront(quint64 id);
 // one, the window is raised. Nothing without an X server.
 void raiseWindow(quint64 id);
 
-// Brings the top-level window that holds window `id` back before the user, wherever a window
-// manager has put it away: "show desktop" is left when it is on, a window on another desktop is
-// moved to the one shown now, and the window is then brought to the front as above (which also
-// restores it when it was iconified). Nothing without an X server.
+// Brings the top-level window that holds window `id` back before the user who started the
+// program again: a window on another desktop is moved to the one shown now, and the window is
+// given back and activated as above, asked as an application at the server's time now (the
+// moment the user's start reached us). A manager showing the desktop leaves that mode for this
+// window. Nothing without an X server.
 void presentToUser(quint64 id);
+
+// Takes the top-level window that holds window `id` out of the layer above the others (a window
+// kept on top for a while gives that place up): the window manager is asked as for the
+// lesson's windows above. Nothing without a window manager or an X server.
+void dropKeptAbove(quint64 id);
 
 // Whether window `id` is viewable: mapped, and everything that holds it mapped too. A window
 // manager unmaps the windows of other desktops and those put away by "show desktop". True

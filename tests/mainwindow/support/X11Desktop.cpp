@@ -84,6 +84,46 @@ void sendToRoot(const char* message, long value)
     XCloseDisplay(dpy);
 }
 
+void changeWindowState(unsigned long window, bool add, const char* state)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = add ? 1 : 0;
+    e.xclient.data.l[1] = long(XInternAtom(dpy, state, False));
+    e.xclient.data.l[3] = 2; // a pager's request, as the user's own
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+bool windowHasState(unsigned long window, const char* state)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    const Atom wanted = XInternAtom(dpy, state, False);
+    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count; ++i)
+            found = found || reinterpret_cast<Atom*>(data)[i] == wanted;
+    if (data)
+        XFree(data);
+    XCloseDisplay(dpy);
+    return found;
+}
+
 bool windowManagerCaughtUp(int timeoutMs)
 {
     Display* dpy = XOpenDisplay(nullptr);
@@ -162,18 +202,26 @@ bool X11Desktop::start(QSize size, const QString& configDir, QString* error)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display);
     m_wm.setProcessEnvironment(env);
-    m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
-    m_wm.setArguments({QStringLiteral("--config-file"), rc, QStringLiteral("--sm-disable")});
+    if (m_manager == QLatin1String("mutter")) {
+        // mutter wants a session bus; one of its own ends with it.
+        m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")));
+        m_wm.setArguments({QStringLiteral("--"), QStandardPaths::findExecutable(QStringLiteral("mutter")),
+                           QStringLiteral("--x11"), QStringLiteral("--replace"),
+                           QStringLiteral("--sm-disable")});
+    } else {
+        m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
+        m_wm.setArguments({QStringLiteral("--config-file"), rc, QStringLiteral("--sm-disable")});
+    }
     m_wm.setProcessChannelMode(QProcess::MergedChannels);
-    // Now and then openbox does not get its connection while many servers start at once: it
-    // is started again.
+    // Now and then the manager does not get its connection while many servers start at once:
+    // it is started again.
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_wm.start();
         if (!m_wm.waitForStarted(10000)) {
-            *error = QStringLiteral("openbox did not start");
+            *error = m_manager + QStringLiteral(" did not start");
             return false;
         }
-        // openbox is ready once it has announced itself on the root window.
+        // The manager is ready once it has announced itself on the root window.
         QElapsedTimer since;
         since.start();
         while (since.elapsed() < 20000 && m_wm.state() == QProcess::Running) {
@@ -185,7 +233,7 @@ bool X11Desktop::start(QSize size, const QString& configDir, QString* error)
             break;
         QTest::qWait(200 * (attempt + 1));
     }
-    *error = QStringLiteral("openbox did not come up: ") + QString::fromLocal8Bit(m_wm.readAll());
+    *error = m_manager + QStringLiteral(" did not come up: ") + QString::fromLocal8Bit(m_wm.readAll());
     return false;
 }
 
@@ -225,7 +273,7 @@ bool X11Desktop::writeConfig(const QString& path, QString* error)
 QString missingDesktopPrograms()
 {
     QStringList missing;
-    for (const char* program : {"Xvfb", "openbox"})
+    for (const char* program : {"Xvfb", "openbox", "mutter", "dbus-run-session"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
             missing << QString::fromLatin1(program);
     return missing.isEmpty() ? QString()
@@ -241,6 +289,7 @@ void DesktopRun::start(QSize screen, const QStringList& args, QProcess::ProcessC
         return;
     }
     QDir(home.path()).mkpath(QStringLiteral("wm"));
+    desktop.setWindowManager(windowManager);
     if (!desktop.start(screen, home.path() + QStringLiteral("/wm"), &startError))
         return;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -16,12 +16,20 @@ long windowCardinal(const char* name, unsigned long window = 0);
 // _NET_CURRENT_DESKTOP switches to desktop n, _NET_SHOWING_DESKTOP shows the bare desktop.
 void sendToRoot(const char* message, long value);
 
+// What a pager or a title bar's menu sends the window manager about window `window`: adds or
+// removes `state` (an atom's name, _NET_WM_STATE_SHADED) in its _NET_WM_STATE.
+void changeWindowState(unsigned long window, bool add, const char* state);
+
+// Whether the window manager has put `state` in window `window`'s _NET_WM_STATE.
+bool windowHasState(unsigned long window, const char* state);
+
 // Whether the window manager has handled every request that reached the server before this
 // call: a window of ours mapped now is managed (it carries WM_STATE) only once the manager has
 // read everything that came before its map request. The probe window is gone afterwards.
 bool windowManagerCaughtUp(int timeoutMs = 10000);
 
-// An X server of its own at the given size, with openbox on it. openbox's own key bindings are
+// An X server of its own at the given size, with a window manager on it: openbox unless told
+// otherwise (mutter, GNOME's, as an X11 manager in a session bus of its own). openbox's own key bindings are
 // left out: keys a test types (Escape, Alt+C, Enter) must reach the program, as on a desktop
 // whose manager binds none of them. Its available area is the whole screen (no panels).
 class X11Desktop {
@@ -30,6 +38,8 @@ public:
 
     // configDir receives openbox's configuration.
     bool start(QSize size, const QString& configDir, QString* error);
+    // "openbox" (the default) or "mutter"; before start().
+    void setWindowManager(const QString& name) { m_manager = name; }
     void stop();
     QString display() const { return m_display; }
 
@@ -39,6 +49,7 @@ private:
     QProcess m_server;
     QProcess m_wm;
     QString m_display;
+    QString m_manager = QStringLiteral("openbox");
 };
 
 // The programs a desktop needs that are not installed, named in a sentence; empty when all are.
@@ -52,6 +63,7 @@ struct DesktopRun {
     X11Desktop desktop;
     QProcess child;
     QString startError;
+    QString windowManager = QStringLiteral("openbox");
 
     ~DesktopRun() { end(); }
     // Starts a desktop of the given size and the child with `args` on it: on xcb, at the
