@@ -817,6 +817,8 @@ private slots:
         QVERIFY(!processEnded(pid));
         t.restart();
         EndRunningHelper();
+        qInfo("given up after %lld ms without progress (bound %d ms), ended in %lld ms", waited,
+              HelperStallBoundMs(), t.elapsed());
         QVERIFY(processEnded(pid));
         QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
     }
@@ -847,6 +849,7 @@ private slots:
         QVERIFY(RunHelper(helper, {}));
         QCOMPARE(WaitHelperDone(), released);
         const qint64 waited = t.elapsed();
+        qInfo("the next helper's run ended after %lld ms (find time %d ms)", waited, HelperFindTimeMs());
         if (released) {
             QVERIFY(!earlier);
             QVERIFY2(waited >= 900 && waited < 8000, qPrintable(QString::number(waited)));

@@ -1295,6 +1295,8 @@ private slots:
         w.Img_Btn_Click(2);
         const qint64 took = t.elapsed();
         bound.stop();
+        qInfo("lesson stopped %lld ms after Play, its helper stuck; bound without progress %d ms", took,
+              HelperStallBoundMs());
         QVERIFY(!hung);
         QVERIFY2(took < HelperStallBoundMs() + 8000, qPrintable(QString::number(took)));
         QVERIFY(prompter.saw(QStringLiteral(
