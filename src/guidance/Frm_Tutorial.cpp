@@ -66,6 +66,31 @@ constexpr int kHelperWatchMs = 200;
 constexpr quint32 kUnansweredMs = 4000;
 
 QPointer<Frm_Tutorial> g_current;
+
+// The word on a lesson its helper stopped: what became of the helper.
+QString helperStopText(HelperTrouble why)
+{
+    switch (why) {
+    case HelperTrouble::NotAlone:
+        return QStringLiteral("The Tutorial Lesson was stopped: its helper program could not start, as an "
+                              "earlier one is still running.");
+    case HelperTrouble::NotStarted:
+        return QStringLiteral("The Tutorial Lesson was stopped: its helper program did not start in time.");
+    case HelperTrouble::NoProgress:
+        return QStringLiteral("The Tutorial Lesson was stopped: its helper program stopped responding, "
+                              "and has been ended.");
+    case HelperTrouble::Ended:
+        return QStringLiteral("The Tutorial Lesson was stopped: its helper program ended before it had "
+                              "finished.");
+    case HelperTrouble::TooLong:
+        return QStringLiteral("The Tutorial Lesson was stopped: its helper program did not finish in time.");
+    case HelperTrouble::None:
+    case HelperTrouble::GaveUp:
+        break;
+    }
+    return QStringLiteral("The Tutorial Lesson was stopped: a dialog it works with could not be answered "
+                          "in time.");
+}
 QString g_helperPath;
 int g_waitBound = -1;
 
@@ -209,6 +234,7 @@ TutorialActions TutorialActions::real(const QString& helperPath)
     a.endHelper = [] { EndRunningHelper(); };
     a.stopHelper = [] { AskRunningHelperToEnd(); };
     a.helperGaveUp = [] { return HelperGaveUp(); };
+    a.helperTrouble = [] { return LastHelperTrouble(); };
     a.helperAtWork = [] { return HelperIsTyping(); };
     a.assistantPos = []() -> std::optional<QPoint> {
         if (!AgentChar)
@@ -288,6 +314,7 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.endHelper, real.endHelper);
     pick(m_actions.stopHelper, real.stopHelper);
     pick(m_actions.helperGaveUp, real.helperGaveUp);
+    pick(m_actions.helperTrouble, real.helperTrouble);
     pick(m_actions.helperAtWork, real.helperAtWork);
     pick(m_actions.assistantPos, real.assistantPos);
     pick(m_actions.assistantWidth, real.assistantWidth);
@@ -579,6 +606,7 @@ void Frm_Tutorial::Play()
     m_stopAsked = false;
     m_lost = false;
     m_helperFailed = false;
+    m_helperTrouble = HelperTrouble::None;
     m_playing = true;
     // A stop left over is forgotten before the stop keys are watched, so that a key pressed
     // from now on counts.
@@ -626,6 +654,7 @@ void Frm_Tutorial::Play()
     const bool lostWindow = m_lost;
     const LostBy lostBy = m_lostBy;
     const bool helperGaveUp = m_helperFailed;
+    const HelperTrouble helperTrouble = m_helperTrouble;
     const std::optional<QString> unexpected = m_unexpected;
     restoreAfterLesson();
     QPointer<Frm_Tutorial> self(this);
@@ -633,17 +662,9 @@ void Frm_Tutorial::Play()
         tellStop(QStringLiteral("The Tutorial Lesson was stopped: it met a message it does not expect:\n\n") +
                  *unexpected);
     else if (helperGaveUp)
-        tellStop(QStringLiteral("The Tutorial Lesson was stopped: a dialog it works with could not "
-                                "be answered in time."));
+        tellStop(helperStopText(helperTrouble));
     else if (lostWindow)
-        tellStop(lostBy == LostBy::Covered
-                     ? QStringLiteral("The Tutorial Lesson was stopped: another window covers the "
-                                      "one it works with.")
-                 : lostBy == LostBy::NoState
-                     ? QStringLiteral("The Tutorial Lesson was stopped: the program did not come "
-                                      "to the state the lesson waits for.")
-                     : QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it "
-                                      "works with has been closed."));
+        tellStop(lostStopText(lostBy));
     if (!self)
         return;
     emit lessonEnded();
@@ -821,6 +842,7 @@ void Frm_Tutorial::restoreAfterLesson(bool closingDown)
     m_stopAsked = false;
     m_lost = false;
     m_helperFailed = false;
+    m_helperTrouble = HelperTrouble::None;
     m_lostBy = LostBy::Closed;
     m_unexpected.reset();
     m_unanswered.clear();
@@ -891,7 +913,8 @@ void Frm_Tutorial::helperFailed()
     if (!m_lessonActive || m_stopAsked || m_actions.stopRequested())
         return;
     m_helperFailed = true;
-    qWarning("tutorial: the helper ended without finishing its commands");
+    m_helperTrouble = m_actions.helperTrouble();
+    qWarning("tutorial: the helper ended without finishing its commands (%d)", int(m_helperTrouble));
     tStop();
 }
 
@@ -987,6 +1010,28 @@ void Frm_Tutorial::lost(LostBy why)
     m_lost = true;
     m_lostBy = why;
     tStop();
+}
+
+QString Frm_Tutorial::lostStopText(LostBy why)
+{
+    switch (why) {
+    case LostBy::Covered:
+        return QStringLiteral(
+            "The Tutorial Lesson was stopped: another window covers the one it works with.");
+    case LostBy::NoState:
+        return QStringLiteral("The Tutorial Lesson was stopped: the program did not come to the state the "
+                              "lesson waits for.");
+    case LostBy::NotShown:
+        return QStringLiteral("The Tutorial Lesson was stopped: the window manager does not report where it "
+                              "puts a window the lesson works with, so the lesson cannot point at it.");
+    case LostBy::Unsettled:
+        return QStringLiteral("The Tutorial Lesson was stopped: a window it works with does not stay in "
+                              "one place.");
+    case LostBy::Closed:
+        break;
+    }
+    return QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it works with has been "
+                          "closed.");
 }
 
 bool Frm_Tutorial::CaughtEscape()
@@ -1265,9 +1310,10 @@ void Frm_Tutorial::pointAt(LessonTarget t)
         if ((r && (!window || m_actions.windowShown(window))) || stopping())
             break;
         if (ticksSince(t0) >= waitBound(kTargetWaitMs)) {
-            if (r)
+            if (r) {
                 qWarning("tutorial: target %d: its window is not shown where it is placed", int(t));
-            r.reset();
+                return lost(LostBy::NotShown);
+            }
             break;
         }
         m_actions.pump();
@@ -1299,11 +1345,11 @@ bool Frm_Tutorial::clickReady()
     const quint32 t0 = clock().tickCount();
     quint32 raised = t0;
     // A target that does not settle in time is given up, and the lesson with it.
-    auto outOfTime = [&](const char* what) {
+    auto outOfTime = [&](const char* what, LostBy why) {
         if (ticksSince(t0) < waitBound(kCoveredWaitMs))
             return false;
         qWarning("tutorial: target %d %s", int(t), what);
-        lost();
+        lost(why);
         return true;
     };
     for (;;) {
@@ -1318,7 +1364,7 @@ bool Frm_Tutorial::clickReady()
         }
         if (!r->contains(m_pointAt)) {
             // Its window moved (placed, or brought onto the screen) since the pointer went there.
-            if (outOfTime("does not stay in place"))
+            if (outOfTime("does not stay in place", LostBy::Unsettled))
                 return false;
             m_pointAt = r->center();
             m_actions.moveMouse(m_pointAt, MoveDelay, MoveStep);
@@ -1330,7 +1376,7 @@ bool Frm_Tutorial::clickReady()
         // moved it, or the window manager has placed it anew and the program has not heard
         // yet), a click at the pointer would land elsewhere in it than on the target.
         if (window && !m_actions.windowShown(window)) {
-            if (outOfTime("is not shown where it is placed"))
+            if (outOfTime("is not shown where it is placed", LostBy::NotShown))
                 return false;
             m_actions.pump();
             if (stopping())

@@ -24,6 +24,7 @@ namespace tvl {
 class HelperDialogPreparer;
 class InputBlocker;
 class TutorialHost;
+enum class HelperTrouble : quint8;
 
 // What the player does to the world outside the main window: speech, the pointer, the helper
 // program, the assistant's position, the clock. The real ones by default; tests record.
@@ -40,6 +41,7 @@ struct TutorialActions {
     std::function<void()> endHelper; // ends a helper still waiting for a dialog that did not come
     std::function<void()> stopHelper;                    // asks a helper at work to end, without waiting
     std::function<bool()> helperGaveUp;                  // the helper ended without playing all its commands
+    std::function<HelperTrouble()> helperTrouble;        // what went wrong with it, for the user
     std::function<bool()> helperAtWork;                  // a helper runs, or its last keys may still come
     std::function<std::optional<QPoint>()> assistantPos; // nothing without a character
     std::function<int()> assistantWidth;
@@ -165,8 +167,11 @@ private:
     void helperFailed();
     // The lesson's window or state is gone from under it, or another window covers it: it
     // stops and says so.
-    enum class LostBy : quint8 { Closed, Covered, NoState };
+    // NotShown: the screen never showed its window where the program has it (a window manager
+    // that does not report where it puts windows); Unsettled: its window kept moving.
+    enum class LostBy : quint8 { Closed, Covered, NoState, NotShown, Unsettled };
     void lost(LostBy why = LostBy::Closed);
+    static QString lostStopText(LostBy why);
     // A question or dialog open that no helper at work is to answer: nobody can, input being
     // blocked. Once it has waited a few seconds the lesson stops and says what it met.
     void watchUnanswered();
@@ -200,6 +205,7 @@ private:
     bool m_stopAsked = false;    // a stop that is not the keyboard's (Stop, a close, a lost window)
     bool m_lost = false;
     bool m_helperFailed = false;
+    HelperTrouble m_helperTrouble{};
     // The captions the helper started last looks for (none: it addresses windows by id).
     QStringList m_helperCaptions;
     bool m_helperById = false;

@@ -11,6 +11,7 @@
 #include <QLockFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 
 namespace tvl {
@@ -251,13 +252,41 @@ int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
     return 0;
 }
 
+bool HelperEndRequested()
+{
+    return g_terminate != 0;
+}
+
+void ReportNotAlone()
+{
+    SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::NotAlone)));
+}
+
 HelperInstance::HelperInstance()
 {
     makePrivateDir(AppPaths::runtimeDir());
     auto* lock = new QLockFile(AppPaths::runtimeDir() + QStringLiteral("/mentorvox-helper.lock"));
-    // A lock left by a helper that died is taken over (its process no longer exists).
+    // A lock left by a helper that died is taken over (its process no longer exists); one of a
+    // helper at work is not, however old: a helper may rightly search and play for minutes.
+    lock->setStaleLockTime(0);
     m_first = lock->tryLock(0);
     m_lock = lock;
+}
+
+bool HelperInstance::waitFirst(qint32 ms, const std::function<void()>& pump)
+{
+    auto* lock = static_cast<QLockFile*>(m_lock);
+    constexpr quint32 kLookEveryMs = 50;
+    const quint32 t0 = clock().tickCount();
+    while (!m_first && !g_terminate) {
+        if (pump)
+            pump();
+        const quint32 waited = ticksSince(t0);
+        if (waited >= quint32(std::max(ms, 0)))
+            break;
+        m_first = lock->tryLock(int(std::min(kLookEveryMs, quint32(ms) - waited)));
+    }
+    return m_first;
 }
 
 HelperInstance::~HelperInstance()

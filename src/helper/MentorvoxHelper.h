@@ -60,13 +60,24 @@ void EndHelper();
 // and "2" is written before the program ends.
 void EndRunOnTerminate();
 
+// Whether the main program has asked this run to end (EndRunOnTerminate).
+bool HelperEndRequested();
+
+// "hStatus" = "4": this run could not take its turn, the lesson's wait ends on it.
+void ReportNotAlone();
+
 // Holds the helper's one-instance lock while it lives; false when another helper of this user
-// runs already.
+// runs already. The lock is an earlier helper's for as long as that one lives, however long
+// it has been at work.
 class HelperInstance {
 public:
     HelperInstance();
     ~HelperInstance();
     bool isFirst() const { return m_first; }
+    // Waits up to ms for the helper holding the lock to end, letting `pump` run between looks;
+    // true once the lock is this one's. Gives up early when the main program asks this run to
+    // end.
+    bool waitFirst(qint32 ms, const std::function<void()>& pump);
 
 private:
     bool m_first = false;

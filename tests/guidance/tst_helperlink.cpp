@@ -2,6 +2,7 @@
 #include "HelperCommandLine.h"
 #include "HelperLink.h"
 #include "Mdl_Mouse.h"
+#include "MentorvoxHelper.h"
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace tvl;
 
@@ -92,7 +98,8 @@ bool writeHelperScript(const QString& path, const QByteArray& body)
 }
 
 // A stand-in helper: reports "1" once the file go1 exists, "2" once go2 exists (each looked
-// for for at most about 30 s of real time), then ends.
+// for for at most about 30 s of real time), then ends. One that looked in vain writes nothing:
+// its test is over.
 QByteArray waitingHelperScript(const QString& dir)
 {
     const QByteArray d = dir.toLocal8Bit();
@@ -101,11 +108,34 @@ QByteArray waitingHelperScript(const QString& dir)
         "printf '[Mentorvox]\\nhStatus=%s\\n' > \"$XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini\"\n";
     QByteArray body;
     for (const char* n : {"1", "2"}) {
-        body += "i=0\nwhile [ ! -e '" + d + "/go" + n +
-                "' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done\n";
+        const QByteArray go = "'" + d + "/go" + n + "'";
+        body += "i=0\nwhile [ ! -e " + go + " ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done\n";
+        body += "[ -e " + go + " ] || exit 0\n";
         body += QByteArray(write).replace("%s", n);
     }
     return body;
+}
+
+// Shows progress for the helper started last, as a helper at work does. A new time at each
+// call: on the test's clock many calls come within one tick of the system's.
+void touchProgress()
+{
+    static long n = 0;
+    const QByteArray path = QFile::encodeName(HelperProgressFile());
+    QVERIFY(!path.isEmpty());
+    const timespec times[2] = {{0, UTIME_OMIT}, {++n, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+}
+
+// Whether the process is gone (or a zombie nobody has collected yet).
+bool processEnded(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
 }
 
 } // namespace
@@ -124,7 +154,14 @@ private slots:
         m_clock.now = 0xFFFFFF00u;
         setClock(&m_clock);
     }
-    void cleanup() { setClock(nullptr); }
+    // The stand-in started last ends with its test: one left running would write the settings
+    // of the tests after it.
+    void cleanup()
+    {
+        setClock(nullptr);
+        EndRunningHelper();
+        SetHelperFindTimeMs(0);
+    }
 
     void commandLine_data()
     {
@@ -539,6 +576,9 @@ private slots:
         bool finished = false;
         bool answered = true;
         clk.onTick = [&](quint32 now) {
+            // At work all along, as a helper answering slow dialogs is.
+            if (now - t0 >= 1000)
+                touchProgress();
             if (!started && now - t0 >= quint32(startsAt)) {
                 started = true;
                 answered = answered && letHelperReport(dir.path(), "1", "1");
@@ -563,17 +603,23 @@ private slots:
         setClock(nullptr);
     }
 
-    // The wait still ends by itself: a helper that starts and then never reports is given up on
-    // once its own bounds are past, and one that never starts once its find time is past.
+    // The wait still ends by itself: a helper at work that never reports is given up on once its
+    // own bounds are past, one that shows no progress once its find time is past, and one that
+    // never starts once its find time is past. The lesson hears which.
     void silentHelperIsGivenUpOn_data()
     {
         QTest::addColumn<bool>("starts");
-        QTest::newRow("started, never done") << true;
-        QTest::newRow("never started") << false;
+        QTest::addColumn<bool>("atWork"); // shows progress all along
+        QTest::addColumn<int>("trouble");
+        QTest::newRow("at work, never done") << true << true << int(HelperTrouble::TooLong);
+        QTest::newRow("started, no progress") << true << false << int(HelperTrouble::NoProgress);
+        QTest::newRow("never started") << false << false << int(HelperTrouble::NotStarted);
     }
     void silentHelperIsGivenUpOn()
     {
         QFETCH(bool, starts);
+        QFETCH(bool, atWork);
+        QFETCH(int, trouble);
         QTemporaryDir dir;
         const QString script = dir.filePath(QStringLiteral("helper.sh"));
         QVERIFY(writeHelperScript(script, waitingHelperScript(dir.path())));
@@ -585,10 +631,15 @@ private slots:
         if (starts)
             QVERIFY(letHelperReport(dir.path(), "1", "1"));
         const quint32 t0 = clk.now;
+        if (atWork)
+            clk.onTick = [](quint32) { touchProgress(); };
         QVERIFY(!WaitHelperDone());
+        clk.onTick = {};
         const quint32 waited = clk.now - t0;
-        const quint32 bound =
-            starts ? quint32(HelperRunBoundMs(false, commands)) : quint32(HelperFindTimeMs());
+        QCOMPARE(int(LastHelperTrouble()), trouble);
+        const quint32 bound = atWork   ? quint32(HelperRunBoundMs(false, commands))
+                              : starts ? quint32(HelperStallBoundMs())
+                                       : quint32(HelperFindTimeMs());
         QVERIFY2(waited >= bound && waited < bound + 5000,
                  qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(waited).arg(bound)));
         // Generous, not endless.
@@ -625,6 +676,9 @@ private slots:
         QElapsedTimer t;
         t.start();
         QCOMPARE(WaitHelperDone(20000, 20000), !gaveUp);
+        if (gaveUp)
+            QCOMPARE(LastHelperTrouble(),
+                     body.contains("hStatus=3") ? HelperTrouble::GaveUp : HelperTrouble::Ended);
         // A "3" is heard without waiting for the program's end.
         QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(HelperGaveUp(), gaveUp);
@@ -722,6 +776,88 @@ private slots:
         QVERIFY(RunHelper(helper, {}));
         QVERIFY(WaitHelperDone(20000, 20000));
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // A helper that stays alive but makes no progress (stopped, or asleep) holds the lesson only
+    // for its find time (no less than the helper's own longest quiet spell), not for the minutes
+    // its commands could take; then it is ended, a stopped one too.
+    void helperWithoutProgressIsEnded_data()
+    {
+        QTest::addColumn<QByteArray>("hang");
+        QTest::newRow("stopped") << QByteArray("kill -STOP $$\n");
+        QTest::newRow("asleep") << QByteArray("exec sleep 120\n");
+    }
+    void helperWithoutProgressIsEnded()
+    {
+        QFETCH(QByteArray, hang);
+        setClock(nullptr);
+        QTemporaryDir dir;
+        const QByteArray d = dir.path().toLocal8Bit();
+        const QString script = dir.filePath(QStringLiteral("helper.sh"));
+        QVERIFY(writeHelperScript(script, "echo $$ > '" + d +
+                                              "/pid'\nmkdir -p \"$XDG_CONFIG_HOME/Tarvelon\"\n"
+                                              "printf '[Mentorvox]\\nhStatus=1\\n' > "
+                                              "\"$XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini\"\n" +
+                                              hang));
+        SetHelperFindTimeMs(1000);
+        // A dialog with a long way for the pointer: its run bound is many times its find time.
+        const QStringList commands{QStringLiteral("m_1_Browse For Folder_10_10_ld_10_1_500_300_300")};
+        QVERIFY(HelperRunBoundMs(false, commands) > 10 * HelperStallBoundMs());
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(RunHelper(script, commands));
+        QVERIFY(!WaitHelperDone());
+        const qint64 waited = t.elapsed();
+        QCOMPARE(LastHelperTrouble(), HelperTrouble::NoProgress);
+        QVERIFY2(waited >= HelperStallBoundMs() - 200 && waited < HelperStallBoundMs() + 4000,
+                 qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(waited).arg(HelperStallBoundMs())));
+        QFile pidFile(dir.filePath(QStringLiteral("pid")));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const QString pid = QString::fromLatin1(pidFile.readAll().trimmed());
+        QVERIFY(!processEnded(pid));
+        t.restart();
+        EndRunningHelper();
+        qInfo("given up after %lld ms without progress (bound %d ms), ended in %lld ms", waited,
+              HelperStallBoundMs(), t.elapsed());
+        QVERIFY(processEnded(pid));
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // The helper started while an earlier one still holds the one-helper lock (still giving
+    // back its key codes, or searching on) waits for it as long as for a dialog, and plays once
+    // it has ended; when it never ends, the new one says so ("4") and the lesson hears it at
+    // once, instead of a helper gone without a word.
+    void nextHelperWaitsForTheLock_data()
+    {
+        QTest::addColumn<bool>("released"); // the earlier helper ends after a second
+        QTest::newRow("earlier one ends") << true;
+        QTest::newRow("earlier one holds on") << false;
+    }
+    void nextHelperWaitsForTheLock()
+    {
+        QFETCH(bool, released);
+        setClock(nullptr);
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+        QVERIFY(QFileInfo::exists(helper));
+        SetHelperFindTimeMs(released ? 10000 : 1500);
+        auto earlier = std::make_unique<HelperInstance>();
+        QVERIFY(earlier->isFirst());
+        if (released)
+            QTimer::singleShot(1000, [&earlier] { earlier.reset(); });
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(RunHelper(helper, {}));
+        QCOMPARE(WaitHelperDone(), released);
+        const qint64 waited = t.elapsed();
+        qInfo("the next helper's run ended after %lld ms (find time %d ms)", waited, HelperFindTimeMs());
+        if (released) {
+            QVERIFY(!earlier);
+            QVERIFY2(waited >= 900 && waited < 8000, qPrintable(QString::number(waited)));
+        } else {
+            QCOMPARE(LastHelperTrouble(), HelperTrouble::NotAlone);
+            QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("4"));
+            QVERIFY2(waited >= 1400 && waited < 8000, qPrintable(QString::number(waited)));
+        }
     }
 };
 

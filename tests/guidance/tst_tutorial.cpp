@@ -852,6 +852,54 @@ private slots:
         Frm_Tutorial::setWaitBoundForTests(0);
     }
 
+    // A window the screen never shows where the program has it (a window manager that does not
+    // report where it puts windows), or one that keeps moving, stops the lesson with that
+    // reason, not with a window closed.
+    void unplacedWindowStopsWithItsReason_data()
+    {
+        QTest::addColumn<bool>("moving");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("place never reported")
+            << false
+            << QStringLiteral("The Tutorial Lesson was stopped: the window manager does not report where it "
+                              "puts a window the lesson works with, so the lesson cannot point at it.");
+        QTest::newRow("keeps moving") << true
+                                      << QStringLiteral("The Tutorial Lesson was stopped: a window it works "
+                                                        "with does not stay in one place.");
+    }
+    void unplacedWindowStopsWithItsReason()
+    {
+        QFETCH(bool, moving);
+        QFETCH(QString, message);
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeClock clk;
+        FakeHost host;
+        QWidget window;
+        host.window = &window;
+        Recorder rec;
+        Frm_Tutorial::setWaitBoundForTests(-1);
+        TutorialActions a = rec.actions();
+        a.pump = [&] { clk.now += 100; };
+        int moves = 0;
+        a.moveMouse = [&](QPoint, int, int) {
+            clk.now += 100;
+            if (moving)
+                host.shift = QPoint(50 * (++moves % 8), 40);
+            return true;
+        };
+        a.windowShown = [&](QWidget*) { return moving; };
+        a.clickReaches = [](QWidget*, QPoint) { return true; };
+        Frm_Tutorial w(&host, nullptr, a);
+        choose(w, 0, 0);
+        w.Img_Btn_Click(2);
+        QVERIFY(!w.isLessonActive());
+        QVERIFY(rec.buttons.isEmpty());
+        QCOMPARE(prompter.calls().size(), 1);
+        QVERIFY2(prompter.saw(message), qPrintable(prompter.calls().first().text));
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+
     // A lesson whose window or state has gone from under it (its dialog closed by someone else,
     // an error instead of the result) stops and says why, instead of waiting for ever.
     void lostWindowStopsWithAMessage_data()
@@ -1117,15 +1165,41 @@ private slots:
     // The helper gives up on its dialog (it did not open within the helper's find time): the
     // lesson stops with its message instead of waiting for ever, also when the dialog opens
     // late and holds the lesson's wait in its own loop; the dialog is closed, input given back.
+    // The message names what became of the helper.
     void helperGivingUpStopsWithAMessage_data()
     {
         QTest::addColumn<bool>("dialogOpensLate");
-        QTest::newRow("gave up before its dialog") << false;
-        QTest::newRow("its dialog opens after it gave up") << true;
+        QTest::addColumn<int>("trouble");
+        QTest::addColumn<QString>("message");
+        const QString unanswered = QStringLiteral(
+            "The Tutorial Lesson was stopped: a dialog it works with could not be answered in time.");
+        QTest::newRow("gave up before its dialog") << false << int(HelperTrouble::GaveUp) << unanswered;
+        QTest::newRow("its dialog opens after it gave up")
+            << true << int(HelperTrouble::GaveUp) << unanswered;
+        QTest::newRow("no progress")
+            << false << int(HelperTrouble::NoProgress)
+            << QStringLiteral("The Tutorial Lesson was stopped: its helper program stopped responding, and "
+                              "has been ended.");
+        QTest::newRow("an earlier helper runs")
+            << false << int(HelperTrouble::NotAlone)
+            << QStringLiteral("The Tutorial Lesson was stopped: its helper program could not start, as an "
+                              "earlier one is still running.");
+        QTest::newRow("ended early")
+            << true << int(HelperTrouble::Ended)
+            << QStringLiteral("The Tutorial Lesson was stopped: its helper program ended before it had "
+                              "finished.");
+        QTest::newRow("never started")
+            << false << int(HelperTrouble::NotStarted)
+            << QStringLiteral("The Tutorial Lesson was stopped: its helper program did not start in time.");
+        QTest::newRow("past its bound")
+            << false << int(HelperTrouble::TooLong)
+            << QStringLiteral("The Tutorial Lesson was stopped: its helper program did not finish in time.");
     }
     void helperGivingUpStopsWithAMessage()
     {
         QFETCH(bool, dialogOpensLate);
+        QFETCH(int, trouble);
+        QFETCH(QString, message);
         test::TestEnv env;
         test::ScriptedPrompter prompter;
         FakeHost host;
@@ -1140,6 +1214,7 @@ private slots:
             return true;
         };
         a.helperGaveUp = [&] { return gaveUp; };
+        a.helperTrouble = [&] { return gaveUp ? HelperTrouble(trouble) : HelperTrouble::None; };
         Frm_Tutorial* player = nullptr;
         a.waitHelper = [&] {
             if (player->Cmb_Step->currentIndex() != 1)
@@ -1163,8 +1238,7 @@ private slots:
         QVERIFY(gaveUp);
         if (dialogOpensLate)
             QVERIFY(closedByTheStop);
-        QVERIFY(prompter.saw(QStringLiteral(
-            "The Tutorial Lesson was stopped: a dialog it works with could not be answered in time.")));
+        QVERIFY(prompter.saw(message));
         QVERIFY(!prompter.saw(QStringLiteral("has been closed")));
         QVERIFY(!w.isPlaying());
         QVERIFY(!w.isLessonActive());
@@ -1172,6 +1246,70 @@ private slots:
         QVERIFY(!host.inTutorial);
         QCOMPARE(host.restored, 1);
         QCOMPARE(w.Cmb_Step->currentIndex(), 1);
+    }
+
+    // A helper that stays alive but makes no progress (here one that stops itself, as one held
+    // by a debugger or SIGSTOP) no longer holds the lesson, input blocked, for the minutes its
+    // commands could take: the lesson stops once it has shown no progress for its find time
+    // (no less than its own longest quiet spell), says so, and the helper is ended with it.
+    void helperWithoutProgressStopsTheLesson()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter prompter;
+        FakeHost host;
+        Recorder rec;
+        const QString pidFile = env.path(QStringLiteral("helper.pid"));
+        const QString script = writeHelper(
+            env.path(QStringLiteral("stand-in-helper")),
+            "#!/bin/sh\nexec >/dev/null 2>&1\necho $$ > '" + QFile::encodeName(pidFile) +
+                "'\nmkdir -p \"$XDG_CONFIG_HOME/Tarvelon\"\n"
+                "printf '[Mentorvox]\\nhStatus=1\\n' > \"$XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini\"\n"
+                "kill -STOP $$\n");
+        SetHelperFindTimeMs(1000);
+        TutorialActions a = rec.actions();
+        a.pump = [] { PumpEventsBriefly(); };
+        a.runHelper = [&script](const QStringList& commands) { return RunHelper(script, commands); };
+        a.waitHelper = [] { return WaitHelperDone(); };
+        a.endHelper = [] { EndRunningHelper(); };
+        a.stopHelper = [] { AskRunningHelperToEnd(); };
+        a.helperGaveUp = [] { return HelperGaveUp(); };
+        a.helperAtWork = [] { return HelperIsTyping(); };
+        bool inputBlocked = false;
+        a.blockInput = [&](bool on) {
+            inputBlocked = on;
+            return true;
+        };
+        Frm_Tutorial w(&host, nullptr, a);
+        // A lesson that does not stop by itself is stopped, and fails the test.
+        bool hung = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &w, [&] {
+            hung = true;
+            w.tStop();
+        });
+        bound.start(40000);
+        choose(w, 0, 1);
+        QElapsedTimer t;
+        t.start();
+        w.Img_Btn_Click(2);
+        const qint64 took = t.elapsed();
+        bound.stop();
+        qInfo("lesson stopped %lld ms after Play, its helper stuck; bound without progress %d ms", took,
+              HelperStallBoundMs());
+        QVERIFY(!hung);
+        QVERIFY2(took < HelperStallBoundMs() + 8000, qPrintable(QString::number(took)));
+        QVERIFY(prompter.saw(QStringLiteral(
+            "The Tutorial Lesson was stopped: its helper program stopped responding, and has been ended.")));
+        QVERIFY(!w.isLessonActive());
+        QVERIFY(!inputBlocked);
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        // Gone, or a zombie nobody has collected yet.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.readAll().trimmed())));
+        const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        QVERIFY2(line.isEmpty() || line.mid(line.lastIndexOf(')') + 2, 1) == "Z", line.constData());
+        SetHelperFindTimeMs(0);
     }
 
     // A question or dialog open with no helper at work to answer it (a message the lesson does

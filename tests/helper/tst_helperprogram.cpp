@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 
 #include <X11/keysym.h>
 
@@ -405,6 +406,31 @@ private slots:
         QVERIFY(first.isFirst());
         HelperInstance second;
         QVERIFY(!second.isFirst());
+    }
+
+    // A helper started while an earlier one still holds the lock waits its turn for as long as
+    // it is given, letting events through, and takes the lock once the earlier one has ended.
+    void nextInstanceWaitsItsTurn()
+    {
+        auto first = std::make_unique<HelperInstance>();
+        QVERIFY(first->isFirst());
+        HelperInstance second;
+        QVERIFY(!second.isFirst());
+        int pumps = 0;
+        const quint32 t0 = m_clock.now;
+        QVERIFY(!second.waitFirst(300, [&] {
+            ++pumps;
+            m_clock.now += 50;
+        }));
+        QVERIFY(pumps > 0);
+        QVERIFY(m_clock.now - t0 >= 300);
+        QVERIFY(second.waitFirst(60000, [&] {
+            m_clock.now += 50;
+            if (++pumps == 10)
+                first.reset();
+        }));
+        QVERIFY(second.isFirst());
+        QVERIFY(m_clock.now - t0 < 60000);
     }
 };
 

@@ -231,8 +231,9 @@ private slots:
         connect(&instance, &SingleInstance::handOverReceived, &early, &HandOverQueue::enqueue);
         QCOMPARE(finish(start({QStringLiteral("first.tvlc")})), 0);
         QCOMPARE(finish(start({QStringLiteral("second.tvlc")})), 0);
-        QTest::qWait(50);
-        QCOMPARE(early.pendingCount(), 2);
+        // Each start has ended once it was handed over; the hand-over itself arrives here
+        // through this program's events.
+        QTRY_COMPARE(early.pendingCount(), 2);
         QVERIFY(p.calls().isEmpty());
 
         Frm_Main w;

@@ -1,5 +1,6 @@
 #include "HelperLink.h"
 
+#include "AppPaths.h"
 #include "Clock.h"
 #include "HelperCommandLine.h"
 #include "KeysRead.h"
@@ -11,6 +12,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,14 +39,25 @@ CachedValue g_hStatus;
 qint64 g_helperPid = 0;
 bool g_followingRun = false; // a helper run whose end the lesson is to hear about
 qint32 g_findTimeMs = 0;
-QString g_helperExe; // the program file of that helper, canonical
+// When that helper's process began, in the system's ticks since boot: an id the system has
+// given to another process since is not that helper's.
+qint64 g_helperStarted = -1;
+HelperTrouble g_trouble = HelperTrouble::None;
+// The file that helper touches as it goes, the time it was last seen touched, and when this
+// program saw that change (or started the helper).
+QString g_progressFile;
+timespec g_progressStamp{};
+quint32 g_progressSeen = 0;
+quint32 g_progressRead = 0;
+bool g_progressReadValid = false;
+bool g_progressShown = false; // touched at least once since the start
+int g_runs = 0;
 quint32 g_helperSeen = 0; // when that helper was last known to run
 bool g_helperSeenValid = false;
 // Whether this program has seen that helper ended: then the time it did so is the one above.
 bool g_helperEndSeen = false;
 qint32 g_runBoundMs = 0; // of the helper started last
 qint32 g_runStartMs = 0; // the find time it was given, which bounds its start
-constexpr quint32 kHelperEndTimeoutMs = 3000;
 // The helper's own waits in a command besides the find time: for the keyboard focus (3 s) or
 // for a covered window to come to the front (5 s, before a click and before a drag).
 constexpr qint64 kHelperCommandWaitsMs = 3000 + 2 * 5000;
@@ -67,6 +83,29 @@ qint32 readCached(CachedValue& c, Setting s)
     return c.value;
 }
 
+// The fields of /proc/<pid>/stat after the program's name (the state first); empty when the
+// process is gone.
+QList<QByteArray> processStat(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    return line.mid(close + 2).trimmed().split(' ');
+}
+
+// When the process began (field 22 of its stat), or -1.
+qint64 processStartTime(qint64 pid)
+{
+    const QList<QByteArray> fields = processStat(pid);
+    bool ok = false;
+    const qint64 t = fields.size() > 19 ? fields.at(19).toLongLong(&ok) : -1;
+    return ok ? t : -1;
+}
+
 bool processAlive(qint64 pid)
 {
     if (pid <= 0)
@@ -75,12 +114,67 @@ bool processAlive(qint64 pid)
         return false;
     // An ended helper is not our child: until whoever adopted it collects it, it lingers as a
     // zombie, which kill() still finds.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    const QList<QByteArray> fields = processStat(pid);
+    return fields.isEmpty() ? ::kill(static_cast<pid_t>(pid), 0) == 0 : fields.first() != "Z";
+}
+
+// Only the helper started last gets a signal: its id may belong to another program by now.
+void signalHelper(int sig)
+{
+    if (g_helperPid <= 0 || g_helperStarted < 0 || processStartTime(g_helperPid) != g_helperStarted)
+        return;
+    ::kill(static_cast<pid_t>(g_helperPid), sig);
+}
+
+// Whether the helper started last has shown progress within its stall bound. Read at most
+// every kLinkCacheMs; a helper without a file is not judged.
+bool helperProgressing()
+{
+    if (g_progressFile.isEmpty())
         return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'Z';
+    if (!g_progressReadValid || ticksSince(g_progressRead) >= kLinkCacheMs) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(g_progressFile);
+        if (::stat(path.constData(), &st) == 0 &&
+            (st.st_mtim.tv_sec != g_progressStamp.tv_sec || st.st_mtim.tv_nsec != g_progressStamp.tv_nsec)) {
+            g_progressStamp = st.st_mtim;
+            g_progressSeen = clock().tickCount();
+            g_progressShown = true;
+        }
+        g_progressRead = clock().tickCount();
+        g_progressReadValid = true;
+    }
+    return ticksSince(g_progressSeen) < quint32(HelperStallBoundMs());
+}
+
+void dropProgressFile()
+{
+    if (!g_progressFile.isEmpty())
+        QFile::remove(g_progressFile);
+    g_progressFile.clear();
+}
+
+// A fresh file for the next run: a helper of an earlier run touching its own file is not
+// taken for this one's progress.
+void makeProgressFile()
+{
+    dropProgressFile();
+    const QString dir = AppPaths::runtimeDir();
+    if (!makePrivateDir(dir))
+        return;
+    const QString path = QStringLiteral("%1/mentorvox-helper-%2-%3.progress")
+                             .arg(dir)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(++g_runs);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    f.close();
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
+    g_progressFile = path;
+    g_progressStamp = st.st_mtim;
 }
 
 bool helperAlive()
@@ -116,21 +210,31 @@ void AskRunningHelperToEnd()
     g_followingRun = false;
     if (!helperAlive())
         return;
-    // Only that helper: an id the system has given to another program since is left alone.
-    if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(g_helperPid)).canonicalFilePath() != g_helperExe)
-        return;
-    ::kill(static_cast<pid_t>(g_helperPid), SIGTERM);
+    signalHelper(SIGTERM);
+    // A stopped helper (a debugger, SIGSTOP) handles the end request only once it runs again.
+    signalHelper(SIGCONT);
 }
 
 void EndRunningHelper()
 {
     g_followingRun = false;
     if (!helperAlive())
-        return;
+        return dropProgressFile();
     AskRunningHelperToEnd();
+    // It gives back the key codes it borrowed before it ends, which may take it a while on a
+    // loaded machine; one still there after its own bounds is past helping.
     const quint32 t0 = clock().tickCount();
-    while (helperAlive() && ticksSince(t0) < kHelperEndTimeoutMs)
+    while (helperAlive() && ticksSince(t0) < quint32(kHelperExitBoundMs))
         PumpEventsBriefly();
+    if (helperAlive()) {
+        qWarning("tutorial: the helper did not end within %d ms of being asked: it is killed",
+                 kHelperExitBoundMs);
+        signalHelper(SIGKILL);
+        const quint32 t1 = clock().tickCount();
+        while (helperAlive() && ticksSince(t1) < 1000)
+            PumpEventsBriefly();
+    }
+    dropProgressFile();
 }
 
 quint8 ReadPStatus()
@@ -194,25 +298,83 @@ qint32 HelperFindTimeFromEnvironment(qint32 fallback)
     return ok && ms > 0 && ms <= 86400000 ? ms : fallback;
 }
 
+namespace {
+
+HelperTrouble saidTrouble(qint32 h)
+{
+    return h == qint32(HelperStatus::GaveUp)     ? HelperTrouble::GaveUp
+           : h == qint32(HelperStatus::NotAlone) ? HelperTrouble::NotAlone
+                                                 : HelperTrouble::None;
+}
+
+// The helper started last has ended: what its last word says (read past the cache, as it may
+// have written it just before it ended).
+HelperTrouble endedTrouble()
+{
+    g_hStatus.valid = false;
+    const qint32 last = ReadHStatus();
+    if (last == qint32(HelperStatus::Finished))
+        return HelperTrouble::None;
+    const HelperTrouble said = saidTrouble(last);
+    return said != HelperTrouble::None ? said : HelperTrouble::Ended;
+}
+
+HelperTrouble noted(HelperTrouble t)
+{
+    if (t != HelperTrouble::None)
+        g_trouble = t;
+    return t;
+}
+
+} // namespace
+
 bool HelperGaveUp()
 {
     if (!g_followingRun)
         return false;
     const qint32 h = ReadHStatus();
-    if (h == qint32(HelperStatus::GaveUp))
-        return true;
-    if (h == qint32(HelperStatus::Finished) || helperAlive())
+    if (saidTrouble(h) != HelperTrouble::None)
+        return noted(saidTrouble(h)) != HelperTrouble::None;
+    if (h == qint32(HelperStatus::Finished))
         return false;
-    // It may have written its last word just before it ended: read past the cache once more.
-    g_hStatus.valid = false;
-    const qint32 last = ReadHStatus();
-    return last != qint32(HelperStatus::Finished);
+    if (helperAlive())
+        return !helperProgressing() && noted(HelperTrouble::NoProgress) != HelperTrouble::None;
+    return noted(endedTrouble()) != HelperTrouble::None;
+}
+
+HelperTrouble LastHelperTrouble()
+{
+    return g_trouble;
+}
+
+qint32 HelperStallBoundMs()
+{
+    return std::max(HelperFindTimeMs(), kHelperQuietMs);
+}
+
+QString HelperProgressFile()
+{
+    return g_progressFile;
+}
+
+void ShowHelperProgress()
+{
+    static const QByteArray path = qgetenv(kHelperProgressVariable);
+    static quint32 last = 0;
+    static bool shown = false;
+    if (path.isEmpty() || (shown && ticksSince(last) < kHelperProgressEveryMs))
+        return;
+    // Touched, never made: a file the lesson has dropped belongs to a run it has given up.
+    ::utimensat(AT_FDCWD, path.constData(), nullptr, 0);
+    last = clock().tickCount();
+    shown = true;
 }
 
 qint32 HelperRunBoundMs(bool fastForward, const QStringList& commands)
 {
     const qint64 find = HelperFindTimeMs();
-    qint64 bound = find + kHelperKeysReadMs;
+    // Its start, and its wait for an earlier helper to let it take its turn.
+    qint64 bound = 2 * find + kHelperKeysReadMs;
     for (const QString& text : commands) {
         bound += find + kHelperCommandWaitsMs;
         const std::optional<HelperCommand> c = ParseHelperCommand(text);
@@ -258,12 +420,18 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
     answerKeysReadQuestions();
     SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::NotStarted)));
     g_hStatus.valid = false;
+    g_trouble = HelperTrouble::None;
+    makeProgressFile();
     QProcess process;
     process.setProgram(exe.absoluteFilePath());
     process.setArguments({HelperCommandLine(FastForward, commands)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kHelperFindTimeVariable), QString::number(HelperFindTimeMs()));
     environment.insert(QString::fromLatin1(kHelperStartedVariable), QStringLiteral("1"));
+    if (!g_progressFile.isEmpty())
+        environment.insert(QString::fromLatin1(kHelperProgressVariable), g_progressFile);
+    else
+        environment.remove(QString::fromLatin1(kHelperProgressVariable));
     process.setProcessEnvironment(environment);
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
@@ -272,14 +440,18 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
                 QStringLiteral("The tutorial helper program \"%1\" could not be started.").arg(helperPath);
         g_helperPid = 0;
         g_followingRun = false;
+        dropProgressFile();
         return false;
     }
     g_helperPid = pid;
+    g_helperStarted = processStartTime(pid);
+    g_progressSeen = clock().tickCount();
+    g_progressReadValid = false;
+    g_progressShown = false;
     g_helperEndSeen = false;
     g_followingRun = true;
     g_runStartMs = HelperFindTimeMs();
     g_runBoundMs = HelperRunBoundMs(FastForward, commands);
-    g_helperExe = exe.canonicalFilePath();
     g_helperSeen = clock().tickCount();
     g_helperSeenValid = true;
     return true;
@@ -296,18 +468,19 @@ bool WaitHelperDone(qint32 timeoutMs, qint32 startTimeoutMs)
         const qint32 h = ReadHStatus();
         if (h == qint32(HelperStatus::Finished))
             return true;
-        if (h == qint32(HelperStatus::GaveUp))
-            return false;
+        if (saidTrouble(h) != HelperTrouble::None)
+            return noted(saidTrouble(h)) == HelperTrouble::None;
         const quint32 waited = ticksSince(t0);
         if (waited >= quint32(timeoutMs))
-            return false;
-        if (h == qint32(HelperStatus::NotStarted) && waited >= quint32(startTimeoutMs))
-            return false;
-        if (g_helperPid > 0 && !helperAlive()) {
-            // It may have written "2" just before it ended: read past the cache once more.
-            g_hStatus.valid = false;
-            return ReadHStatus() == qint32(HelperStatus::Finished);
-        }
+            return noted(HelperTrouble::TooLong) == HelperTrouble::None;
+        if (g_helperPid > 0 && !helperAlive())
+            return noted(endedTrouble()) == HelperTrouble::None;
+        // A helper that waits its turn shows progress before it says "1"; one that has shown
+        // no sign of life at all has not started.
+        const bool silent = h == qint32(HelperStatus::NotStarted) && !g_progressShown;
+        if (!helperProgressing() || (silent && waited >= quint32(startTimeoutMs)))
+            return noted(silent ? HelperTrouble::NotStarted : HelperTrouble::NoProgress) ==
+                   HelperTrouble::None;
         PumpEventsBriefly();
     }
 }

@@ -11,7 +11,20 @@ namespace tvl {
 enum class PlayerStatus : quint8 { Playing = 0, StopRequested = 1 };
 // GaveUp: the helper ended without playing all its commands (a dialog it did not find in its
 // find time, a key it could not type); the dialog it was meant to answer is nobody's then.
-enum class HelperStatus : qint32 { NotStarted = 0, Running = 1, Finished = 2, GaveUp = 3 };
+// NotAlone: it never played: an earlier helper still held the one-helper lock after its whole
+// find time.
+enum class HelperStatus : qint32 { NotStarted = 0, Running = 1, Finished = 2, GaveUp = 3, NotAlone = 4 };
+
+// What went wrong with the helper started last, as the lesson tells the user.
+enum class HelperTrouble : quint8 {
+    None,
+    GaveUp,     // it said so ("3")
+    NotAlone,   // it said so ("4")
+    NotStarted, // no word and no sign of life within its start time
+    NoProgress, // alive, but no sign of progress for HelperStallBoundMs
+    Ended,      // gone without a word
+    TooLong,    // at work past HelperRunBoundMs
+};
 
 inline constexpr quint32 kLinkCacheMs = 100;
 
@@ -52,12 +65,34 @@ qint32 HelperFindTimeMs();
 qint32 HelperFindTimeFromEnvironment(qint32 fallback);
 
 // Whether the helper started last has ended without playing all its commands: it reported
-// "3", or it is gone without having reported "2". False once this program has ended it itself.
+// "3" or "4", it is gone without having reported "2", or it shows no progress any more. False
+// once this program has ended it itself.
 bool HelperGaveUp();
+// What HelperGaveUp or WaitHelperDone found wrong last; None since the last start.
+HelperTrouble LastHelperTrouble();
+
+// The helper shows that it is at work by touching a file of the lesson's, named in its
+// environment, as it goes (at most every kHelperProgressEveryMs). A helper alive that has not
+// touched it for HelperStallBoundMs is stuck (stopped, or hung in a call): the lesson does not
+// wait its whole run bound for it.
+inline constexpr char kHelperProgressVariable[] = "TARVELON_HELPER_PROGRESS";
+inline constexpr quint32 kHelperProgressEveryMs = 200;
+// Its longest quiet spell at work: the wait for its keys to be read (5 s), and a moment.
+inline constexpr qint32 kHelperQuietMs = 6000;
+qint32 HelperStallBoundMs(); // its find time, and never less than kHelperQuietMs
+// The file of the helper started last; empty when none could be made (no stall is seen then).
+QString HelperProgressFile();
+// The helper's side: touches the file its environment names (not more often than said above).
+void ShowHelperProgress();
+
+// How long a helper asked to end may take to do so by its own bounds: the wait for its keys to
+// be read and the pause that follows a wait that got no answer, twice over for a loaded
+// machine. One that is still there after it is killed.
+inline constexpr qint32 kHelperExitBoundMs = 2 * (5000 + 500);
 
 // Ends the helper started last when it is still at work (searching for a dialog that did not
-// come), and waits, letting events through, until it is gone. Starting a helper does this
-// first, as only one may run at a time.
+// come), and waits, letting events through, until it is gone: up to kHelperExitBoundMs, after
+// which it is killed. Starting a helper does this first, as only one may run at a time.
 void EndRunningHelper();
 // The same without the wait: for a stop, which must not let events through where it is called.
 void AskRunningHelperToEnd();
@@ -76,9 +111,11 @@ bool HelperIsTyping();
 qint32 HelperRunBoundMs(bool fastForward, const QStringList& commands);
 
 // Waits, letting events through, until the helper started last reports "2". The wait also ends
-// when that helper gave up or has ended without reporting, when it never reported "1" within
-// startTimeoutMs, or after timeoutMs in all. True only for the helper's "2". Left out (or 0 or
-// less), the bounds are the run's own: its find time for the start, HelperRunBoundMs in all.
+// when that helper gave up or has ended without reporting, when it never reported "1" nor showed
+// progress within startTimeoutMs, when it shows no progress for HelperStallBoundMs, or after
+// timeoutMs in all (LastHelperTrouble says which). True only for the helper's "2". Left out (or
+// 0 or less), the bounds are the run's own: its find time for the start, HelperRunBoundMs in
+// all.
 bool WaitHelperDone(qint32 timeoutMs = 0, qint32 startTimeoutMs = 0);
 
 } // namespace tvl

@@ -16,7 +16,8 @@ constexpr char kUsage[] =
     "The tutorial helper of Tarvelon. The tutorial starts it with the mouse and keyboard\n"
     "commands for a dialog that a lesson opens; it finds the dialog, plays the commands\n"
     "into it and tells the tutorial through Tarvelon's settings that it has finished,\n"
-    "or that it gave up (a dialog that did not open in time: exit status 1).\n"
+    "or that it gave up (a dialog that did not open in time, or an earlier helper\n"
+    "that did not end: exit status 1).\n"
     "It is not meant to be started by hand: started other than by the tutorial, it plays\n"
     "nothing, changes no setting and ends with exit status 2.\n";
 
@@ -38,14 +39,28 @@ int main(int argc, char* argv[])
         return 2;
     }
     QCoreApplication app(argc, argv);
-    tvl::HelperInstance instance;
-    if (!instance.isFirst())
-        return 0;
     tvl::EndRunOnTerminate();
     QString reason;
     tvl::HelperEnvironment env;
-    env.Pump = [] { tvl::PumpEventsBriefly(); };
+    // Every wait of the run lets events through here: the lesson sees it at work.
+    env.Pump = [] {
+        tvl::PumpEventsBriefly();
+        tvl::ShowHelperProgress();
+    };
     env.FindTimeoutMs = tvl::HelperFindTimeFromEnvironment(env.FindTimeoutMs);
+    tvl::ShowHelperProgress();
+    // The helper before this one may still be ending (giving back the key codes it borrowed):
+    // its turn is waited for as long as a dialog is, and the lesson is told when it never ends.
+    tvl::HelperInstance instance;
+    if (!instance.waitFirst(env.FindTimeoutMs, env.Pump)) {
+        if (tvl::HelperEndRequested())
+            return 0;
+        tvl::ReportNotAlone();
+        std::fprintf(stderr,
+                     "mentorvox-helper: an earlier helper still runs after %d ms: nothing was played\n",
+                     env.FindTimeoutMs);
+        return 1;
+    }
     env.Reason = &reason;
     const int code =
         tvl::RunMentorvoxHelper(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')), env);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -167,34 +168,63 @@ namespace tvl::test {
 
 bool X11Desktop::start(QSize size, const QString& configDir, QString* error)
 {
-    m_server.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-    m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                           QStringLiteral("0"),
-                           QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    m_server.start();
+    // A display number is taken as other X tools take one (xvfb-run -a, a display manager): one
+    // whose lock file and socket do not exist. The server makes its lock file as it starts,
+    // which tells them the number is taken; when another server took the number meanwhile,
+    // ours ends at once and the next number is tried. (A server that picks its own number
+    // writes no lock file, and xvfb-run -a beside it could pick the same one.) Where the search
+    // begins depends on this process, so tests starting desktops side by side rarely meet.
+    m_display.clear();
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    constexpr int kFirst = 200;
+    constexpr int kNumbers = 400;
+    const int offset = int(QCoreApplication::applicationPid() % kNumbers);
     QElapsedTimer t;
     t.start();
-    while (!m_server.canReadLine() && t.elapsed() < 20000 && m_server.state() != QProcess::NotRunning)
-        m_server.waitForReadyRead(200);
-    bool ok = false;
-    const int n = m_server.readLine().trimmed().toInt(&ok);
-    if (!ok) {
-        *error =
-            QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
-        return false;
-    }
-    m_display = QStringLiteral(":%1").arg(n);
-    // The server answers a moment after it names its display.
-    const QByteArray name = m_display.toLatin1();
-    while (!serverAnswers(name.constData())) {
-        if (t.elapsed() > 20000 || m_server.state() != QProcess::Running) {
-            *error = QStringLiteral("Xvfb on %1 does not answer").arg(m_display);
+    QString lastError = QStringLiteral("no free display number");
+    for (int i = 0; i < kNumbers && t.elapsed() < 60000; ++i) {
+        const int n = kFirst + (offset + i) % kNumbers;
+        const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(n);
+        if (QFileInfo::exists(lock) || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        m_server.setProgram(xvfb);
+        m_server.setArguments({QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start();
+        if (!m_server.waitForStarted(10000)) {
+            *error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
             return false;
         }
-        QTest::qWait(50);
+        const QByteArray name = QStringLiteral(":%1").arg(n).toLatin1();
+        // Ours once its lock file names it and it answers there.
+        auto ours = [&] {
+            QFile f(lock);
+            return f.open(QIODevice::ReadOnly) &&
+                   f.readAll().trimmed().toLongLong() == m_server.processId() &&
+                   serverAnswers(name.constData());
+        };
+        QElapsedTimer since;
+        since.start();
+        while (m_server.state() == QProcess::Running && since.elapsed() < 20000 && !ours())
+            QTest::qWait(50);
+        if (m_server.state() == QProcess::Running && ours()) {
+            m_display = QString::fromLatin1(name);
+            break;
+        }
+        lastError =
+            QStringLiteral("Xvfb on :%1: ").arg(n) + QString::fromLocal8Bit(m_server.readAllStandardError());
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(2000);
+        }
     }
+    if (m_display.isEmpty()) {
+        *error = QStringLiteral("Xvfb did not start: ") + lastError;
+        return false;
+    }
+    const QByteArray name = m_display.toLatin1();
 
     const QString rc = configDir + QStringLiteral("/rc.xml");
     if (!writeConfig(rc, error))
