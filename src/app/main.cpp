@@ -13,6 +13,7 @@
 #include "ProgramArguments.h"
 #include "ProgramInfo.h"
 #include "Prompter.h"
+#include "Shell.h"
 #include "SingleInstance.h"
 #include "WidgetPrompter.h"
 
@@ -37,8 +38,9 @@ constexpr char kUsage[] =
     "(.tvlc) or a key file (.tvlk) loads after a question, and any other file joins the contents\n"
     "to be hidden. Only names with exactly one dot are opened: \"notes\" and \"archive.tar.gz\" are\n"
     "skipped. When Tarvelon already runs for this user, the files go to that window and this\n"
-    "start ends. A FILE whose name starts with \"-\" is taken as a file when it exists; after \"--\"\n"
-    "every argument is a FILE.\n"
+    "start ends; when that window does not answer, this start says so and ends with exit status\n"
+    "1. A FILE whose name starts with \"-\" is taken as a file when it exists; after \"--\" every\n"
+    "argument is a FILE.\n"
     "\n"
     "  --check-install  check that the program finds its help, key file, character and icons,\n"
     "                   and tell whether its desktop files are installed; exit status 0 when\n"
@@ -124,11 +126,13 @@ int main(int argc, char* argv[])
     const QStringList commandLine = tvl::CommandLinePathsFromArguments(parsed.files, QDir::currentPath());
     tvl::SingleInstance instance;
     if (!instance.IsFirstInstance(commandLine)) {
-        if (instance.role() == tvl::SingleInstance::Role::Failed) {
-            tvl::prompter().message(instance.errorString(), tvl::MsgIcon::Critical);
-            return 1;
-        }
-        return 0;
+        if (instance.role() == tvl::SingleInstance::Role::HandedOver)
+            return 0;
+        // Not handed over: said where a terminal shows it and where a file manager's user sees
+        // it, never an end in silence that looks like success.
+        std::fprintf(stderr, "tarvelon: %s\n", qPrintable(instance.errorString()));
+        tvl::prompter().message(instance.errorString(), tvl::MsgIcon::Critical);
+        return 1;
     }
 
     // A later start may hand its files over while the splash is still up: they wait here, in
@@ -155,6 +159,10 @@ int main(int argc, char* argv[])
         services.handOvers = &handOvers;
         services.commandLine = commandLine;
         services.guidanceWindows = true;
+        services.openInNextStart = [](const QStringList& paths) {
+            tvl::shell().startProgram(QCoreApplication::applicationFilePath(),
+                                      QStringList{QStringLiteral("--")} + paths);
+        };
         services.makeAgent = [] { return new tvl::AgentControl(tvl::AgentCharsFolder(), tvl::makeDesktopSpeech()); };
         if (window->Form_Load(services))
             window->show();

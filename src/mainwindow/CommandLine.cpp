@@ -166,9 +166,39 @@ void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target)
 
 void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target)
 {
-    QStringList missing;
-    QStringList unreadable;
-    QStringList empty;
+    CommandLineFailures failures;
+    OpenCommandLineFiles(paths, target, failures);
+    TellCommandLineFailures(failures);
+}
+
+QString CommandLineFailures::text() const
+{
+    QStringList told;
+    if (!missing.isEmpty())
+        told << FailedFilesText(FileMissing, missing);
+    if (!unreadable.isEmpty())
+        told << UnreadableNamesText(unreadable);
+    if (!empty.isEmpty())
+        told << FailedFilesText(FileEmpty, empty);
+    for (qsizetype count : overLimit)
+        told << TooManyPathsText(count);
+    return told.join(CrLf + CrLf);
+}
+
+void TellCommandLineFailures(CommandLineFailures& failures)
+{
+    const QString text = failures.text();
+    // Emptied first: the box lets events through, and what fails meanwhile is told next time.
+    failures = {};
+    if (!text.isEmpty())
+        prompter().message(text, MsgIcon::Exclamation);
+}
+
+void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target, CommandLineFailures& failures)
+{
+    QStringList& missing = failures.missing;
+    QStringList& unreadable = failures.unreadable;
+    QStringList& empty = failures.empty;
     for (const QString& path : paths.mid(0, MaxCommandLinePaths)) {
         const CommandLineFileKind kind = ClassifyCommandLineFile(path);
         if (kind == CommandLineFileKind::Skip)
@@ -226,18 +256,8 @@ void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target)
             break;
         }
     }
-    // One box for all the files that could not be opened, not one after another.
-    QStringList told;
-    if (!missing.isEmpty())
-        told << FailedFilesText(FileMissing, missing);
-    if (!unreadable.isEmpty())
-        told << UnreadableNamesText(unreadable);
-    if (!empty.isEmpty())
-        told << FailedFilesText(FileEmpty, empty);
     if (paths.size() > MaxCommandLinePaths)
-        told << TooManyPathsText(paths.size());
-    if (!told.isEmpty())
-        prompter().message(told.join(CrLf + CrLf), MsgIcon::Exclamation);
+        failures.overLimit << paths.size();
 }
 
 } // namespace tvl

@@ -87,4 +87,24 @@ void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target);
 // The same for the paths of a hand-over text.
 void OpenCommandLineFiles(const QString& cmdLine, CommandLineTarget& target);
 
+// What the files of one or more command lines could not open: told in one message, so that
+// many later starts at once bring one box, not one box each.
+struct CommandLineFailures {
+    QStringList missing;
+    QStringList unreadable; // names that cannot be read as text in this locale
+    QStringList empty;
+    QList<qsizetype> overLimit; // the path count of each command line past MaxCommandLinePaths
+
+    bool isEmpty() const
+    {
+        return missing.isEmpty() && unreadable.isEmpty() && empty.isEmpty() && overLimit.isEmpty();
+    }
+    // The message; empty when there is nothing to tell.
+    QString text() const;
+};
+// Opens as above, but adds what could not be opened to `failures` instead of telling it.
+void OpenCommandLineFiles(const QStringList& paths, CommandLineTarget& target, CommandLineFailures& failures);
+// Tells the failures in one box (nothing when there are none) and empties them.
+void TellCommandLineFailures(CommandLineFailures& failures);
+
 } // namespace tvl

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -24,6 +25,7 @@ class QTreeWidgetItem;
 namespace tvl {
 
 class AgentControl;
+struct CommandLineFailures;
 class ContentsModel;
 class MainAssistantHost;
 class clsZip;
@@ -299,6 +301,10 @@ public:
         std::function<void(const QString& text, bool think)> speak;
         // Ends the program after the shutdown. Default: leave the event loop.
         std::function<void()> endProgram;
+        // Called at the end of the shutdown with the handed-over paths the window had taken but
+        // not opened yet, once the instance is released: a new start opens them. Empty: they
+        // are dropped, as in most tests.
+        std::function<void(const QStringList& paths)> openInNextStart;
         // The assistant control (the window takes it). Empty: no assistant, as in most tests.
         std::function<AgentControl*()> makeAgent;
         // Opens the welcome screen and the tip of the day as the options say. Off: neither
@@ -347,6 +353,10 @@ private:
     void emptyWorkingFolders();
     bool askQuitQuestion(const QString& prompt, bool& option, const std::function<bool()>& save);
     bool canOpenHandOver() const;
+    // A lesson drives the window with the user's input blocked: a question of a hand-over would
+    // stop it. Its files wait until the lesson, with its word on how it ended, is over.
+    bool lessonHoldsHandOvers() const;
+    void handOversToNextStart();
     void handOverRequested(const QStringList& paths);
     void retryHeldHandOvers();
     void retryPendingClose();
@@ -368,12 +378,16 @@ private:
     StartupServices m_services;
     // Shared so that the window's destructor need not see the adapter's type.
     std::shared_ptr<CommandLineFiles> m_cmdLineFiles;
+    // What the hand-overs opened one after another could not open, told once the last is done.
+    std::shared_ptr<CommandLineFailures> m_handOverFailures;
     std::shared_ptr<clsCRC> m_CRC;
     std::shared_ptr<clsZip> m_zip; // owns m_cZ
     HandOverQueue* m_handOvers = nullptr;
     QTimer* m_handOverRetry = nullptr;
     QTimer* m_closeRetry = nullptr;
     QList<QStringList> m_heldHandOvers;
+    // The player whose lesson holds the hand-overs, until it says the lesson has ended.
+    mutable QPointer<QObject> m_lessonHolding;
     // Since when a hand-over waits for the window to come back before the user.
     std::optional<QDeadlineTimer> m_presenting;
     int m_openingHandOver = 0; // hand-overs being opened now (their questions let events through)

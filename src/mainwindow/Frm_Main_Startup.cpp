@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "CommandLine.h"
 #include "Frm_Error.h"
+#include "Frm_Tutorial.h"
 #include "HandOverQueue.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
@@ -138,6 +139,7 @@ private:
 void Frm_Main::prepareStartup()
 {
     m_cmdLineFiles = std::make_shared<CommandLineFiles>(*this);
+    m_handOverFailures = std::make_shared<CommandLineFailures>();
     m_handOvers = new HandOverQueue(this);
     connect(m_handOvers, &HandOverQueue::openRequested, this, &Frm_Main::handOverRequested);
     m_handOverRetry = new QTimer(this);
@@ -345,8 +347,14 @@ bool Frm_Main::Form_Unload()
     m_unloading = true;
     if (m_handOvers)
         m_handOvers->setReady(false);
+    // A later start while the quit questions are open waits for their answer: its files open
+    // here when the program keeps running, and in the later start itself when it ends.
+    if (m_services.instance)
+        m_services.instance->setTaking(false);
     auto keepRunning = [this] {
         m_unloading = false;
+        if (m_services.instance)
+            m_services.instance->setTaking(true);
         if (m_startupDone)
             retryHeldHandOvers();
         return false;
@@ -389,7 +397,7 @@ bool Frm_Main::Form_Unload()
         m_handOverRetry->stop();
     if (m_closeRetry)
         m_closeRetry->stop();
-    m_heldHandOvers.clear();
+    handOversToNextStart();
     m_presenting.reset();
     m_closePending = false;
     m_unloaded = true;
@@ -459,7 +467,38 @@ void Frm_Main::retryPendingClose()
 
 bool Frm_Main::canOpenHandOver() const
 {
-    return m_startupDone && !m_unloading && !m_unloaded && !m_closePending && !isBusy();
+    return m_startupDone && !m_unloading && !m_unloaded && !m_closePending && !isBusy() &&
+           !lessonHoldsHandOvers();
+}
+
+bool Frm_Main::lessonHoldsHandOvers() const
+{
+    Frm_Tutorial* player = Frm_Tutorial::current();
+    if (!m_lessonHolding && player && player->isLessonActive()) {
+        // The lesson is given back before its player tells how it ended; the box that tells it
+        // belongs to the lesson too.
+        m_lessonHolding = player;
+        connect(
+            player, &Frm_Tutorial::lessonEnded, this, [this] { m_lessonHolding.clear(); },
+            Qt::SingleShotConnection);
+    }
+    return bool(m_lessonHolding);
+}
+
+void Frm_Main::handOversToNextStart()
+{
+    // Files a later start handed over and the window took but never opened (it was busy, a
+    // lesson played, or they arrived just before the quit): the later start has ended
+    // believing them opened, so a new start of the program opens them.
+    QStringList left;
+    for (const QStringList& paths : std::as_const(m_heldHandOvers))
+        left += paths;
+    m_heldHandOvers.clear();
+    if (m_handOvers)
+        for (const QStringList& paths : m_handOvers->takeAll())
+            left += paths;
+    if (!left.isEmpty() && m_startupDone && m_ownsWorkingFolders && !uFlag && m_services.openInNextStart)
+        m_services.openInNextStart(left);
 }
 
 void Frm_Main::openHandOver(const QStringList& paths)
@@ -474,8 +513,9 @@ void Frm_Main::handOverRequested(const QStringList& paths)
         m_heldHandOvers.append(paths);
         m_handOvers->setReady(false);
         m_handOverRetry->start();
-        // The user sees at once that the program took the files, even when it opens them later.
-        if (m_startupDone && !m_unloading && !m_unloaded)
+        // The user sees at once that the program took the files, even when it opens them later;
+        // a lesson keeps its windows as it placed them.
+        if (m_startupDone && !m_unloading && !m_unloaded && !lessonHoldsHandOvers())
             presentForHandOver();
         return;
     }
@@ -519,7 +559,13 @@ bool Frm_Main::runHandOver(const QStringList& paths)
     m_presenting.reset();
     ++m_openingHandOver;
     const auto opened = qScopeGuard([this] { --m_openingHandOver; });
-    OpenCommandLineFiles(paths, *m_cmdLineFiles);
+    const std::shared_ptr<CommandLineFailures> failures = m_handOverFailures;
+    OpenCommandLineFiles(paths, *m_cmdLineFiles, *failures);
+    // Later starts that came while this one asked its questions open next: what none of them
+    // could open is told in one box after the last, not in a box for each start.
+    const bool moreNow = canOpenHandOver() && (!m_heldHandOvers.isEmpty() || m_handOvers->pendingCount() > 0);
+    if (!moreNow)
+        TellCommandLineFailures(*failures);
     return true;
 }
 

@@ -24,6 +24,14 @@ void HandOverQueue::setReady(bool ready)
         m_timer.stop();
 }
 
+QList<QStringList> HandOverQueue::takeAll()
+{
+    m_timer.stop();
+    QList<QStringList> all(m_pending.cbegin(), m_pending.cend());
+    m_pending.clear();
+    return all;
+}
+
 void HandOverQueue::schedule()
 {
     if (m_ready && !m_delivering && !m_pending.isEmpty() && !m_timer.isActive())

@@ -21,6 +21,8 @@ public:
     void setReady(bool ready);
     bool isReady() const { return m_ready; }
     int pendingCount() const { return int(m_pending.size()); }
+    // Every hand-over still waiting, in order; the queue is empty afterwards.
+    QList<QStringList> takeAll();
 
 signals:
     // Delivered from the event loop, 10 ms after the paths arrived or the window became ready.

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -13,8 +14,11 @@
 #include <QtEndian>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace tvl {
 
@@ -23,6 +27,7 @@ namespace {
 constexpr char FrameMagic[4] = {'T', 'V', 'L', 'H'};
 constexpr qint64 HeaderBytes = 8;
 const QByteArray Ack = QByteArrayLiteral("OK");
+const QByteArray Hold = QByteArrayLiteral("WAIT");
 
 // Only a peer running under our own account may hand over files.
 bool peerIsThisUser(QLocalSocket* s)
@@ -33,6 +38,14 @@ bool peerIsThisUser(QLocalSocket* s)
     if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
         return false;
     return cred.uid == geteuid();
+}
+
+QString filesNotOpened(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return QString();
+    return paths.size() == 1 ? QStringLiteral(" The file named was not opened.")
+                             : QStringLiteral(" The %1 files named were not opened.").arg(paths.size());
 }
 
 } // namespace
@@ -155,7 +168,7 @@ bool SingleInstance::IsFirstInstance(const QStringList& paths)
 
     // A first instance that is still starting may hold the lock before it listens, and one
     // that is ending may stop listening before it lets the lock go: keep trying both ways.
-    const QDeadlineTimer deadline(m_handOverTimeout);
+    QDeadlineTimer deadline(m_handOverTimeout);
     for (;;) {
         if (m_lock->tryLock(0))
             return becomeFirst();
@@ -169,13 +182,28 @@ bool SingleInstance::IsFirstInstance(const QStringList& paths)
             m_role = Role::HandedOver;
             return false;
         case Delivery::Unconfirmed:
-            // Sent but not acknowledged: sending again could open the files twice.
+            // Taken in but never answered (the program hangs or is stopped): sending again could
+            // open the files twice, and ending in silence would lose them.
+            m_error = QStringLiteral("Tarvelon is already running, but it does not answer.") +
+                      filesNotOpened(paths);
+            m_role = Role::NoAnswer;
+            return false;
+        case Delivery::TooLong:
+            m_error = QStringLiteral("Too many files were named to hand them to the running Tarvelon.") +
+                      filesNotOpened(paths);
             m_role = Role::NotHandedOver;
             return false;
+        case Delivery::TurnedAway:
+            // The running program is ending: it lets the lock go in a moment, and this start
+            // takes its place with its own paths.
+            deadline = QDeadlineTimer(m_handOverTimeout);
+            break;
         case Delivery::NoListener:
             break;
         }
         if (deadline.hasExpired()) {
+            m_error = QStringLiteral("Tarvelon is already running, but it could not be reached.") +
+                      filesNotOpened(paths);
             m_role = Role::NotHandedOver;
             return false;
         }
@@ -185,19 +213,55 @@ bool SingleInstance::IsFirstInstance(const QStringList& paths)
 
 bool SingleInstance::becomeFirst()
 {
-    // We hold the lock, so a socket file left here is from an instance that was killed.
-    QLocalServer::removeServer(socketPath());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
-    if (!m_server->listen(socketPath())) {
-        // Still the only instance; later starts just cannot hand over.
-        m_error = m_server->errorString();
-        delete m_server;
-        m_server = nullptr;
-    }
+    // Still the only instance when this fails; the check below tries again.
+    listen();
+    // A socket file removed or made unusable behind our back would leave every later start
+    // unable to reach us while we hold the lock: it is made anew.
+    m_socketCheck = new QTimer(this);
+    m_socketCheck->setInterval(m_socketCheckMs);
+    connect(m_socketCheck, &QTimer::timeout, this, &SingleInstance::checkSocket);
+    m_socketCheck->start();
     m_role = Role::First;
     return true;
+}
+
+bool SingleInstance::listen()
+{
+    // We hold the lock, so a socket file here is from an instance that was killed, or our own
+    // that can no longer be reached.
+    m_server->close();
+    QLocalServer::removeServer(socketPath());
+    m_socketInode = 0;
+    if (!m_server->listen(socketPath())) {
+        m_error = m_server->errorString();
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(QFile::encodeName(socketPath()).constData(), &st) == 0)
+        m_socketInode = quint64(st.st_ino);
+    return true;
+}
+
+void SingleInstance::setSocketCheckInterval(int ms)
+{
+    m_socketCheckMs = ms;
+    if (m_socketCheck)
+        m_socketCheck->setInterval(ms);
+}
+
+void SingleInstance::checkSocket()
+{
+    if (!m_server)
+        return;
+    struct stat st {};
+    const mode_t rw = S_IRUSR | S_IWUSR;
+    if (m_server->isListening() && ::lstat(QFile::encodeName(socketPath()).constData(), &st) == 0 &&
+        S_ISSOCK(st.st_mode) && quint64(st.st_ino) == m_socketInode && (st.st_mode & rw) == rw)
+        return;
+    listen();
 }
 
 SingleInstance::Delivery SingleInstance::sendHandOver(const QStringList& paths)
@@ -208,19 +272,39 @@ SingleInstance::Delivery SingleInstance::sendHandOver(const QStringList& paths)
     if (!s.waitForConnected(1000))
         return Delivery::NoListener;
     if (frame.size() > HeaderBytes + MaxHandOverBytes)
-        return Delivery::Unconfirmed;
+        return Delivery::TooLong;
     s.write(frame);
     while (s.bytesToWrite() > 0)
         if (!s.waitForBytesWritten(m_handOverTimeout))
-            return Delivery::Unconfirmed;
+            return s.state() == QLocalSocket::ConnectedState ? Delivery::Unconfirmed : Delivery::NoListener;
     QByteArray reply;
-    while (reply.size() < Ack.size()) {
-        if (!s.waitForReadyRead(m_handOverTimeout))
-            break;
-        reply += s.readAll();
+    bool told = false; // told to wait: the running program asks whether to quit
+    for (;;) {
+        if (reply.startsWith(Ack)) {
+            s.disconnectFromServer();
+            return Delivery::Delivered;
+        }
+        if (reply.startsWith(Hold)) {
+            reply.remove(0, Hold.size());
+            told = true;
+            continue;
+        }
+        if (!Ack.startsWith(reply) && !Hold.startsWith(reply))
+            return Delivery::Unconfirmed;
+        // Told to wait, this start waits as long as the running program keeps the connection:
+        // the user may take a while over its question.
+        const bool ready = s.waitForReadyRead(told ? 1000 : m_handOverTimeout);
+        const QByteArray more = s.readAll();
+        reply += more;
+        if (ready || !more.isEmpty())
+            continue;
+        if (s.state() != QLocalSocket::ConnectedState)
+            // Closed without "OK": the paths were not taken (the receiver takes them only
+            // once it has answered), so they may be sent again or opened here.
+            return told ? Delivery::TurnedAway : Delivery::NoListener;
+        if (!told)
+            return Delivery::Unconfirmed;
     }
-    s.disconnectFromServer();
-    return reply.startsWith(Ack) ? Delivery::Delivered : Delivery::Unconfirmed;
 }
 
 void SingleInstance::onNewConnection()
@@ -263,14 +347,47 @@ void SingleInstance::onPeerData(QLocalSocket* peer)
         peer->abort();
         return;
     }
+    if (!m_taking) {
+        // The program may be ending: the later start waits for its answer, with no time limit.
+        if (auto* timer = peer->findChild<QTimer*>())
+            timer->stop();
+        peer->write(Hold);
+        peer->flush();
+        m_waiting.append({peer, paths});
+        return;
+    }
+    take(peer, paths);
+}
+
+void SingleInstance::take(QLocalSocket* peer, const QStringList& paths)
+{
     peer->write(Ack);
     peer->flush();
     peer->disconnectFromServer();
     emit handOverReceived(paths);
 }
 
+void SingleInstance::setTaking(bool taking)
+{
+    m_taking = taking;
+    if (!taking)
+        return;
+    // In the order they arrived; a later start that has given up meanwhile opens nothing.
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    for (const Waiting& w : waiting)
+        if (w.peer && w.peer->state() == QLocalSocket::ConnectedState)
+            take(w.peer, w.paths);
+}
+
 void SingleInstance::ReleaseInstanceMutex()
 {
+    // The later starts told to wait are turned away: once the lock is free, the first of them
+    // becomes the running program and the others hand their paths to it.
+    for (const Waiting& w : std::exchange(m_waiting, {}))
+        if (w.peer)
+            w.peer->abort();
+    delete m_socketCheck;
+    m_socketCheck = nullptr;
     if (m_server) {
         m_server->close();
         delete m_server;

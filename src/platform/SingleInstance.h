@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 namespace tvl {
 
@@ -33,6 +36,7 @@ public:
         First,         // holds the lock and receives hand-overs
         HandedOver,    // a later instance whose command line the first one accepted
         NotHandedOver, // a later instance that found no running instance listening in time
+        NoAnswer,      // a later instance whose paths the running one took in but never answered
         Failed,        // the runtime folder or the lock could not be used (see errorString)
     };
 
@@ -49,6 +53,7 @@ public:
     void ReleaseInstanceMutex();
 
     Role role() const { return m_role; }
+    // Why this instance neither runs nor handed its paths over (Failed, NotHandedOver, NoAnswer).
     QString errorString() const { return m_error; }
     QString lockPath() const;
     QString socketPath() const;
@@ -58,6 +63,17 @@ public:
     void setHandOverTimeout(int ms) { m_handOverTimeout = ms; }
     void setPeerTimeout(int ms) { m_peerTimeout = ms; }
 
+    // In the first instance: false while the program may be ending (its quit questions are
+    // open). A hand-over that arrives meanwhile is told to wait and is neither taken nor
+    // dropped: taking again delivers it; ending (ReleaseInstanceMutex) turns it away, and the
+    // later start then becomes the running program itself with its own paths.
+    void setTaking(bool taking);
+    bool isTaking() const { return m_taking; }
+    int waitingCount() const { return int(m_waiting.size()); }
+    // How often the first instance checks that later starts can still reach its socket (one
+    // removed or made unusable is made anew).
+    void setSocketCheckInterval(int ms);
+
 signals:
     // In the first instance: the paths of a later start, exactly as they were sent.
     void handOverReceived(const QStringList& paths);
@@ -65,10 +81,13 @@ signals:
 private:
     bool prepareFolder();
     bool becomeFirst();
-    enum class Delivery { NoListener, Delivered, Unconfirmed };
+    bool listen();
+    void checkSocket();
+    enum class Delivery { NoListener, Delivered, Unconfirmed, TurnedAway, TooLong };
     Delivery sendHandOver(const QStringList& paths);
     void onNewConnection();
     void onPeerData(QLocalSocket* peer);
+    void take(QLocalSocket* peer, const QStringList& paths);
 
     QString m_appId;
     QString m_dir;
@@ -78,12 +97,22 @@ private:
     QString m_error;
     int m_handOverTimeout = 3000;
     int m_peerTimeout = 5000;
+    bool m_taking = true;
+    struct Waiting {
+        QPointer<QLocalSocket> peer;
+        QStringList paths;
+    };
+    QList<Waiting> m_waiting;
+    QTimer* m_socketCheck = nullptr;
+    int m_socketCheckMs = 500;
+    quint64 m_socketInode = 0;
 };
 
 // Frame of one hand-over on the socket: "TVLH", the length of the body (32-bit little-endian),
 // the body: for each path its UTF-8 length (32-bit little-endian) and its UTF-8 bytes. Every
 // path is counted out, never searched for, so any character may stand in one. The receiver
-// answers "OK" once it has taken the paths.
+// answers "OK" once it has taken the paths; a receiver that may be ending first answers "WAIT",
+// then "OK" once it takes them, or closes the connection without "OK" when it ends.
 QByteArray EncodeHandOver(const QStringList& paths);
 // The paths of a frame's body; false when the body is not one whole list of UTF-8 paths.
 bool DecodeHandOverBody(const QByteArray& body, QStringList& paths);

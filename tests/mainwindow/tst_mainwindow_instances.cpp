@@ -1,5 +1,7 @@
 #include "Frm_Main.h"
+#include "Frm_Tutorial.h"
 #include "HandOverQueue.h"
+#include "MainTutorialHost.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "SingleInstance.h"
@@ -9,12 +11,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace tvl;
+
+namespace {
+
+// A lesson with everything outside the main window left out: no speech, pointer or helper.
+TutorialActions quietActions(std::function<void(const QString&)> onSay)
+{
+    TutorialActions a;
+    a.speak = [onSay](const QString& t, bool) { onSay(t); };
+    a.waitSpeech = [] {};
+    a.pause = [](int) {};
+    a.hold = [](int) {};
+    a.moveMouse = [](QPoint, int, int) { return true; };
+    a.leftButton = [](int) {};
+    a.runHelper = [](const QStringList&) { return true; };
+    a.waitHelper = [] { return true; };
+    a.assistantPos = [] { return std::optional<QPoint>(); };
+    a.assistantWidth = [] { return 0; };
+    a.moveAssistant = [](QPoint, bool) {};
+    a.stopAssistant = [] {};
+    a.pump = [] { QCoreApplication::processEvents(); };
+    a.ensureSamples = [](QString*) { return true; };
+    a.blockInput = [](bool) { return true; };
+    a.windowsOnX11 = [] { return true; };
+    return a;
+}
+
+} // namespace
 
 // The program itself started twice in a temporary runtime folder: the test process plays the
 // running instance where it must see what arrives, the real program where it must be killed.
@@ -206,6 +236,202 @@ private slots:
             qPrintable(text.right(300)));
         QCOMPARE(p.calls()[0].icon, MsgIcon::Exclamation);
         w.close();
+    }
+
+    // Fifty later starts at once, each naming a file that is gone: the ones that arrive while
+    // the box about the first is open are told together in one box after it, not in a box each.
+    void missingFilesOfManyLaterStartsAreToldTogether()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter p;
+        SetDefaultOptions();
+        SingleInstance instance(AppId(), runDir());
+        Frm_Main w;
+        Frm_Main::StartupServices s;
+        s.instance = &instance;
+        s.endProgram = [] {};
+        QVERIFY(w.Form_Load(s));
+        constexpr int kMore = 12;
+        bool allEnded = false;
+        p.answer(MsgAnswer::Ok);
+        p.whileOpen([&] {
+            QList<QProcess*> later;
+            for (int i = 1; i <= kMore; ++i)
+                later << start({QStringLiteral("gone%1.txt").arg(i)});
+            allEnded = true;
+            for (QProcess* l : later)
+                allEnded = finish(l) == 0 && allEnded;
+        });
+        QCOMPARE(finish(start({QStringLiteral("gone0.txt")})), 0);
+        QTRY_COMPARE(p.calls().size(), 2);
+        QVERIFY(allEnded);
+        QTest::qWait(200); // and no box after it
+        QCOMPARE(p.calls().size(), 2);
+        QVERIFY2(p.calls()[0].text.contains(QStringLiteral("gone0.txt")), qPrintable(p.calls()[0].text));
+        const QString text = p.calls()[1].text;
+        QVERIFY2(text.startsWith(QStringLiteral("These %1 files do not exist:").arg(kMore)),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("and %1 more.").arg(kMore - 10)), qPrintable(text));
+        w.close();
+    }
+
+    // A later start while the running program asks whether to quit waits for the answer: with
+    // Cancel its file opens in the running window, with No (quit) the later start becomes the
+    // running program itself, and its file is not lost either way.
+    void handOverDuringTheQuitQuestion_data()
+    {
+        QTest::addColumn<int>("answer"); // the quit question's button: 1 No, 2 Cancel
+        QTest::newRow("cancelled") << 2;
+        QTest::newRow("quit") << 1;
+    }
+    void handOverDuringTheQuitQuestion()
+    {
+        QFETCH(int, answer);
+        test::TestEnv env;
+        test::ScriptedPrompter p;
+        SetDefaultOptions();
+        const QString cfg = m_root.filePath(QStringLiteral("work/asked.tvlc"));
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+
+        SingleInstance instance(AppId(), runDir());
+        Frm_Main w;
+        Frm_Main::StartupServices s;
+        s.instance = &instance;
+        s.endProgram = [] {};
+        QStringList nextStart;
+        s.openInNextStart = [&](const QStringList& paths) { nextStart += paths; };
+        QVERIFY(w.Form_Load(s));
+        w.setSessionModified(true);
+        Opts.PromptSSonQuit = true;
+
+        QProcess* later = nullptr;
+        bool waited = false;
+        p.answerIndex(answer);
+        p.whileOpen([&] {
+            later = start({QStringLiteral("asked.tvlc")});
+            waited = QTest::qWaitFor([&] { return instance.waitingCount() == 1; }, 15000) &&
+                     later->state() == QProcess::Running;
+        });
+        p.answer(MsgAnswer::No); // the question about the file, where the window asks it
+        w.close();
+        QVERIFY(later);
+        QVERIFY(waited);
+        if (answer == 2) {
+            QVERIFY(!w.unloaded());
+            QCOMPARE(finish(later), 0);
+            QTRY_COMPARE(p.calls().size(), 2);
+            QVERIFY(p.calls()[1].text.contains(cfg));
+            w.setSessionModified(false);
+            w.close();
+            QVERIFY(w.unloaded());
+        } else {
+            QVERIFY(w.unloaded());
+            // The later start holds the instance now and opens its file in its own window.
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return QLockFile(SingleInstance(AppId(), runDir()).lockPath())
+                               .getLockInfo(&pid, &host, &app) &&
+                           pid == later->processId();
+                },
+                15000));
+            QCOMPARE(later->state(), QProcess::Running);
+            later->kill();
+            later->waitForFinished();
+            QCOMPARE(p.calls().size(), 1);
+        }
+        QVERIFY(nextStart.isEmpty());
+    }
+
+    // Files the window took but had not opened yet when the user quits (here: handed over while
+    // the quit question was open, in the queue already) go to a new start of the program.
+    void filesTakenButNotOpenedGoToTheNextStart()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter p;
+        SetDefaultOptions();
+        Frm_Main w;
+        Frm_Main::StartupServices s;
+        s.endProgram = [] {};
+        QStringList nextStart;
+        s.openInNextStart = [&](const QStringList& paths) { nextStart += paths; };
+        QVERIFY(w.Form_Load(s));
+        w.setSessionModified(true);
+        Opts.PromptSSonQuit = true;
+        p.answerIndex(1); // quit without saving
+        p.whileOpen([&] {
+            w.openHandOver({QStringLiteral("/taken/one.bmp")});
+            w.openHandOver({QStringLiteral("/taken/two.tvls"), QStringLiteral("/taken/three.txt")});
+        });
+        w.close();
+        QVERIFY(w.unloaded());
+        QCOMPARE(p.calls().size(), 1);
+        QCOMPARE(nextStart, (QStringList{QStringLiteral("/taken/one.bmp"), QStringLiteral("/taken/two.tvls"),
+                                         QStringLiteral("/taken/three.txt")}));
+    }
+
+    // A hand-over while a lesson plays waits: no question over the lesson (it would stop it),
+    // and the file opens once the lesson has ended.
+    void handOverDuringALessonOpensAfterIt()
+    {
+        test::TestEnv env;
+        test::ScriptedPrompter p;
+        SetDefaultOptions();
+        Frm_Tutorial::setWaitBoundForTests(0);
+        const QString cfg = m_root.filePath(QStringLiteral("work/lesson.tvlc"));
+        QFile f(cfg);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        Frm_Main w;
+        Frm_Main::StartupServices s;
+        s.endProgram = [] {};
+        QVERIFY(w.Form_Load(s));
+        w.show();
+
+        Frm_Tutorial* tut = nullptr;
+        bool handed = false;
+        bool askedInTheLesson = true;
+        auto onSay = [&](const QString& t) {
+            if (handed || !t.startsWith(QStringLiteral("Hello.")))
+                return;
+            handed = true;
+            w.openHandOver({cfg});
+            askedInTheLesson = QTest::qWaitFor([&] { return !p.calls().isEmpty(); }, 300);
+            tut->CaughtEscape();
+        };
+        bool lessonOver = false;
+        bool askedAfter = false;
+        p.answer(MsgAnswer::No);
+        p.whileOpen([&] { askedAfter = lessonOver; });
+        Frm_Tutorial player(w.findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost")), &w,
+                            quietActions(onSay));
+        tut = &player;
+        connect(&player, &Frm_Tutorial::lessonEnded, this, [&] { lessonOver = true; });
+        player.Img_Btn_Click(2);
+        QVERIFY(handed);
+        QVERIFY2(!askedInTheLesson, qPrintable(p.texts().join(QLatin1Char('|'))));
+        QTRY_COMPARE(p.calls().size(), 1);
+        QVERIFY(askedAfter);
+        QVERIFY(p.calls()[0].text.contains(cfg));
+        w.close();
+    }
+
+    // The running program's socket removed behind its back: the next start still reaches it.
+    void laterStartWithTheSocketRemoved()
+    {
+        SingleInstance first(AppId(), runDir());
+        QVERIFY(first.IsFirstInstance({}));
+        QSignalSpy got(&first, &SingleInstance::handOverReceived);
+        QVERIFY(QFile::remove(first.socketPath()));
+        QCOMPARE(finish(start({QStringLiteral("/after/removal.tvls")})), 0);
+        QCOMPARE(got.count(), 1);
+        QCOMPARE(got[0][0].toStringList(), QStringList{QStringLiteral("/after/removal.tvls")});
     }
 
     // Files handed over while the splash is up (the window not even made yet) are neither

@@ -85,6 +85,37 @@ bool startAgainWith(const QString& file)
     return true;
 }
 
+// The later start while the window asks whether to quit: it waits for the answer, and the
+// user's Cancel lets it hand its file over and end with 0.
+bool startAgainDuringTheQuitQuestion(Frm_Main& w, SingleInstance& instance, test::ScriptedPrompter& prompter,
+                                     const QString& file)
+{
+    QProcess later;
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    bool waited = false;
+    prompter.answerIndex(2); // Cancel: the program keeps running
+    prompter.whileOpen([&] {
+        later.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon"), {file});
+        waited = QTest::qWaitFor([&] { return instance.waitingCount() == 1; }, 20000) &&
+                 later.state() == QProcess::Running;
+    });
+    w.setSessionModified(true);
+    Opts.PromptSSonQuit = true;
+    w.close();
+    if (w.unloaded())
+        return failWith(QStringLiteral("the window ended after Cancel"));
+    if (!QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000)) {
+        later.kill();
+        later.waitForFinished();
+        return failWith(QStringLiteral("the later start did not end after the answer"));
+    }
+    if (!waited)
+        return failWith(QStringLiteral("the later start did not wait for the quit question's answer"));
+    if (later.exitStatus() != QProcess::NormalExit || later.exitCode() != 0)
+        return failWith(QStringLiteral("the later start ended with %1").arg(later.exitCode()));
+    return true;
+}
+
 // A double click as the user makes it, with the real pointer of this display.
 bool doubleClickOnTipsOk(Frm_Main& w)
 {
@@ -311,12 +342,15 @@ bool playFirstInstance(const QString& scene, const QString& work)
         w->showMinimized();
     else if (scene == QLatin1String("shaded"))
         test::changeWindowState(w->winId(), true, "_NET_WM_STATE_SHADED");
+    else if (scene == QLatin1String("socket removed") && !QFile::remove(instance.socketPath()))
+        return failWith(QStringLiteral("cannot remove the socket"));
     const bool shaded = scene == QLatin1String("shaded");
-    auto putAway = [&] {
-        return shaded ? test::windowHasState(w->winId(), "_NET_WM_STATE_SHADED")
-                      : !windowViewable(w->winId());
+    const bool putAway = scene != QLatin1String("welcome") && scene != QLatin1String("socket removed") &&
+                         scene != QLatin1String("quit question");
+    auto isPutAway = [&] {
+        return shaded ? test::windowHasState(w->winId(), "_NET_WM_STATE_SHADED") : !windowViewable(w->winId());
     };
-    if (scene != QLatin1String("welcome") && !QTest::qWaitFor(putAway, 20000))
+    if (putAway && !QTest::qWaitFor(isPutAway, 20000))
         return failWith(QStringLiteral("the window manager did not put the main window away"));
 
     const QString notes = work + QStringLiteral("/notes.txt");
@@ -324,8 +358,12 @@ bool playFirstInstance(const QString& scene, const QString& work)
     if (!f.open(QIODevice::WriteOnly) || f.write("a note") != 6)
         return failWith(QStringLiteral("cannot write ") + notes);
     f.close();
-    if (!startAgainWith(notes))
+    if (scene == QLatin1String("quit question")) {
+        if (!startAgainDuringTheQuitQuestion(*w, instance, prompter, notes))
+            return false;
+    } else if (!startAgainWith(notes)) {
         return false;
+    }
     const bool arrived = QTest::qWaitFor(
         [&] {
             return seenOnCurrentDesktop(w.get()) &&
@@ -379,7 +417,9 @@ const QStringList kScenes{QStringLiteral("another desktop"),
                           QStringLiteral("welcome"),
                           QStringLiteral("second start during a question"),
                           QStringLiteral("welcome after a message"),
-                          QStringLiteral("tip")};
+                          QStringLiteral("tip"),
+                          QStringLiteral("quit question"),
+                          QStringLiteral("socket removed")};
 
 } // namespace
 
@@ -436,13 +476,16 @@ private slots:
 
     // The running window put away as a window manager puts it away; a later start with a file
     // brings it back on the desktop the user is on, whole and inside the screen, with the file
-    // in its list. A window the main window waits on stays in front of it. A later start while
-    // the first one's question is still open brings the window back too.
+    // in its list and "show desktop" left. A window the main window waits on stays in front of
+    // it. A later start while the first one's question is still open brings the window back too.
+    // A later start while the window asks whether to quit waits for the answer (Cancel) and its
+    // file is not lost; one after the socket was removed still reaches the running window.
     void laterStartShowsTheRunningWindow_data()
     {
         QTest::addColumn<QString>("scene");
         for (const char* scene : {"another desktop", "show desktop", "minimized", "shaded", "welcome",
-                                  "second start during a question", "welcome after a message"})
+                                  "second start during a question", "welcome after a message", "quit question",
+                                  "socket removed"})
             QTest::newRow(scene) << QString::fromLatin1(scene);
     }
     void laterStartShowsTheRunningWindow()

@@ -41,6 +41,8 @@ int runChild(const QStringList& args)
             return 0;
         case SingleInstance::Role::NotHandedOver:
             return 11;
+        case SingleInstance::Role::NoAnswer:
+            return 14;
         default:
             return 12;
         }
@@ -342,6 +344,7 @@ private slots:
         later.setHandOverTimeout(300);
         QVERIFY(!later.IsFirstInstance({QStringLiteral("/x.bmp")}));
         QCOMPARE(later.role(), SingleInstance::Role::NotHandedOver);
+        QVERIFY(later.errorString().contains(QStringLiteral("not opened")));
         holder.unlock();
 
         // Released: the next start is the first again.
@@ -351,6 +354,84 @@ private slots:
         QVERIFY(!QFile::exists(next.lockPath()));
         SingleInstance again;
         QVERIFY(again.IsFirstInstance({}));
+    }
+
+    // The running program asks whether to quit: a later start waits for the answer. Kept
+    // running, it takes the paths; ended, the later start becomes the running program.
+    void handOverWaitsForTheQuitAnswer_data()
+    {
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("kept running") << false;
+        QTest::newRow("ended") << true;
+    }
+    void handOverWaitsForTheQuitAnswer()
+    {
+        QFETCH(bool, quits);
+        SingleInstance first;
+        first.setPeerTimeout(300); // a wait is not a silent peer
+        QVERIFY(first.IsFirstInstance({}));
+        QSignalSpy spy(&first, &SingleInstance::handOverReceived);
+        first.setTaking(false);
+        QProcess* child = startChild({QStringLiteral("second"), QStringLiteral("/asked/while.tvls")});
+        QTRY_COMPARE(first.waitingCount(), 1);
+        QTest::qWait(600);
+        QCOMPARE(child->state(), QProcess::Running);
+        QCOMPARE(spy.size(), 0);
+        if (quits) {
+            first.ReleaseInstanceMutex();
+            QCOMPARE(finish(child), 10); // became the first instance itself
+            QCOMPARE(spy.size(), 0);
+        } else {
+            first.setTaking(true);
+            QCOMPARE(finish(child), 0);
+            QCOMPARE(spy.size(), 1);
+            QCOMPARE(spy[0][0].toStringList(), QStringList{QStringLiteral("/asked/while.tvls")});
+        }
+    }
+
+    // A socket removed, made unusable or replaced while the program runs is made anew: later
+    // starts reach the running program again instead of failing one after another.
+    void brokenSocketIsMadeAnew_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("removed") << QStringLiteral("removed");
+        QTest::newRow("not writable") << QStringLiteral("chmod");
+        QTest::newRow("a plain file in its place") << QStringLiteral("file");
+    }
+    void brokenSocketIsMadeAnew()
+    {
+        QFETCH(QString, how);
+        SingleInstance first;
+        first.setSocketCheckInterval(50);
+        QVERIFY(first.IsFirstInstance({}));
+        QSignalSpy spy(&first, &SingleInstance::handOverReceived);
+        if (how == QLatin1String("chmod")) {
+            QVERIFY(QFile::setPermissions(first.socketPath(), QFile::Permissions()));
+        } else {
+            QVERIFY(QFile::remove(first.socketPath()));
+            if (how == QLatin1String("file"))
+                writeFile(first.socketPath(), "not a socket");
+        }
+        QCOMPARE(finish(startChild({QStringLiteral("second"), QStringLiteral("/after/the/socket.bmp")})), 0);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toStringList(), QStringList{QStringLiteral("/after/the/socket.bmp")});
+        QCOMPARE(finish(startChild({QStringLiteral("second"), QStringLiteral("/and/the/next.bmp")})), 0);
+        QCOMPARE(spy.size(), 2);
+    }
+
+    // A running program that takes the connection but never answers (hanging, stopped) is
+    // said so; the later start does not end as if its files were opened.
+    void runningProgramThatDoesNotAnswer()
+    {
+        SingleInstance first;
+        QVERIFY(first.IsFirstInstance({}));
+        // This thread is the first instance's: it cannot answer while the later start waits.
+        SingleInstance later;
+        later.setHandOverTimeout(300);
+        QVERIFY(!later.IsFirstInstance({QStringLiteral("/p/one.bmp"), QStringLiteral("/p/two.bmp")}));
+        QCOMPARE(later.role(), SingleInstance::Role::NoAnswer);
+        QCOMPARE(later.errorString(), QStringLiteral("Tarvelon is already running, but it does not answer. "
+                                                     "The 2 files named were not opened."));
     }
 
     void unusableFolderFails()
