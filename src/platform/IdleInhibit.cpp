@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace tvl {
@@ -16,6 +17,16 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
+
+// Only the bus the desktop session has: without one, the bus library would start a bus of
+// its own (autolaunch) that outlives the program, and no screen saver listens there.
+bool sessionBusThere()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
 
 } // namespace
 
@@ -60,6 +71,8 @@ void IdleInhibit::release()
 void IdleInhibit::askBus()
 {
     // A desktop without the service (or without a session bus) has nothing to hold.
+    if (!sessionBusThere())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
