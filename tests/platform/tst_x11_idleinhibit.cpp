@@ -27,6 +27,9 @@ class TestX11IdleInhibit : public QObject {
 private slots:
     void initTestCase()
     {
+        // The X server's part alone: nothing is asked of the session bus of the desktop the
+        // tests may run on.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         m_dpy = XOpenDisplay(nullptr);
         if (!m_dpy)
             QSKIP("needs an X display (xvfb-run -a)");
