@@ -101,5 +101,5 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarvelon.invalid/")
 # the SQLite driver of the help engine and the espeak voices.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, espeak-ng-data")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, xdg-utils, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, xdg-utils, hicolor-icon-theme, qt6-wayland")
 include(CPack)

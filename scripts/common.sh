@@ -11,7 +11,7 @@ TVL_PACKAGES=(
   libqt6help6 libqt6sql6-sqlite libgl-dev
   libzip-dev zlib1g-dev zip unzip libcurl4-openssl-dev
   libcanberra-dev libespeak-ng-dev
-  libx11-dev libxtst-dev libxi-dev libxext-dev
+  libx11-dev libxtst-dev libxi-dev libxext-dev libxss-dev
   xvfb xauth fonts-dejavu-core openbox mutter dbus-daemon
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   python3-aiosmtpd

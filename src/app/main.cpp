@@ -53,8 +53,8 @@ constexpr char kUsage[] =
     "\n"
     "The window needs a graphical display; without one the program says so and ends with exit\n"
     "status 1. Unless a platform is chosen (-platform, QT_QPA_PLATFORM), it opens on the X\n"
-    "display named by DISPLAY, in a Wayland session through XWayland: the tutorial lessons\n"
-    "work only there.\n";
+    "display named by -display or DISPLAY, in a Wayland session through XWayland, and on\n"
+    "Wayland only where no X server answers: the tutorial lessons work only on X.\n";
 
 } // namespace
 
@@ -95,7 +95,9 @@ int main(int argc, char* argv[])
     }
     // The application object sees Qt's own options and nothing else: a file named like one of
     // them after "--" stays a file. Where the user chose no platform, an X display is used
-    // whenever one exists (XWayland in a Wayland session): the lessons work only there.
+    // whenever one answers (XWayland in a Wayland session): the lessons work only there.
+    // Wayland comes next, so the window still opens where no X server answers.
+    tvl::ShareDisplayOption(parsed.qtOptions);
     QStringList qtOptions = parsed.qtOptions;
     if (const QString platform = tvl::PlatformWhereNoneChosen(parsed.qtOptions); !platform.isEmpty())
         qtOptions << QStringLiteral("-platform") << platform;

@@ -6,6 +6,7 @@
 #include "Frm_cMsgBox.h"
 #include "HelperCommandLine.h"
 #include "HelperLink.h"
+#include "IdleInhibit.h"
 #include "InputBlocker.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Main.h"
@@ -285,6 +286,12 @@ TutorialActions TutorialActions::real(const QString& helperPath)
         return !onX11(w) || tvl::clickReaches(xid(w), at);
     };
     a.windowsOnX11 = [] { return QGuiApplication::platformName() == QLatin1String("xcb"); };
+    a.keepAwake = [](bool on) {
+        if (on)
+            IdleInhibit::forThisProgram()->hold();
+        else
+            IdleInhibit::forThisProgram()->release();
+    };
     return a;
 }
 
@@ -329,6 +336,7 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     pick(m_actions.windowShown, real.windowShown);
     pick(m_actions.clickReaches, real.clickReaches);
     pick(m_actions.windowsOnX11, real.windowsOnX11);
+    pick(m_actions.keepAwake, real.keepAwake);
     if (!m_actions.blockInput) {
         m_actions.blockInput = [this](bool on) {
             if (on && !m_blocker)
@@ -603,6 +611,7 @@ void Frm_Tutorial::Play()
     // its end below and everything is given back there.
     m_inPlay = true;
     m_lessonActive = true;
+    m_actions.keepAwake(true);
     m_stopAsked = false;
     m_lost = false;
     m_helperFailed = false;
@@ -850,6 +859,7 @@ void Frm_Tutorial::restoreAfterLesson(bool closingDown)
     m_helperById = false;
     m_pointed.reset();
     m_lessonActive = false;
+    m_actions.keepAwake(false);
     watchStopDialogs(false);
 }
 

@@ -64,6 +64,9 @@ struct TutorialActions {
     // Whether the pointer and the helper can reach this program's windows: only on an X
     // display (X11, or XWayland), where they play their input.
     std::function<bool()> windowsOnX11;
+    // While a lesson plays the desktop is asked not to go idle: the lesson's own input does not
+    // count as the user's everywhere, and its screen must not lock under it.
+    std::function<void(bool on)> keepAwake;
 
     static TutorialActions real(const QString& helperPath);
 };

@@ -133,18 +133,20 @@ private slots:
         QTest::addColumn<QString>("platform"); // what tarvelon adds ("" nothing)
         QTest::addColumn<bool>("missing");
         const QStringList none;
+        // X11 first, for the lessons; Wayland where no X server answers.
+        const QString list = QStringLiteral("xcb;wayland");
         QTest::newRow("X11 session") << ":0"
                                      << "-"
-                                     << "-" << none << "xcb" << false;
+                                     << "-" << none << list << false;
         QTest::newRow("Wayland session with XWayland") << ":0"
                                                        << "wayland-0"
-                                                       << "-" << none << "xcb" << false;
+                                                       << "-" << none << list << false;
         QTest::newRow("Wayland without XWayland") << "-"
                                                   << "wayland-0"
-                                                  << "-" << none << "" << false;
+                                                  << "-" << none << list << false;
         QTest::newRow("DISPLAY empty") << ""
                                        << "wayland-0"
-                                       << "-" << none << "" << false;
+                                       << "-" << none << list << false;
         QTest::newRow("user chose Wayland in the environment") << ":0"
                                                                << "wayland-0"
                                                                << "wayland" << none << "" << false;
@@ -157,16 +159,16 @@ private slots:
                                               << "offscreen" << none << "" << false;
         QTest::newRow("QT_QPA_PLATFORM empty counts as none") << ":0"
                                                               << "-"
-                                                              << "" << none << "xcb" << false;
+                                                              << "" << none << list << false;
         QTest::newRow("a display option") << "-"
                                           << "-"
-                                          << "-" << QStringList{"-display", ":3"} << "xcb" << false;
+                                          << "-" << QStringList{"-display", ":3"} << list << false;
         QTest::newRow("style is no platform") << ":0"
                                               << "-"
-                                              << "-" << QStringList{"-style", "fusion"} << "xcb" << false;
+                                              << "-" << QStringList{"-style", "fusion"} << list << false;
         QTest::newRow("no display at all") << "-"
                                            << "-"
-                                           << "-" << none << "" << true;
+                                           << "-" << none << list << true;
         QTest::newRow("X11 chosen, no DISPLAY") << "-"
                                                 << "wayland-0"
                                                 << "xcb" << none << "" << true;
@@ -244,6 +246,12 @@ private slots:
             << 1
             << QString(QStringLiteral("tarvelon") + needs +
                        QStringLiteral("could not connect to display :97"));
+        // No X server there and no Wayland either (on this machine not even its plugin): X11 is
+        // tried first, then Wayland, and the reason is the display that did not answer.
+        QTest::newRow("tarvelon, Wayland session, no X display, Wayland not there")
+            << "tarvelon" << QStringList{}
+            << QStringList{"WAYLAND_DISPLAY=wayland-97", "XDG_SESSION_TYPE=wayland"} << false << 1
+            << QString(QStringLiteral("tarvelon") + needs + QStringLiteral("could not connect to display"));
         QTest::newRow("fault-courier") << "fault-courier" << QStringList{} << QStringList{} << false << 1
                                        << QString(QStringLiteral("fault-courier") + needs);
         QTest::newRow("fault-courier, display not there")

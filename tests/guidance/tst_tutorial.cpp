@@ -3,9 +3,11 @@
 #include "Frm_Tutorial.h"
 #include "Frm_cMsgBox.h"
 #include "HelperLink.h"
+#include "IdleInhibit.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
+#include "StandInScreenSaver.h"
 #include "TestEnv.h"
 #include "TutorialHost.h"
 #include "TutorialLessons.h"
@@ -130,6 +132,7 @@ struct Recorder {
     QList<QPair<int, int>> moves; // (delay, step)
     QList<int> buttons;
     QStringList helpers;
+    QList<bool> awake; // the desktop asked to stay awake (true) and let go (false)
     int stops = 0;
     bool fastForwardAtSpeech = false;
     std::function<void(const QString&)> onSay;
@@ -166,6 +169,7 @@ struct Recorder {
         a.ensureSamples = [](QString*) { return true; };
         a.blockInput = [](bool) { return true; };
         a.windowsOnX11 = [] { return true; };
+        a.keepAwake = [this](bool on) { awake << on; };
         return a;
     }
 };
@@ -191,7 +195,14 @@ void choose(Frm_Tutorial& w, int lesson, int step)
 
 class TestTutorial : public QObject {
     Q_OBJECT
+    // The session bus of the tests that ask the desktop to stay awake: never the desktop's.
+    test::PrivateSessionBus m_bus;
+    QString m_busError;
+    bool m_busUp = false;
+
 private slots:
+    void initTestCase() { m_busUp = m_bus.start(&m_busError); }
+
     void init()
     {
         SetDefaultOptions();
@@ -1540,6 +1551,90 @@ private slots:
         }
         QVERIFY(w.width() >= w.Cmb_Lesson->geometry().right());
         QVERIFY(w.Img_Btn[5]->geometry().right() < w.width());
+    }
+
+    // While a lesson plays the desktop is asked not to go idle (its screen must not lock under
+    // a lesson that runs longer than the lock time), and let go when the lesson ends, however
+    // it ends: on its own, stopped by a key, or with the player closed. Here the program's own
+    // request on a session bus of the test's, to a stand-in of the desktop's service.
+    void desktopKeptAwakeWhileALessonPlays_data()
+    {
+        QTest::addColumn<int>("lesson");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("endBy"); // "", "key", "close"
+        QTest::newRow("to its end") << 1 << 0 << QString();
+        QTest::newRow("stopped by a key") << 0 << 2 << QStringLiteral("key");
+        QTest::newRow("player closed") << 0 << 2 << QStringLiteral("close");
+    }
+    void desktopKeptAwakeWhileALessonPlays()
+    {
+        QFETCH(int, lesson);
+        QFETCH(int, step);
+        QFETCH(QString, endBy);
+        if (!m_busUp)
+            QSKIP(qPrintable(m_busError));
+        test::StandInScreenSaver saver(m_bus.address());
+        QVERIFY(saver.isRegistered());
+        test::TestEnv env;
+        FakeClock clk; // a stop key counts from the start
+        FakeHost host;
+        Recorder rec;
+        TutorialActions a = rec.actions();
+        a.keepAwake = nullptr; // the program's own
+        a.pump = [] { QCoreApplication::processEvents(); };
+        auto* w = new Frm_Tutorial(&host, nullptr, a);
+        QPointer<Frm_Tutorial> guard(w);
+        w->show();
+        int heldWhilePlaying = -1;
+        rec.onSay = [&](const QString& t) {
+            if (heldWhilePlaying < 0)
+                heldWhilePlaying = QTest::qWaitFor([&] { return saver.held.size() == 1; }, 10000) ? 1 : 0;
+            if (endBy.isEmpty() || !t.startsWith(QStringLiteral("Depending the level")))
+                return;
+            if (endBy == QLatin1String("key"))
+                w->CaughtEscape();
+            else
+                QTimer::singleShot(0, w, [w] { w->close(); });
+        };
+        choose(*w, lesson, step);
+        w->Img_Btn_Click(2);
+        QCOMPARE(heldWhilePlaying, 1);
+        QCOMPARE(saver.reasons, QStringList{QStringLiteral("Tarvelon: A tutorial lesson is playing")});
+        QVERIFY(!w->isLessonActive());
+        QTRY_VERIFY(saver.held.isEmpty());
+        QCOMPARE(saver.inhibits, 1);
+        QCOMPARE(saver.unInhibits, 1);
+        QVERIFY(saver.unknown.isEmpty());
+        QVERIFY(!IdleInhibit::forThisProgram()->isHeld());
+        if (endBy == QLatin1String("close"))
+            QTRY_VERIFY(!guard);
+        else
+            delete w;
+    }
+
+    // A hold let go before the desktop's answer has come is let go once it comes, and the
+    // next hold is a new one: the answer is never waited for, so a short lesson (or one refused
+    // at once) cannot leave the desktop held.
+    void desktopLetGoBeforeItAnswered()
+    {
+        if (!m_busUp)
+            QSKIP(qPrintable(m_busError));
+        test::StandInScreenSaver saver(m_bus.address());
+        QVERIFY(saver.isRegistered());
+        IdleInhibit inhibit;
+        inhibit.hold();
+        inhibit.hold(); // held already: no second request
+        inhibit.release();
+        QVERIFY(!inhibit.isHeld());
+        QTRY_COMPARE(saver.unInhibits, 1);
+        QCOMPARE(saver.inhibits, 1);
+        QVERIFY(saver.held.isEmpty());
+        inhibit.hold();
+        QTRY_COMPARE(saver.held.size(), 1);
+        QCOMPARE(saver.inhibits, 2);
+        inhibit.release();
+        QTRY_VERIFY(saver.held.isEmpty());
+        QVERIFY(saver.unknown.isEmpty());
     }
 
     // Opening the player again while it is open forgets a stop left in the settings, as the

@@ -27,23 +27,30 @@ bool displayOptionGiven(const QStringList& qtOptions)
 
 const char* g_program = nullptr;
 QtMessageHandler g_previous = nullptr;
-QString g_failure; // what Qt said about its display before it gave up
+QStringList g_failures; // what Qt said about each display it could not open, in order
+
+bool isDisplayFailure(const QString& text)
+{
+    return text.contains(QLatin1String("could not connect to display"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("Failed to create wl_display"), Qt::CaseInsensitive);
+}
 
 void guardHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    // Qt's platform plugins say why they cannot start before the fatal message.
-    if (type != QtFatalMsg &&
-        (text.contains(QLatin1String("could not connect to display"), Qt::CaseInsensitive) ||
-         text.contains(QLatin1String("Failed to create wl_display"), Qt::CaseInsensitive))) {
-        g_failure = text.trimmed();
+    // Qt's platform plugins say why they cannot start, and Qt then tries the next platform of
+    // the list: the reason is kept for the end, told only when no platform opened.
+    if (type != QtFatalMsg && isDisplayFailure(text)) {
+        g_failures << text.trimmed();
         return;
     }
-    // Then it says that its plugin could not be loaded: the display is what is missing.
-    if (type != QtFatalMsg && !g_failure.isEmpty() &&
-        text.contains(QLatin1String("Could not load the Qt platform plugin"), Qt::CaseInsensitive))
+    // Then it says that the plugin could not be loaded, or that the next one is not installed:
+    // the display is what is missing.
+    if (type != QtFatalMsg && !g_failures.isEmpty() &&
+        (text.contains(QLatin1String("Could not load the Qt platform plugin"), Qt::CaseInsensitive) ||
+         text.contains(QLatin1String("Could not find the Qt platform plugin"), Qt::CaseInsensitive)))
         return;
-    if (type == QtFatalMsg && !g_failure.isEmpty() && g_program) {
-        SayDisplayNeeded(g_program, g_failure);
+    if (type == QtFatalMsg && !g_failures.isEmpty() && g_program) {
+        SayDisplayNeeded(g_program, g_failures.join(QLatin1String("; ")));
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(kNoDisplayExitCode);
@@ -58,9 +65,14 @@ QString PlatformWhereNoneChosen(const QStringList& qtOptions)
 {
     if (!ChosenQtPlatform(qtOptions).trimmed().isEmpty())
         return {};
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && !displayOptionGiven(qtOptions))
-        return {};
-    return QStringLiteral("xcb");
+    return QStringLiteral("xcb;wayland");
+}
+
+void ShareDisplayOption(const QStringList& qtOptions)
+{
+    const QString display = QtOptionValue(qtOptions, "display");
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display.toLocal8Bit());
 }
 
 QString MissingDisplayReason(const QStringList& qtOptions)
@@ -89,7 +101,7 @@ void SayDisplayNeeded(const char* program, const QString& reason)
 DisplayFailureGuard::DisplayFailureGuard(const char* program)
 {
     g_program = program;
-    g_failure.clear();
+    g_failures.clear();
     g_previous = qInstallMessageHandler(guardHandler);
 }
 
@@ -98,7 +110,7 @@ DisplayFailureGuard::~DisplayFailureGuard()
     qInstallMessageHandler(g_previous);
     g_previous = nullptr;
     g_program = nullptr;
-    g_failure.clear();
+    g_failures.clear();
 }
 
 } // namespace tvl

@@ -1,0 +1,197 @@
+#include "AppPaths.h"
+#include "ForwardingPrompter.h"
+#include "Frm_Main.h"
+#include "Frm_Tutorial.h"
+#include "GraphicalDisplay.h"
+#include "HelperLink.h"
+#include "MainTutorialHost.h"
+#include "Mdl_Opts.h"
+#include "TutorialSamples.h"
+#include "WidgetPrompter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <vector>
+
+using namespace tvl;
+
+// The display named on the command line only (-display, DISPLAY not set), as a user starts the
+// program on another display: the lesson's pointer, its stop-key watcher and its helper must
+// reach the display the window is on.
+namespace {
+
+constexpr int kChildBoundMs = 300000;
+const QString kStopWord = QStringLiteral("The Tutorial Lesson was stopped");
+
+// The program's boxes are shown for real (the helper answers those of the lesson); the word on
+// a stopped lesson is only recorded, as nobody would answer it.
+class LessonPrompter final : public test::ForwardingPrompter {
+public:
+    explicit LessonPrompter(Prompter& real) : ForwardingPrompter(real) {}
+    MsgAnswer message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption,
+                      int defaultButton) override
+    {
+        if (text.startsWith(kStopWord)) {
+            stops << text;
+            return MsgAnswer::Ok;
+        }
+        return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
+    }
+    QStringList stops;
+};
+
+// The child: started as tarvelon is, with "-display" and no DISPLAY, it plays lesson 1 from
+// its last step (the steps before fast-forwarded: every pointing and every dialog of the
+// lesson, quickly), and prints "finished <ms>" or why not.
+int playWithDisplayOption(const QString& programPath, const QString& home, const QString& display)
+{
+    // What tarvelon's start does with Qt's options before the application object is made.
+    QStringList qtOptions{QStringLiteral("-display"), display};
+    ShareDisplayOption(qtOptions);
+    const QString platform = PlatformWhereNoneChosen(qtOptions);
+    if (!platform.isEmpty())
+        qtOptions << QStringLiteral("-platform") << platform;
+    std::vector<QByteArray> qtArgs{programPath.toLocal8Bit()};
+    for (const QString& o : qtOptions)
+        qtArgs.push_back(o.toLocal8Bit());
+    std::vector<char*> qtArgv;
+    for (QByteArray& a : qtArgs)
+        qtArgv.push_back(a.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtArgs.size());
+    QApplication app(qtArgc, qtArgv.data());
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::printf("not on X11: %s\n", qPrintable(QGuiApplication::platformName()));
+        return 2;
+    }
+    AppPaths::setOverride(home, QString());
+    AppPaths::ensureUserDirs();
+    SetDefaultOptions();
+    QString error;
+    if (!EnsureTutorialSamples(&error)) {
+        std::printf("samples: %s\n", qPrintable(error));
+        return 2;
+    }
+    WidgetPrompter real;
+    LessonPrompter prompter(real);
+    setPrompter(&prompter);
+    auto* w = new Frm_Main;
+    w->move(0, 0);
+    w->resize(1000, 720);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w, 20000)) {
+        std::printf("main window not shown\n");
+        return 2;
+    }
+    auto* host = w->findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost"));
+    // Everything but the speech is the program's own: the pointer, the clicks, the helper,
+    // the stop-key watcher and the blocked input.
+    TutorialActions quiet;
+    quiet.speak = [](const QString&, bool) {};
+    quiet.waitSpeech = [] {};
+    QPointer<Frm_Tutorial> player = new Frm_Tutorial(host, w, quiet);
+    player->move(700, 760);
+    player->show();
+    player->Cmb_Lesson->setCurrentIndex(0);
+    player->Cmb_Lesson_Click();
+    player->Cmb_Step->setCurrentIndex(player->Cmb_Step->count() - 1);
+    bool hung = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, player, [&] {
+        hung = true;
+        player->tStop();
+    });
+    bound.start(kChildBoundMs - 60000);
+    QElapsedTimer took;
+    took.start();
+    player->Img_Btn_Click(2);
+    bound.stop();
+    const bool outputs = [] {
+        for (const QString& o : TutorialLessonOutputs(1))
+            if (!QFile::exists(o))
+                return false;
+        return true;
+    }();
+    if (hung || !prompter.stops.isEmpty() || !outputs || player->isPlaying())
+        std::printf("not finished after %lld ms: %s%s%s\n", took.elapsed(), hung ? "hung " : "",
+                    outputs ? "" : "outputs missing ", qPrintable(prompter.stops.join(QLatin1Char(' '))));
+    else
+        std::printf("finished %lld\n", took.elapsed());
+    std::fflush(stdout);
+    const bool ok = !hung && prompter.stops.isEmpty() && outputs;
+    delete player;
+    delete w;
+    setPrompter(nullptr);
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+class TestX11DisplayOption : public QObject {
+    Q_OBJECT
+private slots:
+    // With DISPLAY not set and the display named by "-display", a lesson step plays to its end:
+    // its pointer moves and clicks on the window's display, its helper answers the dialogs
+    // there, and no stop comes ("...has been closed." came at the first pointing, the pointer
+    // never having moved).
+    void lessonPlaysOnTheDisplayOption()
+    {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        if (display.isEmpty())
+            QSKIP("needs an X display (xvfb-run -a)");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const char* dir : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString p = home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
+            QDir().mkpath(p);
+            QFile::setPermissions(p,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            env.insert(QString::fromLatin1(dir), p);
+        }
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child-lesson"), home.path(), QStringLiteral("-display"), display});
+        QVERIFY2(child.waitForStarted(20000), qPrintable(child.errorString()));
+        const bool ended = child.waitForFinished(kChildBoundMs);
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QString report = out + QStringLiteral("--- warnings:\n") +
+                               QString::fromLocal8Bit(child.readAllStandardError()).right(4000);
+        if (!ended)
+            child.kill();
+        QVERIFY2(ended, qPrintable(report));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(report));
+        QVERIFY2(out.startsWith(QLatin1String("finished ")), qPrintable(report));
+        qInfo("%s", qPrintable(out.trimmed()));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    for (int i = 1; i + 3 < argc; ++i) {
+        if (qstrcmp(argv[i], "--child-lesson") == 0 && qstrcmp(argv[i + 2], "-display") == 0)
+            return playWithDisplayOption(QString::fromLocal8Bit(argv[0]), QString::fromLocal8Bit(argv[i + 1]),
+                                         QString::fromLocal8Bit(argv[i + 3]));
+    }
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(kChildBoundMs + 60000));
+    QApplication app(argc, argv);
+    TestX11DisplayOption t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_x11_display_option.moc"
