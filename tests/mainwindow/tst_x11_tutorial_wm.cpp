@@ -533,7 +533,8 @@ class TestX11TutorialWm : public QObject {
         [&] { QVERIFY2(r.startError.isEmpty(), qPrintable(r.startError)); }();
         if (!r.startError.isEmpty())
             return {};
-        const bool ended = r.child.waitForFinished(kChildBoundMs);
+        // A child may have ended while the rows before it were being checked.
+        const bool ended = r.child.state() == QProcess::NotRunning || r.child.waitForFinished(kChildBoundMs);
         const QString out = QString::fromLocal8Bit(r.child.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(r.child.readAllStandardError());
         const QString report =
