@@ -1088,6 +1088,10 @@ private slots:
         doc = bounded(QStringLiteral("<p>abce\u0301\u0301fg</p>"));
         QCOMPARE(doc->toPlainText().replace(QChar(0x200B), QLatin1Char('|')),
                  QStringLiteral("abce\u0301\u0301|fg"));
+        // Halves of surrogate pairs without their other half are no pair to keep together.
+        doc = bounded(QStringLiteral("<p>") + QString(40, QChar(0xDC00)) + QStringLiteral("</p>"));
+        QVERIFY2(MeasurePageDocument(*doc).longestRun <= 2 * limits.MaxUnbrokenRun + 1,
+                 qPrintable(QString::number(MeasurePageDocument(*doc).longestRun)));
     }
 
     // Through the real window, with its events watched every 20 ms: each shape is shown, laid
@@ -1185,9 +1189,9 @@ private slots:
         QTest::newRow("deflate") << httpReply("200 OK", html + "Content-Encoding: deflate\r\n",
                                               compressed(page, false))
                                  << true << QStringLiteral("Build 2.1 is out. Grüße");
-        QTest::newRow("a bomb of 256 MB of zeros")
+        QTest::newRow("a bomb of 64 MB of zeros")
             << httpReply("200 OK", html + "Content-Encoding: gzip\r\n",
-                         compressed(QByteArray(256 * 1024 * 1024, '\0'), true))
+                         compressed(QByteArray(64 * 1024 * 1024, '\0'), true))
             << false << QStringLiteral("larger than 4194304 bytes once uncompressed");
         QTest::newRow("damaged") << httpReply("200 OK", html + "Content-Encoding: gzip\r\n",
                                               QByteArray("\x1f\x8b\x08\x00garbage that is not deflate", 31))
