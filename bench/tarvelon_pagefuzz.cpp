@@ -194,8 +194,10 @@ int main(int argc, char** argv)
         const qint64 bounded = clock.restart();
         doc.setTextWidth(600);
         doc.documentLayout()->documentSize();
-        std::printf("built %lld ms, bounded %lld ms, laid out %lld ms, %d blocks\n", built, bounded,
-                    clock.elapsed(), doc.blockCount());
+        const PageFigures f = MeasurePageDocument(doc);
+        std::printf("built %lld ms, bounded %lld ms, laid out %lld ms, %d blocks; %s\n", built, bounded,
+                    clock.elapsed(), doc.blockCount(),
+                    qPrintable(brokenBounds(f, PageLimits()).join(QStringLiteral(", "))));
         return 0;
     }
     const int seconds = args.size() > 1 ? args.at(1).toInt() : 60;

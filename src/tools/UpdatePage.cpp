@@ -899,7 +899,7 @@ private:
             if (run >= m_limits.MaxUnbrokenRun &&
                 (!joinsThePrevious(text, i) || run >= 2 * m_limits.MaxUnbrokenRun)) {
                 // Never between the halves of a surrogate pair, whatever joins.
-                if (!c.isLowSurrogate()) {
+                if (!(c.isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())) {
                     const bool newBlock = paragraph >= limit;
                     cuts.push_back({i, newBlock});
                     paragraph = newBlock ? 0 : paragraph + 1;

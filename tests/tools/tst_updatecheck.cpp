@@ -281,7 +281,7 @@ void verifyWithinBounds(const PageFigures& f)
 QByteArray compressed(const QByteArray& data, bool gzip)
 {
     z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, gzip ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     z.avail_in = uInt(data.size());
@@ -1088,6 +1088,10 @@ private slots:
         doc = bounded(QStringLiteral("<p>abce\u0301\u0301fg</p>"));
         QCOMPARE(doc->toPlainText().replace(QChar(0x200B), QLatin1Char('|')),
                  QStringLiteral("abce\u0301\u0301|fg"));
+        // Halves of surrogate pairs without their other half are no pair to keep together.
+        doc = bounded(QStringLiteral("<p>") + QString(40, QChar(0xDC00)) + QStringLiteral("</p>"));
+        QVERIFY2(MeasurePageDocument(*doc).longestRun <= 2 * limits.MaxUnbrokenRun + 1,
+                 qPrintable(QString::number(MeasurePageDocument(*doc).longestRun)));
     }
 
     // Through the real window, with its events watched every 20 ms: each shape is shown, laid
@@ -1185,9 +1189,9 @@ private slots:
         QTest::newRow("deflate") << httpReply("200 OK", html + "Content-Encoding: deflate\r\n",
                                               compressed(page, false))
                                  << true << QStringLiteral("Build 2.1 is out. Grüße");
-        QTest::newRow("a bomb of 256 MB of zeros")
+        QTest::newRow("a bomb of 32 MB of zeros")
             << httpReply("200 OK", html + "Content-Encoding: gzip\r\n",
-                         compressed(QByteArray(256 * 1024 * 1024, '\0'), true))
+                         compressed(QByteArray(32 * 1024 * 1024, '\0'), true))
             << false << QStringLiteral("larger than 4194304 bytes once uncompressed");
         QTest::newRow("damaged") << httpReply("200 OK", html + "Content-Encoding: gzip\r\n",
                                               QByteArray("\x1f\x8b\x08\x00garbage that is not deflate", 31))
