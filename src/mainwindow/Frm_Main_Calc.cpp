@@ -58,6 +58,12 @@ bool WindowHost::keepGoing()
     return true;
 }
 
+bool WindowHost::keepGoingNow()
+{
+    m_pumped = false;
+    return keepGoing();
+}
+
 void WindowHost::usablePixels(const std::vector<PixelPos>& pixels)
 {
     QImage& dc = Img.ImgDC[PreviewImage];

@@ -276,8 +276,18 @@ void Frm_Main::Cmd_Encrypt_Click()
     Img.Bmp[EncryptedImage].Pad = key.Pad;
 
     WindowHost host(*this, false);
-    const EngineResult r = EmbedCore(key, settings, m_road->Map, work, Img.EncPixels(), &host);
+    EngineResult r = EmbedCore(key, settings, m_road->Map, work, Img.EncPixels(), &host);
     work.deleteFeedData();
+    // The scan stops where the contents end, often long before the last line, and the pane's
+    // picture of a big image takes seconds more: the bar stands still and the user presses
+    // Escape then. That key is looked at once the picture is made and before any file moves,
+    // so the abort the status line offers still holds until the contents change place.
+    QImage surface;
+    if (r.Status == EngineStatus::Ok) {
+        surface = mw::imageFromBmp(Img.Bmp[EncryptedImage]);
+        if (!host.keepGoingNow())
+            r.Status = EngineStatus::Aborted;
+    }
 
     const bool copyFailed =
         r.Status == EngineStatus::Ok &&
@@ -291,7 +301,7 @@ void Frm_Main::Cmd_Encrypt_Click()
         Cmd_EncImgSave->setEnabled(true);
         mnu_SaveEncImg->setEnabled(true);
         // The pane shows the image as it now is.
-        if (QImage surface = mw::imageFromBmp(Img.Bmp[EncryptedImage]); !surface.isNull())
+        if (!surface.isNull())
             Img.ImgDC[EncryptedImage] = std::move(surface);
         RedrawImage(EncryptedImage);
         LstView_Contents_Click(0);
