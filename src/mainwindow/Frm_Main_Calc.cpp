@@ -60,6 +60,9 @@ bool WindowHost::keepGoing()
 
 bool WindowHost::keepGoingNow()
 {
+    // A key read from the X connection in one pass reaches the window in the next: after a
+    // long stretch without passes, a key pressed meanwhile needs both.
+    QCoreApplication::processEvents();
     m_pumped = false;
     return keepGoing();
 }

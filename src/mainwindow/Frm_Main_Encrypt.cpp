@@ -215,6 +215,9 @@ void Frm_Main::Cmd_Encrypt_Click()
     OperationScope operation(this, true);
     if (!validateEncryption(*this))
         return;
+    // From here on an Escape is the user's answer to this encryption: the preparation below
+    // lets events through before the scan starts, and a key read then must not be forgotten.
+    AbortRequest = false;
 
     // The rows that go into the container, exactly as they are now: whatever happens to the
     // lists while the scan lets events through, these are the rows that move afterwards.
@@ -269,7 +272,6 @@ void Frm_Main::Cmd_Encrypt_Click()
     Txt_Key->setReadOnly(true);
     Img.ImgPath[EncryptedImage].clear();
     Txt_ImgFilePath[1]->setText(QStringLiteral("Encrypted Image"));
-    AbortRequest = false;
     const quint32 start = clock().tickCount();
     PausedTime = 0;
     Img.Bmp[EncryptedImage].Header = key.Header;
