@@ -61,6 +61,9 @@ public:
     WindowHost(Frm_Main& w, bool preview);
     void progress(int linesDone) override;
     bool keepGoing() override;
+    // The same, but the events waiting are let through now, however short the time since the
+    // last time: for the one look after work that reports nothing while it runs.
+    bool keepGoingNow();
     bool wantsPreview() const override { return m_preview; }
     void usablePixels(const std::vector<PixelPos>& pixels) override;
 

@@ -58,6 +58,15 @@ bool WindowHost::keepGoing()
     return true;
 }
 
+bool WindowHost::keepGoingNow()
+{
+    // A key read from the X connection in one pass reaches the window in the next: after a
+    // long stretch without passes, a key pressed meanwhile needs both.
+    QCoreApplication::processEvents();
+    m_pumped = false;
+    return keepGoing();
+}
+
 void WindowHost::usablePixels(const std::vector<PixelPos>& pixels)
 {
     QImage& dc = Img.ImgDC[PreviewImage];

@@ -72,6 +72,9 @@ void Frm_Main::Cmd_Decrypt_Click()
     }
     PermuteKeyTable(stringKey);
     Decrypted = false;
+    // From here on an Escape is the user's answer to this decryption: the preparation below
+    // lets events through before the scan starts, and a key read then must not be forgotten.
+    AbortRequest = false;
 
     const BmpImage& key = Img.Bmp[KeyImage];
     const BmpImage& enc = Img.Bmp[EncryptedImage];
@@ -90,7 +93,6 @@ void Frm_Main::Cmd_Decrypt_Click()
     PlayAssistantReaction({QStringLiteral("Thinking")}, true);
     Txt_Key->setReadOnly(true);
     UsedSpace = 0;
-    AbortRequest = false;
     const quint32 start = clock().tickCount();
     PausedTime = 0;
 

@@ -215,6 +215,9 @@ void Frm_Main::Cmd_Encrypt_Click()
     OperationScope operation(this, true);
     if (!validateEncryption(*this))
         return;
+    // From here on an Escape is the user's answer to this encryption: the preparation below
+    // lets events through before the scan starts, and a key read then must not be forgotten.
+    AbortRequest = false;
 
     // The rows that go into the container, exactly as they are now: whatever happens to the
     // lists while the scan lets events through, these are the rows that move afterwards.
@@ -269,15 +272,24 @@ void Frm_Main::Cmd_Encrypt_Click()
     Txt_Key->setReadOnly(true);
     Img.ImgPath[EncryptedImage].clear();
     Txt_ImgFilePath[1]->setText(QStringLiteral("Encrypted Image"));
-    AbortRequest = false;
     const quint32 start = clock().tickCount();
     PausedTime = 0;
     Img.Bmp[EncryptedImage].Header = key.Header;
     Img.Bmp[EncryptedImage].Pad = key.Pad;
 
     WindowHost host(*this, false);
-    const EngineResult r = EmbedCore(key, settings, m_road->Map, work, Img.EncPixels(), &host);
+    EngineResult r = EmbedCore(key, settings, m_road->Map, work, Img.EncPixels(), &host);
     work.deleteFeedData();
+    // The scan stops where the contents end, often long before the last line, and the pane's
+    // picture of a big image takes seconds more: the bar stands still and the user presses
+    // Escape then. That key is looked at once the picture is made and before any file moves,
+    // so the abort the status line offers still holds until the contents change place.
+    QImage surface;
+    if (r.Status == EngineStatus::Ok) {
+        surface = mw::imageFromBmp(Img.Bmp[EncryptedImage]);
+        if (!host.keepGoingNow())
+            r.Status = EngineStatus::Aborted;
+    }
 
     const bool copyFailed =
         r.Status == EngineStatus::Ok &&
@@ -291,7 +303,7 @@ void Frm_Main::Cmd_Encrypt_Click()
         Cmd_EncImgSave->setEnabled(true);
         mnu_SaveEncImg->setEnabled(true);
         // The pane shows the image as it now is.
-        if (QImage surface = mw::imageFromBmp(Img.Bmp[EncryptedImage]); !surface.isNull())
+        if (!surface.isNull())
             Img.ImgDC[EncryptedImage] = std::move(surface);
         RedrawImage(EncryptedImage);
         LstView_Contents_Click(0);

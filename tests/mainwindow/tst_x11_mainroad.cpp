@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -214,6 +215,86 @@ private slots:
         p.answer(MsgAnswer::Yes);
         escapeWhenRunning();
         QTest::mouseClick(w.Cmd_Decrypt, Qt::LeftButton);
+        QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
+        QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
+        QVERIFY(!w.Decrypted);
+        QCOMPARE(w.contents(1).count(), 0);
+        QVERIFY(test::filesIn(DecryptedDir).isEmpty());
+        QVERIFY(!w.isBusy() && w.Cmd_Decrypt->isEnabled());
+        QVERIFY(errors.titles.isEmpty());
+    }
+
+    // With the default options and the Encrypt button clicked with the mouse, Escape typed
+    // on the keyboard as soon as the window gets ready for the scan (the bar goes back to 0),
+    // while the window lets events through before the scan's first line: the key is read
+    // there and must still ask, and Yes leaves the key image and the lists as they were.
+    // Then the same for a decryption.
+    void escapeBeforeTheScanAbortsEncryptionAndDecryption()
+    {
+        test::TestEnv env;
+        ScriptedPrompter p;
+        test::ErrorCatcher errors;
+        test::NoCompanionConfig noConfig;
+        Frm_Main w;
+        w.resize(1000, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QTRY_VERIFY(w.isActiveWindow());
+
+        const QString key = test::writeNoisyBmp(env.path("key.bmp"), 3000, 2000);
+        p.answerFiles({key});
+        QTest::mouseClick(w.Cmd_KeyImgLoad, Qt::LeftButton);
+        QCOMPARE(Img.ImgPath[KeyImage], key);
+        QTest::mouseClick(w.Cmd_CalcSpace, Qt::LeftButton);
+        QVERIFY(w.Calculated);
+        QByteArray bytes(int(qMin<qint64>(w.UseableSpace / 2, 2 << 20)), '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 131) ^ (i >> 5));
+        const QString file = test::writeBytes(env.path("note.txt"), bytes);
+        p.answerFiles({file});
+        QTest::mouseClick(w.Cmd_Add, Qt::LeftButton);
+        QTest::mouseClick(w.Txt_Key, Qt::LeftButton);
+        QTest::keyClicks(w.Txt_Key, QStringLiteral("a long string key"));
+
+        bool typed = true;
+        QObject::connect(w.PgBar, &QProgressBar::valueChanged, &w, [&typed] {
+            if (typed)
+                return;
+            typed = true;
+            QTimer::singleShot(0, [] { QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape})); });
+        });
+        const QString abort = QStringLiteral("You are about to Abort the current Operation, Are you Sure?");
+
+        typed = false;
+        p.answer(MsgAnswer::Yes);
+        QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
+        QVERIFY(typed);
+        QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
+        QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Encryption was Aborted by the user."));
+        QCOMPARE(w.Lbl_UsedSpace->text(), QStringLiteral("Used Space: Encryption was aborted"));
+        QVERIFY(!w.Encrypted);
+        QVERIFY(Img.EncPixels() == Img.KeyPixels());
+        QCOMPARE(Img.ImgPath[KeyImage], key);
+        QCOMPARE(w.contents(0).names(), QStringList{QStringLiteral("note.txt")});
+        QCOMPARE(w.contents(1).count(), 0);
+        QVERIFY(test::filesIn(DecryptedDir).isEmpty());
+        QVERIFY(!w.isBusy() && w.Cmd_Encrypt->isEnabled() && !w.Txt_Key->isReadOnly());
+
+        // The decryption of a whole encryption, saved and loaded back, the same way.
+        p.clear();
+        QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
+        QVERIFY2(w.Encrypted, qPrintable(p.texts().join(QLatin1String(" | "))));
+        QCOMPARE(int(SaveBmp(env.path("enc.bmp"), Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
+        p.answerIndex(1); // do not save the image in memory
+        p.answerFiles({env.path("enc.bmp")});
+        QTest::mouseClick(w.Cmd_EncImgLoad, Qt::LeftButton);
+        QCOMPARE(Img.ImgPath[EncryptedImage], env.path("enc.bmp"));
+        p.clear();
+        typed = false;
+        p.answer(MsgAnswer::Yes);
+        QTest::mouseClick(w.Cmd_Decrypt, Qt::LeftButton);
+        QVERIFY(typed);
         QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
         QVERIFY(!w.Decrypted);
