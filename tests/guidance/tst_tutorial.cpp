@@ -1019,6 +1019,9 @@ private slots:
             return true;
         };
         a.bringToFront = [&](QWidget* w) {
+            // The player itself comes back through the window manager at the lesson's end.
+            if (qobject_cast<Frm_Tutorial*>(w))
+                return;
             QCOMPARE(w, &window);
             // Raised again while a click waits: the other window no longer covers it.
             if (!log.isEmpty() && log.last() == QLatin1String("covered"))
