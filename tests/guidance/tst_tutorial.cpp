@@ -4,6 +4,7 @@
 #include "Frm_cMsgBox.h"
 #include "HelperLink.h"
 #include "IdleInhibit.h"
+#include "LessonRun.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
@@ -140,36 +141,36 @@ struct Recorder {
     TutorialActions actions()
     {
         TutorialActions a;
-        a.speak = [this](const QString& t, bool) {
+        a.speech.speak = [this](const QString& t, bool) {
             said << t;
             if (FastForward)
                 fastForwardAtSpeech = true;
             if (onSay)
                 onSay(t);
         };
-        a.waitSpeech = [] {};
-        a.pause = [this](int ms) { pauses << ms; };
-        a.hold = [](int) {};
-        a.moveMouse = [this](QPoint, int d, int s) {
+        a.speech.waitSpeech = [] {};
+        a.time.pause = [this](int ms) { pauses << ms; };
+        a.time.hold = [](int) {};
+        a.input.moveMouse = [this](QPoint, int d, int s) {
             moves << qMakePair(d, s);
             return true;
         };
-        a.leftButton = [this](int kind) { buttons << kind; };
-        a.runHelper = [this](const QStringList& c) {
+        a.input.leftButton = [this](int kind) { buttons << kind; };
+        a.helper.run = [this](const QStringList& c) {
             helpers << c.join(QLatin1Char('~'));
             return true;
         };
-        a.waitHelper = [] { return true; };
-        a.endHelper = [] {};
-        a.assistantPos = [] { return std::optional<QPoint>(); };
-        a.assistantWidth = [] { return 0; };
-        a.moveAssistant = [](QPoint, bool) {};
-        a.stopAssistant = [this] { ++stops; };
-        a.pump = [] {};
+        a.helper.wait = [] { return true; };
+        a.helper.end = [] {};
+        a.assistant.pos = [] { return std::optional<QPoint>(); };
+        a.assistant.width = [] { return 0; };
+        a.assistant.move = [](QPoint, bool) {};
+        a.assistant.stop = [this] { ++stops; };
+        a.time.pump = [] {};
         a.ensureSamples = [](QString*) { return true; };
-        a.blockInput = [](bool) { return true; };
-        a.windowsOnX11 = [] { return true; };
-        a.keepAwake = [this](bool on) { awake << on; };
+        a.input.blockInput = [](bool) { return true; };
+        a.screen.windowsOnX11 = [] { return true; };
+        a.screen.keepAwake = [this](bool on) { awake << on; };
         return a;
     }
 };
@@ -322,9 +323,9 @@ private slots:
         FakeHost host;
         Recorder rec;
         TutorialActions a = rec.actions();
-        a.windowsOnX11 = nullptr; // the program's own check
+        a.screen.windowsOnX11 = nullptr; // the program's own check
         bool blocked = false;
-        a.blockInput = [&](bool on) {
+        a.input.blockInput = [&](bool on) {
             blocked = blocked || on;
             return true;
         };
@@ -425,6 +426,50 @@ private slots:
         QCOMPARE(host.log.first(), QStringLiteral("ask"));
     }
 
+    // A lesson's run plays without any player window: it shows each step through its view,
+    // ends on its own, and says why it stopped only when something stopped it.
+    void runPlaysWithoutThePlayer_data()
+    {
+        QTest::addColumn<bool>("helperFails");
+        QTest::newRow("to its end") << false;
+        QTest::newRow("its helper does not start") << true;
+    }
+    void runPlaysWithoutThePlayer()
+    {
+        QFETCH(bool, helperFails);
+        test::TestEnv env;
+        FakeHost host;
+        Recorder rec;
+        TutorialActions a = rec.actions();
+        if (helperFails) {
+            a.helper.wait = [] { return false; };
+            a.helper.trouble = [] { return HelperTrouble::NotStarted; };
+        }
+        a.fillFrom(TutorialActions::real(QString()));
+        QList<int> shown;
+        int stops = 0;
+        LessonRun run(&host, a, 1,
+                      LessonRun::View{[&](int step) { shown << step; }, [] {},
+                                      [&] {
+                                          ++stops;
+                                          run.halt();
+                                      }});
+        run.play(0);
+        QVERIFY(!run.playing());
+        QCOMPARE(rec.said.first(), QStringLiteral("Hello. In this Tutorial Lesson, you will learn how to "
+                                                  "Decrypt data, from an Encrypted Image."));
+        if (helperFails) {
+            QVERIFY(stops > 0);
+            QCOMPARE(
+                run.stopWord(),
+                QStringLiteral("The Tutorial Lesson was stopped: its helper program did not start in time."));
+        } else {
+            QCOMPARE(stops, 0);
+            QCOMPARE(run.stopWord(), std::nullopt);
+            QCOMPARE(shown, (QList<int>{1, 2, 3, 4, 5, 6, 7, 0}));
+        }
+    }
+
     // Play with the last step chosen: the earlier steps are carried out silently and at once,
     // then the chosen step plays at normal speed.
     void fastForwardToLastStep()
@@ -434,7 +479,7 @@ private slots:
         Recorder rec;
         QList<bool> ffAtHelper;
         TutorialActions a = rec.actions();
-        a.runHelper = [&](const QStringList& c) {
+        a.helper.run = [&](const QStringList& c) {
             rec.helpers << c.join(QLatin1Char('~'));
             ffAtHelper << FastForward;
             return true;
@@ -620,20 +665,20 @@ private slots:
         quint32 askedAt = 0;
         quint32 calculatedAt = 0;
         TutorialActions a = rec.actions();
-        a.runHelper = [&](const QStringList& c) {
+        a.helper.run = [&](const QStringList& c) {
             if (c.join(QLatin1Char('~')).contains(QLatin1String("_Tarvelon_")))
                 askedAt = clk.now;
             return true;
         };
-        a.pump = [&] {
+        a.time.pump = [&] {
             ++clk.now;
             // The click on OK is handled a moment after it was sent; the window closes.
             if (askedAt && clk.now - askedAt > 20)
                 host.optionsClosed = true;
         };
         bool helperEnded = false;
-        a.endHelper = [&] { helperEnded = helperEnded || !calculated; };
-        a.leftButton = [&](int kind) {
+        a.helper.end = [&] { helperEnded = helperEnded || !calculated; };
+        a.input.leftButton = [&](int kind) {
             if (kind == 0 && host.optionsClosed && !calculated) {
                 calculated = true;
                 calculatedAt = clk.now;
@@ -662,7 +707,7 @@ private slots:
         int polls = 0;
         TutorialActions a = rec.actions();
         Frm_Tutorial* wp = nullptr;
-        a.pump = [&] {
+        a.time.pump = [&] {
             if (!rec.said.isEmpty() &&
                 rec.said.last() == QStringLiteral("Everything is ready. Let's Decrypt!") && ++polls == 50)
                 wp->CaughtEscape();
@@ -696,7 +741,7 @@ private slots:
         auto* options = new QObject;
         QPointer<QObject> optionsAlive(options);
         TutorialActions a = rec.actions();
-        a.pump = [] { QCoreApplication::processEvents(); };
+        a.time.pump = [] { QCoreApplication::processEvents(); };
         Frm_Tutorial w(&host, nullptr, a);
         host.onRestored = [&] { delete optionsAlive.data(); };
         bool usedAfterStop = false;
@@ -751,7 +796,7 @@ private slots:
         FakeHost host;
         Recorder rec;
         TutorialActions a = rec.actions();
-        a.pump = [] { QCoreApplication::processEvents(); };
+        a.time.pump = [] { QCoreApplication::processEvents(); };
         auto* w = new Frm_Tutorial(&host, nullptr, a);
         QPointer<Frm_Tutorial> guard(w);
         w->show();
@@ -794,7 +839,7 @@ private slots:
         FakeHost host;
         Recorder rec;
         TutorialActions a = rec.actions();
-        a.pump = [] { QCoreApplication::processEvents(); };
+        a.time.pump = [] { QCoreApplication::processEvents(); };
         auto* w = new Frm_Tutorial(&host, nullptr, a);
         QPointer<Frm_Tutorial> guard(w);
         w->show();
@@ -848,12 +893,12 @@ private slots:
         QPoint at;
         bool clicked = false;
         TutorialActions a = rec.actions();
-        a.moveMouse = [&](QPoint p, int, int) {
+        a.input.moveMouse = [&](QPoint p, int, int) {
             at = p;
             return true;
         };
-        a.leftButton = [&](int kind) { clicked = clicked || (kind == 0 && at == optionsButton); };
-        a.pump = [&] { host.optionsOpen = clicked; };
+        a.input.leftButton = [&](int kind) { clicked = clicked || (kind == 0 && at == optionsButton); };
+        a.time.pump = [&] { host.optionsOpen = clicked; };
         Frm_Tutorial w(&host, nullptr, a);
         choose(w, lesson, step);
         w.Img_Btn_Click(2);
@@ -891,16 +936,16 @@ private slots:
         Recorder rec;
         Frm_Tutorial::setWaitBoundForTests(-1);
         TutorialActions a = rec.actions();
-        a.pump = [&] { clk.now += 100; };
+        a.time.pump = [&] { clk.now += 100; };
         int moves = 0;
-        a.moveMouse = [&](QPoint, int, int) {
+        a.input.moveMouse = [&](QPoint, int, int) {
             clk.now += 100;
             if (moving)
                 host.shift = QPoint(50 * (++moves % 8), 40);
             return true;
         };
-        a.windowShown = [&](QWidget*) { return moving; };
-        a.clickReaches = [](QWidget*, QPoint) { return true; };
+        a.screen.windowShown = [&](QWidget*) { return moving; };
+        a.screen.clickReaches = [](QWidget*, QPoint) { return true; };
         Frm_Tutorial w(&host, nullptr, a);
         choose(w, 0, 0);
         w.Img_Btn_Click(2);
@@ -938,7 +983,7 @@ private slots:
             host.never = {LessonCondition::Decrypted};
         TutorialActions a = rec.actions();
         int passes = 0;
-        a.pump = [&] {
+        a.time.pump = [&] {
             clk.now += 100;
             ++passes;
         };
@@ -1001,12 +1046,12 @@ private slots:
         QDialog answered;
         int pumps = -1; // counted from the first move on
         bool clickedWhileHeld = false;
-        a.pump = [&] {
+        a.time.pump = [&] {
             clk.now += 20;
             if (pumps >= 0 && ++pumps == modalFor)
                 answered.close();
         };
-        a.moveMouse = [&](QPoint p, int, int) {
+        a.input.moveMouse = [&](QPoint p, int, int) {
             if (modalFor > 0 && pumps < 0) {
                 pumps = 0;
                 answered.setModal(true);
@@ -1018,7 +1063,7 @@ private slots:
                 host.shift = QPoint(300, 40); // placed anew once the pointer is there
             return true;
         };
-        a.bringToFront = [&](QWidget* w) {
+        a.screen.bringToFront = [&](QWidget* w) {
             // The player itself comes back through the window manager at the lesson's end.
             if (qobject_cast<Frm_Tutorial*>(w))
                 return;
@@ -1029,7 +1074,7 @@ private slots:
             log << QStringLiteral("front");
         };
         int unplacedLeft = unplacedFor;
-        a.windowShown = [&](QWidget*) {
+        a.screen.windowShown = [&](QWidget*) {
             if (unplacedLeft > 0 && log.contains(QStringLiteral("move")) && rec.buttons.isEmpty()) {
                 --unplacedLeft;
                 log << QStringLiteral("unplaced");
@@ -1037,12 +1082,12 @@ private slots:
             }
             return ++shownChecks > shownAfter;
         };
-        a.clickReaches = [&](QWidget*, QPoint at) {
+        a.screen.clickReaches = [&](QWidget*, QPoint at) {
             const bool reaches = coveredLeft == 0 && at == pointer;
             log << (reaches ? QStringLiteral("reaches") : QStringLiteral("covered"));
             return reaches;
         };
-        a.leftButton = [&](int kind) {
+        a.input.leftButton = [&](int kind) {
             clickedWhileHeld = clickedWhileHeld || QApplication::activeModalWidget() != nullptr;
             log << QStringLiteral("button");
             rec.buttons << kind;
@@ -1108,8 +1153,8 @@ private slots:
         TutorialActions a = rec.actions();
         int moves = 0;
         QStringList checkedIn;
-        a.pump = [&] { clk.now += 20; };
-        a.moveMouse = [&](QPoint, int, int) {
+        a.time.pump = [&] { clk.now += 20; };
+        a.input.moveMouse = [&](QPoint, int, int) {
             ++moves;
             if (moves == 1) {
                 host.shift = QPoint(300, 40); // placed anew once the pointer is there
@@ -1119,9 +1164,9 @@ private slots:
             }
             return true;
         };
-        a.bringToFront = [](QWidget* w) { QVERIFY(w->isWindow()); };
-        a.windowShown = [](QWidget* w) { return w->isWindow(); };
-        a.clickReaches = [&](QWidget* w, QPoint) {
+        a.screen.bringToFront = [](QWidget* w) { QVERIFY(w->isWindow()); };
+        a.screen.windowShown = [](QWidget* w) { return w->isWindow(); };
+        a.screen.clickReaches = [&](QWidget* w, QPoint) {
             checkedIn << static_cast<Named*>(w)->name;
             return true;
         };
@@ -1153,13 +1198,13 @@ private slots:
         TutorialActions a = rec.actions();
         int raises = 0;
         QList<QWidget*> raised;
-        a.pump = [&] { clk.now += 20; };
-        a.bringToFront = [&](QWidget* x) {
+        a.time.pump = [&] { clk.now += 20; };
+        a.screen.bringToFront = [&](QWidget* x) {
             ++raises;
             raised << x;
         };
-        a.windowShown = [](QWidget*) { return true; };
-        a.clickReaches = [](QWidget*, QPoint) { return false; };
+        a.screen.windowShown = [](QWidget*) { return true; };
+        a.screen.clickReaches = [](QWidget*, QPoint) { return false; };
         Frm_Tutorial w(&host, nullptr, a);
         choose(w, 0, 0);
         w.Img_Btn_Click(2);
@@ -1219,18 +1264,18 @@ private slots:
         FakeHost host;
         Recorder rec;
         TutorialActions a = rec.actions();
-        a.pump = [] { QCoreApplication::processEvents(); };
+        a.time.pump = [] { QCoreApplication::processEvents(); };
         bool gaveUp = false;
         bool closedByTheStop = false;
         bool inputBlocked = false;
-        a.blockInput = [&](bool on) {
+        a.input.blockInput = [&](bool on) {
             inputBlocked = on;
             return true;
         };
-        a.helperGaveUp = [&] { return gaveUp; };
-        a.helperTrouble = [&] { return gaveUp ? HelperTrouble(trouble) : HelperTrouble::None; };
+        a.helper.gaveUp = [&] { return gaveUp; };
+        a.helper.trouble = [&] { return gaveUp ? HelperTrouble(trouble) : HelperTrouble::None; };
         Frm_Tutorial* player = nullptr;
-        a.waitHelper = [&] {
+        a.helper.wait = [&] {
             if (player->Cmb_Step->currentIndex() != 1)
                 return true;
             gaveUp = true;
@@ -1281,15 +1326,15 @@ private slots:
                 "kill -STOP $$\n");
         SetHelperFindTimeMs(1000);
         TutorialActions a = rec.actions();
-        a.pump = [] { PumpEventsBriefly(); };
-        a.runHelper = [&script](const QStringList& commands) { return RunHelper(script, commands); };
-        a.waitHelper = [] { return WaitHelperDone(); };
-        a.endHelper = [] { EndRunningHelper(); };
-        a.stopHelper = [] { AskRunningHelperToEnd(); };
-        a.helperGaveUp = [] { return HelperGaveUp(); };
-        a.helperAtWork = [] { return HelperIsTyping(); };
+        a.time.pump = [] { PumpEventsBriefly(); };
+        a.helper.run = [&script](const QStringList& commands) { return RunHelper(script, commands); };
+        a.helper.wait = [] { return WaitHelperDone(); };
+        a.helper.end = [] { EndRunningHelper(); };
+        a.helper.stop = [] { AskRunningHelperToEnd(); };
+        a.helper.gaveUp = [] { return HelperGaveUp(); };
+        a.helper.atWork = [] { return HelperIsTyping(); };
         bool inputBlocked = false;
-        a.blockInput = [&](bool on) {
+        a.input.blockInput = [&](bool on) {
             inputBlocked = on;
             return true;
         };
@@ -1356,14 +1401,14 @@ private slots:
         FakeHost host;
         Recorder rec;
         TutorialActions a = rec.actions();
-        a.pump = [] { QCoreApplication::processEvents(); };
+        a.time.pump = [] { QCoreApplication::processEvents(); };
         bool inputBlocked = false;
-        a.blockInput = [&](bool on) {
+        a.input.blockInput = [&](bool on) {
             inputBlocked = on;
             return true;
         };
         QElapsedTimer sinceOpen;
-        a.helperAtWork = [&] { return helperAtWork && sinceOpen.isValid() && sinceOpen.elapsed() < 5000; };
+        a.helper.atWork = [&] { return helperAtWork && sinceOpen.isValid() && sinceOpen.elapsed() < 5000; };
         qint64 openFor = -1;
         rec.onSay = [&](const QString& t) {
             // After the helper for "Browse For Folder" was started.
@@ -1440,10 +1485,10 @@ private slots:
         const QSize body(100, 120);
         QPoint at;
         QList<QPoint> jumps;
-        a.assistantPos = [&] { return std::optional<QPoint>(at); };
-        a.assistantWidth = [&] { return body.width(); };
-        a.assistantHeight = [&] { return body.height(); };
-        a.moveAssistant = [&](QPoint to, bool jump) {
+        a.assistant.pos = [&] { return std::optional<QPoint>(at); };
+        a.assistant.width = [&] { return body.width(); };
+        a.assistant.height = [&] { return body.height(); };
+        a.assistant.move = [&](QPoint to, bool jump) {
             if (jump)
                 jumps << to;
             at = to;
@@ -1499,18 +1544,18 @@ private slots:
         host.list = &list;
         Recorder rec;
         TutorialActions a = rec.actions();
-        a.windowShown = [](QWidget*) { return true; };
-        a.clickReaches = [](QWidget*, QPoint) { return true; };
-        a.bringToFront = [](QWidget*) {};
+        a.screen.windowShown = [](QWidget*) { return true; };
+        a.screen.clickReaches = [](QWidget*, QPoint) { return true; };
+        a.screen.bringToFront = [](QWidget*) {};
         QPoint pointer;
-        a.moveMouse = [&](QPoint p, int, int) {
+        a.input.moveMouse = [&](QPoint p, int, int) {
             pointer = p;
             return true;
         };
         const auto itemAt = [&](LessonTarget t) { return host.targetRect(t)->center(); };
         int untilChosen = -1;
         bool chosen = false;
-        a.leftButton = [&](int kind) {
+        a.input.leftButton = [&](int kind) {
             rec.buttons << kind;
             // The click on the arrow opens the list, in the same pass as here.
             if (pointer == itemAt(LessonTarget::OptionsPresetsButton))
@@ -1519,7 +1564,7 @@ private slots:
                 pointer == itemAt(LessonTarget::OptionsPresetBalanced))
                 untilChosen = passes;
         };
-        a.pump = [&] {
+        a.time.pump = [&] {
             if (untilChosen > 0 && --untilChosen == 0) {
                 chosen = true;
                 list.hide();
@@ -1583,8 +1628,8 @@ private slots:
         FakeHost host;
         Recorder rec;
         TutorialActions a = rec.actions();
-        a.keepAwake = nullptr; // the program's own
-        a.pump = [] { QCoreApplication::processEvents(); };
+        a.screen.keepAwake = nullptr; // the program's own
+        a.time.pump = [] { QCoreApplication::processEvents(); };
         auto* w = new Frm_Tutorial(&host, nullptr, a);
         QPointer<Frm_Tutorial> guard(w);
         w->show();

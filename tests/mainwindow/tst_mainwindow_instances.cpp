@@ -25,22 +25,22 @@ namespace {
 TutorialActions quietActions(std::function<void(const QString&)> onSay)
 {
     TutorialActions a;
-    a.speak = [onSay](const QString& t, bool) { onSay(t); };
-    a.waitSpeech = [] {};
-    a.pause = [](int) {};
-    a.hold = [](int) {};
-    a.moveMouse = [](QPoint, int, int) { return true; };
-    a.leftButton = [](int) {};
-    a.runHelper = [](const QStringList&) { return true; };
-    a.waitHelper = [] { return true; };
-    a.assistantPos = [] { return std::optional<QPoint>(); };
-    a.assistantWidth = [] { return 0; };
-    a.moveAssistant = [](QPoint, bool) {};
-    a.stopAssistant = [] {};
-    a.pump = [] { QCoreApplication::processEvents(); };
+    a.speech.speak = [onSay](const QString& t, bool) { onSay(t); };
+    a.speech.waitSpeech = [] {};
+    a.time.pause = [](int) {};
+    a.time.hold = [](int) {};
+    a.input.moveMouse = [](QPoint, int, int) { return true; };
+    a.input.leftButton = [](int) {};
+    a.helper.run = [](const QStringList&) { return true; };
+    a.helper.wait = [] { return true; };
+    a.assistant.pos = [] { return std::optional<QPoint>(); };
+    a.assistant.width = [] { return 0; };
+    a.assistant.move = [](QPoint, bool) {};
+    a.assistant.stop = [] {};
+    a.time.pump = [] { QCoreApplication::processEvents(); };
     a.ensureSamples = [](QString*) { return true; };
-    a.blockInput = [](bool) { return true; };
-    a.windowsOnX11 = [] { return true; };
+    a.input.blockInput = [](bool) { return true; };
+    a.screen.windowsOnX11 = [] { return true; };
     return a;
 }
 

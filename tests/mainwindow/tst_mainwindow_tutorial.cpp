@@ -36,25 +36,25 @@ namespace {
 TutorialActions quietActions(std::function<void(const QString&)> onSay = {})
 {
     TutorialActions a;
-    a.speak = [onSay](const QString& t, bool) {
+    a.speech.speak = [onSay](const QString& t, bool) {
         if (onSay)
             onSay(t);
     };
-    a.waitSpeech = [] {};
-    a.pause = [](int) {};
-    a.hold = [](int) {};
-    a.moveMouse = [](QPoint, int, int) { return true; };
-    a.leftButton = [](int) {};
-    a.runHelper = [](const QStringList&) { return true; };
-    a.waitHelper = [] { return true; };
-    a.assistantPos = [] { return std::optional<QPoint>(); };
-    a.assistantWidth = [] { return 0; };
-    a.moveAssistant = [](QPoint, bool) {};
-    a.stopAssistant = [] {};
-    a.pump = [] { QCoreApplication::processEvents(); };
+    a.speech.waitSpeech = [] {};
+    a.time.pause = [](int) {};
+    a.time.hold = [](int) {};
+    a.input.moveMouse = [](QPoint, int, int) { return true; };
+    a.input.leftButton = [](int) {};
+    a.helper.run = [](const QStringList&) { return true; };
+    a.helper.wait = [] { return true; };
+    a.assistant.pos = [] { return std::optional<QPoint>(); };
+    a.assistant.width = [] { return 0; };
+    a.assistant.move = [](QPoint, bool) {};
+    a.assistant.stop = [] {};
+    a.time.pump = [] { QCoreApplication::processEvents(); };
     a.ensureSamples = [](QString*) { return true; };
-    a.blockInput = [](bool) { return true; };
-    a.windowsOnX11 = [] { return true; };
+    a.input.blockInput = [](bool) { return true; };
+    a.screen.windowsOnX11 = [] { return true; };
     return a;
 }
 
@@ -298,11 +298,11 @@ private slots:
         TutorialActions a = quietActions(onSay);
         // The lesson's click lands where its pointer went: on the toolbar's converter button.
         QPoint at;
-        a.moveMouse = [&](QPoint to, int, int) {
+        a.input.moveMouse = [&](QPoint to, int, int) {
             at = to;
             return true;
         };
-        a.leftButton = [&](int kind) {
+        a.input.leftButton = [&](int kind) {
             const std::optional<QRect> r = host->targetRect(LessonTarget::ToolbarImageConverter);
             if (kind == 0 && r && r->center() == at)
                 QTest::mouseClick(converterButton, Qt::LeftButton);

@@ -97,8 +97,8 @@ int playWithDisplayOption(const QString& programPath, const QString& home, const
     // Everything but the speech is the program's own: the pointer, the clicks, the helper,
     // the stop-key watcher and the blocked input.
     TutorialActions quiet;
-    quiet.speak = [](const QString&, bool) {};
-    quiet.waitSpeech = [] {};
+    quiet.speech.speak = [](const QString&, bool) {};
+    quiet.speech.waitSpeech = [] {};
     QPointer<Frm_Tutorial> player = new Frm_Tutorial(host, w, quiet);
     player->move(700, 760);
     player->show();

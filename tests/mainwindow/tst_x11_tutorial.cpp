@@ -157,10 +157,10 @@ class TestX11Tutorial : public QObject {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         TutorialActions quiet;
-        quiet.speak = [](const QString&, bool) {};
-        quiet.waitSpeech = [] {};
+        quiet.speech.speak = [](const QString&, bool) {};
+        quiet.speech.waitSpeech = [] {};
         if (!blocking)
-            quiet.blockInput = [](bool) { return true; };
+            quiet.input.blockInput = [](bool) { return true; };
         auto* p = new Frm_Tutorial(hostOf(*w), w, quiet);
         p->move(700, 760);
         p->show();
@@ -373,9 +373,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         InputBlocker blocker(InputBlocker::fromKeyboardWatcher());
         TutorialActions quiet;
-        quiet.speak = [](const QString&, bool) {};
-        quiet.waitSpeech = [] {};
-        quiet.blockInput = [&blocker](bool on) {
+        quiet.speech.speak = [](const QString&, bool) {};
+        quiet.speech.waitSpeech = [] {};
+        quiet.input.blockInput = [&blocker](bool on) {
             blocker.setActive(on);
             return true;
         };

@@ -273,8 +273,8 @@ int playLessons(const ChildArgs& a)
     } else {
         // The speech is left out; every step, click, dialog and pause is played.
         TutorialActions actions;
-        actions.speak = [](const QString&, bool) {};
-        actions.waitSpeech = [] {};
+        actions.speech.speak = [](const QString&, bool) {};
+        actions.speech.waitSpeech = [] {};
         player = new Frm_Tutorial(host, w, actions);
         player->show();
     }

@@ -1,0 +1,192 @@
+#include "TutorialSeams.h"
+
+#include "HelperLink.h"
+#include "IdleInhibit.h"
+#include "Mdl_Agent.h"
+#include "Mdl_Mouse.h"
+#include "ScreenPixels.h"
+#include "TutorialSamples.h"
+#include "X11WindowStack.h"
+
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+namespace tvl {
+
+namespace {
+
+TutorialSpeech realSpeech()
+{
+    TutorialSpeech a;
+    a.speak = [](const QString& text, bool wait) { SpeakText(text, wait); };
+    a.waitSpeech = [] { WaitSpeechEnd(); };
+    return a;
+}
+
+TutorialTime realTime()
+{
+    TutorialTime a;
+    a.pause = [](int ms) { TutorialWait(ms); };
+    a.hold = [](int ms) { QThread::msleep(ulong(ms)); };
+    a.pump = [] { PumpEventsBriefly(); };
+    a.stopRequested = [] { return IsStopRequested(); };
+    return a;
+}
+
+TutorialInput realInput()
+{
+    TutorialInput a;
+    a.moveMouse = [](QPoint p, int delay, int step) {
+        return MoveMouse(p.x(), p.y(), delay, step, tutorialMouse());
+    };
+    a.leftButton = [](int kind) {
+        const quint8 left = quint8(MouseButton::Left);
+        if (kind == 0)
+            MouseClick(left, tutorialMouse());
+        else if (kind == 1)
+            MouseButtonDown(left, tutorialMouse());
+        else if (kind == 3)
+            MouseClick(quint8(MouseButton::Right), tutorialMouse());
+        else
+            MouseButtonUp(left, tutorialMouse());
+    };
+    return a;
+}
+
+TutorialHelper realHelper(const QString& helperPath)
+{
+    TutorialHelper a;
+    a.run = [helperPath](const QStringList& commands) {
+        QString error;
+        const bool ok = RunHelper(helperPath, commands, &error);
+        if (!ok && !IsStopRequested())
+            qWarning("tutorial: %s", qPrintable(error));
+        return ok;
+    };
+    a.wait = [] { return WaitHelperDone(); };
+    a.end = [] { EndRunningHelper(); };
+    a.stop = [] { AskRunningHelperToEnd(); };
+    a.gaveUp = [] { return HelperGaveUp(); };
+    a.trouble = [] { return LastHelperTrouble(); };
+    a.atWork = [] { return HelperIsTyping(); };
+    return a;
+}
+
+TutorialAssistant realAssistant()
+{
+    TutorialAssistant a;
+    a.pos = []() -> std::optional<QPoint> {
+        if (!AgentChar)
+            return std::nullopt;
+        return QPoint(AgentChar->Left(), AgentChar->Top());
+    };
+    a.width = [] { return AgentChar ? AgentChar->Width() : 0; };
+    a.height = [] { return AgentChar ? AgentChar->Height() : 0; };
+    a.move = [](QPoint to, bool jump) {
+        if (AgentChar)
+            AgentChar->MoveTo(to.x(), to.y(), jump ? 0 : -1);
+    };
+    a.stop = [] {
+        if (AgentChar)
+            AgentChar->StopAll();
+    };
+    return a;
+}
+
+TutorialScreen realScreen()
+{
+    TutorialScreen a;
+    // Only windows of an X server have a place in its stacking.
+    auto onX11 = [](QWidget* w) { return w && QGuiApplication::platformName() == QLatin1String("xcb"); };
+    // The window the server has now: a widget keeps the id its window was first made with
+    // after Qt has made that window anew (a dialog does so on its way to the screen).
+    auto xid = [](QWidget* w) {
+        const QWindow* handle = w->windowHandle();
+        return handle ? quint64(handle->winId()) : quint64(w->winId());
+    };
+    a.bringToFront = [onX11, xid](QWidget* w) {
+        if (onX11(w))
+            tvl::bringToFront(xid(w));
+    };
+    a.raise = [onX11, xid](QWidget* w) {
+        if (onX11(w))
+            tvl::raiseWindow(xid(w));
+    };
+    a.windowShown = [onX11, xid](QWidget* w) {
+        if (!onX11(w))
+            return true;
+        // Compared where Qt counts: its place of the window came from the server's in the
+        // same way, so a scaled screen's rounding cannot tell them apart. The size counts too:
+        // a window the manager has made smaller lays its buttons out anew.
+        const std::optional<QRect> at = windowPlace(xid(w));
+        const ScreenScale scale = ScreenScaleOf(w);
+        return at && scale.toLogical(at->topLeft()) == w->geometry().topLeft() &&
+               scale.toLogical(at->size()) == w->geometry().size();
+    };
+    a.clickReaches = [onX11, xid](QWidget* w, QPoint at) {
+        return !onX11(w) || tvl::clickReaches(xid(w), at);
+    };
+    a.windowsOnX11 = [] { return QGuiApplication::platformName() == QLatin1String("xcb"); };
+    a.keepAwake = [](bool on) {
+        if (on)
+            IdleInhibit::forThisProgram()->hold();
+        else
+            IdleInhibit::forThisProgram()->release();
+    };
+    return a;
+}
+
+} // namespace
+
+TutorialActions TutorialActions::real(const QString& helperPath)
+{
+    TutorialActions a;
+    a.speech = realSpeech();
+    a.input = realInput();
+    a.helper = realHelper(helperPath);
+    a.screen = realScreen();
+    a.assistant = realAssistant();
+    a.time = realTime();
+    a.ensureSamples = [](QString* error) { return EnsureTutorialSamples(error); };
+    return a;
+}
+
+void TutorialActions::fillFrom(const TutorialActions& from)
+{
+    auto pick = [](auto& mine, const auto& fallback) {
+        if (!mine)
+            mine = fallback;
+    };
+    pick(speech.speak, from.speech.speak);
+    pick(speech.waitSpeech, from.speech.waitSpeech);
+    pick(input.moveMouse, from.input.moveMouse);
+    pick(input.leftButton, from.input.leftButton);
+    pick(input.blockInput, from.input.blockInput);
+    pick(helper.run, from.helper.run);
+    pick(helper.wait, from.helper.wait);
+    pick(helper.end, from.helper.end);
+    pick(helper.stop, from.helper.stop);
+    pick(helper.gaveUp, from.helper.gaveUp);
+    pick(helper.trouble, from.helper.trouble);
+    pick(helper.atWork, from.helper.atWork);
+    pick(screen.bringToFront, from.screen.bringToFront);
+    pick(screen.raise, from.screen.raise);
+    pick(screen.windowShown, from.screen.windowShown);
+    pick(screen.clickReaches, from.screen.clickReaches);
+    pick(screen.windowsOnX11, from.screen.windowsOnX11);
+    pick(screen.keepAwake, from.screen.keepAwake);
+    pick(assistant.pos, from.assistant.pos);
+    pick(assistant.width, from.assistant.width);
+    pick(assistant.height, from.assistant.height);
+    pick(assistant.move, from.assistant.move);
+    pick(assistant.stop, from.assistant.stop);
+    pick(time.pause, from.time.pause);
+    pick(time.hold, from.time.hold);
+    pick(time.pump, from.time.pump);
+    pick(time.stopRequested, from.time.stopRequested);
+    pick(ensureSamples, from.ensureSamples);
+}
+
+} // namespace tvl
