@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <iterator>
+
 namespace tvl {
 
 namespace {
@@ -48,29 +50,23 @@ quint32 waitBound(quint32 normal)
     return g_waitBound >= 0 ? quint32(g_waitBound) : normal;
 }
 
-// The word on a lesson its helper stopped: what became of the helper.
+// The word on a lesson its helper stopped: what became of the helper, in the order of
+// HelperTrouble (None and GaveUp: the dialog it was to answer).
+constexpr const char* kHelperStopTexts[] = {
+    "a dialog it works with could not be answered in time.",
+    "a dialog it works with could not be answered in time.",
+    "its helper program could not start, as an earlier one is still running.",
+    "its helper program did not start in time.",
+    "its helper program stopped responding, and has been ended.",
+    "its helper program ended before it had finished.",
+    "its helper program did not finish in time.",
+};
+static_assert(std::size(kHelperStopTexts) == size_t(HelperTrouble::TooLong) + 1);
+
 QString helperStopText(HelperTrouble why)
 {
-    switch (why) {
-    case HelperTrouble::NotAlone:
-        return QStringLiteral("The Tutorial Lesson was stopped: its helper program could not start, as an "
-                              "earlier one is still running.");
-    case HelperTrouble::NotStarted:
-        return QStringLiteral("The Tutorial Lesson was stopped: its helper program did not start in time.");
-    case HelperTrouble::NoProgress:
-        return QStringLiteral("The Tutorial Lesson was stopped: its helper program stopped responding, "
-                              "and has been ended.");
-    case HelperTrouble::Ended:
-        return QStringLiteral("The Tutorial Lesson was stopped: its helper program ended before it had "
-                              "finished.");
-    case HelperTrouble::TooLong:
-        return QStringLiteral("The Tutorial Lesson was stopped: its helper program did not finish in time.");
-    case HelperTrouble::None:
-    case HelperTrouble::GaveUp:
-        break;
-    }
-    return QStringLiteral("The Tutorial Lesson was stopped: a dialog it works with could not be answered "
-                          "in time.");
+    return QStringLiteral("The Tutorial Lesson was stopped: ") +
+           QString::fromLatin1(kHelperStopTexts[size_t(why) < std::size(kHelperStopTexts) ? size_t(why) : 0]);
 }
 
 } // namespace
@@ -524,16 +520,12 @@ void LessonRun::applySetting(LessonSetting s)
         Opts.SaveContents = root + QStringLiteral("/lesson 2/decrypted files/");
         break;
     case LessonSetting::PreviewOff:
-        m_host->setOptionsPreviewRunning(false);
-        break;
     case LessonSetting::PreviewOn:
-        m_host->setOptionsPreviewRunning(true);
+        m_host->setOptionsPreviewRunning(s == LessonSetting::PreviewOn);
         break;
     case LessonSetting::PresetBalanced:
-        m_host->setOptionsPreset(1);
-        break;
     case LessonSetting::PresetMaxPerformance:
-        m_host->setOptionsPreset(3);
+        m_host->setOptionsPreset(s == LessonSetting::PresetBalanced ? 1 : 3);
         break;
     case LessonSetting::KeyUnmasked:
         m_host->setKeyMasked(false);
@@ -638,24 +630,17 @@ std::optional<QString> LessonRun::stopWord() const
 
 QString LessonRun::lostStopText(LostBy why)
 {
-    switch (why) {
-    case LostBy::Covered:
-        return QStringLiteral(
-            "The Tutorial Lesson was stopped: another window covers the one it works with.");
-    case LostBy::NoState:
-        return QStringLiteral("The Tutorial Lesson was stopped: the program did not come to the state the "
-                              "lesson waits for.");
-    case LostBy::NotShown:
-        return QStringLiteral("The Tutorial Lesson was stopped: the window manager does not report where it "
-                              "puts a window the lesson works with, so the lesson cannot point at it.");
-    case LostBy::Unsettled:
-        return QStringLiteral("The Tutorial Lesson was stopped: a window it works with does not stay in "
-                              "one place.");
-    case LostBy::Closed:
-        break;
-    }
-    return QStringLiteral("The Tutorial Lesson was stopped: a window or a dialog it works with has been "
-                          "closed.");
+    // In the order of LostBy.
+    static constexpr const char* kTexts[] = {
+        "a window or a dialog it works with has been closed.",
+        "another window covers the one it works with.",
+        "the program did not come to the state the lesson waits for.",
+        "the window manager does not report where it puts a window the lesson works with, so the "
+        "lesson cannot point at it.",
+        "a window it works with does not stay in one place.",
+    };
+    static_assert(std::size(kTexts) == size_t(LostBy::Unsettled) + 1);
+    return QStringLiteral("The Tutorial Lesson was stopped: ") + QString::fromLatin1(kTexts[size_t(why)]);
 }
 
 } // namespace tvl
