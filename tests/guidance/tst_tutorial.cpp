@@ -431,12 +431,16 @@ private slots:
     void runPlaysWithoutThePlayer_data()
     {
         QTest::addColumn<bool>("helperFails");
-        QTest::newRow("to its end") << false;
-        QTest::newRow("its helper does not start") << true;
+        QTest::addColumn<QString>("word"); // why it stopped; empty for a lesson that ended
+        QTest::newRow("to its end") << false << QString();
+        QTest::newRow("its helper does not start")
+            << true
+            << QStringLiteral("The Tutorial Lesson was stopped: its helper program did not start in time.");
     }
     void runPlaysWithoutThePlayer()
     {
         QFETCH(bool, helperFails);
+        QFETCH(QString, word);
         test::TestEnv env;
         FakeHost host;
         Recorder rec;
@@ -458,16 +462,10 @@ private slots:
         QVERIFY(!run.playing());
         QCOMPARE(rec.said.first(), QStringLiteral("Hello. In this Tutorial Lesson, you will learn how to "
                                                   "Decrypt data, from an Encrypted Image."));
-        if (helperFails) {
-            QVERIFY(stops > 0);
-            QCOMPARE(
-                run.stopWord(),
-                QStringLiteral("The Tutorial Lesson was stopped: its helper program did not start in time."));
-        } else {
-            QCOMPARE(stops, 0);
-            QCOMPARE(run.stopWord(), std::nullopt);
+        QCOMPARE(run.stopWord().value_or(QString()), word);
+        QCOMPARE(stops > 0, helperFails);
+        if (!helperFails)
             QCOMPARE(shown, (QList<int>{1, 2, 3, 4, 5, 6, 7, 0}));
-        }
     }
 
     // Play with the last step chosen: the earlier steps are carried out silently and at once,
