@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -200,9 +201,17 @@ class TestTutorial : public QObject {
     test::PrivateSessionBus m_bus;
     QString m_busError;
     bool m_busUp = false;
+    QTemporaryDir m_config;
 
 private slots:
-    void initTestCase() { m_busUp = m_bus.start(&m_busError); }
+    void initTestCase()
+    {
+        // Run by hand, outside the test runner that gives every test a home of its own: the
+        // stand-in helpers write the settings file there, never the user's own.
+        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        m_busUp = m_bus.start(&m_busError);
+    }
 
     void init()
     {
