@@ -2,12 +2,11 @@
 
 #include "Frm_cMsgBox.h"
 #include "ScreenPixels.h"
-#include "X11WindowStack.h"
+#include "WindowRequests.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -98,8 +97,7 @@ bool StopNoticeInFront::eventFilter(QObject* watched, QEvent* e)
             QTimer::singleShot(kInFrontMs, w, [w] {
                 if (QWindow* handle = w->windowHandle()) {
                     handle->setFlag(Qt::WindowStaysOnTopHint, false);
-                    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-                        tvl::dropKeptAbove(handle->winId());
+                    WindowRequests::dropKeptAbove(w);
                 }
             });
             m_shown.start();

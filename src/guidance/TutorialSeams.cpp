@@ -4,14 +4,11 @@
 #include "IdleInhibit.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Mouse.h"
-#include "ScreenPixels.h"
 #include "TutorialSamples.h"
-#include "X11WindowStack.h"
+#include "WindowRequests.h"
 
-#include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
-#include <QWindow>
 
 namespace tvl {
 
@@ -98,37 +95,11 @@ TutorialAssistant realAssistant()
 TutorialScreen realScreen()
 {
     TutorialScreen a;
-    // Only windows of an X server have a place in its stacking.
-    auto onX11 = [](QWidget* w) { return w && QGuiApplication::platformName() == QLatin1String("xcb"); };
-    // The window the server has now: a widget keeps the id its window was first made with
-    // after Qt has made that window anew (a dialog does so on its way to the screen).
-    auto xid = [](QWidget* w) {
-        const QWindow* handle = w->windowHandle();
-        return handle ? quint64(handle->winId()) : quint64(w->winId());
-    };
-    a.bringToFront = [onX11, xid](QWidget* w) {
-        if (onX11(w))
-            tvl::bringToFront(xid(w));
-    };
-    a.raise = [onX11, xid](QWidget* w) {
-        if (onX11(w))
-            tvl::raiseWindow(xid(w));
-    };
-    a.windowShown = [onX11, xid](QWidget* w) {
-        if (!onX11(w))
-            return true;
-        // Compared where Qt counts: its place of the window came from the server's in the
-        // same way, so a scaled screen's rounding cannot tell them apart. The size counts too:
-        // a window the manager has made smaller lays its buttons out anew.
-        const std::optional<QRect> at = windowPlace(xid(w));
-        const ScreenScale scale = ScreenScaleOf(w);
-        return at && scale.toLogical(at->topLeft()) == w->geometry().topLeft() &&
-               scale.toLogical(at->size()) == w->geometry().size();
-    };
-    a.clickReaches = [onX11, xid](QWidget* w, QPoint at) {
-        return !onX11(w) || tvl::clickReaches(xid(w), at);
-    };
-    a.windowsOnX11 = [] { return QGuiApplication::platformName() == QLatin1String("xcb"); };
+    a.bringToFront = WindowRequests::bringToFront;
+    a.raise = WindowRequests::raise;
+    a.windowShown = WindowRequests::shownWhereQtHasIt;
+    a.clickReaches = WindowRequests::clickReaches;
+    a.windowsOnX11 = WindowRequests::onX11;
     a.keepAwake = [](bool on) {
         if (on)
             IdleInhibit::forThisProgram()->hold();

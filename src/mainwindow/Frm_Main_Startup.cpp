@@ -16,7 +16,7 @@
 #include "Prompter.h"
 #include "SettingsStore.h"
 #include "SingleInstance.h"
-#include "X11WindowStack.h"
+#include "WindowRequests.h"
 #include "clsCRC.h"
 #include "clsZip.h"
 #include "mZip.h"
@@ -49,11 +49,6 @@ const QString CrLf = QStringLiteral("\r\n");
 // How long a hand-over waits for the window manager to bring the window back before its files
 // open regardless.
 constexpr int kPresentWaitMs = 3000;
-
-bool onX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
 
 // How many owners stand between a window and the main window; -1 when it is not one of its own.
 int ownerDepth(const QWindow* w, const QWindow* main)
@@ -578,17 +573,8 @@ void Frm_Main::presentForHandOver()
     // stays in front of it: they are brought forward after it, owners first.
     QList<QWidget*> windows{this};
     windows += windowsWaitingForUser();
-    for (QWidget* w : windows) {
-        if (onX11()) {
-            // Qt's requests neither bring a window back from another desktop or from "show
-            // desktop", nor keep their order with ours: only the window manager is asked, as a
-            // pager asks.
-            presentToUser(w->winId());
-        } else {
-            w->raise();
-            w->activateWindow();
-        }
-    }
+    for (QWidget* w : windows)
+        WindowRequests::presentToUser(w);
 }
 
 void Frm_Main::presentOnArrival()
@@ -607,8 +593,8 @@ bool Frm_Main::shownToUser() const
 {
     if (!isVisible())
         return false;
-    // On an X server a window manager may have put the window away without Qt knowing it.
-    return onX11() ? windowViewable(winId()) : !isMinimized();
+    // A window manager may have put the window away without Qt knowing it.
+    return WindowRequests::viewable(this);
 }
 
 QList<QWidget*> Frm_Main::windowsWaitingForUser() const

@@ -1,24 +1,19 @@
 #include "AppPaths.h"
 #include "ForwardingPrompter.h"
-#include "Frm_Main.h"
 #include "Frm_Tutorial.h"
 #include "GraphicalDisplay.h"
-#include "HelperLink.h"
-#include "MainTutorialHost.h"
+#include "LessonChild.h"
 #include "Mdl_Opts.h"
 #include "TutorialSamples.h"
 #include "WidgetPrompter.h"
+#include "X11Desktop.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -50,9 +45,46 @@ public:
     QStringList stops;
 };
 
-// The child: started as tarvelon is, with "-display" and no DISPLAY, it plays lesson 1 from
-// its last step (the steps before fast-forwarded: every pointing and every dialog of the
-// lesson, quickly), and prints "finished <ms>" or why not.
+// Lesson 1 from its last step (the steps before fast-forwarded: every pointing and every dialog
+// of the lesson, quickly); prints "finished <ms>" or why not. Everything but the speech is the
+// program's own: the pointer, the clicks, the helper, the stop-key watcher and the blocked input.
+int playLessonOne()
+{
+    WidgetPrompter real;
+    LessonPrompter prompter(real);
+    test::LessonStage stage;
+    if (!stage.begin(prompter))
+        return 2;
+    stage.mainWindow()->move(0, 0);
+    stage.mainWindow()->resize(1000, 720);
+    if (!stage.showMainWindow())
+        return 2;
+    Frm_Tutorial* player = stage.openQuietPlayer();
+    player->move(700, 760);
+    player->show();
+    stage.choose(0, -1);
+    test::LessonBound bound(player, kChildBoundMs - 60000);
+    QElapsedTimer took;
+    took.start();
+    player->Img_Btn_Click(2);
+    bound.stop();
+    const bool outputs = [] {
+        for (const QString& o : TutorialLessonOutputs(1))
+            if (!QFile::exists(o))
+                return false;
+        return true;
+    }();
+    if (bound.hung() || !prompter.stops.isEmpty() || !outputs || player->isPlaying())
+        std::printf("not finished after %lld ms: %s%s%s\n", took.elapsed(), bound.hung() ? "hung " : "",
+                    outputs ? "" : "outputs missing ", qPrintable(prompter.stops.join(QLatin1Char(' '))));
+    else
+        std::printf("finished %lld\n", took.elapsed());
+    std::fflush(stdout);
+    return !bound.hung() && prompter.stops.isEmpty() && outputs ? 0 : 1;
+}
+
+// The child: started as tarvelon is, with "-display" and no DISPLAY, it plays lesson 1's last
+// step (playLessonOne).
 int playWithDisplayOption(const QString& programPath, const QString& home, const QString& display)
 {
     // What tarvelon's start does with Qt's options before the application object is made.
@@ -77,63 +109,7 @@ int playWithDisplayOption(const QString& programPath, const QString& home, const
     AppPaths::setOverride(home, QString());
     AppPaths::ensureUserDirs();
     SetDefaultOptions();
-    QString error;
-    if (!EnsureTutorialSamples(&error)) {
-        std::printf("samples: %s\n", qPrintable(error));
-        return 2;
-    }
-    WidgetPrompter real;
-    LessonPrompter prompter(real);
-    setPrompter(&prompter);
-    auto* w = new Frm_Main;
-    w->move(0, 0);
-    w->resize(1000, 720);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w, 20000)) {
-        std::printf("main window not shown\n");
-        return 2;
-    }
-    auto* host = w->findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost"));
-    // Everything but the speech is the program's own: the pointer, the clicks, the helper,
-    // the stop-key watcher and the blocked input.
-    TutorialActions quiet;
-    quiet.speech.speak = [](const QString&, bool) {};
-    quiet.speech.waitSpeech = [] {};
-    QPointer<Frm_Tutorial> player = new Frm_Tutorial(host, w, quiet);
-    player->move(700, 760);
-    player->show();
-    player->Cmb_Lesson->setCurrentIndex(0);
-    player->Cmb_Lesson_Click();
-    player->Cmb_Step->setCurrentIndex(player->Cmb_Step->count() - 1);
-    bool hung = false;
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, player, [&] {
-        hung = true;
-        player->tStop();
-    });
-    bound.start(kChildBoundMs - 60000);
-    QElapsedTimer took;
-    took.start();
-    player->Img_Btn_Click(2);
-    bound.stop();
-    const bool outputs = [] {
-        for (const QString& o : TutorialLessonOutputs(1))
-            if (!QFile::exists(o))
-                return false;
-        return true;
-    }();
-    if (hung || !prompter.stops.isEmpty() || !outputs || player->isPlaying())
-        std::printf("not finished after %lld ms: %s%s%s\n", took.elapsed(), hung ? "hung " : "",
-                    outputs ? "" : "outputs missing ", qPrintable(prompter.stops.join(QLatin1Char(' '))));
-    else
-        std::printf("finished %lld\n", took.elapsed());
-    std::fflush(stdout);
-    const bool ok = !hung && prompter.stops.isEmpty() && outputs;
-    delete player;
-    delete w;
-    setPrompter(nullptr);
-    return ok ? 0 : 1;
+    return playLessonOne();
 }
 
 } // namespace
@@ -155,13 +131,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        for (const char* dir : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString p = home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
-            QDir().mkpath(p);
-            QFile::setPermissions(p,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            env.insert(QString::fromLatin1(dir), p);
-        }
+        test::useHomeFolders(env, home.path());
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),

@@ -1,13 +1,9 @@
 #include "AgentControl.h"
 #include "AgentSpeech.h"
 #include "AppPaths.h"
-#include "ForwardingPrompter.h"
 #include "Frm_Main.h"
 #include "Frm_Tutorial.h"
-#include "HelperLink.h"
-#include "KeyboardDevice.h"
-#include "Keyboardhandler.h"
-#include "MainTutorialHost.h"
+#include "LessonChild.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Bmp.h"
 #include "Mdl_Container.h"
@@ -16,115 +12,31 @@
 #include "Mdl_Opts.h"
 #include "Mdl_Scan.h"
 #include "OptionsLogic.h"
-#include "ScreenPixels.h"
 #include "SessionFile.h"
 #include "TutorialSamples.h"
 #include "TutorialTargets.h"
 #include "WidgetPrompter.h"
+#include "WmLessonChild.h"
 #include "X11Desktop.h"
-#include "X11WindowStack.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QCursor>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <X11/keysym.h>
-
-// Xlib's macros clash with Qt's names: Xlib comes last, and the one routine that needs it is
-// defined right below it, before its macros are taken back.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-namespace {
-
-// Asks the window manager to close a window, as its close button does: it sends the window
-// the close request of its own protocol.
-bool askWindowManagerToClose(quint64 id)
-{
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy)
-        return false;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = static_cast<Window>(id);
-    e.xclient.message_type = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = 2; // a pager's request, as for the user's own click
-    const bool sent = XSendEvent(dpy, DefaultRootWindow(dpy), False,
-                                 SubstructureRedirectMask | SubstructureNotifyMask, &e) != 0;
-    XSync(dpy, False);
-    XCloseDisplay(dpy);
-    return sent;
-}
-
-// Whether the top-level window holding `upper` is stacked above the one holding `lower`.
-bool stackedAbove(unsigned long upper, unsigned long lower)
-{
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy)
-        return false;
-    const Window root = DefaultRootWindow(dpy);
-    auto topLevel = [&](Window w) -> Window {
-        for (int depth = 0; w != 0 && depth < 64; ++depth) {
-            Window r = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned int n = 0;
-            if (!XQueryTree(dpy, w, &r, &parent, &children, &n))
-                return 0;
-            if (children)
-                XFree(children);
-            if (parent == root)
-                return w;
-            w = parent;
-        }
-        return 0;
-    };
-    const Window up = topLevel(upper), low = topLevel(lower);
-    Window r = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    int upAt = -1, lowAt = -1;
-    if (up && low && XQueryTree(dpy, root, &r, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n; ++i) { // bottom to top
-            if (children[i] == up)
-                upAt = int(i);
-            if (children[i] == low)
-                lowAt = int(i);
-        }
-    }
-    if (children)
-        XFree(children);
-    XCloseDisplay(dpy);
-    return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
-}
-
-} // namespace
-
-#undef Bool
-#undef None
-#undef Status
-#undef Success
-#undef Always
 
 #include <cstdio>
 #include <memory>
 
 using namespace tvl;
+using test::WmChildArgs;
+using test::WmLessonPrompter;
 
 // The lessons as a user sees them on an ordinary desktop: each on an X server of its own at a
 // common screen size, with a real window manager (openbox) placing and stacking the windows,
@@ -137,308 +49,169 @@ constexpr int kChildBoundMs = 420000;
 
 // ---- The child: plays one lesson on the display it was given --------------------------------
 
-// Plays the real dialogs, but keeps the lesson's own word on a stop off the screen (nobody is
-// there to close it) and reports it.
-class LessonPrompter final : public test::ForwardingPrompter {
-public:
-    explicit LessonPrompter(Prompter& real) : ForwardingPrompter(real) {}
-    MsgAnswer message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption,
-                      int defaultButton) override
-    {
-        if (text.startsWith(QLatin1String("The Tutorial Lesson"))) {
-            said << text;
-            if (!player)
-                return MsgAnswer::Ok;
-            // Shown as the user sees it: while it is open, whether it lies on top where it
-            // stands, and the player above the main window; then it is answered.
-            QTimer look;
-            QElapsedTimer since;
-            since.start();
-            QObject::connect(&look, &QTimer::timeout, [&] {
-                QMessageBox* box = nullptr;
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible() && b->text() == text)
-                        box = b;
-                if (!box)
-                    return;
-                auto inFront = [](QWidget* w) {
-                    return clickReaches(w->windowHandle()->winId(),
-                                        ScreenScaleOf(w).toDevice(w->geometry()).center());
-                };
-                if (!(boxInFront && boxActive && playerInFront)) {
-                    boxInFront = inFront(box);
-                    boxActive = box->isActiveWindow();
-                    playerInFront =
-                        player && mainWindow &&
-                        stackedAbove(player->windowHandle()->winId(), mainWindow->windowHandle()->winId());
-                }
-                // Kept open past its few seconds in front: by then it no longer stays above
-                // every other window.
-                const bool kept = test::windowHasState(box->windowHandle()->winId(), "_NET_WM_STATE_ABOVE");
-                if ((boxInFront && boxActive && playerInFront && !kept && since.elapsed() > 5500) ||
-                    since.elapsed() > 9000) {
-                    boxKeptAbove = kept;
-                    look.stop();
-                    box->accept();
-                }
-            });
-            look.start(50);
-            return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
-        }
-        return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
-    }
-    QStringList said;
-    // When set, the word on a stop is shown for real and looked at.
-    QPointer<QWidget> player;
-    QPointer<QWidget> mainWindow;
-    bool boxInFront = false;
-    bool boxActive = false; // the user's keys go to it
-    bool playerInFront = false;
-    bool boxKeptAbove = false; // still above every window once its time in front is over
-};
-
-struct ChildArgs {
-    int lesson = 0;             // 0..2
-    int step = 0;               // the step chosen before Play (later than 0: fast-forward to it)
-    int runs = 1;               // played this often, one after the other
-    bool stopInOptions = false; // the first run plays the options step, stopped by Escape in it
-    bool real = false;          // with speech, as a user hears it
-    // A lesson 2 whose decryption fails: the preset is changed behind the lesson's back once
-    // the key is entered, so the program answers the decrypt click with its error message.
-    bool spoilPreset = false;
-    // The player is closed through the window manager: 1 once the lesson's converter is open,
-    // 2 while the pointer rests on the toolbar button that opens it, before the click.
-    int closePlayer = 0;
-    bool covered = false; // a window kept on top covers the main window's upper part
-    // After each run: whether the player, minimized while the lesson played, is back where the
-    // user sees it, inside the screen.
-    bool reportPlayer = false;
-};
-
-// Whether the player is back before the user: viewable, and inside the screen as the server
-// has it (not only a sliver of its title bar).
-bool playerBackOnScreen(QWidget* player)
+// The program's own start, with the assistant (its character and its voice); without the
+// welcome screen and the tip of the day, which wait for the user.
+bool startWithTheAssistant(Frm_Main& w)
 {
-    const quint64 id = player->windowHandle()->winId();
-    const QRect screen = ScreenScaleOf(player).toDevice(QGuiApplication::primaryScreen()->geometry());
-    // Whatever was asked of the window manager before has been done.
-    if (!test::windowManagerCaughtUp())
-        return false;
-    return QTest::qWaitFor(
-        [&] {
-            const std::optional<QRect> at = windowPlace(id);
-            return at && screen.contains(*at);
-        },
-        10000);
+    Frm_Main::StartupServices services;
+    services.makeAgent = [] { return new AgentControl(AgentCharsFolder(), makeDesktopSpeech()); };
+    if (w.Form_Load(services))
+        return true;
+    std::printf("the main window did not start\n");
+    return false;
 }
 
-// Plays the lesson; prints one line per run: "run <i> <finished|stopped> <ms> <step> <message>".
-int playLessons(const ChildArgs& a)
+// The player as a user starts it (the assistant comes and welcomes, the player opens), or one
+// without speech, where every step, click, dialog and pause is still played.
+bool openPlayer(test::LessonStage& stage, bool real)
 {
-    QString error;
-    if (!EnsureTutorialSamples(&error)) {
-        std::printf("samples: %s\n", qPrintable(error));
-        return 2;
-    }
-    WidgetPrompter real;
-    LessonPrompter prompter(real);
-    setPrompter(&prompter);
-    auto* w = new Frm_Main;
-    if (a.real) {
-        // The program's own start, with the assistant (its character and its voice); without
-        // the welcome screen and the tip of the day, which wait for the user.
-        Frm_Main::StartupServices services;
-        services.makeAgent = [] { return new AgentControl(AgentCharsFolder(), makeDesktopSpeech()); };
-        if (!w->Form_Load(services)) {
-            std::printf("the main window did not start\n");
-            return 2;
-        }
-    }
-    // The window manager places the converter and the options window over the main window's
-    // middle: the main window lies over their places, at the middle of the screen.
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    w->move(screen.center() - QPoint(w->width() / 2, w->height() / 2));
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w, 20000)) {
-        std::printf("main window not shown\n");
-        return 2;
-    }
-    auto* host = w->findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost"));
-    QPointer<Frm_Tutorial> player;
-    if (a.real) {
-        // As a user starts it: the assistant comes and welcomes, the player opens.
+    if (real) {
         StartTutorial();
-        player = Frm_Tutorial::current();
+        stage.takePlayer(Frm_Tutorial::current());
         std::printf("assistant %s\n", AgentChar ? "speaking" : "missing");
     } else {
-        // The speech is left out; every step, click, dialog and pause is played.
-        TutorialActions actions;
-        actions.speech.speak = [](const QString&, bool) {};
-        actions.speech.waitSpeech = [] {};
-        player = new Frm_Tutorial(host, w, actions);
-        player->show();
+        stage.openQuietPlayer()->show();
     }
-    if (!player) {
-        std::printf("no player\n");
-        return 2;
+    if (stage.player())
+        return true;
+    std::printf("no player\n");
+    return false;
+}
+
+// Another program's window kept on top over the main window's toolbar and middle (where a box
+// over the main window opens), and the player below it, over the main window's foot. The word
+// on a stop is then shown for real and looked at.
+std::unique_ptr<QWidget> coverMainWindow(test::LessonStage& stage, WmLessonPrompter& prompter)
+{
+    const QRect main = stage.mainWindow()->frameGeometry();
+    auto cover = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    cover->setWindowTitle(QStringLiteral("Kept on top"));
+    cover->setGeometry(main.left(), main.top(), main.width(), main.height() * 6 / 10);
+    cover->show();
+    if (!QTest::qWaitForWindowExposed(cover.get(), 20000)) {
+        std::printf("covering window not shown\n");
+        return nullptr;
     }
-    // Another program's window kept on top over the main window's toolbar and middle (where a
-    // box over the main window opens), and the player below it, over the main window's foot.
-    std::unique_ptr<QWidget> cover;
+    Frm_Tutorial* player = stage.player();
+    player->move(main.left() + 10, main.bottom() - player->frameGeometry().height() - 10);
+    prompter.showStopWords(player, stage.mainWindow());
+    return cover;
+}
+
+// How one run went, as the child reports it.
+struct RunOutcome {
+    qint64 ms = 0;
+    bool hung = false;
+    bool closeSent = false;
+    int furthestStep = 0;
+};
+
+// One run of the lesson from the step the arguments choose; `stopNow`: the user's Escape in
+// its options step, which comes at index 2 of every lesson but the third (3 there).
+RunOutcome playRun(test::LessonStage& stage, WmLessonPrompter& prompter, const WmChildArgs& a, bool stopNow)
+{
+    Frm_Tutorial* player = stage.player();
+    stage.choose(a.lesson, stopNow ? (a.lesson == 2 ? 3 : 2) : a.step);
+    prompter.said.clear();
+    test::LessonBound bound(player, a.real ? 1800000 : kChildBoundMs - 60000);
+    test::RunDisturbances disturbances(player, stage.host(), a, stopNow);
+    test::FurthestStep furthest(player);
+    QElapsedTimer t;
+    t.start();
+    player->Img_Btn_Click(2);
+    return {t.elapsed(), bound.hung(), disturbances.closeSent(), furthest.value()};
+}
+
+// The player closed through the window manager: it goes once the lesson has unwound, and with
+// it what the lesson opened. Prints the run's line; 1 when something stayed, else 0.
+int reportClosedRun(const test::LessonStage& stage, const WmLessonPrompter& prompter, int run,
+                    const RunOutcome& o)
+{
+    (void)QTest::qWaitFor([&] { return !stage.player() && !TutorialTargets::imageConverter(); }, 10000);
+    std::printf("run %d closed %lld sent %d player %s converter %s %s\n", run, o.ms, int(o.closeSent),
+                stage.player() ? "open" : "closed", TutorialTargets::imageConverter() ? "open" : "closed",
+                qPrintable(prompter.said.join(QLatin1Char(' '))));
+    std::fflush(stdout);
+    return !o.closeSent || stage.player() || TutorialTargets::imageConverter() ? 1 : 0;
+}
+
+// What the lesson met is closed and everything is given back: no question or dialog left, no
+// options window, the player stopped, input free.
+void reportLeftOpen(const Frm_Tutorial& player)
+{
+    std::printf("check left [%s] lesson %s\n", qPrintable(test::dialogsLeftOpen().join(QLatin1Char(','))),
+                player.isLessonActive() ? "active" : "given back");
+    std::fflush(stdout);
+}
+
+// Once the lesson is over the player's controls are the user's next click: the character
+// covers none of them.
+void reportCharacter(const Frm_Tutorial& player)
+{
+    (void)QTest::qWaitFor([&] { return test::coveredByCharacter(player).isEmpty(); }, 5000);
+    std::printf("check character %s [%s]\n", AgentChar ? "shown" : "missing",
+                qPrintable(test::coveredByCharacter(player).join(QLatin1Char(','))));
+    std::fflush(stdout);
+}
+
+// Prints the run's line, "run <i> <finished|stopped> <ms> step <step> <message>", and what the
+// arguments ask to look at after it; the run's failures.
+int reportRun(const test::LessonStage& stage, const WmLessonPrompter& prompter, const WmChildArgs& a, int run,
+              bool stopNow, const RunOutcome& o)
+{
+    const Frm_Tutorial& player = *stage.player();
+    const int step = player.Cmb_Step->currentIndex();
+    const bool finished = !o.hung && !stopNow && prompter.said.isEmpty() && step == 0 &&
+                          o.furthestStep == player.Cmb_Step->count() - 1;
+    int failures = !finished && !stopNow && !a.spoilPreset && !a.covered ? 1 : 0;
+    // One line per run: a message's own line breaks become blanks.
+    const QString said = prompter.said.join(QLatin1Char(' ')).simplified();
+    std::printf("run %d %s %lld step %d %s\n", run, finished ? "finished" : "stopped", o.ms, step,
+                qPrintable(o.hung ? QStringLiteral("(hung)") : said));
     if (a.covered) {
-        const QRect main = w->frameGeometry();
-        cover = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
-        cover->setWindowTitle(QStringLiteral("Kept on top"));
-        cover->setGeometry(main.left(), main.top(), main.width(), main.height() * 6 / 10);
-        cover->show();
-        if (!QTest::qWaitForWindowExposed(cover.get(), 20000)) {
-            std::printf("covering window not shown\n");
-            return 2;
-        }
-        player->move(main.left() + 10, main.bottom() - player->frameGeometry().height() - 10);
-        prompter.player = player;
-        prompter.mainWindow = w;
+        const test::StopWordSeen& seen = prompter.seen;
+        std::printf("in front: box %s, player %s, box active %s\n", seen.boxInFront ? "yes" : "no",
+                    seen.playerInFront ? "yes" : "no", seen.boxActive ? "yes" : "no");
+        std::printf("afterwards: box kept above %s\n", seen.boxKeptAbove ? "yes" : "no");
     }
+    if (a.covered || a.reportPlayer)
+        std::printf("player back on screen %s\n", test::playerBackOnScreen(stage.player()) ? "yes" : "no");
+    std::fflush(stdout);
+    if (stopNow && (player.isLessonActive() || !prompter.said.isEmpty()))
+        ++failures;
+    if (a.spoilPreset)
+        reportLeftOpen(player);
+    if (a.real)
+        reportCharacter(player);
+    return failures;
+}
+
+// Plays the lesson as the arguments ask, one line per run (see reportRun); 0 when every run
+// went as it should, 1 when one did not, 2 when the child could not start the lesson.
+int playLessons(const WmChildArgs& a)
+{
+    WidgetPrompter real;
+    WmLessonPrompter prompter(real);
+    test::LessonStage stage;
+    if (!stage.begin(prompter) || (a.real && !startWithTheAssistant(*stage.mainWindow())))
+        return 2;
+    // The window manager places the converter and the options window over the main window's
+    // middle: the main window lies over their places, at the middle of the screen.
+    Frm_Main* w = stage.mainWindow();
+    w->move(QGuiApplication::primaryScreen()->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
+    if (!stage.showMainWindow() || !openPlayer(stage, a.real))
+        return 2;
+    std::unique_ptr<QWidget> cover;
+    if (a.covered && !(cover = coverMainWindow(stage, prompter)))
+        return 2;
     int failures = 0;
     for (int run = 0; run < a.runs; ++run) {
-        player->Cmb_Lesson->setCurrentIndex(a.lesson);
-        player->Cmb_Lesson_Click();
         const bool stopNow = a.stopInOptions && run == 0;
-        // The stop comes in the options step (index 2 of every lesson but the third, 3 there).
-        player->Cmb_Step->setCurrentIndex(stopNow ? (a.lesson == 2 ? 3 : 2) : a.step);
-        prompter.said.clear();
-        // A lesson that hangs is stopped as a user would, and counts as not finished.
-        bool hung = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, player, [&] {
-            hung = true;
-            player->tStop();
-        });
-        bound.start(a.real ? 1800000 : kChildBoundMs - 60000);
-        // The user's Escape while the options window is open.
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, player, [&] {
-            if (!TutorialTargets::optionsWindow())
-                return;
-            watch.stop();
-            UnhookKeyboard();
-            HookKeyboard([](const QString&) { return false; }); // XTest counts as the user's keyboard
-            x11Keyboard().type(KeyStroke{XK_Escape});
-        });
-        if (stopNow)
-            watch.start(50);
-        // Behind the lesson's back, once the key is in: the image no longer decrypts.
-        QTimer spoil;
-        QObject::connect(&spoil, &QTimer::timeout, player, [&] {
-            if (player->Cmb_Step->currentIndex() < 4)
-                return;
-            spoil.stop();
-            const quint8 other = Opts.Presets == PresetBalanced ? PresetMaxSecurity : PresetBalanced;
-            ApplyCombination(Opts, PresetValues(other));
-            Opts.Presets = other;
-        });
-        if (a.spoilPreset)
-            spoil.start(20);
-        // The window manager's close of the player, while the converter the lesson opened is
-        // on the screen, or while the pointer rests on the button that opens it.
-        QTimer closer;
-        bool closeSent = false;
-        QObject::connect(&closer, &QTimer::timeout, player, [&] {
-            if (!player->isLessonActive())
-                return;
-            if (a.closePlayer == 1 && !TutorialTargets::imageConverter())
-                return;
-            const std::optional<QRect> button = host->targetRect(LessonTarget::ToolbarImageConverter);
-            if (a.closePlayer == 2 && (!button || !button->contains(QCursor::pos())))
-                return;
-            closer.stop();
-            closeSent = askWindowManagerToClose(player->winId());
-        });
+        const RunOutcome outcome = playRun(stage, prompter, a, stopNow);
         if (a.closePlayer != 0)
-            closer.start(50);
-        // A stop the lesson did not mean (a key taken for the user's) ends it silently, like its
-        // own end: finished means it came to its last step.
-        int lastStep = player->Cmb_Step->currentIndex();
-        const QMetaObject::Connection stepWatch =
-            QObject::connect(player->Cmb_Step, &QComboBox::currentIndexChanged, player,
-                             [&](int index) { lastStep = std::max(lastStep, index); });
-        QElapsedTimer t;
-        t.start();
-        player->Img_Btn_Click(2);
-        QObject::disconnect(stepWatch);
-        const qint64 ms = t.elapsed();
-        bound.stop();
-        watch.stop();
-        spoil.stop();
-        closer.stop();
-        if (a.closePlayer != 0) {
-            // The player goes once the lesson has unwound, and with it what the lesson opened.
-            (void)QTest::qWaitFor([&] { return !player && !TutorialTargets::imageConverter(); }, 10000);
-            std::printf("run %d closed %lld sent %d player %s converter %s %s\n", run, ms, int(closeSent),
-                        player ? "open" : "closed", TutorialTargets::imageConverter() ? "open" : "closed",
-                        qPrintable(prompter.said.join(QLatin1Char(' '))));
-            std::fflush(stdout);
-            if (!closeSent || player || TutorialTargets::imageConverter())
-                ++failures;
-            break;
-        }
-        const bool finished = !hung && !stopNow && prompter.said.isEmpty() &&
-                              player->Cmb_Step->currentIndex() == 0 &&
-                              lastStep == player->Cmb_Step->count() - 1;
-        if (!finished && !stopNow && !a.spoilPreset && !a.covered)
-            ++failures;
-        // One line per run: a message's own line breaks become blanks.
-        const QString said = prompter.said.join(QLatin1Char(' ')).simplified();
-        std::printf("run %d %s %lld step %d %s\n", run, finished ? "finished" : "stopped", ms,
-                    player->Cmb_Step->currentIndex(), qPrintable(hung ? QStringLiteral("(hung)") : said));
-        if (a.covered) {
-            std::printf("in front: box %s, player %s, box active %s\n", prompter.boxInFront ? "yes" : "no",
-                        prompter.playerInFront ? "yes" : "no", prompter.boxActive ? "yes" : "no");
-            std::printf("afterwards: box kept above %s\n", prompter.boxKeptAbove ? "yes" : "no");
-        }
-        if (a.covered || a.reportPlayer)
-            std::printf("player back on screen %s\n", playerBackOnScreen(player) ? "yes" : "no");
-        std::fflush(stdout);
-        if (stopNow && (player->isLessonActive() || !prompter.said.isEmpty()))
-            ++failures;
-        if (a.spoilPreset) {
-            // What the lesson met is closed and everything is given back: no question or
-            // dialog left, no options window, the player stopped, input free.
-            QStringList left;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible() && qobject_cast<QDialog*>(top))
-                    left << top->windowTitle();
-            std::printf("check left [%s] lesson %s\n", qPrintable(left.join(QLatin1Char(','))),
-                        player->isLessonActive() ? "active" : "given back");
-            std::fflush(stdout);
-        }
-        if (a.real) {
-            // Once the lesson is over the player's controls are the user's next click: the
-            // character covers none of them.
-            QWidget* character = AgentChar ? AgentChar->window() : nullptr;
-            auto covered = [&]() -> QString {
-                if (!character || !character->isVisible())
-                    return {};
-                const QRect body(AgentChar->Left(), AgentChar->Top(), AgentChar->Width(),
-                                 AgentChar->Height());
-                QStringList over;
-                for (QWidget* c : player->findChildren<QWidget*>())
-                    if (c->isVisible() &&
-                        (qobject_cast<QComboBox*>(c) ||
-                         c->objectName().startsWith(QLatin1String("Img_Btn"))) &&
-                        QRect(c->mapToGlobal(QPoint(0, 0)), c->size()).intersects(body))
-                        over << c->objectName();
-                return over.join(QLatin1Char(','));
-            };
-            (void)QTest::qWaitFor([&] { return covered().isEmpty(); }, 5000);
-            std::printf("check character %s [%s]\n", character ? "shown" : "missing", qPrintable(covered()));
-            std::fflush(stdout);
-        }
+            return (failures + reportClosedRun(stage, prompter, run, outcome)) == 0 ? 0 : 1;
+        failures += reportRun(stage, prompter, a, run, stopNow, outcome);
     }
-    delete player;
-    delete w;
-    setPrompter(nullptr);
     return failures == 0 ? 0 : 1;
 }
 
@@ -448,29 +221,13 @@ int playLessons(const ChildArgs& a)
 struct Run : test::DesktopRun {
     QString name;
     QSize screen;
-    ChildArgs args;
+    WmChildArgs args;
     QString scaleFactor; // QT_SCALE_FACTOR of the child; none when empty
 };
 
 void startRun(Run& r)
 {
-    QStringList args{
-        QStringLiteral("--play-lesson"), QString::number(r.args.lesson), r.home.path(),
-        QStringLiteral("--step"),        QString::number(r.args.step),   QStringLiteral("--runs"),
-        QString::number(r.args.runs)};
-    if (r.args.stopInOptions)
-        args << QStringLiteral("--stop-in-options");
-    if (r.args.real)
-        args << QStringLiteral("--real");
-    if (r.args.spoilPreset)
-        args << QStringLiteral("--spoil-preset");
-    if (r.args.closePlayer != 0)
-        args << QStringLiteral("--close-player") << QString::number(r.args.closePlayer);
-    if (r.args.covered)
-        args << QStringLiteral("--covered");
-    if (r.args.reportPlayer)
-        args << QStringLiteral("--report-player");
-    r.start(r.screen, args, QProcess::SeparateChannels, r.scaleFactor);
+    r.start(r.screen, r.args.toArguments(r.home.path()), QProcess::SeparateChannels, r.scaleFactor);
 }
 
 // ---- Checking what a lesson left ---------------------------------------------------------------
@@ -555,7 +312,7 @@ private slots:
         const QString missing = test::missingDesktopPrograms();
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
         // Every run starts at once: each has a display of its own.
-        auto add = [this](const QString& name, QSize screen, ChildArgs args) {
+        auto add = [this](const QString& name, QSize screen, WmChildArgs args) {
             auto r = std::make_unique<Run>();
             r->name = name;
             r->screen = screen;
@@ -565,40 +322,40 @@ private slots:
         for (const QSize& s : {QSize(1440, 900), QSize(1280, 800)})
             for (int lesson = 0; lesson < 3; ++lesson)
                 add(QStringLiteral("lesson %1 at %2x%3").arg(lesson + 1).arg(s.width()).arg(s.height()), s,
-                    ChildArgs{lesson, 0, 1, false, false});
+                    WmChildArgs{lesson, 0, 1, false, false});
         // Fast-forwarded through the converter and options steps, several times; and once more
         // right after a stop made with the options window open.
-        add(QStringLiteral("lesson 1 fast-forwarded"), QSize(1440, 900), ChildArgs{0, 8, 3, false, false});
-        add(QStringLiteral("lesson 2 fast-forwarded"), QSize(1280, 800), ChildArgs{1, 7, 3, false, false});
-        add(QStringLiteral("lesson 3 fast-forwarded"), QSize(1440, 900), ChildArgs{2, 6, 3, false, false});
+        add(QStringLiteral("lesson 1 fast-forwarded"), QSize(1440, 900), WmChildArgs{0, 8, 3, false, false});
+        add(QStringLiteral("lesson 2 fast-forwarded"), QSize(1280, 800), WmChildArgs{1, 7, 3, false, false});
+        add(QStringLiteral("lesson 3 fast-forwarded"), QSize(1440, 900), WmChildArgs{2, 6, 3, false, false});
         add(QStringLiteral("lesson 2 after a stop in the options"), QSize(1440, 900),
-            ChildArgs{1, 7, 3, true, false});
+            WmChildArgs{1, 7, 3, true, false});
         // The options step as a user sees and hears it: the assistant speaks, the pointer goes
         // at its own pace, the preset list opens as the style and the server open it.
         add(QStringLiteral("lesson 2 from step 3 at the real pace"), QSize(1440, 900),
-            ChildArgs{1, 2, 1, false, true});
-        ChildArgs spoiled{1, 3, 1, false, false};
+            WmChildArgs{1, 2, 1, false, true});
+        WmChildArgs spoiled{1, 3, 1, false, false};
         spoiled.spoilPreset = true;
         add(QStringLiteral("lesson 2 meets a message it does not expect"), QSize(1280, 800), spoiled);
-        ChildArgs closing{0, 0, 1, false, false};
+        WmChildArgs closing{0, 0, 1, false, false};
         closing.closePlayer = 1;
         add(QStringLiteral("lesson 1 closed by the window manager"), QSize(1440, 900), closing);
         // As a user sees it: the pointer rests on the converter's button while the assistant
         // speaks, and the player is closed before the lesson's click.
-        ChildArgs closingEarly{0, 0, 1, false, true};
+        WmChildArgs closingEarly{0, 0, 1, false, true};
         closingEarly.closePlayer = 2;
         add(QStringLiteral("lesson 1 closed before its converter opens"), QSize(1440, 900), closingEarly);
         // A scaled screen, as desktops make one of a large screen: Qt's pixels are not the
         // server's. Fast-forwarded to the last step: every window, click and dialog still comes.
-        add(QStringLiteral("lesson 1 scaled"), QSize(1920, 1080), ChildArgs{0, 8, 1, false, false});
+        add(QStringLiteral("lesson 1 scaled"), QSize(1920, 1080), WmChildArgs{0, 8, 1, false, false});
         m_runs.back()->scaleFactor = QStringLiteral("1.5");
         // Another program's window kept on top over the main window.
-        ChildArgs covered{0, 0, 1, false, false};
+        WmChildArgs covered{0, 0, 1, false, false};
         covered.covered = true;
         add(QStringLiteral("lesson 1 covered"), QSize(1440, 900), covered);
         // The lesson's end under mutter (GNOME's manager, as an X11 manager), which keeps an
         // iconified window so when the program only asks Qt to show it normally.
-        ChildArgs onMutter{2, 6, 1, false, false};
+        WmChildArgs onMutter{2, 6, 1, false, false};
         onMutter.reportPlayer = true;
         add(QStringLiteral("lesson 3 on mutter"), QSize(1280, 800), onMutter);
         m_runs.back()->windowManager = QStringLiteral("mutter");
@@ -853,27 +610,13 @@ int main(int argc, char* argv[])
             out << QString::fromLocal8Bit(argv[i]);
         return out;
     }();
-    const qsizetype at = args.indexOf(QStringLiteral("--play-lesson"));
-    if (at >= 0 && at + 2 < args.size()) {
+    QString home;
+    if (const std::optional<WmChildArgs> child = WmChildArgs::fromArguments(args, &home)) {
         QApplication app(argc, argv);
-        ChildArgs a;
-        a.lesson = args[at + 1].toInt();
-        AppPaths::setOverride(args[at + 2], QString());
+        AppPaths::setOverride(home, QString());
         AppPaths::ensureUserDirs();
         SetDefaultOptions();
-        auto value = [&](const char* name, int fallback) {
-            const qsizetype i = args.indexOf(QString::fromLatin1(name));
-            return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
-        };
-        a.step = value("--step", 0);
-        a.runs = value("--runs", 1);
-        a.stopInOptions = args.contains(QStringLiteral("--stop-in-options"));
-        a.real = args.contains(QStringLiteral("--real"));
-        a.spoilPreset = args.contains(QStringLiteral("--spoil-preset"));
-        a.closePlayer = value("--close-player", 0);
-        a.covered = args.contains(QStringLiteral("--covered"));
-        a.reportPlayer = args.contains(QStringLiteral("--report-player"));
-        return playLessons(a);
+        return playLessons(*child);
     }
     QApplication app(argc, argv);
     if (args.contains(QStringLiteral("--figures"))) {
@@ -884,7 +627,7 @@ int main(int argc, char* argv[])
             auto r = std::make_unique<Run>();
             r->name = QStringLiteral("figures %1").arg(i + 1);
             r->screen = QSize(1440, 900);
-            r->args = ChildArgs{0, 0, 1, false, true};
+            r->args = WmChildArgs{0, 0, 1, false, true};
             startRun(*r);
             runs.push_back(std::move(r));
         }

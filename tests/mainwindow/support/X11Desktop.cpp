@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <array>
+
 // Xlib's macros clash with Qt's names: Xlib comes last, and the routines that need it are
 // defined right below it, before its macros are taken back.
 #include <X11/Xatom.h>
@@ -44,6 +46,47 @@ bool serverAnswers(const char* display)
     return dpy != nullptr;
 }
 
+// A client message to the window manager on the display of $DISPLAY, as pagers send them:
+// `message` about window `about` (the root window when 0), with its five values. False when it
+// could not be sent.
+bool sendToWindowManager(unsigned long about, const char* message, const std::array<long, 5>& values)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = about ? about : DefaultRootWindow(dpy);
+    e.xclient.message_type = XInternAtom(dpy, message, False);
+    e.xclient.format = 32;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        e.xclient.data.l[i] = values[i];
+    const bool sent = XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                                 SubstructureRedirectMask | SubstructureNotifyMask, &e) != 0;
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return sent;
+}
+
+// The child of the root that holds w; 0 when there is none.
+Window topLevelOf(Display* dpy, Window w)
+{
+    const Window root = DefaultRootWindow(dpy);
+    for (int depth = 0; w != 0 && depth < 64; ++depth) {
+        Window r = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(dpy, w, &r, &parent, &children, &n))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+
 } // namespace
 
 namespace tvl::test {
@@ -70,19 +113,7 @@ long windowCardinal(const char* name, unsigned long window)
 
 void sendToRoot(const char* message, long value)
 {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy)
-        return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = DefaultRootWindow(dpy);
-    e.xclient.message_type = XInternAtom(dpy, message, False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = value;
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(dpy, False);
-    XCloseDisplay(dpy);
+    (void)sendToWindowManager(0, message, {value, CurrentTime, 0, 0, 0});
 }
 
 void changeWindowState(unsigned long window, bool add, const char* state)
@@ -90,17 +121,40 @@ void changeWindowState(unsigned long window, bool add, const char* state)
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy)
         return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = add ? 1 : 0;
-    e.xclient.data.l[1] = long(XInternAtom(dpy, state, False));
-    e.xclient.data.l[3] = 2; // a pager's request, as the user's own
-    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(dpy, False);
+    const long atom = long(XInternAtom(dpy, state, False));
     XCloseDisplay(dpy);
+    constexpr long kPager = 2; // a pager's request, as the user's own
+    (void)sendToWindowManager(window, "_NET_WM_STATE", {add ? 1 : 0, atom, 0, kPager, 0});
+}
+
+bool askWindowManagerToClose(unsigned long window)
+{
+    constexpr long kPager = 2; // as for the user's own click
+    return sendToWindowManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, kPager, 0, 0, 0});
+}
+
+bool stackedAbove(unsigned long upper, unsigned long lower)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    const Window up = topLevelOf(dpy, upper), low = topLevelOf(dpy, lower);
+    Window r = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    int upAt = -1, lowAt = -1;
+    if (up && low && XQueryTree(dpy, DefaultRootWindow(dpy), &r, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i) { // bottom to top
+            if (children[i] == up)
+                upAt = int(i);
+            if (children[i] == low)
+                lowAt = int(i);
+        }
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(dpy);
+    return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
 }
 
 bool windowHasState(unsigned long window, const char* state)
@@ -311,6 +365,16 @@ QString missingDesktopPrograms()
                                    QStringLiteral(" not installed (scripts/common.sh installs it)");
 }
 
+void useHomeFolders(QProcessEnvironment& env, const QString& home)
+{
+    for (const char* dir : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString p = home + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
+        QDir().mkpath(p);
+        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(dir), p);
+    }
+}
+
 void DesktopRun::start(QSize screen, const QStringList& args, QProcess::ProcessChannelMode channels,
                        const QString& scaleFactor)
 {
@@ -329,12 +393,7 @@ void DesktopRun::start(QSize screen, const QStringList& args, QProcess::ProcessC
     env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
     if (!scaleFactor.isEmpty())
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
-    for (const char* dir : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString p = home.path() + QLatin1Char('/') + QString::fromLatin1(dir).toLower();
-        QDir().mkpath(p);
-        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(dir), p);
-    }
+    useHomeFolders(env, home.path());
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(channels);
     child.start(QCoreApplication::applicationFilePath(), args);

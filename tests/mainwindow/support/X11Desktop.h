@@ -23,6 +23,13 @@ void changeWindowState(unsigned long window, bool add, const char* state);
 // Whether the window manager has put `state` in window `window`'s _NET_WM_STATE.
 bool windowHasState(unsigned long window, const char* state);
 
+// Asks the window manager to close window `window`, as its close button does: it sends the
+// window the close request of its own protocol. False when the request could not be sent.
+bool askWindowManagerToClose(unsigned long window);
+
+// Whether the top-level window holding `upper` is stacked above the one holding `lower`.
+bool stackedAbove(unsigned long upper, unsigned long lower);
+
 // Whether the window manager has handled every request that reached the server before this
 // call: a window of ours mapped now is managed (it carries WM_STATE) only once the manager has
 // read everything that came before its map request. The probe window is gone afterwards.
@@ -54,6 +61,10 @@ private:
 
 // The programs a desktop needs that are not installed, named in a sentence; empty when all are.
 QString missingDesktopPrograms();
+
+// A child's own settings, data, cache and runtime folders, made below `home` (the runtime
+// folder private, as the desktop makes it) and named in its environment.
+void useHomeFolders(QProcessEnvironment& env, const QString& home);
 
 // This test program started again in a child mode, on a desktop of its own: the desktop, the
 // child's own home (its settings, data, cache and runtime folders), the child, and why it could

@@ -1,0 +1,320 @@
+#pragma once
+
+#include "ForwardingPrompter.h"
+#include "Frm_Tutorial.h"
+#include "KeyboardDevice.h"
+#include "Keyboardhandler.h"
+#include "LessonChild.h"
+#include "MainTutorialHost.h"
+#include "Mdl_Agent.h"
+#include "Mdl_Opts.h"
+#include "OptionsLogic.h"
+#include "ScreenPixels.h"
+#include "TutorialTargets.h"
+#include "X11Desktop.h"
+#include "X11WindowStack.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The child of the window-manager lesson test: what its command line asks, what it does behind
+// the lesson's back while a run plays, and what it looks at to report.
+namespace tvl::test {
+
+struct WmChildArgs {
+    int lesson = 0;             // 0..2
+    int step = 0;               // the step chosen before Play (later than 0: fast-forward to it)
+    int runs = 1;               // played this often, one after the other
+    bool stopInOptions = false; // the first run plays the options step, stopped by Escape in it
+    bool real = false;          // with speech, as a user hears it
+    // A lesson 2 whose decryption fails: the preset is changed behind the lesson's back once
+    // the key is entered, so the program answers the decrypt click with its error message.
+    bool spoilPreset = false;
+    // The player is closed through the window manager: 1 once the lesson's converter is open,
+    // 2 while the pointer rests on the toolbar button that opens it, before the click.
+    int closePlayer = 0;
+    bool covered = false; // a window kept on top covers the main window's upper part
+    // After each run: whether the player, minimized while the lesson played, is back where the
+    // user sees it, inside the screen.
+    bool reportPlayer = false;
+
+    // The child's command line: the lesson, the child's home, then the rest.
+    QStringList toArguments(const QString& home) const
+    {
+        QStringList args{QStringLiteral("--play-lesson"),
+                         QString::number(lesson),
+                         home,
+                         QStringLiteral("--step"),
+                         QString::number(step),
+                         QStringLiteral("--runs"),
+                         QString::number(runs)};
+        auto flag = [&](bool on, const char* name) {
+            if (on)
+                args << QString::fromLatin1(name);
+        };
+        flag(stopInOptions, "--stop-in-options");
+        flag(real, "--real");
+        flag(spoilPreset, "--spoil-preset");
+        if (closePlayer != 0)
+            args << QStringLiteral("--close-player") << QString::number(closePlayer);
+        flag(covered, "--covered");
+        flag(reportPlayer, "--report-player");
+        return args;
+    }
+
+    // Read back from a command line made by toArguments(); nothing when it is none.
+    static std::optional<WmChildArgs> fromArguments(const QStringList& args, QString* home)
+    {
+        const qsizetype at = args.indexOf(QStringLiteral("--play-lesson"));
+        if (at < 0 || at + 2 >= args.size())
+            return std::nullopt;
+        auto value = [&](const char* name, int fallback) {
+            const qsizetype i = args.indexOf(QString::fromLatin1(name));
+            return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
+        };
+        auto flag = [&](const char* name) { return args.contains(QString::fromLatin1(name)); };
+        WmChildArgs a;
+        a.lesson = args[at + 1].toInt();
+        *home = args[at + 2];
+        a.step = value("--step", 0);
+        a.runs = value("--runs", 1);
+        a.stopInOptions = flag("--stop-in-options");
+        a.real = flag("--real");
+        a.spoilPreset = flag("--spoil-preset");
+        a.closePlayer = value("--close-player", 0);
+        a.covered = flag("--covered");
+        a.reportPlayer = flag("--report-player");
+        return a;
+    }
+};
+
+// How the lesson's word on a stop stood while it was open.
+struct StopWordSeen {
+    bool boxInFront = false;
+    bool boxActive = false; // the user's keys go to it
+    bool playerInFront = false;
+    bool boxKeptAbove = false; // still above every window once its time in front is over
+};
+
+// Looks, while the word on a stop is open, whether it lies on top where it stands and has the
+// keys, and whether the player is above the main window; then answers it: once all that was
+// seen and it was kept open past its few seconds in front (by then it no longer stays above
+// every other window), or after 9 s.
+class StopWordLook {
+public:
+    StopWordLook(const QString& text, QWidget* player, QWidget* mainWindow, StopWordSeen& seen)
+        : m_text(text), m_player(player), m_mainWindow(mainWindow), m_seen(seen)
+    {
+        m_since.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start(50);
+    }
+
+private:
+    QMessageBox* openBox() const
+    {
+        QMessageBox* box = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible() && b->text() == m_text)
+                box = b;
+        return box;
+    }
+
+    static bool inFront(QWidget* w)
+    {
+        return clickReaches(w->windowHandle()->winId(), ScreenScaleOf(w).toDevice(w->geometry()).center());
+    }
+
+    void look()
+    {
+        QMessageBox* box = openBox();
+        if (!box)
+            return;
+        const bool allSeen = m_seen.boxInFront && m_seen.boxActive && m_seen.playerInFront;
+        if (!allSeen) {
+            m_seen.boxInFront = inFront(box);
+            m_seen.boxActive = box->isActiveWindow();
+            m_seen.playerInFront =
+                m_player && m_mainWindow &&
+                stackedAbove(m_player->windowHandle()->winId(), m_mainWindow->windowHandle()->winId());
+        }
+        const bool kept = windowHasState(box->windowHandle()->winId(), "_NET_WM_STATE_ABOVE");
+        const bool nowSeen = m_seen.boxInFront && m_seen.boxActive && m_seen.playerInFront;
+        if ((nowSeen && !kept && m_since.elapsed() > 5500) || m_since.elapsed() > 9000) {
+            m_seen.boxKeptAbove = kept;
+            m_timer.stop();
+            box->accept();
+        }
+    }
+
+    QString m_text;
+    QPointer<QWidget> m_player;
+    QPointer<QWidget> m_mainWindow;
+    StopWordSeen& m_seen;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+};
+
+// Plays the real dialogs, but keeps the lesson's own word on a stop off the screen (nobody is
+// there to close it) and reports it; once told the player, the word is shown for real and
+// looked at (StopWordLook).
+class WmLessonPrompter final : public ForwardingPrompter {
+public:
+    explicit WmLessonPrompter(Prompter& real) : ForwardingPrompter(real) {}
+    MsgAnswer message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption,
+                      int defaultButton) override
+    {
+        if (!text.startsWith(QLatin1String("The Tutorial Lesson")))
+            return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
+        said << text;
+        if (!m_player)
+            return MsgAnswer::Ok;
+        StopWordLook look(text, m_player, m_mainWindow, seen);
+        return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
+    }
+    void showStopWords(QWidget* player, QWidget* mainWindow)
+    {
+        m_player = player;
+        m_mainWindow = mainWindow;
+    }
+
+    QStringList said;
+    StopWordSeen seen;
+
+private:
+    QPointer<QWidget> m_player;
+    QPointer<QWidget> m_mainWindow;
+};
+
+// What happens to a run behind the lesson's back, as the child's arguments ask: the user's
+// Escape while the options window is open; the preset changed once the key is in, so the image
+// no longer decrypts; the player closed through the window manager while the converter the
+// lesson opened is on the screen, or while the pointer rests on the button that opens it.
+class RunDisturbances {
+public:
+    RunDisturbances(Frm_Tutorial* player, MainTutorialHost* host, const WmChildArgs& a, bool escapeInOptions)
+    {
+        if (escapeInOptions)
+            m_checks.push_back(std::make_unique<OnceWhen>(
+                player, 50, [] { return TutorialTargets::optionsWindow() != nullptr; },
+                [] { typeEscape(); }));
+        if (a.spoilPreset)
+            m_checks.push_back(std::make_unique<OnceWhen>(
+                player, 20, [player] { return player->Cmb_Step->currentIndex() >= 4; },
+                [] { spoilPreset(); }));
+        if (a.closePlayer != 0)
+            m_checks.push_back(std::make_unique<OnceWhen>(
+                player, 50, [player, host, when = a.closePlayer] { return closeTime(player, host, when); },
+                [this, player] { m_closeSent = askWindowManagerToClose(player->winId()); }));
+    }
+    bool closeSent() const { return m_closeSent; }
+
+private:
+    static void typeEscape()
+    {
+        UnhookKeyboard();
+        HookKeyboard([](const QString&) { return false; }); // XTest counts as the user's keyboard
+        x11Keyboard().type(KeyStroke{XK_Escape});
+    }
+    static void spoilPreset()
+    {
+        const quint8 other = Opts.Presets == PresetBalanced ? PresetMaxSecurity : PresetBalanced;
+        ApplyCombination(Opts, PresetValues(other));
+        Opts.Presets = other;
+    }
+    static bool closeTime(Frm_Tutorial* player, MainTutorialHost* host, int when)
+    {
+        if (!player->isLessonActive())
+            return false;
+        if (when == 1)
+            return TutorialTargets::imageConverter() != nullptr;
+        if (when != 2)
+            return true;
+        const std::optional<QRect> button = host->targetRect(LessonTarget::ToolbarImageConverter);
+        return button && button->contains(QCursor::pos());
+    }
+
+    std::vector<std::unique_ptr<OnceWhen>> m_checks;
+    bool m_closeSent = false;
+};
+
+// The furthest step a run came to. A stop the lesson did not mean (a key taken for the user's)
+// ends it silently, like its own end: finished means it came to its last step.
+class FurthestStep {
+public:
+    explicit FurthestStep(Frm_Tutorial* player) : m_furthest(player->Cmb_Step->currentIndex())
+    {
+        m_watch = QObject::connect(player->Cmb_Step, &QComboBox::currentIndexChanged, player,
+                                   [this](int index) { m_furthest = std::max(m_furthest, index); });
+    }
+    ~FurthestStep() { QObject::disconnect(m_watch); }
+    FurthestStep(const FurthestStep&) = delete;
+    FurthestStep& operator=(const FurthestStep&) = delete;
+    int value() const { return m_furthest; }
+
+private:
+    int m_furthest;
+    QMetaObject::Connection m_watch;
+};
+
+// Whether the player is back before the user: viewable, and inside the screen as the server
+// has it (not only a sliver of its title bar).
+inline bool playerBackOnScreen(QWidget* player)
+{
+    const quint64 id = player->windowHandle()->winId();
+    const QRect screen = ScreenScaleOf(player).toDevice(QGuiApplication::primaryScreen()->geometry());
+    // Whatever was asked of the window manager before has been done.
+    if (!windowManagerCaughtUp())
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            const std::optional<QRect> at = windowPlace(id);
+            return at && screen.contains(*at);
+        },
+        10000);
+}
+
+// The titles of the questions and dialogs still open.
+inline QStringList dialogsLeftOpen()
+{
+    QStringList left;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QDialog*>(top))
+            left << top->windowTitle();
+    return left;
+}
+
+// The player's buttons and lists the assistant's character covers, by name; none without a
+// character shown.
+inline QStringList coveredByCharacter(const Frm_Tutorial& player)
+{
+    QWidget* character = AgentChar ? AgentChar->window() : nullptr;
+    if (!character || !character->isVisible())
+        return {};
+    const QRect body(AgentChar->Left(), AgentChar->Top(), AgentChar->Width(), AgentChar->Height());
+    QStringList over;
+    for (QWidget* c : player.findChildren<QWidget*>())
+        if (c->isVisible() &&
+            (qobject_cast<QComboBox*>(c) || c->objectName().startsWith(QLatin1String("Img_Btn"))) &&
+            QRect(c->mapToGlobal(QPoint(0, 0)), c->size()).intersects(body))
+            over << c->objectName();
+    return over;
+}
+
+} // namespace tvl::test
