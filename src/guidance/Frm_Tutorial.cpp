@@ -203,40 +203,41 @@ private:
 
 // ---- The real actions ---------------------------------------------------------------------
 
-TutorialActions TutorialActions::real(const QString& helperPath)
+TutorialActions TutorialActions::real(const QString& helperPath, HelperLink& link)
 {
     TutorialActions a;
     a.speak = [](const QString& text, bool wait) { SpeakText(text, wait); };
     a.waitSpeech = [] { WaitSpeechEnd(); };
-    a.pause = [](int ms) { TutorialWait(ms); };
+    a.pause = [&link](int ms) { link.TutorialWait(ms); };
     a.hold = [](int ms) { QThread::msleep(ulong(ms)); };
-    a.moveMouse = [](QPoint p, int delay, int step) {
-        return MoveMouse(p.x(), p.y(), delay, step, tutorialMouse());
+    const MouseHost mouse = tutorialMouse([&link] { return link.status().IsStopRequested(); });
+    a.moveMouse = [mouse](QPoint p, int delay, int step) {
+        return MoveMouse(p.x(), p.y(), delay, step, mouse);
     };
-    a.leftButton = [](int kind) {
+    a.leftButton = [mouse](int kind) {
         const quint8 left = quint8(MouseButton::Left);
         if (kind == 0)
-            MouseClick(left, tutorialMouse());
+            MouseClick(left, mouse);
         else if (kind == 1)
-            MouseButtonDown(left, tutorialMouse());
+            MouseButtonDown(left, mouse);
         else if (kind == 3)
-            MouseClick(quint8(MouseButton::Right), tutorialMouse());
+            MouseClick(quint8(MouseButton::Right), mouse);
         else
-            MouseButtonUp(left, tutorialMouse());
+            MouseButtonUp(left, mouse);
     };
-    a.runHelper = [helperPath](const QStringList& commands) {
+    a.runHelper = [helperPath, &link](const QStringList& commands) {
         QString error;
-        const bool ok = RunHelper(helperPath, commands, &error);
-        if (!ok && !IsStopRequested())
+        const bool ok = link.RunHelper(helperPath, commands, &error);
+        if (!ok && !link.status().IsStopRequested())
             qWarning("tutorial: %s", qPrintable(error));
         return ok;
     };
-    a.waitHelper = [] { return WaitHelperDone(); };
-    a.endHelper = [] { EndRunningHelper(); };
-    a.stopHelper = [] { AskRunningHelperToEnd(); };
-    a.helperGaveUp = [] { return HelperGaveUp(); };
-    a.helperTrouble = [] { return LastHelperTrouble(); };
-    a.helperAtWork = [] { return HelperIsTyping(); };
+    a.waitHelper = [&link] { return link.WaitHelperDone(); };
+    a.endHelper = [&link] { link.EndRunningHelper(); };
+    a.stopHelper = [&link] { link.AskRunningHelperToEnd(); };
+    a.helperGaveUp = [&link] { return link.HelperGaveUp(); };
+    a.helperTrouble = [&link] { return link.LastHelperTrouble(); };
+    a.helperAtWork = [&link] { return link.HelperIsTyping(); };
     a.assistantPos = []() -> std::optional<QPoint> {
         if (!AgentChar)
             return std::nullopt;
@@ -253,7 +254,7 @@ TutorialActions TutorialActions::real(const QString& helperPath)
             AgentChar->StopAll();
     };
     a.pump = [] { PumpEventsBriefly(); };
-    a.stopRequested = [] { return IsStopRequested(); };
+    a.stopRequested = [&link] { return link.status().IsStopRequested(); };
     a.ensureSamples = [](QString* error) { return EnsureTutorialSamples(error); };
     // Only windows of an X server have a place in its stacking.
     auto onX11 = [](QWidget* w) { return w && QGuiApplication::platformName() == QLatin1String("xcb"); };
@@ -303,8 +304,9 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     setObjectName(QStringLiteral("Frm_Tutorial"));
     setAttribute(Qt::WA_DeleteOnClose);
     HelperPath = helperPath();
+    m_link = std::make_unique<HelperLink>([this] { return FastForward; });
     // Whatever a test leaves out is the real thing.
-    const TutorialActions real = TutorialActions::real(HelperPath);
+    const TutorialActions real = TutorialActions::real(HelperPath, *m_link);
     auto pick = [](auto& mine, const auto& fallback) {
         if (!mine)
             mine = fallback;
@@ -414,13 +416,18 @@ Frm_Tutorial* Frm_Tutorial::current()
     return g_current;
 }
 
+HelperLink& Frm_Tutorial::helperLink() const
+{
+    return *m_link;
+}
+
 Frm_Tutorial* Frm_Tutorial::Open(TutorialHost* host, QWidget* owner, TutorialActions actions)
 {
     if (g_current) {
         // Opened again, as a first opening: a stop left over is forgotten (not while a lesson
         // plays, whose stop key may just have been pressed).
         if (!g_current->m_lessonActive)
-            WritePStatus(PlayerStatus::Playing);
+            g_current->m_link->status().WritePStatus(PlayerStatus::Playing);
         g_current->restoreFromMinimized();
         g_current->showNormal();
         g_current->raise();
@@ -431,7 +438,7 @@ Frm_Tutorial* Frm_Tutorial::Open(TutorialHost* host, QWidget* owner, TutorialAct
     if (!checkHelper())
         return nullptr;
     // A stop left over from the last lesson must not stop the next one.
-    WritePStatus(PlayerStatus::Playing);
+    LinkStatus().WritePStatus(PlayerStatus::Playing);
     auto* w = new Frm_Tutorial(host, owner, std::move(actions));
     g_current = w;
     w->show();
@@ -619,13 +626,13 @@ void Frm_Tutorial::Play()
     m_playing = true;
     // A stop left over is forgotten before the stop keys are watched, so that a key pressed
     // from now on counts.
-    WritePStatus(PlayerStatus::Playing);
+    m_link->status().WritePStatus(PlayerStatus::Playing);
     FastForward = false;
     // The user's options, kept in memory and on disk: stopping puts back exactly these.
     SaveOptions();
     m_userOptions = Opts;
     m_host->showMainWindow();
-    HookKeyboard();
+    HookKeyboard(isInjectingDeviceName, [this] { return m_link->HelperIsTyping(); });
     m_actions.pump();
     m_actions.stopAssistant();
     // Lesson 3 waits for the question that offers to calculate; it must be asked.
@@ -846,8 +853,8 @@ void Frm_Tutorial::restoreAfterLesson(bool closingDown)
     // The stop and the fast-forward belong to this lesson: neither may silence the assistant
     // afterwards, nor the next lesson.
     FastForward = false;
-    if (ReadPStatus() != quint8(PlayerStatus::Playing))
-        WritePStatus(PlayerStatus::Playing);
+    if (m_link->status().ReadPStatus() != quint8(PlayerStatus::Playing))
+        m_link->status().WritePStatus(PlayerStatus::Playing);
     m_stopAsked = false;
     m_lost = false;
     m_helperFailed = false;
@@ -1063,7 +1070,7 @@ void Frm_Tutorial::StopByKeyboard()
         return;
     // The request lives as long as the lesson: it is cleared once the lesson has unwound.
     if (m_lessonActive)
-        WritePStatus(PlayerStatus::StopRequested);
+        m_link->status().WritePStatus(PlayerStatus::StopRequested);
     LastStopTime = now;
     m_actions.blockInput(false);
     tStop();

@@ -22,6 +22,7 @@ class QTimer;
 namespace tvl {
 
 class HelperDialogPreparer;
+class HelperLink;
 class InputBlocker;
 class TutorialHost;
 enum class HelperTrouble : quint8;
@@ -68,7 +69,8 @@ struct TutorialActions {
     // count as the user's everywhere, and its screen must not lock under it.
     std::function<void(bool on)> keepAwake;
 
-    static TutorialActions real(const QString& helperPath);
+    // The helper's seams, the pauses and the stop test go through link, which outlives them.
+    static TutorialActions real(const QString& helperPath, HelperLink& link);
 };
 
 // A small image button of the player, with its press and hover effects.
@@ -96,6 +98,8 @@ public:
     // The check made on loading: false when the helper program is missing, empty or unreadable;
     // the first two are reported, naming the helper's file.
     static bool checkHelper();
+    // The link to this player's helper runs, with the stop request of its lessons.
+    HelperLink& helperLink() const;
 
     void Img_Btn_Click(int Index);
     void Cmb_Lesson_Click();
@@ -126,6 +130,7 @@ public:
     qint32 MoveStep = 4;
     QString HelperCommands;
     quint32 LastStopTime = 0;
+    bool FastForward = false; // while the steps before the chosen one are played
 
     QComboBox* Cmb_Lesson = nullptr;
     QComboBox* Cmb_Step = nullptr;
@@ -198,6 +203,7 @@ private:
     void removeExtracted(const QString& relativeFolder);
 
     TutorialHost* m_host;
+    std::unique_ptr<HelperLink> m_link;
     TutorialActions m_actions;
     std::unique_ptr<InputBlocker> m_blocker;
     // Readies the dialogs the lesson opens for the helper while a lesson plays.
