@@ -140,9 +140,10 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     setObjectName(QStringLiteral("Frm_Tutorial"));
     setAttribute(Qt::WA_DeleteOnClose);
     HelperPath = helperPath();
+    m_link = std::make_unique<HelperLink>([this] { return FastForward; });
     // Whatever a test leaves out is the real thing.
     m_actions = std::move(actions);
-    m_actions.fillFrom(TutorialActions::real(HelperPath));
+    m_actions.fillFrom(TutorialActions::real(HelperPath, *m_link));
     if (!m_actions.input.blockInput) {
         m_actions.input.blockInput = [this](bool on) {
             if (on && !m_blocker)
@@ -207,6 +208,11 @@ void Frm_Tutorial::setWaitBoundForTests(int ms)
     LessonRun::setWaitBoundForTests(ms);
 }
 
+HelperLink& Frm_Tutorial::helperLink() const
+{
+    return *m_link;
+}
+
 Frm_Tutorial* Frm_Tutorial::current()
 {
     return g_current;
@@ -218,7 +224,7 @@ Frm_Tutorial* Frm_Tutorial::Open(TutorialHost* host, QWidget* owner, TutorialAct
         // Opened again, as a first opening: a stop left over is forgotten (not while a lesson
         // plays, whose stop key may just have been pressed).
         if (!g_current->m_lessonActive)
-            WritePStatus(PlayerStatus::Playing);
+            g_current->m_link->status().WritePStatus(PlayerStatus::Playing);
         g_current->restoreFromMinimized();
         g_current->showNormal();
         g_current->raise();
@@ -229,7 +235,7 @@ Frm_Tutorial* Frm_Tutorial::Open(TutorialHost* host, QWidget* owner, TutorialAct
     if (!checkHelper())
         return nullptr;
     // A stop left over from the last lesson must not stop the next one.
-    WritePStatus(PlayerStatus::Playing);
+    LinkStatus().WritePStatus(PlayerStatus::Playing);
     auto* w = new Frm_Tutorial(host, owner, std::move(actions));
     g_current = w;
     w->show();
@@ -435,17 +441,18 @@ void Frm_Tutorial::beginLesson()
                                                                            QStringLiteral(" - Playing"));
                                                             HighlightButton(2);
                                                         },
-                                                        [this] { tStop(); }});
+                                                        [this] { tStop(); },
+                                                        [this](bool on) { FastForward = on; }});
     m_actions.screen.keepAwake(true);
     // A stop left over is forgotten before the stop keys are watched, so that a key pressed
     // from now on counts.
-    WritePStatus(PlayerStatus::Playing);
+    m_link->status().WritePStatus(PlayerStatus::Playing);
     FastForward = false;
     // The user's options, kept in memory and on disk: stopping puts back exactly these.
     SaveOptions();
     m_userOptions = Opts;
     m_host->showMainWindow();
-    HookKeyboard();
+    HookKeyboard(isInjectingDeviceName, [this] { return m_link->HelperIsTyping(); });
     m_actions.time.pump();
     m_actions.assistant.stop();
     // Lesson 3 waits for the question that offers to calculate; it must be asked.
@@ -557,8 +564,8 @@ void Frm_Tutorial::restoreAfterLesson(bool closingDown)
     // The stop and the fast-forward belong to this lesson: neither may silence the assistant
     // afterwards, nor the next lesson.
     FastForward = false;
-    if (ReadPStatus() != quint8(PlayerStatus::Playing))
-        WritePStatus(PlayerStatus::Playing);
+    if (m_link->status().ReadPStatus() != quint8(PlayerStatus::Playing))
+        m_link->status().WritePStatus(PlayerStatus::Playing);
     m_lessonActive = false;
     m_actions.screen.keepAwake(false);
     m_closer->watch(false);
@@ -595,7 +602,7 @@ void Frm_Tutorial::StopByKeyboard()
         return;
     // The request lives as long as the lesson: it is cleared once the lesson has unwound.
     if (m_lessonActive)
-        WritePStatus(PlayerStatus::StopRequested);
+        m_link->status().WritePStatus(PlayerStatus::StopRequested);
     LastStopTime = now;
     m_actions.input.blockInput(false);
     tStop();

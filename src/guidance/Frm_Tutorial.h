@@ -24,6 +24,7 @@ class QTimer;
 namespace tvl {
 
 class HelperDialogPreparer;
+class HelperLink;
 class InputBlocker;
 class LessonDialogCloser;
 class LessonWatchdog;
@@ -55,6 +56,8 @@ public:
     // The check made on loading: false when the helper program is missing, empty or unreadable;
     // the first two are reported, naming the helper's file.
     static bool checkHelper();
+    // The link to this player's helper runs, with the stop request of its lessons.
+    HelperLink& helperLink() const;
 
     void Img_Btn_Click(int Index);
     void Cmb_Lesson_Click();
@@ -82,6 +85,7 @@ public:
     qint32 PartCounter = 0;
     qint16 ChosenStep = 0;
     quint32 LastStopTime = 0;
+    bool FastForward = false; // while the steps before the chosen one are played
 
     QComboBox* Cmb_Lesson = nullptr;
     QComboBox* Cmb_Step = nullptr;
@@ -126,6 +130,9 @@ private:
     void tellStop(const QString& text);
 
     TutorialHost* m_host;
+    // The helper runs outlive a lesson's run: a helper's last keys, and its end, may come after
+    // the lesson has unwound.
+    std::unique_ptr<HelperLink> m_link;
     TutorialActions m_actions;
     std::unique_ptr<InputBlocker> m_blocker;
     // Readies the dialogs the lesson opens for the helper while a lesson plays.

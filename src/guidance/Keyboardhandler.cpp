@@ -1,7 +1,5 @@
 #include "Keyboardhandler.h"
 
-#include "HelperLink.h"
-
 #include <QPointer>
 
 namespace tvl {
@@ -37,7 +35,8 @@ void HookKeyboard(const std::function<bool(const QString&)>& injectingRule,
     if (!g_watcher) {
         auto* w = new RawKeyWatcher();
         w->setInjectingRule(injectingRule);
-        w->setKeysInjectedWhile(keysInjectedNow ? keysInjectedNow : std::function<bool()>(&HelperIsTyping));
+        w->setKeysInjectedWhile(keysInjectedNow ? keysInjectedNow
+                                                : std::function<bool()>([] { return false; }));
         if (!w->start()) {
             delete w;
             CheckKeyboardHook();

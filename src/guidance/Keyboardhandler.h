@@ -21,8 +21,9 @@ KeyboardHook* KeyboardHandler();
 // Watches the keys of the whole X session while a lesson plays. Installing fails quietly (no X
 // server, no XInput 2): the lesson then plays without the keyboard stop. `injectingRule` names
 // the devices whose keys may be the tutorial's own (XTest's); tests widen it. Keys from those
-// devices are the tutorial's only while `keysInjectedNow` holds (by default: while its helper
-// program runs); at other times an on-screen keyboard is typing, and its keys are the user's.
+// devices are the tutorial's only while `keysInjectedNow` holds (the lesson passes its helper
+// link's: while its helper program runs; left out, never); at other times an on-screen keyboard
+// is typing, and its keys are the user's.
 void HookKeyboard(const std::function<bool(const QString&)>& injectingRule = isInjectingDeviceName,
                   const std::function<bool()>& keysInjectedNow = {});
 void CheckKeyboardHook();

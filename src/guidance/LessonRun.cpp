@@ -120,17 +120,24 @@ void LessonRun::play(int chosenStep)
     }
 }
 
+void LessonRun::setFastForward(bool on)
+{
+    m_fastForward = on;
+    if (m_view.fastForwarding)
+        m_view.fastForwarding(on);
+}
+
 void LessonRun::enterStep(int step, int chosenStep)
 {
     m_view.playing();
     if (step < chosenStep) {
-        if (!FastForward) {
-            FastForward = true;
+        if (!m_fastForward) {
+            setFastForward(true);
             MoveDelay = 0;
             MoveStep = 1000;
         }
     } else {
-        FastForward = false;
+        setFastForward(false);
         MoveDelay = 1;
         MoveStep = 4;
     }
@@ -191,12 +198,12 @@ bool LessonRun::playBlock(const LessonBlock& b)
         awaitCalculation();
         break;
     case LessonOp::StepAside:
-        m_assistant.stepAside(FastForward);
+        m_assistant.stepAside(m_fastForward);
         m_actions.time.pump();
         m_actions.time.hold(500);
         break;
     case LessonOp::StepBack:
-        m_assistant.stepBack(FastForward);
+        m_assistant.stepBack(m_fastForward);
         m_actions.time.pump();
         break;
     case LessonOp::RemoveOutput:
@@ -220,7 +227,7 @@ bool LessonRun::playBlock(const LessonBlock& b)
 void LessonRun::playTalk(const LessonBlock& b)
 {
     // Fast-forwarding, and stopping, say nothing and do not wait.
-    if (stopping() || FastForward)
+    if (stopping() || m_fastForward)
         return;
     if (b.op == LessonOp::Pause)
         m_actions.time.pause(b.n);
@@ -358,7 +365,7 @@ void LessonRun::pointAt(LessonTarget t)
     m_actions.input.moveMouse(m_pointAt, MoveDelay, MoveStep);
     // A jump is one motion, and a menu opened by a click ignores the first motion it sees:
     // a little more movement lets the item under the pointer know it is there.
-    if (FastForward && !stopping()) {
+    if (m_fastForward && !stopping()) {
         m_actions.input.moveMouse(m_pointAt + QPoint(1, 0), MoveDelay, MoveStep);
         m_actions.input.moveMouse(m_pointAt, MoveDelay, MoveStep);
     }
@@ -461,7 +468,7 @@ void LessonRun::click(int kind)
     // choice made, not the click still on its way.
     // Fast-forwarding says nothing and goes on as the clicks come (waiting there for the list
     // changed how the options window took the jumps that follow).
-    QPointer<QWidget> popup = m_pointed && !FastForward ? m_host->targetWindow(*m_pointed) : nullptr;
+    QPointer<QWidget> popup = m_pointed && !m_fastForward ? m_host->targetWindow(*m_pointed) : nullptr;
     if (popup && popup->windowType() != Qt::Popup)
         popup.clear();
     m_actions.input.leftButton(kind);

@@ -31,6 +31,8 @@ public:
         // The lesson must stop: whoever shows it stops it (and calls requestStop while the
         // lesson still holds the main window).
         std::function<void()> stop;
+        // The steps before the chosen one play at once and silently; the one after plays as usual.
+        std::function<void(bool on)> fastForwarding;
     };
 
     // host and actions are not owned and must outlive the run.
@@ -51,6 +53,7 @@ public:
     bool playing() const { return m_playing; }
     bool stopAsked() const { return m_stopAsked; }
     bool stopping() const;
+    bool fastForward() const { return m_fastForward; }
 
     // The helper gave up on its dialog, which nobody answers now: the lesson stops and says so.
     void helperFailed();
@@ -85,6 +88,7 @@ private:
     // One part; false when the lesson ended with it.
     bool playPart(int step, int part);
     void enterStep(int step, int chosenStep);
+    void setFastForward(bool on);
     // One block; false when the lesson ended with it.
     bool playBlock(const LessonBlock& b);
     void playTalk(const LessonBlock& b);
@@ -115,6 +119,7 @@ private:
     AssistantPlacement m_assistant;
     int m_step = 0;
     bool m_playing = true;
+    bool m_fastForward = false;
     bool m_stopAsked = false; // a stop that is not the keyboard's (Stop, a close, a lost window)
     bool m_nextStep = false;
     bool m_lost = false;

@@ -22,52 +22,53 @@ TutorialSpeech realSpeech()
     return a;
 }
 
-TutorialTime realTime()
+TutorialTime realTime(HelperLink& link)
 {
     TutorialTime a;
-    a.pause = [](int ms) { TutorialWait(ms); };
+    a.pause = [&link](int ms) { link.TutorialWait(ms); };
     a.hold = [](int ms) { QThread::msleep(ulong(ms)); };
     a.pump = [] { PumpEventsBriefly(); };
-    a.stopRequested = [] { return IsStopRequested(); };
+    a.stopRequested = [&link] { return link.status().IsStopRequested(); };
     return a;
 }
 
-TutorialInput realInput()
+TutorialInput realInput(HelperLink& link)
 {
     TutorialInput a;
-    a.moveMouse = [](QPoint p, int delay, int step) {
-        return MoveMouse(p.x(), p.y(), delay, step, tutorialMouse());
+    const MouseHost mouse = tutorialMouse([&link] { return link.status().IsStopRequested(); });
+    a.moveMouse = [mouse](QPoint p, int delay, int step) {
+        return MoveMouse(p.x(), p.y(), delay, step, mouse);
     };
-    a.leftButton = [](int kind) {
+    a.leftButton = [mouse](int kind) {
         const quint8 left = quint8(MouseButton::Left);
         if (kind == 0)
-            MouseClick(left, tutorialMouse());
+            MouseClick(left, mouse);
         else if (kind == 1)
-            MouseButtonDown(left, tutorialMouse());
+            MouseButtonDown(left, mouse);
         else if (kind == 3)
-            MouseClick(quint8(MouseButton::Right), tutorialMouse());
+            MouseClick(quint8(MouseButton::Right), mouse);
         else
-            MouseButtonUp(left, tutorialMouse());
+            MouseButtonUp(left, mouse);
     };
     return a;
 }
 
-TutorialHelper realHelper(const QString& helperPath)
+TutorialHelper realHelper(const QString& helperPath, HelperLink& link)
 {
     TutorialHelper a;
-    a.run = [helperPath](const QStringList& commands) {
+    a.run = [helperPath, &link](const QStringList& commands) {
         QString error;
-        const bool ok = RunHelper(helperPath, commands, &error);
-        if (!ok && !IsStopRequested())
+        const bool ok = link.RunHelper(helperPath, commands, &error);
+        if (!ok && !link.status().IsStopRequested())
             qWarning("tutorial: %s", qPrintable(error));
         return ok;
     };
-    a.wait = [] { return WaitHelperDone(); };
-    a.end = [] { EndRunningHelper(); };
-    a.stop = [] { AskRunningHelperToEnd(); };
-    a.gaveUp = [] { return HelperGaveUp(); };
-    a.trouble = [] { return LastHelperTrouble(); };
-    a.atWork = [] { return HelperIsTyping(); };
+    a.wait = [&link] { return link.WaitHelperDone(); };
+    a.end = [&link] { link.EndRunningHelper(); };
+    a.stop = [&link] { link.AskRunningHelperToEnd(); };
+    a.gaveUp = [&link] { return link.HelperGaveUp(); };
+    a.trouble = [&link] { return link.LastHelperTrouble(); };
+    a.atWork = [&link] { return link.HelperIsTyping(); };
     return a;
 }
 
@@ -111,15 +112,15 @@ TutorialScreen realScreen()
 
 } // namespace
 
-TutorialActions TutorialActions::real(const QString& helperPath)
+TutorialActions TutorialActions::real(const QString& helperPath, HelperLink& link)
 {
     TutorialActions a;
     a.speech = realSpeech();
-    a.input = realInput();
-    a.helper = realHelper(helperPath);
+    a.input = realInput(link);
+    a.helper = realHelper(helperPath, link);
     a.screen = realScreen();
     a.assistant = realAssistant();
-    a.time = realTime();
+    a.time = realTime(link);
     a.ensureSamples = [](QString* error) { return EnsureTutorialSamples(error); };
     return a;
 }

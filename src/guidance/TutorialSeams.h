@@ -11,6 +11,7 @@ class QWidget;
 
 namespace tvl {
 
+class HelperLink;
 enum class HelperTrouble : quint8;
 
 // What a lesson does to the world outside the main window, in groups by what each stands for.
@@ -87,8 +88,9 @@ struct TutorialActions {
     TutorialTime time;
     std::function<bool(QString* error)> ensureSamples;
 
-    // The real ones; blockInput is left to the player, which owns the blocker.
-    static TutorialActions real(const QString& helperPath);
+    // The real ones; blockInput is left to the player, which owns the blocker. The helper's
+    // seams, the pauses and the stop test go through link, which outlives them.
+    static TutorialActions real(const QString& helperPath, HelperLink& link);
     // Takes from `from` whatever is left out here.
     void fillFrom(const TutorialActions& from);
 };

@@ -30,6 +30,8 @@ void onTerminate(int)
 struct Run {
     const HelperEnvironment& env;
     bool fastForward = false;
+    // This program's view of "pStatus", through its own cache.
+    LinkStatus& status;
     MouseHost host;
     // The run ended before its commands were played, for a reason of its own (not a stop).
     bool gaveUp = false;
@@ -81,7 +83,7 @@ struct Run {
     {
         if (g_terminate)
             return end(QStringLiteral("ended by the main program"));
-        return IsStopRequested() ? end(QStringLiteral("a stop was requested")) : true;
+        return status.IsStopRequested() ? end(QStringLiteral("a stop was requested")) : true;
     }
 
     bool play(const QString& text)
@@ -229,7 +231,9 @@ int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
     if (commandLine.trimmed().isEmpty())
         return 0;
     const ParsedHelperLine line = ParseHelperCommandLine(commandLine);
-    Run run{env, line.FastForward, MouseHost{env.Pointer, [] { return IsStopRequested(); }, env.Pump}};
+    LinkStatus status;
+    Run run{env, line.FastForward, status,
+            MouseHost{env.Pointer, [&status] { return status.IsStopRequested(); }, env.Pump}};
     for (const QString& c : line.Commands) {
         if (!run.play(c))
             break;

@@ -4,6 +4,7 @@
 #include "Frm_Main.h"
 #include "MainAssistantHost.h"
 
+#include "Frm_Tutorial.h"
 #include "HelperLink.h"
 #include "Mdl_Agent.h"
 #include "Mdl_DTips.h"
@@ -14,16 +15,19 @@
 
 namespace tvl {
 
-// Both belong to a lesson: a value left in the settings by an earlier run, or by a lesson that
-// has ended, never silences the welcome, the wizard or anything else outside a lesson.
+// Both belong to a lesson, and the player playing it says: a value left in the settings by an
+// earlier run, or by a lesson that has ended, never silences the welcome, the wizard or anything
+// else outside a lesson.
 bool MainAssistantHost::isStopRequested() const
 {
-    return m_window->InTutorial && IsStopRequested();
+    const Frm_Tutorial* player = Frm_Tutorial::current();
+    return m_window->InTutorial && player && player->helperLink().status().IsStopRequested();
 }
 
 bool MainAssistantHost::fastForward() const
 {
-    return m_window->InTutorial && FastForward;
+    const Frm_Tutorial* player = Frm_Tutorial::current();
+    return m_window->InTutorial && player && player->FastForward;
 }
 
 bool MainAssistantHost::inTutorial() const

@@ -4,6 +4,7 @@
 #include "Frm_Error.h"
 #include "Frm_Main.h"
 #include "Frm_Options.h"
+#include "Frm_Tutorial.h"
 #include "Mdl_Agent.h"
 
 #include <QAction>
@@ -151,6 +152,13 @@ void MainOptionsHost::previewAgent(const QString& name, const QString& text)
         return;
     c->Show();
     c->Speak(text);
+}
+
+// The player says whether its lesson fast-forwards: the preview must not paint then.
+bool MainOptionsHost::fastForward() const
+{
+    const Frm_Tutorial* player = Frm_Tutorial::current();
+    return player && player->FastForward;
 }
 
 void MainOptionsHost::optionsClosed()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Frm_Options.h"
-#include "HelperLink.h"
 #include "OptionsHost.h"
 
 #include <QObject>
@@ -46,7 +45,7 @@ public:
     void unloadOtherAgentChars() override;
     bool canPreviewAgent() const override;
     void previewAgent(const QString& name, const QString& text) override;
-    bool fastForward() const override { return FastForward; }
+    bool fastForward() const override;
 
     void optionsClosed() override;
 

@@ -118,10 +118,10 @@ QByteArray waitingHelperScript(const QString& dir)
 
 // Shows progress for the helper started last, as a helper at work does. A new time at each
 // call: on the test's clock many calls come within one tick of the system's.
-void touchProgress()
+void touchProgress(const HelperLink& link)
 {
     static long n = 0;
-    const QByteArray path = QFile::encodeName(HelperProgressFile());
+    const QByteArray path = QFile::encodeName(link.HelperProgressFile());
     QVERIFY(!path.isEmpty());
     const timespec times[2] = {{0, UTIME_OMIT}, {++n, 0}};
     QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
@@ -144,13 +144,16 @@ class TestHelperLink : public QObject {
     Q_OBJECT
 
     FakeClock m_clock;
+    // Each test has a link of its own: nothing of one test's runs reaches the next.
+    bool m_fastForward = false;
+    std::unique_ptr<HelperLink> m_link;
 
 private slots:
     void init()
     {
         SettingsStore::resetAll();
-        ResetLinkCache();
-        FastForward = false;
+        m_fastForward = false;
+        m_link = std::make_unique<HelperLink>([this] { return m_fastForward; });
         m_clock.now = 0xFFFFFF00u;
         setClock(&m_clock);
     }
@@ -159,8 +162,8 @@ private slots:
     void cleanup()
     {
         setClock(nullptr);
-        EndRunningHelper();
-        SetHelperFindTimeMs(0);
+        m_link->EndRunningHelper();
+        m_link.reset();
     }
 
     void commandLine_data()
@@ -465,18 +468,18 @@ private slots:
 
     void statusReadsThroughTheCache()
     {
-        QVERIFY(!IsStopRequested()); // nothing stored yet
+        QVERIFY(!m_link->status().IsStopRequested()); // nothing stored yet
         QVERIFY(SettingsStore::setValue(Setting::PlayerStatus, QStringLiteral("1")));
-        QVERIFY(!IsStopRequested()); // within 100 ms of the last read
+        QVERIFY(!m_link->status().IsStopRequested()); // within 100 ms of the last read
         m_clock.now += 99;
-        QVERIFY(!IsStopRequested());
+        QVERIFY(!m_link->status().IsStopRequested());
         m_clock.now += 1;
-        QVERIFY(IsStopRequested());
+        QVERIFY(m_link->status().IsStopRequested());
         // Our own write is seen at once.
-        QVERIFY(WritePStatus(PlayerStatus::Playing));
-        QVERIFY(!IsStopRequested());
+        QVERIFY(m_link->status().WritePStatus(PlayerStatus::Playing));
+        QVERIFY(!m_link->status().IsStopRequested());
         QVERIFY(SettingsStore::setValue(Setting::HelperStatus, QStringLiteral("junk")));
-        QCOMPARE(ReadHStatus(), 0);
+        QCOMPARE(m_link->status().ReadHStatus(), 0);
     }
 
     void tutorialWait()
@@ -484,15 +487,15 @@ private slots:
         setClock(nullptr);
         QElapsedTimer t;
         t.start();
-        FastForward = true;
-        TutorialWait(3000);
+        m_fastForward = true;
+        m_link->TutorialWait(3000);
         QVERIFY(t.elapsed() < 500);
-        FastForward = false;
-        WritePStatus(PlayerStatus::StopRequested);
-        TutorialWait(3000);
+        m_fastForward = false;
+        m_link->status().WritePStatus(PlayerStatus::StopRequested);
+        m_link->TutorialWait(3000);
         QVERIFY(t.elapsed() < 500);
-        WritePStatus(PlayerStatus::Playing);
-        TutorialWait(150);
+        m_link->status().WritePStatus(PlayerStatus::Playing);
+        m_link->TutorialWait(150);
         QVERIFY(t.elapsed() >= 150);
     }
 
@@ -513,33 +516,33 @@ private slots:
         writeScript("exit 0\n");                                                      // ends without a word
         QElapsedTimer t;
         t.start();
-        QVERIFY(RunHelper(script, {QStringLiteral("k_1_X_0_0_a_1_5_0")}));
+        QVERIFY(m_link->RunHelper(script, {QStringLiteral("k_1_X_0_0_a_1_5_0")}));
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("0"));
-        QVERIFY(!WaitHelperDone(20000, 20000));
+        QVERIFY(!m_link->WaitHelperDone(20000, 20000));
         QVERIFY(t.elapsed() < 5000);
 
         // Hangs without reporting: the overall bound ends the wait.
         writeScript("sleep 5\n");
-        QVERIFY(RunHelper(script, {}));
+        QVERIFY(m_link->RunHelper(script, {}));
         t.restart();
-        QVERIFY(!WaitHelperDone(800, 20000));
+        QVERIFY(!m_link->WaitHelperDone(800, 20000));
         QVERIFY2(t.elapsed() >= 750 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
 
         // Reports "2" through the store: the wait ends on it.
         writeScript(
             "sleep 0.3\nmkdir -p \"$XDG_CONFIG_HOME/Tarvelon\"\n"
             "printf '[Mentorvox]\\nhStatus=2\\n' > \"$XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini\"\nsleep 5\n");
-        QVERIFY(RunHelper(script, {}));
+        QVERIFY(m_link->RunHelper(script, {}));
         t.restart();
-        QVERIFY(WaitHelperDone(20000, 20000));
+        QVERIFY(m_link->WaitHelperDone(20000, 20000));
         QVERIFY(t.elapsed() < 5000);
 
         // Nothing is started once a stop is requested; a missing program is refused with a reason.
-        WritePStatus(PlayerStatus::StopRequested);
+        m_link->status().WritePStatus(PlayerStatus::StopRequested);
         QString why;
-        QVERIFY(!RunHelper(script, {}, &why));
-        WritePStatus(PlayerStatus::Playing);
-        QVERIFY(!RunHelper(dir.filePath(QStringLiteral("missing")), {}, &why));
+        QVERIFY(!m_link->RunHelper(script, {}, &why));
+        m_link->status().WritePStatus(PlayerStatus::Playing);
+        QVERIFY(!m_link->RunHelper(dir.filePath(QStringLiteral("missing")), {}, &why));
         QVERIFY(why.contains(QLatin1String("missing")));
     }
 
@@ -569,7 +572,7 @@ private slots:
         SteppingClock clk;
         clk.step = 100;
         setClock(&clk);
-        QVERIFY(RunHelper(script, commands));
+        QVERIFY(m_link->RunHelper(script, commands));
         const quint32 t0 = clk.now;
         // Each part comes at its time, and the clock stays there until the helper has said it.
         bool started = false;
@@ -578,7 +581,7 @@ private slots:
         clk.onTick = [&](quint32 now) {
             // At work all along, as a helper answering slow dialogs is.
             if (now - t0 >= 1000)
-                touchProgress();
+                touchProgress(*m_link);
             if (!started && now - t0 >= quint32(startsAt)) {
                 started = true;
                 answered = answered && letHelperReport(dir.path(), "1", "1");
@@ -590,7 +593,7 @@ private slots:
         };
         QElapsedTimer t;
         t.start();
-        const bool done = WaitHelperDone();
+        const bool done = m_link->WaitHelperDone();
         const quint32 waited = clk.now - t0;
         clk.onTick = {};
         // Whatever happened, the stand-in ends.
@@ -627,23 +630,23 @@ private slots:
         SteppingClock clk;
         clk.step = 200;
         setClock(&clk);
-        QVERIFY(RunHelper(script, commands));
+        QVERIFY(m_link->RunHelper(script, commands));
         if (starts)
             QVERIFY(letHelperReport(dir.path(), "1", "1"));
         const quint32 t0 = clk.now;
         if (atWork)
-            clk.onTick = [](quint32) { touchProgress(); };
-        QVERIFY(!WaitHelperDone());
+            clk.onTick = [this](quint32) { touchProgress(*m_link); };
+        QVERIFY(!m_link->WaitHelperDone());
         clk.onTick = {};
         const quint32 waited = clk.now - t0;
-        QCOMPARE(int(LastHelperTrouble()), trouble);
-        const quint32 bound = atWork   ? quint32(HelperRunBoundMs(false, commands))
-                              : starts ? quint32(HelperStallBoundMs())
-                                       : quint32(HelperFindTimeMs());
+        QCOMPARE(int(m_link->LastHelperTrouble()), trouble);
+        const quint32 bound = atWork   ? quint32(m_link->HelperRunBoundMs(false, commands))
+                              : starts ? quint32(m_link->HelperStallBoundMs())
+                                       : quint32(m_link->HelperFindTimeMs());
         QVERIFY2(waited >= bound && waited < bound + 5000,
                  qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(waited).arg(bound)));
         // Generous, not endless.
-        QVERIFY(HelperRunBoundMs(false, commands) < 30 * 60 * 1000);
+        QVERIFY(m_link->HelperRunBoundMs(false, commands) < 30 * 60 * 1000);
         for (const char* n : {"go1", "go2"})
             QFile(dir.filePath(QLatin1String(n))).open(QIODevice::WriteOnly);
         setClock(nullptr);
@@ -672,16 +675,16 @@ private slots:
         const QString script = dir.filePath(QStringLiteral("helper.sh"));
         QVERIFY(writeHelperScript(script, body));
         // Started after the helper, whose start first waits for an earlier one to end.
-        QVERIFY(RunHelper(script, {QStringLiteral("k_1_X_0_0_a_1_5_0")}));
+        QVERIFY(m_link->RunHelper(script, {QStringLiteral("k_1_X_0_0_a_1_5_0")}));
         QElapsedTimer t;
         t.start();
-        QCOMPARE(WaitHelperDone(20000, 20000), !gaveUp);
+        QCOMPARE(m_link->WaitHelperDone(20000, 20000), !gaveUp);
         if (gaveUp)
-            QCOMPARE(LastHelperTrouble(),
+            QCOMPARE(m_link->LastHelperTrouble(),
                      body.contains("hStatus=3") ? HelperTrouble::GaveUp : HelperTrouble::Ended);
         // A "3" is heard without waiting for the program's end.
         QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
-        QCOMPARE(HelperGaveUp(), gaveUp);
+        QCOMPARE(m_link->HelperGaveUp(), gaveUp);
     }
 
     // The helper's last keys reach this program only when it handles events again: held up on a
@@ -704,14 +707,14 @@ private slots:
         QVERIFY(
             writeHelperScript(script, "echo $$ > '" + d + "/pid'\ni=0\nwhile [ ! -e '" + d +
                                           "/go' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done\n"));
-        QVERIFY(RunHelper(script, {QStringLiteral("k_1_Dialog_0_0_^a_1_5_0")}));
+        QVERIFY(m_link->RunHelper(script, {QStringLiteral("k_1_Dialog_0_0_^a_1_5_0")}));
         QFile pidFile(dir.filePath(QStringLiteral("pid")));
         QTRY_VERIFY_WITH_TIMEOUT(pidFile.size() > 0, 20000);
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const QString pid = QString::fromLatin1(pidFile.readAll().trimmed());
         if (lookedWhileItRan) {
             m_clock.now += 1000;
-            QVERIFY(HelperIsTyping());
+            QVERIFY(m_link->HelperIsTyping());
         }
         QVERIFY(QFile(dir.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly));
         // Ended (gone, or a zombie nobody has collected yet) while this program looked away.
@@ -725,11 +728,11 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
         m_clock.now += 5000; // held up that long
-        QVERIFY(HelperIsTyping());
+        QVERIFY(m_link->HelperIsTyping());
         m_clock.now += kHelperKeysSettleMs - 1;
-        QVERIFY(HelperIsTyping());
+        QVERIFY(m_link->HelperIsTyping());
         m_clock.now += 1;
-        QVERIFY(!HelperIsTyping());
+        QVERIFY(!m_link->HelperIsTyping());
     }
 
     // The real helper searches as long as the lesson tells it to, then gives up and says so; a
@@ -739,26 +742,25 @@ private slots:
         setClock(nullptr);
         const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
         QVERIFY(QFileInfo::exists(helper));
-        SetHelperFindTimeMs(300);
+        m_link->SetHelperFindTimeMs(300);
         QElapsedTimer t;
         t.start();
-        QVERIFY(RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
-        QVERIFY(!WaitHelperDone(20000, 20000));
+        QVERIFY(m_link->RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
+        QVERIFY(!m_link->WaitHelperDone(20000, 20000));
         // Well before the helper's own 5 s.
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("3"));
-        QVERIFY(HelperGaveUp());
+        QVERIFY(m_link->HelperGaveUp());
 
         // Longer than the helper's own 5 s (the helper takes such a time from its environment:
         // tst_helperprogram): still searching, until ended here.
-        SetHelperFindTimeMs(60000);
-        QVERIFY(RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
+        m_link->SetHelperFindTimeMs(60000);
+        QVERIFY(m_link->RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
         QTRY_COMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
-        QVERIFY(!HelperGaveUp());
-        EndRunningHelper();
+        QVERIFY(!m_link->HelperGaveUp());
+        m_link->EndRunningHelper();
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
-        QVERIFY(!HelperGaveUp());
-        SetHelperFindTimeMs(0);
+        QVERIFY(!m_link->HelperGaveUp());
     }
 
     // A helper still searching for a dialog that never came is ended when the next one starts:
@@ -769,12 +771,12 @@ private slots:
         setClock(nullptr);
         const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
         QVERIFY(QFileInfo::exists(helper));
-        QVERIFY(RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
+        QVERIFY(m_link->RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
         QTRY_COMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
         QElapsedTimer t;
         t.start();
-        QVERIFY(RunHelper(helper, {}));
-        QVERIFY(WaitHelperDone(20000, 20000));
+        QVERIFY(m_link->RunHelper(helper, {}));
+        QVERIFY(m_link->WaitHelperDone(20000, 20000));
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
     }
 
@@ -799,26 +801,27 @@ private slots:
                                               "printf '[Mentorvox]\\nhStatus=1\\n' > "
                                               "\"$XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini\"\n" +
                                               hang));
-        SetHelperFindTimeMs(1000);
+        m_link->SetHelperFindTimeMs(1000);
         // A dialog with a long way for the pointer: its run bound is many times its find time.
         const QStringList commands{QStringLiteral("m_1_Browse For Folder_10_10_ld_10_1_500_300_300")};
-        QVERIFY(HelperRunBoundMs(false, commands) > 10 * HelperStallBoundMs());
+        QVERIFY(m_link->HelperRunBoundMs(false, commands) > 10 * m_link->HelperStallBoundMs());
         QElapsedTimer t;
         t.start();
-        QVERIFY(RunHelper(script, commands));
-        QVERIFY(!WaitHelperDone());
+        QVERIFY(m_link->RunHelper(script, commands));
+        QVERIFY(!m_link->WaitHelperDone());
         const qint64 waited = t.elapsed();
-        QCOMPARE(LastHelperTrouble(), HelperTrouble::NoProgress);
-        QVERIFY2(waited >= HelperStallBoundMs() - 200 && waited < HelperStallBoundMs() + 4000,
-                 qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(waited).arg(HelperStallBoundMs())));
+        QCOMPARE(m_link->LastHelperTrouble(), HelperTrouble::NoProgress);
+        QVERIFY2(
+            waited >= m_link->HelperStallBoundMs() - 200 && waited < m_link->HelperStallBoundMs() + 4000,
+            qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(waited).arg(m_link->HelperStallBoundMs())));
         QFile pidFile(dir.filePath(QStringLiteral("pid")));
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const QString pid = QString::fromLatin1(pidFile.readAll().trimmed());
         QVERIFY(!processEnded(pid));
         t.restart();
-        EndRunningHelper();
+        m_link->EndRunningHelper();
         qInfo("given up after %lld ms without progress (bound %d ms), ended in %lld ms", waited,
-              HelperStallBoundMs(), t.elapsed());
+              m_link->HelperStallBoundMs(), t.elapsed());
         QVERIFY(processEnded(pid));
         QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
     }
@@ -839,22 +842,23 @@ private slots:
         setClock(nullptr);
         const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
         QVERIFY(QFileInfo::exists(helper));
-        SetHelperFindTimeMs(released ? 10000 : 1500);
+        m_link->SetHelperFindTimeMs(released ? 10000 : 1500);
         auto earlier = std::make_unique<HelperInstance>();
         QVERIFY(earlier->isFirst());
         if (released)
             QTimer::singleShot(1000, [&earlier] { earlier.reset(); });
         QElapsedTimer t;
         t.start();
-        QVERIFY(RunHelper(helper, {}));
-        QCOMPARE(WaitHelperDone(), released);
+        QVERIFY(m_link->RunHelper(helper, {}));
+        QCOMPARE(m_link->WaitHelperDone(), released);
         const qint64 waited = t.elapsed();
-        qInfo("the next helper's run ended after %lld ms (find time %d ms)", waited, HelperFindTimeMs());
+        qInfo("the next helper's run ended after %lld ms (find time %d ms)", waited,
+              m_link->HelperFindTimeMs());
         if (released) {
             QVERIFY(!earlier);
             QVERIFY2(waited >= 900 && waited < 8000, qPrintable(QString::number(waited)));
         } else {
-            QCOMPARE(LastHelperTrouble(), HelperTrouble::NotAlone);
+            QCOMPARE(m_link->LastHelperTrouble(), HelperTrouble::NotAlone);
             QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("4"));
             QVERIFY2(waited >= 1400 && waited < 8000, qPrintable(QString::number(waited)));
         }

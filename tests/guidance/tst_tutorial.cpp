@@ -137,6 +137,7 @@ struct Recorder {
     QList<bool> awake; // the desktop asked to stay awake (true) and let go (false)
     int stops = 0;
     bool fastForwardAtSpeech = false;
+    const Frm_Tutorial* player = nullptr; // whose fast-forward a speech notes
     std::function<void(const QString&)> onSay;
 
     TutorialActions actions()
@@ -144,7 +145,7 @@ struct Recorder {
         TutorialActions a;
         a.speech.speak = [this](const QString& t, bool) {
             said << t;
-            if (FastForward)
+            if (player && player->FastForward)
                 fastForwardAtSpeech = true;
             if (onSay)
                 onSay(t);
@@ -216,8 +217,6 @@ private slots:
     void init()
     {
         SetDefaultOptions();
-        FastForward = false;
-        ResetLinkCache();
         Frm_Tutorial::setWaitBoundForTests(0);
     }
 
@@ -389,7 +388,7 @@ private slots:
         QVERIFY(!w.CaughtEscape());
         QCOMPARE(w.LastStopTime, clk.now);
         // Without a lesson there is nothing to stop, and no request is left behind.
-        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::Playing));
+        QCOMPARE(w.helperLink().status().ReadPStatus(), quint8(PlayerStatus::Playing));
         const quint32 first = clk.now;
         clk.now += 10;
         QVERIFY(!w.CaughtAltCtrlDel());
@@ -413,6 +412,7 @@ private slots:
         bool tutorialWhileSpeaking = false;
         rec.onSay = [&](const QString&) { tutorialWhileSpeaking = tutorialWhileSpeaking || host.inTutorial; };
         Frm_Tutorial w(&host, nullptr, rec.actions());
+        rec.player = &w;
         choose(w, 1, 0);
         w.Img_Btn_Click(2);
         QVERIFY(!w.isPlaying());
@@ -458,7 +458,8 @@ private slots:
             a.helper.wait = [] { return false; };
             a.helper.trouble = [] { return HelperTrouble::NotStarted; };
         }
-        a.fillFrom(TutorialActions::real(QString()));
+        HelperLink link([] { return false; });
+        a.fillFrom(TutorialActions::real(QString(), link));
         QList<int> shown;
         int stops = 0;
         LessonRun run(&host, a, 1,
@@ -466,7 +467,8 @@ private slots:
                                       [&] {
                                           ++stops;
                                           run.halt();
-                                      }});
+                                      },
+                                      [](bool) {}});
         run.play(0);
         QVERIFY(!run.playing());
         QCOMPARE(rec.said.first(), QStringLiteral("Hello. In this Tutorial Lesson, you will learn how to "
@@ -488,10 +490,11 @@ private slots:
         TutorialActions a = rec.actions();
         a.helper.run = [&](const QStringList& c) {
             rec.helpers << c.join(QLatin1Char('~'));
-            ffAtHelper << FastForward;
+            ffAtHelper << rec.player->FastForward;
             return true;
         };
         Frm_Tutorial w(&host, nullptr, a);
+        rec.player = &w;
         choose(w, 0, 8);
         w.Img_Btn_Click(2);
         QCOMPARE(
@@ -509,7 +512,7 @@ private slots:
         QCOMPARE(ffAtHelper.count(true), 6);
         QVERIFY(rec.helpers.last().contains(QStringLiteral("_1_4_")));
         QVERIFY(rec.helpers.last().startsWith(QStringLiteral("m_1_Save Session_")));
-        QVERIFY(!FastForward);
+        QVERIFY(!w.FastForward);
     }
 
     // A stop key in the middle of a part: the rest of the part is skipped where it waits or
@@ -536,8 +539,8 @@ private slots:
         // fast-forward of the steps before are over with the lesson.
         QCOMPARE(host.newSessions, 2);
         QCOMPARE(host.restored, 1);
-        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::Playing));
-        QVERIFY(!FastForward);
+        QCOMPARE(w.helperLink().status().ReadPStatus(), quint8(PlayerStatus::Playing));
+        QVERIFY(!w.FastForward);
         // A new Play starts from the first part again, whatever part the stop left.
         rec.onSay = {};
         w.PartCounter = 5;
@@ -1331,21 +1334,24 @@ private slots:
                 "'\nmkdir -p \"$XDG_CONFIG_HOME/Tarvelon\"\n"
                 "printf '[Mentorvox]\\nhStatus=1\\n' > \"$XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini\"\n"
                 "kill -STOP $$\n");
-        SetHelperFindTimeMs(1000);
+        // The player's own link plays the stand-in.
+        HelperLink* link = nullptr;
         TutorialActions a = rec.actions();
         a.time.pump = [] { PumpEventsBriefly(); };
-        a.helper.run = [&script](const QStringList& commands) { return RunHelper(script, commands); };
-        a.helper.wait = [] { return WaitHelperDone(); };
-        a.helper.end = [] { EndRunningHelper(); };
-        a.helper.stop = [] { AskRunningHelperToEnd(); };
-        a.helper.gaveUp = [] { return HelperGaveUp(); };
-        a.helper.atWork = [] { return HelperIsTyping(); };
+        a.helper.run = [&](const QStringList& commands) { return link->RunHelper(script, commands); };
+        a.helper.wait = [&] { return link->WaitHelperDone(); };
+        a.helper.end = [&] { link->EndRunningHelper(); };
+        a.helper.stop = [&] { link->AskRunningHelperToEnd(); };
+        a.helper.gaveUp = [&] { return link->HelperGaveUp(); };
+        a.helper.atWork = [&] { return link->HelperIsTyping(); };
         bool inputBlocked = false;
         a.input.blockInput = [&](bool on) {
             inputBlocked = on;
             return true;
         };
         Frm_Tutorial w(&host, nullptr, a);
+        link = &w.helperLink();
+        link->SetHelperFindTimeMs(1000);
         // A lesson that does not stop by itself is stopped, and fails the test.
         bool hung = false;
         QTimer bound;
@@ -1362,9 +1368,9 @@ private slots:
         const qint64 took = t.elapsed();
         bound.stop();
         qInfo("lesson stopped %lld ms after Play, its helper stuck; bound without progress %d ms", took,
-              HelperStallBoundMs());
+              link->HelperStallBoundMs());
         QVERIFY(!hung);
-        QVERIFY2(took < HelperStallBoundMs() + 8000, qPrintable(QString::number(took)));
+        QVERIFY2(took < link->HelperStallBoundMs() + 8000, qPrintable(QString::number(took)));
         QVERIFY(prompter.saw(QStringLiteral(
             "The Tutorial Lesson was stopped: its helper program stopped responding, and has been ended.")));
         QVERIFY(!w.isLessonActive());
@@ -1375,7 +1381,6 @@ private slots:
         QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.readAll().trimmed())));
         const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
         QVERIFY2(line.isEmpty() || line.mid(line.lastIndexOf(')') + 2, 1) == "Z", line.constData());
-        SetHelperFindTimeMs(0);
     }
 
     // A question or dialog open with no helper at work to answer it (a message the lesson does
@@ -1705,9 +1710,9 @@ private slots:
         Frm_Tutorial* w = Frm_Tutorial::Open(&host, nullptr, rec.actions());
         QVERIFY(w);
         QVERIFY(SettingsStore::setValue(Setting::PlayerStatus, QStringLiteral("1")));
-        ResetLinkCache();
+        w->helperLink().status().Forget();
         QCOMPARE(Frm_Tutorial::Open(&host, nullptr, rec.actions()), w);
-        QCOMPARE(ReadPStatus(), quint8(PlayerStatus::Playing));
+        QCOMPARE(w->helperLink().status().ReadPStatus(), quint8(PlayerStatus::Playing));
         Frm_Tutorial::setHelperPath(QString());
         delete w;
     }

@@ -55,8 +55,9 @@ private slots:
         Client client;
         SetKeyboardHandler(&client);
         // No helper has run: the keys are someone's.
-        QVERIFY(!HelperIsTyping());
-        HookKeyboard();
+        HelperLink link;
+        QVERIFY(!link.HelperIsTyping());
+        HookKeyboard(isInjectingDeviceName, [&link] { return link.HelperIsTyping(); });
         QVERIFY(IsKeyboardHooked());
         QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape}));
         QTRY_COMPARE(client.escapes, 2); // down and up

@@ -25,6 +25,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 
 using namespace tvl;
 using test::ScriptedPrompter;
@@ -63,6 +64,10 @@ QString helperPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
 }
 
+// The lesson's side of the link, made anew for each test, and whether its lesson fast-forwards.
+bool g_fastForward = true;
+std::unique_ptr<HelperLink> g_link;
+
 // Starts the helper with the commands, opens the dialog the way the program does once the
 // event loop runs, and waits until the helper is done.
 bool playHelper(const QStringList& commands, const std::function<void()>& open)
@@ -96,12 +101,12 @@ bool playHelper(const QStringList& commands, const std::function<void()>& open)
     });
     watchdog.start(15000);
     QString why;
-    if (!RunHelper(helperPath(), commands, &why)) {
+    if (!g_link->RunHelper(helperPath(), commands, &why)) {
         qWarning("%s", qPrintable(why));
         return false;
     }
     QTimer::singleShot(0, qApp, open);
-    return WaitHelperDone(60000);
+    return g_link->WaitHelperDone(60000);
 }
 
 // One run of the helper answers the dialog: a run that misses it fails the test.
@@ -132,11 +137,11 @@ private slots:
     void init()
     {
         SettingsStore::resetAll();
-        ResetLinkCache();
-        FastForward = true;
+        g_fastForward = true;
+        g_link = std::make_unique<HelperLink>([] { return g_fastForward; });
         SetDefaultOptions();
     }
-    void cleanup() { FastForward = false; }
+    void cleanup() { g_link.reset(); }
 
     // The accept buttons lie where the commands point, measured on the dialogs themselves.
     void offsetsPointInsideTheDialogs()
@@ -266,7 +271,7 @@ private slots:
         test::TestEnv env;
         QVERIFY(EnsureTutorialSamples());
         RealDialogs dialogs;
-        FastForward = fastForward;
+        g_fastForward = fastForward;
         const QString dir = TutorialFolder(lesson, QLatin1StringView(folder.toLatin1()));
         const bool save = call == int(Call::Save);
         const QStringList commands =

@@ -78,7 +78,6 @@ private slots:
     void init()
     {
         SettingsStore::resetAll();
-        ResetLinkCache();
         setClock(&m_clock);
         m_screen = Screen();
         m_screen.windows.insert(QStringLiteral("Load Key Image"), ScreenWindow{77, 100, 100, 500, 400});

@@ -28,6 +28,7 @@
 
 #include <X11/keysym.h>
 
+#include <memory>
 #include <thread>
 
 // Xlib's macros clash with Qt's names: Xlib comes last, and the one class that needs it is
@@ -161,19 +162,26 @@ MouseHost realMouse()
 
 class StopClient final : public KeyboardHook {
 public:
+    explicit StopClient(LinkStatus& status) : m_status(status) {}
     int escapes = 0;
     bool CaughtEscape() override
     {
         ++escapes;
-        WritePStatus(PlayerStatus::StopRequested);
+        m_status.WritePStatus(PlayerStatus::StopRequested);
         return false;
     }
+
+private:
+    LinkStatus& m_status;
 };
 
 } // namespace
 
 class TestX11Helper : public QObject {
     Q_OBJECT
+    // The lesson's side of the link, new for each test.
+    std::unique_ptr<HelperLink> m_link;
+
 private slots:
     void initTestCase()
     {
@@ -183,10 +191,10 @@ private slots:
     void init()
     {
         SettingsStore::resetAll();
-        ResetLinkCache();
-        FastForward = false;
+        m_link = std::make_unique<HelperLink>();
         SetDefaultOptions();
     }
+    void cleanup() { m_link.reset(); }
 
     void moveMouseClicksARealButton()
     {
@@ -309,9 +317,9 @@ private slots:
         QString why;
         const QStringList commands{EncodeHelperCommand(move, &why), EncodeHelperCommand(type, &why)};
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        QVERIFY2(RunHelper(helperPath(), commands, &why), qPrintable(why));
+        QVERIFY2(m_link->RunHelper(helperPath(), commands, &why), qPrintable(why));
         QTimer::singleShot(0, &w, [&w] { w.Cmd_KeyImgLoad_Click(); });
-        QVERIFY(WaitHelperDone(30000));
+        QVERIFY(m_link->WaitHelperDone(30000));
         QTRY_COMPARE_WITH_TIMEOUT(Img.ImgPath[KeyImage], key, 10000);
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
 
@@ -323,7 +331,7 @@ private slots:
         alt.Target = QStringLiteral("Tarvelon");
         alt.Action = QStringLiteral("%C");
         alt.Wait = 300;
-        QVERIFY(RunHelper(helperPath(), {EncodeHelperCommand(alt)}, &why));
+        QVERIFY(m_link->RunHelper(helperPath(), {EncodeHelperCommand(alt)}, &why));
         bool doNotShow = false;
         const int answer = prompter->customBox(
             QStringLiteral("Tarvelon"),
@@ -331,7 +339,7 @@ private slots:
             {{1, QStringLiteral("&OK")}, {0, QStringLiteral("&Calculate Now")}}, MsgIcon::Information,
             &doNotShow, false);
         QCOMPARE(answer, 1);
-        QVERIFY(WaitHelperDone(30000));
+        QVERIFY(m_link->WaitHelperDone(30000));
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("2"));
         WidgetPrompter::setOwner(nullptr);
         prompter.reset();
@@ -342,7 +350,7 @@ private slots:
     // device to carry one Escape through the whole path: raw event, key map, filter, client.
     void escapeStopsOnlyWhenItIsTheUsers()
     {
-        StopClient client;
+        StopClient client(m_link->status());
         SetKeyboardHandler(&client);
         // While the helper types.
         HookKeyboard(isInjectingDeviceName, [] { return true; });
@@ -351,15 +359,15 @@ private slots:
         QVERIFY(x11Keyboard().type(KeyStroke{'c', false, false, true}));
         QTest::qWait(300);
         QCOMPARE(client.escapes, 0);
-        QVERIFY(!IsStopRequested());
+        QVERIFY(!m_link->status().IsStopRequested());
         UnhookKeyboard();
         QVERIFY(!IsKeyboardHooked());
 
         HookKeyboard([](const QString&) { return false; });
         QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape}));
         QTRY_COMPARE(client.escapes, 2); // down and up
-        ResetLinkCache();
-        QVERIFY(IsStopRequested());
+        m_link->status().Forget();
+        QVERIFY(m_link->status().IsStopRequested());
         UnhookKeyboard();
         SetKeyboardHandler(nullptr);
     }
@@ -382,9 +390,9 @@ private slots:
         keys.Target = QStringLiteral("Typing test");
         keys.Action = EscapeKeyText(text);
         QString why;
-        QVERIFY2(RunHelper(helperPath(), {EncodeHelperCommand(keys)}, &why), qPrintable(why));
+        QVERIFY2(m_link->RunHelper(helperPath(), {EncodeHelperCommand(keys)}, &why), qPrintable(why));
         QThread::msleep(1500);
-        QVERIFY(WaitHelperDone(30000));
+        QVERIFY(m_link->WaitHelperDone(30000));
         QTRY_COMPARE(edit.text(), text);
         // The borrowed key codes are free again.
         QVERIFY(!test::keyboardMapHolds(0x01000416));

@@ -3,12 +3,15 @@
 #include "ErrorWindows.h"
 #include "Frm_Error.h"
 #include "Frm_Main.h"
+#include "Frm_Tutorial.h"
 #include "HelperLink.h"
+#include "MainTutorialHost.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "SettingsStore.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include <QImage>
 #include <QLabel>
@@ -79,16 +82,18 @@ private slots:
         QVERIFY(!Agent());
     }
 
-    // A stop and a fast-forward left over by an earlier lesson (the settings keep "pStatus")
-    // silence nothing outside a lesson: the welcome and later sentences reach the character.
+    // A stop and a fast-forward left over by an earlier lesson (the settings keep "pStatus",
+    // the player its fast-forward) silence nothing outside a lesson: the welcome and later
+    // sentences reach the character.
     void leftoverTutorialStopSilencesNothing()
     {
         test::TestEnv env;
         ScriptedPrompter p;
         test::ErrorWindows errors;
+        const QString helper = env.path(QStringLiteral("mentorvox-helper"));
+        QVERIFY(test::writeFile(helper, "#!/bin/sh\n"));
+        Frm_Tutorial::setHelperPath(helper);
         QVERIFY(SettingsStore::setValue(Setting::PlayerStatus, QStringLiteral("1")));
-        ResetLinkCache();
-        FastForward = true;
         Frm_Main w;
         int spoken = 0;
         QVERIFY(w.Form_Load(services()));
@@ -96,7 +101,14 @@ private slots:
             if (r->kind == AgentRequest::Kind::Speak)
                 ++spoken;
         });
-        QVERIFY(IsStopRequested());
+        // The player open, with the stop and the fast-forward of a lesson left on it (opening it
+        // forgets the stop the settings kept).
+        Frm_Tutorial* player =
+            Frm_Tutorial::Open(w.findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost")), &w);
+        QVERIFY(player);
+        player->helperLink().status().WritePStatus(PlayerStatus::StopRequested);
+        player->FastForward = true;
+        QVERIFY(player->helperLink().status().IsStopRequested());
         QVERIFY(QTest::qWaitFor([&] { return spoken >= 1; }, 20000));
         // As the wizard's steps speak.
         const int before = spoken;
@@ -108,8 +120,9 @@ private slots:
         SpeakText(QStringLiteral("Not said."), false);
         QCOMPARE(AgentChar->pendingRequests(), pending);
         w.InTutorial = false;
-        FastForward = false;
+        player->FastForward = false;
         w.close();
+        Frm_Tutorial::setHelperPath(QString());
     }
 
     // The space calculation plays its reaction and stops it at its end, also when it is over

@@ -77,7 +77,6 @@ private slots:
     void init()
     {
         SetDefaultOptions();
-        ResetLinkCache();
         Frm_Tutorial::setWaitBoundForTests(0);
     }
 

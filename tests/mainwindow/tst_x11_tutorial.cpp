@@ -172,12 +172,7 @@ class TestX11Tutorial : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        SetDefaultOptions();
-        ResetLinkCache();
-        FastForward = false;
-    }
+    void init() { SetDefaultOptions(); }
 
     // Every point target of the three lessons, resolved in the live windows, has its own
     // widget (or row, node, item) under its centre.
@@ -333,9 +328,9 @@ private slots:
         QVERIFY(!player->isPlaying());
         QCOMPARE(player->Cmb_Step->currentIndex(), 0);
         // The lesson's own end leaves no stop and no fast-forward behind.
-        ResetLinkCache();
-        QVERIFY(!IsStopRequested());
-        QVERIFY(!FastForward);
+        player->helperLink().status().Forget();
+        QVERIFY(!player->helperLink().status().IsStopRequested());
+        QVERIFY(!player->FastForward);
 
         const int n = lesson + 1;
         const QStringList outputs = TutorialLessonOutputs(n);
@@ -362,7 +357,6 @@ private slots:
         test::TestEnv env;
         SlowDialogs slow;
         setPrompter(&slow);
-        SetHelperFindTimeMs(1500);
         Frm_Tutorial::setWaitBoundForTests(-1);
         QString error;
         QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
@@ -380,6 +374,7 @@ private slots:
             return true;
         };
         auto* player = new Frm_Tutorial(hostOf(*w), w, quiet);
+        player->helperLink().SetHelperFindTimeMs(1500);
         player->move(700, 760);
         player->show();
         player->Cmb_Lesson->setCurrentIndex(0);
@@ -428,12 +423,11 @@ private slots:
         QVERIFY(!IsKeyboardHooked());
         QVERIFY(!w->InTutorial);
         QVERIFY(w->isEnabled());
-        ResetLinkCache();
-        QVERIFY(!IsStopRequested());
+        player->helperLink().status().Forget();
+        QVERIFY(!player->helperLink().status().IsStopRequested());
         delete player;
         delete w;
         setPrompter(nullptr);
-        SetHelperFindTimeMs(0);
         Frm_Tutorial::setWaitBoundForTests(0);
     }
 
@@ -489,7 +483,7 @@ private slots:
             if (!open)
                 return;
             // An on-screen keyboard's key is told from the helper's by the helper not typing.
-            if (stop == QLatin1String("xtest key") && HelperIsTyping())
+            if (stop == QLatin1String("xtest key") && player->helperLink().HelperIsTyping())
                 return;
             stopped = true;
             sinceStop.start();
@@ -534,9 +528,9 @@ private slots:
         QTRY_VERIFY(!TutorialTargets::optionsWindow());
         QVERIFY(Opts == before);
         QVERIFY(!IsKeyboardHooked());
-        ResetLinkCache();
-        QVERIFY(!IsStopRequested());
-        QVERIFY(!FastForward);
+        player->helperLink().status().Forget();
+        QVERIFY(!player->helperLink().status().IsStopRequested());
+        QVERIFY(!player->FastForward);
         QCOMPARE(player->windowTitle(), QStringLiteral("Tutorial Player - Stopped"));
         if (stop == QLatin1String("close")) {
             QTRY_VERIFY(!guard);

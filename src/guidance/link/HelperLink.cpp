@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <fcntl.h>
@@ -24,40 +25,8 @@
 
 namespace tvl {
 
-bool FastForward = false;
-
 namespace {
 
-struct CachedValue {
-    qint32 value = 0;
-    quint32 time = 0;
-    bool valid = false;
-};
-
-CachedValue g_pStatus;
-CachedValue g_hStatus;
-qint64 g_helperPid = 0;
-bool g_followingRun = false; // a helper run whose end the lesson is to hear about
-qint32 g_findTimeMs = 0;
-// When that helper's process began, in the system's ticks since boot: an id the system has
-// given to another process since is not that helper's.
-qint64 g_helperStarted = -1;
-HelperTrouble g_trouble = HelperTrouble::None;
-// The file that helper touches as it goes, the time it was last seen touched, and when this
-// program saw that change (or started the helper).
-QString g_progressFile;
-timespec g_progressStamp{};
-quint32 g_progressSeen = 0;
-quint32 g_progressRead = 0;
-bool g_progressReadValid = false;
-bool g_progressShown = false; // touched at least once since the start
-int g_runs = 0;
-quint32 g_helperSeen = 0; // when that helper was last known to run
-bool g_helperSeenValid = false;
-// Whether this program has seen that helper ended: then the time it did so is the one above.
-bool g_helperEndSeen = false;
-qint32 g_runBoundMs = 0; // of the helper started last
-qint32 g_runStartMs = 0; // the find time it was given, which bounds its start
 // The helper's own waits in a command besides the find time: for the keyboard focus (3 s) or
 // for a covered window to come to the front (5 s, before a click and before a drag).
 constexpr qint64 kHelperCommandWaitsMs = 3000 + 2 * 5000;
@@ -69,19 +38,6 @@ constexpr qint64 kLongestMovePx = 16384;
 constexpr qint64 kKeyMs = 100;
 // A move or a key may take this many times its pace on a loaded machine.
 constexpr qint64 kLoadFactor = 4;
-
-// A value that is not a number reads as 0, like a missing one.
-qint32 readCached(CachedValue& c, Setting s)
-{
-    if (c.valid && ticksSince(c.time) < kLinkCacheMs)
-        return c.value;
-    bool ok = false;
-    const qint32 v = SettingsStore::text(s).trimmed().toInt(&ok);
-    c.value = ok ? v : 0;
-    c.time = clock().tickCount();
-    c.valid = true;
-    return c.value;
-}
 
 // The fields of /proc/<pid>/stat after the program's name (the state first); empty when the
 // process is gone.
@@ -118,171 +74,74 @@ bool processAlive(qint64 pid)
     return fields.isEmpty() ? ::kill(static_cast<pid_t>(pid), 0) == 0 : fields.first() != "Z";
 }
 
-// Only the helper started last gets a signal: its id may belong to another program by now.
-void signalHelper(int sig)
+HelperTrouble saidTrouble(qint32 h)
 {
-    if (g_helperPid <= 0 || g_helperStarted < 0 || processStartTime(g_helperPid) != g_helperStarted)
-        return;
-    ::kill(static_cast<pid_t>(g_helperPid), sig);
-}
-
-// Whether the helper started last has shown progress within its stall bound. Read at most
-// every kLinkCacheMs; a helper without a file is not judged.
-bool helperProgressing()
-{
-    if (g_progressFile.isEmpty())
-        return true;
-    if (!g_progressReadValid || ticksSince(g_progressRead) >= kLinkCacheMs) {
-        struct stat st {};
-        const QByteArray path = QFile::encodeName(g_progressFile);
-        if (::stat(path.constData(), &st) == 0 &&
-            (st.st_mtim.tv_sec != g_progressStamp.tv_sec || st.st_mtim.tv_nsec != g_progressStamp.tv_nsec)) {
-            g_progressStamp = st.st_mtim;
-            g_progressSeen = clock().tickCount();
-            g_progressShown = true;
-        }
-        g_progressRead = clock().tickCount();
-        g_progressReadValid = true;
-    }
-    return ticksSince(g_progressSeen) < quint32(HelperStallBoundMs());
-}
-
-void dropProgressFile()
-{
-    if (!g_progressFile.isEmpty())
-        QFile::remove(g_progressFile);
-    g_progressFile.clear();
-}
-
-// A fresh file for the next run: a helper of an earlier run touching its own file is not
-// taken for this one's progress.
-void makeProgressFile()
-{
-    dropProgressFile();
-    const QString dir = AppPaths::runtimeDir();
-    if (!makePrivateDir(dir))
-        return;
-    const QString path = QStringLiteral("%1/mentorvox-helper-%2-%3.progress")
-                             .arg(dir)
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(++g_runs);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    f.close();
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return;
-    g_progressFile = path;
-    g_progressStamp = st.st_mtim;
-}
-
-bool helperAlive()
-{
-    if (!processAlive(g_helperPid)) {
-        // Its last keys reach this program only when it handles events again: held up on a
-        // loaded machine, it finds them after the helper has ended, perhaps long after it last
-        // looked. They settle from the moment the end is seen, not from that last look.
-        if (g_helperPid > 0 && !g_helperEndSeen) {
-            g_helperEndSeen = true;
-            g_helperSeen = clock().tickCount();
-            g_helperSeenValid = true;
-        }
-        return false;
-    }
-    g_helperSeen = clock().tickCount();
-    g_helperSeenValid = true;
-    return true;
+    return h == qint32(HelperStatus::GaveUp)     ? HelperTrouble::GaveUp
+           : h == qint32(HelperStatus::NotAlone) ? HelperTrouble::NotAlone
+                                                 : HelperTrouble::None;
 }
 
 } // namespace
 
-bool HelperIsTyping()
+// ---- The status values ----------------------------------------------------------------------
+
+// A value that is not a number reads as 0, like a missing one.
+qint32 LinkStatus::readCached(CachedValue& c, Setting s)
 {
-    if (g_helperPid > 0 && helperAlive())
-        return true;
-    return g_helperSeenValid && ticksSince(g_helperSeen) < kHelperKeysSettleMs;
+    if (c.valid && ticksSince(c.time) < kLinkCacheMs)
+        return c.value;
+    bool ok = false;
+    const qint32 v = SettingsStore::text(s).trimmed().toInt(&ok);
+    c.value = ok ? v : 0;
+    c.time = clock().tickCount();
+    c.valid = true;
+    return c.value;
 }
 
-void AskRunningHelperToEnd()
+quint8 LinkStatus::ReadPStatus()
 {
-    // Ended by this program, it has not given up: however it goes, the lesson knows why.
-    g_followingRun = false;
-    if (!helperAlive())
-        return;
-    signalHelper(SIGTERM);
-    // A stopped helper (a debugger, SIGSTOP) handles the end request only once it runs again.
-    signalHelper(SIGCONT);
+    return static_cast<quint8>(readCached(m_pStatus, Setting::PlayerStatus));
 }
 
-void EndRunningHelper()
+qint32 LinkStatus::ReadHStatus()
 {
-    g_followingRun = false;
-    if (!helperAlive())
-        return dropProgressFile();
-    AskRunningHelperToEnd();
-    // It gives back the key codes it borrowed before it ends, which may take it a while on a
-    // loaded machine; one still there after its own bounds is past helping.
-    const quint32 t0 = clock().tickCount();
-    while (helperAlive() && ticksSince(t0) < quint32(kHelperExitBoundMs))
-        PumpEventsBriefly();
-    if (helperAlive()) {
-        qWarning("tutorial: the helper did not end within %d ms of being asked: it is killed",
-                 kHelperExitBoundMs);
-        signalHelper(SIGKILL);
-        const quint32 t1 = clock().tickCount();
-        while (helperAlive() && ticksSince(t1) < 1000)
-            PumpEventsBriefly();
-    }
-    dropProgressFile();
+    return readCached(m_hStatus, Setting::HelperStatus);
 }
 
-quint8 ReadPStatus()
-{
-    return static_cast<quint8>(readCached(g_pStatus, Setting::PlayerStatus));
-}
-qint32 ReadHStatus()
-{
-    return readCached(g_hStatus, Setting::HelperStatus);
-}
-bool IsStopRequested()
+bool LinkStatus::IsStopRequested()
 {
     return ReadPStatus() == quint8(PlayerStatus::StopRequested);
 }
 
-bool WritePStatus(PlayerStatus s)
+bool LinkStatus::WritePStatus(PlayerStatus s)
 {
-    g_pStatus.valid = false;
+    m_pStatus.valid = false;
     return SettingsStore::setValue(Setting::PlayerStatus, QString::number(int(s)));
 }
 
-void ResetLinkCache()
+bool LinkStatus::WriteHStatus(HelperStatus s)
 {
-    g_pStatus.valid = false;
-    g_hStatus.valid = false;
+    m_hStatus.valid = false;
+    return SettingsStore::setValue(Setting::HelperStatus, QString::number(int(s)));
 }
 
-void TutorialWait(qint32 Ms)
+void LinkStatus::ForgetHStatus()
 {
-    if (IsStopRequested() || FastForward || Ms <= 0)
-        return;
-    QThread::msleep(static_cast<unsigned long>(Ms));
+    m_hStatus.valid = false;
 }
+
+void LinkStatus::Forget()
+{
+    m_pStatus.valid = false;
+    m_hStatus.valid = false;
+}
+
+// ---- What both programs share -----------------------------------------------------------------
 
 void PumpEventsBriefly()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QThread::msleep(1);
-}
-
-void SetHelperFindTimeMs(qint32 ms)
-{
-    g_findTimeMs = ms;
-}
-
-qint32 HelperFindTimeMs()
-{
-    return g_findTimeMs > 0 ? g_findTimeMs : kHelperFindTimeoutMs;
 }
 
 bool HelperStartedByLesson()
@@ -298,81 +157,50 @@ qint32 HelperFindTimeFromEnvironment(qint32 fallback)
     return ok && ms > 0 && ms <= 86400000 ? ms : fallback;
 }
 
-namespace {
-
-HelperTrouble saidTrouble(qint32 h)
+void HelperProgress::Show()
 {
-    return h == qint32(HelperStatus::GaveUp)     ? HelperTrouble::GaveUp
-           : h == qint32(HelperStatus::NotAlone) ? HelperTrouble::NotAlone
-                                                 : HelperTrouble::None;
+    if (m_path.isEmpty() || (m_shown && ticksSince(m_last) < kHelperProgressEveryMs))
+        return;
+    // Touched, never made: a file the lesson has dropped belongs to a run it has given up.
+    ::utimensat(AT_FDCWD, m_path.constData(), nullptr, 0);
+    m_last = clock().tickCount();
+    m_shown = true;
 }
 
-// The helper started last has ended: what its last word says (read past the cache, as it may
-// have written it just before it ended).
-HelperTrouble endedTrouble()
+// ---- The lesson's side ------------------------------------------------------------------------
+
+HelperLink::HelperLink(std::function<bool()> fastForward) : m_fastForward(std::move(fastForward)) {}
+
+void HelperLink::TutorialWait(qint32 Ms)
 {
-    g_hStatus.valid = false;
-    const qint32 last = ReadHStatus();
-    if (last == qint32(HelperStatus::Finished))
-        return HelperTrouble::None;
-    const HelperTrouble said = saidTrouble(last);
-    return said != HelperTrouble::None ? said : HelperTrouble::Ended;
+    if (m_status.IsStopRequested() || fastForward() || Ms <= 0)
+        return;
+    QThread::msleep(static_cast<unsigned long>(Ms));
 }
 
-HelperTrouble noted(HelperTrouble t)
+void HelperLink::SetHelperFindTimeMs(qint32 ms)
 {
-    if (t != HelperTrouble::None)
-        g_trouble = t;
-    return t;
+    m_findTimeMs = ms;
 }
 
-} // namespace
-
-bool HelperGaveUp()
+qint32 HelperLink::HelperFindTimeMs() const
 {
-    if (!g_followingRun)
-        return false;
-    const qint32 h = ReadHStatus();
-    if (saidTrouble(h) != HelperTrouble::None)
-        return noted(saidTrouble(h)) != HelperTrouble::None;
-    if (h == qint32(HelperStatus::Finished))
-        return false;
-    if (helperAlive())
-        return !helperProgressing() && noted(HelperTrouble::NoProgress) != HelperTrouble::None;
-    return noted(endedTrouble()) != HelperTrouble::None;
+    return m_findTimeMs > 0 ? m_findTimeMs : kHelperFindTimeoutMs;
 }
 
-HelperTrouble LastHelperTrouble()
-{
-    return g_trouble;
-}
-
-qint32 HelperStallBoundMs()
+qint32 HelperLink::HelperStallBoundMs() const
 {
     return std::max(HelperFindTimeMs(), kHelperQuietMs);
 }
 
-QString HelperProgressFile()
+qint32 HelperLink::HelperRunBoundMs(bool fastForward, const QStringList& commands) const
 {
-    return g_progressFile;
+    return RunBoundMs(HelperFindTimeMs(), fastForward, commands);
 }
 
-void ShowHelperProgress()
+qint32 HelperLink::RunBoundMs(qint32 findTimeMs, bool fastForward, const QStringList& commands)
 {
-    static const QByteArray path = qgetenv(kHelperProgressVariable);
-    static quint32 last = 0;
-    static bool shown = false;
-    if (path.isEmpty() || (shown && ticksSince(last) < kHelperProgressEveryMs))
-        return;
-    // Touched, never made: a file the lesson has dropped belongs to a run it has given up.
-    ::utimensat(AT_FDCWD, path.constData(), nullptr, 0);
-    last = clock().tickCount();
-    shown = true;
-}
-
-qint32 HelperRunBoundMs(bool fastForward, const QStringList& commands)
-{
-    const qint64 find = HelperFindTimeMs();
+    const qint64 find = findTimeMs;
     // Its start, and its wait for an earlier helper to let it take its turn.
     qint64 bound = 2 * find + kHelperKeysReadMs;
     for (const QString& text : commands) {
@@ -399,9 +227,163 @@ qint32 HelperRunBoundMs(bool fastForward, const QStringList& commands)
     return qint32(std::min<qint64>(bound, std::numeric_limits<qint32>::max()));
 }
 
-bool RunHelper(const QString& helperPath, const QStringList& commands, QString* error)
+// Only the helper started last gets a signal: its id may belong to another program by now.
+void HelperLink::signalHelper(int sig)
 {
-    if (IsStopRequested()) {
+    if (m_pid <= 0 || m_started < 0 || processStartTime(m_pid) != m_started)
+        return;
+    ::kill(static_cast<pid_t>(m_pid), sig);
+}
+
+bool HelperLink::helperAlive()
+{
+    if (!processAlive(m_pid)) {
+        // Its last keys reach this program only when it handles events again: held up on a
+        // loaded machine, it finds them after the helper has ended, perhaps long after it last
+        // looked. They settle from the moment the end is seen, not from that last look.
+        if (m_pid > 0 && !m_endSeen) {
+            m_endSeen = true;
+            m_seen = clock().tickCount();
+            m_seenValid = true;
+        }
+        return false;
+    }
+    m_seen = clock().tickCount();
+    m_seenValid = true;
+    return true;
+}
+
+// Whether the helper started last has shown progress within its stall bound. Read at most
+// every kLinkCacheMs; a helper without a file is not judged.
+bool HelperLink::helperProgressing()
+{
+    Progress& p = m_progress;
+    if (p.file.isEmpty())
+        return true;
+    if (!p.readValid || ticksSince(p.read) >= kLinkCacheMs) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(p.file);
+        if (::stat(path.constData(), &st) == 0 &&
+            (st.st_mtim.tv_sec != p.stamp.tv_sec || st.st_mtim.tv_nsec != p.stamp.tv_nsec)) {
+            p.stamp = st.st_mtim;
+            p.seen = clock().tickCount();
+            p.shown = true;
+        }
+        p.read = clock().tickCount();
+        p.readValid = true;
+    }
+    return ticksSince(p.seen) < quint32(HelperStallBoundMs());
+}
+
+void HelperLink::dropProgressFile()
+{
+    if (!m_progress.file.isEmpty())
+        QFile::remove(m_progress.file);
+    m_progress.file.clear();
+}
+
+// A fresh file for the next run: a helper of an earlier run (of this link or of another one in
+// this program) touching its own file is not taken for this one's progress.
+void HelperLink::makeProgressFile()
+{
+    dropProgressFile();
+    const QString dir = AppPaths::runtimeDir();
+    if (!makePrivateDir(dir))
+        return;
+    QTemporaryFile f(QStringLiteral("%1/mentorvox-helper-%2-%3-XXXXXX.progress")
+                         .arg(dir)
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(++m_runs));
+    f.setAutoRemove(false);
+    if (!f.open())
+        return;
+    const QString path = f.fileName();
+    f.close();
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        QFile::remove(path);
+        return;
+    }
+    m_progress.file = path;
+    m_progress.stamp = st.st_mtim;
+}
+
+bool HelperLink::HelperIsTyping()
+{
+    if (m_pid > 0 && helperAlive())
+        return true;
+    return m_seenValid && ticksSince(m_seen) < kHelperKeysSettleMs;
+}
+
+void HelperLink::AskRunningHelperToEnd()
+{
+    // Ended by this program, it has not given up: however it goes, the lesson knows why.
+    m_following = false;
+    if (!helperAlive())
+        return;
+    signalHelper(SIGTERM);
+    // A stopped helper (a debugger, SIGSTOP) handles the end request only once it runs again.
+    signalHelper(SIGCONT);
+}
+
+void HelperLink::EndRunningHelper()
+{
+    m_following = false;
+    if (!helperAlive())
+        return dropProgressFile();
+    AskRunningHelperToEnd();
+    // It gives back the key codes it borrowed before it ends, which may take it a while on a
+    // loaded machine; one still there after its own bounds is past helping.
+    const quint32 t0 = clock().tickCount();
+    while (helperAlive() && ticksSince(t0) < quint32(kHelperExitBoundMs))
+        PumpEventsBriefly();
+    if (helperAlive()) {
+        qWarning("tutorial: the helper did not end within %d ms of being asked: it is killed",
+                 kHelperExitBoundMs);
+        signalHelper(SIGKILL);
+        const quint32 t1 = clock().tickCount();
+        while (helperAlive() && ticksSince(t1) < 1000)
+            PumpEventsBriefly();
+    }
+    dropProgressFile();
+}
+
+// The helper started last has ended: what its last word says (read past the cache, as it may
+// have written it just before it ended).
+HelperTrouble HelperLink::endedTrouble()
+{
+    m_status.ForgetHStatus();
+    const qint32 last = m_status.ReadHStatus();
+    if (last == qint32(HelperStatus::Finished))
+        return HelperTrouble::None;
+    const HelperTrouble said = saidTrouble(last);
+    return said != HelperTrouble::None ? said : HelperTrouble::Ended;
+}
+
+HelperTrouble HelperLink::noted(HelperTrouble t)
+{
+    if (t != HelperTrouble::None)
+        m_trouble = t;
+    return t;
+}
+
+bool HelperLink::HelperGaveUp()
+{
+    if (!m_following)
+        return false;
+    const qint32 h = m_status.ReadHStatus();
+    if (saidTrouble(h) != HelperTrouble::None)
+        return noted(saidTrouble(h)) != HelperTrouble::None;
+    if (h == qint32(HelperStatus::Finished))
+        return false;
+    if (helperAlive())
+        return !helperProgressing() && noted(HelperTrouble::NoProgress) != HelperTrouble::None;
+    return noted(endedTrouble()) != HelperTrouble::None;
+}
+
+bool HelperLink::RunHelper(const QString& helperPath, const QStringList& commands, QString* error)
+{
+    if (m_status.IsStopRequested()) {
         if (error)
             *error = QStringLiteral("A stop was requested.");
         return false;
@@ -418,54 +400,62 @@ bool RunHelper(const QString& helperPath, const QStringList& commands, QString* 
     // The helper gives back the key codes it borrows once this program says it has read its
     // keys.
     answerKeysReadQuestions();
-    SettingsStore::setValue(Setting::HelperStatus, QString::number(int(HelperStatus::NotStarted)));
-    g_hStatus.valid = false;
-    g_trouble = HelperTrouble::None;
+    m_status.WriteHStatus(HelperStatus::NotStarted);
+    m_trouble = HelperTrouble::None;
     makeProgressFile();
+    if (!startProcess(exe.absoluteFilePath(), commands)) {
+        if (error)
+            *error =
+                QStringLiteral("The tutorial helper program \"%1\" could not be started.").arg(helperPath);
+        m_pid = 0;
+        m_following = false;
+        dropProgressFile();
+        return false;
+    }
+    m_started = processStartTime(m_pid);
+    m_progress.seen = clock().tickCount();
+    m_progress.readValid = false;
+    m_progress.shown = false;
+    m_endSeen = false;
+    m_following = true;
+    m_runStartMs = HelperFindTimeMs();
+    m_runBoundMs = HelperRunBoundMs(fastForward(), commands);
+    m_seen = clock().tickCount();
+    m_seenValid = true;
+    return true;
+}
+
+// Starts the helper detached, with its command line as one argument and the lesson's words in
+// its environment; its id goes to m_pid.
+bool HelperLink::startProcess(const QString& program, const QStringList& commands)
+{
     QProcess process;
-    process.setProgram(exe.absoluteFilePath());
-    process.setArguments({HelperCommandLine(FastForward, commands)});
+    process.setProgram(program);
+    process.setArguments({HelperCommandLine(fastForward(), commands)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kHelperFindTimeVariable), QString::number(HelperFindTimeMs()));
     environment.insert(QString::fromLatin1(kHelperStartedVariable), QStringLiteral("1"));
-    if (!g_progressFile.isEmpty())
-        environment.insert(QString::fromLatin1(kHelperProgressVariable), g_progressFile);
+    if (!m_progress.file.isEmpty())
+        environment.insert(QString::fromLatin1(kHelperProgressVariable), m_progress.file);
     else
         environment.remove(QString::fromLatin1(kHelperProgressVariable));
     process.setProcessEnvironment(environment);
     qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
-        if (error)
-            *error =
-                QStringLiteral("The tutorial helper program \"%1\" could not be started.").arg(helperPath);
-        g_helperPid = 0;
-        g_followingRun = false;
-        dropProgressFile();
+    if (!process.startDetached(&pid))
         return false;
-    }
-    g_helperPid = pid;
-    g_helperStarted = processStartTime(pid);
-    g_progressSeen = clock().tickCount();
-    g_progressReadValid = false;
-    g_progressShown = false;
-    g_helperEndSeen = false;
-    g_followingRun = true;
-    g_runStartMs = HelperFindTimeMs();
-    g_runBoundMs = HelperRunBoundMs(FastForward, commands);
-    g_helperSeen = clock().tickCount();
-    g_helperSeenValid = true;
+    m_pid = pid;
     return true;
 }
 
-bool WaitHelperDone(qint32 timeoutMs, qint32 startTimeoutMs)
+bool HelperLink::WaitHelperDone(qint32 timeoutMs, qint32 startTimeoutMs)
 {
     if (timeoutMs <= 0)
-        timeoutMs = g_runBoundMs > 0 ? g_runBoundMs : HelperRunBoundMs(FastForward, {});
+        timeoutMs = m_runBoundMs > 0 ? m_runBoundMs : HelperRunBoundMs(fastForward(), {});
     if (startTimeoutMs <= 0)
-        startTimeoutMs = g_runStartMs > 0 ? g_runStartMs : HelperFindTimeMs();
+        startTimeoutMs = m_runStartMs > 0 ? m_runStartMs : HelperFindTimeMs();
     const quint32 t0 = clock().tickCount();
     for (;;) {
-        const qint32 h = ReadHStatus();
+        const qint32 h = m_status.ReadHStatus();
         if (h == qint32(HelperStatus::Finished))
             return true;
         if (saidTrouble(h) != HelperTrouble::None)
@@ -473,11 +463,11 @@ bool WaitHelperDone(qint32 timeoutMs, qint32 startTimeoutMs)
         const quint32 waited = ticksSince(t0);
         if (waited >= quint32(timeoutMs))
             return noted(HelperTrouble::TooLong) == HelperTrouble::None;
-        if (g_helperPid > 0 && !helperAlive())
+        if (m_pid > 0 && !helperAlive())
             return noted(endedTrouble()) == HelperTrouble::None;
         // A helper that waits its turn shows progress before it says "1"; one that has shown
         // no sign of life at all has not started.
-        const bool silent = h == qint32(HelperStatus::NotStarted) && !g_progressShown;
+        const bool silent = h == qint32(HelperStatus::NotStarted) && !m_progress.shown;
         if (!helperProgressing() || (silent && waited >= quint32(startTimeoutMs)))
             return noted(silent ? HelperTrouble::NotStarted : HelperTrouble::NoProgress) ==
                    HelperTrouble::None;

@@ -110,10 +110,9 @@ void MouseClick(quint8 Button, const MouseHost& host)
     press(Button, false, host);
 }
 
-const MouseHost& tutorialMouse()
+MouseHost tutorialMouse(std::function<bool()> stopRequested)
 {
-    static const MouseHost host{&x11Pointer(), [] { return IsStopRequested(); }, [] { PumpEventsBriefly(); }};
-    return host;
+    return MouseHost{&x11Pointer(), std::move(stopRequested), [] { PumpEventsBriefly(); }};
 }
 
 } // namespace tvl

@@ -11,7 +11,7 @@ namespace tvl {
 enum class MouseButton : quint8 { Left = 0, Middle = 1, Right = 2 };
 
 // What the mouse routines work with. Both programs pass their own stop test: the main program
-// its IsStopRequested, the tutorial helper a test that ends its run.
+// its lesson's IsStopRequested, the tutorial helper a test that ends its run.
 struct MouseHost {
     PointerDevice* Pointer = nullptr;
     std::function<bool()> StopRequested;
@@ -35,7 +35,7 @@ void MouseButtonDown(quint8 Button, const MouseHost& host);
 void MouseButtonUp(quint8 Button, const MouseHost& host);
 void MouseClick(quint8 Button, const MouseHost& host);
 
-// The main program's host: the real pointer, IsStopRequested, the event loop.
-const MouseHost& tutorialMouse();
+// The main program's host: the real pointer, the lesson's stop test, the event loop.
+MouseHost tutorialMouse(std::function<bool()> stopRequested);
 
 } // namespace tvl

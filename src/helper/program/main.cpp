@@ -43,12 +43,13 @@ int main(int argc, char* argv[])
     QString reason;
     tvl::HelperEnvironment env;
     // Every wait of the run lets events through here: the lesson sees it at work.
-    env.Pump = [] {
+    tvl::HelperProgress progress;
+    env.Pump = [&progress] {
         tvl::PumpEventsBriefly();
-        tvl::ShowHelperProgress();
+        progress.Show();
     };
     env.FindTimeoutMs = tvl::HelperFindTimeFromEnvironment(env.FindTimeoutMs);
-    tvl::ShowHelperProgress();
+    progress.Show();
     // The helper before this one may still be ending (giving back the key codes it borrowed):
     // its turn is waited for as long as a dialog is, and the lesson is told when it never ends.
     tvl::HelperInstance instance;
