@@ -3,6 +3,7 @@
 #include "HandOverQueue.h"
 #include "MainTutorialHost.h"
 #include "Mdl_Opts.h"
+#include "QuietTutorial.h"
 #include "ScriptedPrompter.h"
 #include "SingleInstance.h"
 #include "TestEnv.h"
@@ -18,33 +19,6 @@
 #include <QTest>
 
 using namespace tvl;
-
-namespace {
-
-// A lesson with everything outside the main window left out: no speech, pointer or helper.
-TutorialActions quietActions(std::function<void(const QString&)> onSay)
-{
-    TutorialActions a;
-    a.speak = [onSay](const QString& t, bool) { onSay(t); };
-    a.waitSpeech = [] {};
-    a.pause = [](int) {};
-    a.hold = [](int) {};
-    a.moveMouse = [](QPoint, int, int) { return true; };
-    a.leftButton = [](int) {};
-    a.runHelper = [](const QStringList&) { return true; };
-    a.waitHelper = [] { return true; };
-    a.assistantPos = [] { return std::optional<QPoint>(); };
-    a.assistantWidth = [] { return 0; };
-    a.moveAssistant = [](QPoint, bool) {};
-    a.stopAssistant = [] {};
-    a.pump = [] { QCoreApplication::processEvents(); };
-    a.ensureSamples = [](QString*) { return true; };
-    a.blockInput = [](bool) { return true; };
-    a.windowsOnX11 = [] { return true; };
-    return a;
-}
-
-} // namespace
 
 // The program itself started twice in a temporary runtime folder: the test process plays the
 // running instance where it must see what arrives, the real program where it must be killed.
@@ -410,7 +384,7 @@ private slots:
         p.answer(MsgAnswer::No);
         p.whileOpen([&] { askedAfter = lessonOver; });
         Frm_Tutorial player(w.findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost")), &w,
-                            quietActions(onSay));
+                            test::quietActions(onSay));
         tut = &player;
         connect(&player, &Frm_Tutorial::lessonEnded, this, [&] { lessonOver = true; });
         player.Img_Btn_Click(2);

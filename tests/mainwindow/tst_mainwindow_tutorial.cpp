@@ -10,6 +10,7 @@
 #include "MainWindowFixture.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
+#include "QuietTutorial.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
 #include "TutorialLessons.h"
@@ -31,32 +32,6 @@ using namespace tvl;
 using test::ScriptedPrompter;
 
 namespace {
-
-// Everything but the main window is recorded: no speech, no pointer, no helper.
-TutorialActions quietActions(std::function<void(const QString&)> onSay = {})
-{
-    TutorialActions a;
-    a.speak = [onSay](const QString& t, bool) {
-        if (onSay)
-            onSay(t);
-    };
-    a.waitSpeech = [] {};
-    a.pause = [](int) {};
-    a.hold = [](int) {};
-    a.moveMouse = [](QPoint, int, int) { return true; };
-    a.leftButton = [](int) {};
-    a.runHelper = [](const QStringList&) { return true; };
-    a.waitHelper = [] { return true; };
-    a.assistantPos = [] { return std::optional<QPoint>(); };
-    a.assistantWidth = [] { return 0; };
-    a.moveAssistant = [](QPoint, bool) {};
-    a.stopAssistant = [] {};
-    a.pump = [] { QCoreApplication::processEvents(); };
-    a.ensureSamples = [](QString*) { return true; };
-    a.blockInput = [](bool) { return true; };
-    a.windowsOnX11 = [] { return true; };
-    return a;
-}
 
 MainTutorialHost* hostOf(Frm_Main& w)
 {
@@ -212,7 +187,7 @@ private slots:
             w.Txt_Key->setEchoMode(QLineEdit::Normal);
             tut->CaughtEscape();
         };
-        Frm_Tutorial player(hostOf(w), &w, quietActions(onSay));
+        Frm_Tutorial player(hostOf(w), &w, test::quietActions(onSay));
         tut = &player;
         QVERIFY(!w.InTutorial);
         player.Img_Btn_Click(2);
@@ -246,7 +221,7 @@ private slots:
                 QCoreApplication::processEvents();
             aliveInTheLesson = window && tut && !tut->isPlaying();
         };
-        auto* player = new Frm_Tutorial(hostOf(*w), w, quietActions(onSay));
+        auto* player = new Frm_Tutorial(hostOf(*w), w, test::quietActions(onSay));
         QPointer<Frm_Tutorial> playerAlive(player);
         tut = player;
         player->Img_Btn_Click(2);
@@ -295,7 +270,7 @@ private slots:
                 lessons->AddImages({picture});
             tut->CaughtEscape();
         };
-        TutorialActions a = quietActions(onSay);
+        TutorialActions a = test::quietActions(onSay);
         // The lesson's click lands where its pointer went: on the toolbar's converter button.
         QPoint at;
         a.moveMouse = [&](QPoint to, int, int) {
@@ -379,7 +354,7 @@ private slots:
         w.setSessionModified(true);
         Opts.PromptSSNewSession = true;
         int said = 0;
-        Frm_Tutorial player(hostOf(w), &w, quietActions([&](const QString&) { ++said; }));
+        Frm_Tutorial player(hostOf(w), &w, test::quietActions([&](const QString&) { ++said; }));
         p.answerIndex(2); // Cancel
         player.Img_Btn_Click(2);
         QVERIFY(p.saw(QStringLiteral("Would you like to Save the changes made, to the current Session?")));
