@@ -6,6 +6,7 @@
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
+#include "VisibleNames.h"
 
 #include <QAction>
 #include <QDir>
@@ -98,18 +99,7 @@ private slots:
 
     // The "File:" boxes show a name as every message does: a character that hides or turns the
     // text round is written as its code, so the name cannot pose as another one.
-    void fileBoxesShowNamesVisibly_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << QStringLiteral("café 中.bmp") << QStringLiteral("café 中.bmp");
-        QTest::newRow("right-to-left override")
-            << QStringLiteral("photo\u202Egpj.bmp") << QStringLiteral("photo<U+202E>gpj.bmp");
-        QTest::newRow("line break") << QStringLiteral("new\nline.bmp")
-                                    << QStringLiteral("new<U+000A>line.bmp");
-        QTest::newRow("byte-order mark")
-            << QStringLiteral("\uFEFFkey.bmp") << QStringLiteral("<U+FEFF>key.bmp");
-    }
+    void fileBoxesShowNamesVisibly_data() { test::addVisibleNameRows(QStringLiteral("key.bmp")); }
     void fileBoxesShowNamesVisibly()
     {
         QFETCH(QString, name);
