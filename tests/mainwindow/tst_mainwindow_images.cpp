@@ -49,6 +49,33 @@ void makeUnsavedEncrypted(Frm_Main& w)
     test::addImageRow(w, QStringLiteral("a.txt"), 10);
 }
 
+// How a test answers the question about an unsaved encrypted image, and what comes of it: the
+// button (0 Yes, 1 No, 2 Cancel), whether the save works, whether the other image is loaded
+// in the end, and how many saves were tried. A table's columns, in this order.
+struct UnsavedImageAnswer {
+    int answer;
+    bool saveWorks;
+    bool loaded;
+    int saves;
+};
+
+UnsavedImageAnswer fetchUnsavedImageAnswer()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saveWorks);
+    QFETCH(bool, loaded);
+    QFETCH(int, saves);
+    return {answer, saveWorks, loaded, saves};
+}
+
+void addUnsavedImageAnswerColumns()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveWorks");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<int>("saves");
+}
+
 } // namespace
 
 class TestMainImages : public QObject {
@@ -319,10 +346,7 @@ private slots:
 
     void unsavedEncryptedImageQuestion_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("saveWorks");
-        QTest::addColumn<bool>("loaded");
-        QTest::addColumn<int>("saves");
+        addUnsavedImageAnswerColumns();
         QTest::newRow("yes, saved") << 0 << true << true << 1;
         QTest::newRow("yes, save failed or cancelled") << 0 << false << false << 1;
         QTest::newRow("no") << 1 << false << true << 0;
@@ -330,10 +354,7 @@ private slots:
     }
     void unsavedEncryptedImageQuestion()
     {
-        QFETCH(int, answer);
-        QFETCH(bool, saveWorks);
-        QFETCH(bool, loaded);
-        QFETCH(int, saves);
+        const auto [answer, saveWorks, loaded, saves] = fetchUnsavedImageAnswer();
         test::TestEnv env;
         ScriptedPrompter p;
         SavingWindow w;
@@ -361,10 +382,7 @@ private slots:
     void keyImageLoadAsksAboutTheUnsavedImage_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("saveWorks");
-        QTest::addColumn<bool>("loaded");
-        QTest::addColumn<int>("saves");
+        addUnsavedImageAnswerColumns();
         QTest::newRow("button, yes, saved") << "button" << 0 << true << true << 1;
         QTest::newRow("button, yes, save failed or cancelled") << "button" << 0 << false << false << 1;
         QTest::newRow("button, no") << "button" << 1 << false << true << 0;
@@ -376,10 +394,7 @@ private slots:
     void keyImageLoadAsksAboutTheUnsavedImage()
     {
         QFETCH(QString, way);
-        QFETCH(int, answer);
-        QFETCH(bool, saveWorks);
-        QFETCH(bool, loaded);
-        QFETCH(int, saves);
+        const auto [answer, saveWorks, loaded, saves] = fetchUnsavedImageAnswer();
         test::TestEnv env;
         ScriptedPrompter p;
         SavingWindow w;
