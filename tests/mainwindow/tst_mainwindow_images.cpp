@@ -6,6 +6,7 @@
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
+#include "VisibleNames.h"
 
 #include <QAction>
 #include <QDir>
@@ -46,6 +47,33 @@ void makeUnsavedEncrypted(Frm_Main& w)
     w.Encrypted = true;
     Img.ImgPath[EncryptedImage].clear();
     test::addImageRow(w, QStringLiteral("a.txt"), 10);
+}
+
+// How a test answers the question about an unsaved encrypted image, and what comes of it: the
+// button (0 Yes, 1 No, 2 Cancel), whether the save works, whether the other image is loaded
+// in the end, and how many saves were tried. A table's columns, in this order.
+struct UnsavedImageAnswer {
+    int answer;
+    bool saveWorks;
+    bool loaded;
+    int saves;
+};
+
+UnsavedImageAnswer fetchUnsavedImageAnswer()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saveWorks);
+    QFETCH(bool, loaded);
+    QFETCH(int, saves);
+    return {answer, saveWorks, loaded, saves};
+}
+
+void addUnsavedImageAnswerColumns()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveWorks");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<int>("saves");
 }
 
 } // namespace
@@ -98,18 +126,7 @@ private slots:
 
     // The "File:" boxes show a name as every message does: a character that hides or turns the
     // text round is written as its code, so the name cannot pose as another one.
-    void fileBoxesShowNamesVisibly_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << QStringLiteral("café 中.bmp") << QStringLiteral("café 中.bmp");
-        QTest::newRow("right-to-left override")
-            << QStringLiteral("photo\u202Egpj.bmp") << QStringLiteral("photo<U+202E>gpj.bmp");
-        QTest::newRow("line break") << QStringLiteral("new\nline.bmp")
-                                    << QStringLiteral("new<U+000A>line.bmp");
-        QTest::newRow("byte-order mark")
-            << QStringLiteral("\uFEFFkey.bmp") << QStringLiteral("<U+FEFF>key.bmp");
-    }
+    void fileBoxesShowNamesVisibly_data() { test::addVisibleNameRows(QStringLiteral("key.bmp")); }
     void fileBoxesShowNamesVisibly()
     {
         QFETCH(QString, name);
@@ -329,10 +346,7 @@ private slots:
 
     void unsavedEncryptedImageQuestion_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("saveWorks");
-        QTest::addColumn<bool>("loaded");
-        QTest::addColumn<int>("saves");
+        addUnsavedImageAnswerColumns();
         QTest::newRow("yes, saved") << 0 << true << true << 1;
         QTest::newRow("yes, save failed or cancelled") << 0 << false << false << 1;
         QTest::newRow("no") << 1 << false << true << 0;
@@ -340,10 +354,7 @@ private slots:
     }
     void unsavedEncryptedImageQuestion()
     {
-        QFETCH(int, answer);
-        QFETCH(bool, saveWorks);
-        QFETCH(bool, loaded);
-        QFETCH(int, saves);
+        const auto [answer, saveWorks, loaded, saves] = fetchUnsavedImageAnswer();
         test::TestEnv env;
         ScriptedPrompter p;
         SavingWindow w;
@@ -371,10 +382,7 @@ private slots:
     void keyImageLoadAsksAboutTheUnsavedImage_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("saveWorks");
-        QTest::addColumn<bool>("loaded");
-        QTest::addColumn<int>("saves");
+        addUnsavedImageAnswerColumns();
         QTest::newRow("button, yes, saved") << "button" << 0 << true << true << 1;
         QTest::newRow("button, yes, save failed or cancelled") << "button" << 0 << false << false << 1;
         QTest::newRow("button, no") << "button" << 1 << false << true << 0;
@@ -386,10 +394,7 @@ private slots:
     void keyImageLoadAsksAboutTheUnsavedImage()
     {
         QFETCH(QString, way);
-        QFETCH(int, answer);
-        QFETCH(bool, saveWorks);
-        QFETCH(bool, loaded);
-        QFETCH(int, saves);
+        const auto [answer, saveWorks, loaded, saves] = fetchUnsavedImageAnswer();
         test::TestEnv env;
         ScriptedPrompter p;
         SavingWindow w;

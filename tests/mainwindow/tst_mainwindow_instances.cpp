@@ -3,9 +3,11 @@
 #include "HandOverQueue.h"
 #include "MainTutorialHost.h"
 #include "Mdl_Opts.h"
+#include "QuietTutorial.h"
 #include "ScriptedPrompter.h"
 #include "SingleInstance.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,34 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace tvl;
-
-namespace {
-
-// A lesson with everything outside the main window left out: no speech, pointer or helper.
-TutorialActions quietActions(std::function<void(const QString&)> onSay)
-{
-    TutorialActions a;
-    a.speech.speak = [onSay](const QString& t, bool) { onSay(t); };
-    a.speech.waitSpeech = [] {};
-    a.time.pause = [](int) {};
-    a.time.hold = [](int) {};
-    a.input.moveMouse = [](QPoint, int, int) { return true; };
-    a.input.leftButton = [](int) {};
-    a.helper.run = [](const QStringList&) { return true; };
-    a.helper.wait = [] { return true; };
-    a.assistant.pos = [] { return std::optional<QPoint>(); };
-    a.assistant.width = [] { return 0; };
-    a.assistant.move = [](QPoint, bool) {};
-    a.assistant.stop = [] {};
-    a.time.pump = [] { QCoreApplication::processEvents(); };
-    a.ensureSamples = [](QString*) { return true; };
-    a.input.blockInput = [](bool) { return true; };
-    a.screen.windowsOnX11 = [] { return true; };
-    return a;
-}
-
-} // namespace
 
 // The program itself started twice in a temporary runtime folder: the test process plays the
 // running instance where it must see what arrives, the real program where it must be killed.
@@ -53,6 +30,7 @@ class TestInstances : public QObject {
 
     QTemporaryDir m_root;
     QString m_program;
+    std::optional<test::TestEnv> m_home;
 
     QString runDir() const { return m_root.filePath(QStringLiteral("run/tarvelon")); }
     QString dataDir() const { return m_root.filePath(QStringLiteral("data/tarvelon")); }
@@ -70,6 +48,24 @@ class TestInstances : public QObject {
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(m_program, args);
         return p;
+    }
+
+    // A file in the later starts' working folder, with something in it; empty when it could
+    // not be written.
+    QString workFile(const QString& name) const
+    {
+        const QString path = m_root.filePath(QStringLiteral("work/") + name);
+        return test::writeFile(path, "x") ? path : QString();
+    }
+
+    // What main() gives the window: the instance check it made (none: this run takes no
+    // hand-overs), and an end of the program that ends nothing here.
+    static Frm_Main::StartupServices services(SingleInstance* instance = nullptr)
+    {
+        Frm_Main::StartupServices s;
+        s.instance = instance;
+        s.endProgram = [] {};
+        return s;
     }
 
     // Lets our event loop run (a first instance in this process answers from it).
@@ -109,6 +105,13 @@ private slots:
         QVERIFY(QFile::setPermissions(m_root.filePath(QStringLiteral("run")),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
+    // Every test has a home of its own, and its windows start from the default options.
+    void init()
+    {
+        m_home.emplace();
+        SetDefaultOptions();
+    }
+    void cleanup() { m_home.reset(); }
 
     // The second start hands its files over exactly as named, ends at once, and leaves the
     // running instance's folders and files alone.
@@ -176,22 +179,14 @@ private slots:
     // about them as if they had been named on its own command line.
     void handOverOpensInTheRunningWindow()
     {
-        test::TestEnv env;
         test::ScriptedPrompter p;
-        SetDefaultOptions();
-        const QString cfg = m_root.filePath(QStringLiteral("work/handed.tvlc"));
-        QFile f(cfg);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
+        const QString cfg = workFile(QStringLiteral("handed.tvlc"));
+        QVERIFY(!cfg.isEmpty());
         p.answer(MsgAnswer::No);
 
         SingleInstance instance(AppId(), runDir());
         Frm_Main w;
-        Frm_Main::StartupServices s;
-        s.instance = &instance;
-        s.endProgram = [] {};
-        QVERIFY(w.Form_Load(s));
+        QVERIFY(w.Form_Load(services(&instance)));
         QCOMPARE(instance.role(), SingleInstance::Role::First);
         QCOMPARE(finish(start({QStringLiteral("handed.tvlc")})), 0);
         QTRY_COMPARE(p.calls().size(), 1);
@@ -207,15 +202,10 @@ private slots:
     // few and counts the others, not a box for each file one after another.
     void missingFilesOfAHandOverAreToldOnce()
     {
-        test::TestEnv env;
         test::ScriptedPrompter p;
-        SetDefaultOptions();
         SingleInstance instance(AppId(), runDir());
         Frm_Main w;
-        Frm_Main::StartupServices s;
-        s.instance = &instance;
-        s.endProgram = [] {};
-        QVERIFY(w.Form_Load(s));
+        QVERIFY(w.Form_Load(services(&instance)));
         QStringList args;
         for (int i = 0; i < 2000; ++i)
             args << QStringLiteral("gone%1.txt").arg(i);
@@ -242,15 +232,10 @@ private slots:
     // the box about the first is open are told together in one box after it, not in a box each.
     void missingFilesOfManyLaterStartsAreToldTogether()
     {
-        test::TestEnv env;
         test::ScriptedPrompter p;
-        SetDefaultOptions();
         SingleInstance instance(AppId(), runDir());
         Frm_Main w;
-        Frm_Main::StartupServices s;
-        s.instance = &instance;
-        s.endProgram = [] {};
-        QVERIFY(w.Form_Load(s));
+        QVERIFY(w.Form_Load(services(&instance)));
         constexpr int kMore = 12;
         bool allEnded = false;
         p.answer(MsgAnswer::Ok);
@@ -287,20 +272,13 @@ private slots:
     void handOverDuringTheQuitQuestion()
     {
         QFETCH(int, answer);
-        test::TestEnv env;
         test::ScriptedPrompter p;
-        SetDefaultOptions();
-        const QString cfg = m_root.filePath(QStringLiteral("work/asked.tvlc"));
-        QFile f(cfg);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
+        const QString cfg = workFile(QStringLiteral("asked.tvlc"));
+        QVERIFY(!cfg.isEmpty());
 
         SingleInstance instance(AppId(), runDir());
         Frm_Main w;
-        Frm_Main::StartupServices s;
-        s.instance = &instance;
-        s.endProgram = [] {};
+        Frm_Main::StartupServices s = services(&instance);
         QStringList nextStart;
         s.openInNextStart = [&](const QStringList& paths) { nextStart += paths; };
         QVERIFY(w.Form_Load(s));
@@ -352,12 +330,9 @@ private slots:
     // the quit question was open, in the queue already) go to a new start of the program.
     void filesTakenButNotOpenedGoToTheNextStart()
     {
-        test::TestEnv env;
         test::ScriptedPrompter p;
-        SetDefaultOptions();
         Frm_Main w;
-        Frm_Main::StartupServices s;
-        s.endProgram = [] {};
+        Frm_Main::StartupServices s = services();
         QStringList nextStart;
         s.openInNextStart = [&](const QStringList& paths) { nextStart += paths; };
         QVERIFY(w.Form_Load(s));
@@ -379,19 +354,12 @@ private slots:
     // and the file opens once the lesson has ended.
     void handOverDuringALessonOpensAfterIt()
     {
-        test::TestEnv env;
         test::ScriptedPrompter p;
-        SetDefaultOptions();
         Frm_Tutorial::setWaitBoundForTests(0);
-        const QString cfg = m_root.filePath(QStringLiteral("work/lesson.tvlc"));
-        QFile f(cfg);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
+        const QString cfg = workFile(QStringLiteral("lesson.tvlc"));
+        QVERIFY(!cfg.isEmpty());
         Frm_Main w;
-        Frm_Main::StartupServices s;
-        s.endProgram = [] {};
-        QVERIFY(w.Form_Load(s));
+        QVERIFY(w.Form_Load(services()));
         w.show();
 
         Frm_Tutorial* tut = nullptr;
@@ -410,7 +378,7 @@ private slots:
         p.answer(MsgAnswer::No);
         p.whileOpen([&] { askedAfter = lessonOver; });
         Frm_Tutorial player(w.findChild<MainTutorialHost*>(QStringLiteral("MainTutorialHost")), &w,
-                            quietActions(onSay));
+                            test::quietActions(onSay));
         tut = &player;
         connect(&player, &Frm_Tutorial::lessonEnded, this, [&] { lessonOver = true; });
         player.Img_Btn_Click(2);
@@ -438,15 +406,11 @@ private slots:
     // answered-and-dropped nor opened early: they wait, and open in order once start-up is done.
     void handOversBeforeTheWindowWait()
     {
-        test::TestEnv env;
         test::ScriptedPrompter p;
-        SetDefaultOptions();
         QStringList cfgs;
         for (const char* name : {"first.tvlc", "second.tvlc"}) {
-            cfgs << m_root.filePath(QStringLiteral("work/") + QLatin1String(name));
-            QFile f(cfgs.last());
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("x");
+            cfgs << workFile(QLatin1String(name));
+            QVERIFY(!cfgs.last().isEmpty());
         }
         p.answer(MsgAnswer::No);
         p.answer(MsgAnswer::No);
@@ -463,10 +427,8 @@ private slots:
         QVERIFY(p.calls().isEmpty());
 
         Frm_Main w;
-        Frm_Main::StartupServices s;
-        s.instance = &instance;
+        Frm_Main::StartupServices s = services(&instance);
         s.handOvers = &early;
-        s.endProgram = [] {};
         QVERIFY(w.Form_Load(s));
         QTRY_COMPARE(p.calls().size(), 2);
         QVERIFY(p.calls()[0].text.contains(cfgs[0]));

@@ -10,6 +10,7 @@
 #include "MainWindowFixture.h"
 #include "Mdl_Agent.h"
 #include "Mdl_Opts.h"
+#include "QuietTutorial.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
 #include "TutorialLessons.h"
@@ -31,32 +32,6 @@ using namespace tvl;
 using test::ScriptedPrompter;
 
 namespace {
-
-// Everything but the main window is recorded: no speech, no pointer, no helper.
-TutorialActions quietActions(std::function<void(const QString&)> onSay = {})
-{
-    TutorialActions a;
-    a.speech.speak = [onSay](const QString& t, bool) {
-        if (onSay)
-            onSay(t);
-    };
-    a.speech.waitSpeech = [] {};
-    a.time.pause = [](int) {};
-    a.time.hold = [](int) {};
-    a.input.moveMouse = [](QPoint, int, int) { return true; };
-    a.input.leftButton = [](int) {};
-    a.helper.run = [](const QStringList&) { return true; };
-    a.helper.wait = [] { return true; };
-    a.assistant.pos = [] { return std::optional<QPoint>(); };
-    a.assistant.width = [] { return 0; };
-    a.assistant.move = [](QPoint, bool) {};
-    a.assistant.stop = [] {};
-    a.time.pump = [] { QCoreApplication::processEvents(); };
-    a.ensureSamples = [](QString*) { return true; };
-    a.input.blockInput = [](bool) { return true; };
-    a.screen.windowsOnX11 = [] { return true; };
-    return a;
-}
 
 MainTutorialHost* hostOf(Frm_Main& w)
 {
@@ -211,7 +186,7 @@ private slots:
             w.Txt_Key->setEchoMode(QLineEdit::Normal);
             tut->CaughtEscape();
         };
-        Frm_Tutorial player(hostOf(w), &w, quietActions(onSay));
+        Frm_Tutorial player(hostOf(w), &w, test::quietActions(onSay));
         tut = &player;
         QVERIFY(!w.InTutorial);
         player.Img_Btn_Click(2);
@@ -245,7 +220,7 @@ private slots:
                 QCoreApplication::processEvents();
             aliveInTheLesson = window && tut && !tut->isPlaying();
         };
-        auto* player = new Frm_Tutorial(hostOf(*w), w, quietActions(onSay));
+        auto* player = new Frm_Tutorial(hostOf(*w), w, test::quietActions(onSay));
         QPointer<Frm_Tutorial> playerAlive(player);
         tut = player;
         player->Img_Btn_Click(2);
@@ -294,7 +269,7 @@ private slots:
                 lessons->AddImages({picture});
             tut->CaughtEscape();
         };
-        TutorialActions a = quietActions(onSay);
+        TutorialActions a = test::quietActions(onSay);
         // The lesson's click lands where its pointer went: on the toolbar's converter button.
         QPoint at;
         a.input.moveMouse = [&](QPoint to, int, int) {
@@ -378,7 +353,7 @@ private slots:
         w.setSessionModified(true);
         Opts.PromptSSNewSession = true;
         int said = 0;
-        Frm_Tutorial player(hostOf(w), &w, quietActions([&](const QString&) { ++said; }));
+        Frm_Tutorial player(hostOf(w), &w, test::quietActions([&](const QString&) { ++said; }));
         p.answerIndex(2); // Cancel
         player.Img_Btn_Click(2);
         QVERIFY(p.saw(QStringLiteral("Would you like to Save the changes made, to the current Session?")));

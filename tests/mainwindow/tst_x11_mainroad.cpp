@@ -20,6 +20,28 @@
 using namespace tvl;
 using test::ScriptedPrompter;
 
+namespace {
+
+// What a walk along the road runs under: a home of its own, scripted answers, error windows
+// caught, no companion configuration, and the window at a size where every control is in view.
+struct Road {
+    test::TestEnv env;
+    ScriptedPrompter p;
+    test::ErrorCatcher errors;
+    test::NoCompanionConfig noConfig;
+    Frm_Main w;
+
+    // Shows the window; false when the X server never exposed it.
+    bool shown()
+    {
+        w.resize(1000, 720);
+        w.show();
+        return QTest::qWaitForWindowExposed(&w);
+    }
+};
+
+} // namespace
+
 // The road as a user walks it in the real window on an X server: mouse clicks on the
 // buttons, typed keys, Escape during a long calculation. Screenshots go to
 // TVL_SHOT_DIR when it is set.
@@ -67,14 +89,11 @@ private slots:
 
     void roadInTheRealWindow()
     {
-        test::TestEnv env;
-        ScriptedPrompter p;
-        test::ErrorCatcher errors;
-        test::NoCompanionConfig noConfig;
-        Frm_Main w;
-        w.resize(1000, 720);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Road road;
+        const test::TestEnv& env = road.env;
+        ScriptedPrompter& p = road.p;
+        Frm_Main& w = road.w;
+        QVERIFY(road.shown());
         Opts.StegoStrength = 4; // a slower test, so the scan takes long enough to watch
 
         // Smooth on the left (nothing usable at this strength), busy on the right.
@@ -148,25 +167,44 @@ private slots:
         qInfo() << "escape:" << w.Lbl_pStatus->text() << w.Lbl_UseableSpace->text();
         QVERIFY(p.saw(QStringLiteral("You are about to Abort the current Operation, Are you Sure?")));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Calculation was Aborted by the user."));
-        QVERIFY(errors.titles.isEmpty());
+        QVERIFY(road.errors.titles.isEmpty());
     }
 
     // Escape typed on the keyboard (through the X server, to the window that has the focus)
-    // while an encryption and then a decryption run: the abort question, Yes, and the state
-    // each operation leaves after an abort.
+    // during an encryption and then a decryption: the abort question, Yes, and the state each
+    // operation leaves after an abort. Escape comes either while the scan runs, or as soon as
+    // the window gets ready for the scan (the bar goes back to 0), while the window lets events
+    // through before the scan's first line: the key is read there and must still ask.
+    void escapeAbortsEncryptionAndDecryption_data()
+    {
+        QTest::addColumn<bool>("beforeTheScan");
+        QTest::addColumn<int>("strength");       // 0: the default options
+        QTest::addColumn<bool>("encryptByKeys"); // Alt+E typed, else a mouse click on Encrypt
+        QTest::addColumn<int>("quarters");       // of the usable space the contents take...
+        QTest::addColumn<int>("mostMiB");        // ...up to this many MiB
+        QTest::addColumn<QString>("contentsName");
+        QTest::newRow("while the scan runs")
+            << false << 4 << true << 3 << 6 << QStringLiteral("contents.raw");
+        QTest::newRow("before the scan, default options")
+            << true << 0 << false << 2 << 2 << QStringLiteral("note.txt");
+    }
     void escapeAbortsEncryptionAndDecryption()
     {
-        test::TestEnv env;
-        ScriptedPrompter p;
-        test::ErrorCatcher errors;
-        test::NoCompanionConfig noConfig;
-        Frm_Main w;
-        w.resize(1000, 720);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QFETCH(bool, beforeTheScan);
+        QFETCH(int, strength);
+        QFETCH(bool, encryptByKeys);
+        QFETCH(int, quarters);
+        QFETCH(int, mostMiB);
+        QFETCH(QString, contentsName);
+        Road road;
+        const test::TestEnv& env = road.env;
+        ScriptedPrompter& p = road.p;
+        Frm_Main& w = road.w;
+        QVERIFY(road.shown());
         w.activateWindow();
         QTRY_VERIFY(w.isActiveWindow());
-        Opts.StegoStrength = 4;
+        if (strength > 0)
+            Opts.StegoStrength = strength;
 
         const QString key = test::writeNoisyBmp(env.path("key.bmp"), 3000, 2000);
         p.answerFiles({key});
@@ -174,89 +212,16 @@ private slots:
         QCOMPARE(Img.ImgPath[KeyImage], key);
         QTest::mouseClick(w.Cmd_CalcSpace, Qt::LeftButton);
         QVERIFY(w.Calculated);
-        QByteArray bytes(int(qMin<qint64>(w.UseableSpace * 3 / 4, 6 << 20)), '\0');
+        QByteArray bytes(int(qMin<qint64>(w.UseableSpace * quarters / 4, qint64(mostMiB) << 20)), '\0');
         for (int i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 131) ^ (i >> 5));
-        const QString file = test::writeBytes(env.path("contents.raw"), bytes);
-        p.answerFiles({file});
-        QTest::mouseClick(w.Cmd_Add, Qt::LeftButton);
-        QTest::mouseClick(w.Txt_Key, Qt::LeftButton);
-        QTest::keyClicks(w.Txt_Key, QStringLiteral("a long string key"));
-        const auto escapeWhenRunning = [&w] {
-            test::whenBusy(w, [] { QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape})); });
-        };
-        const QString abort = QStringLiteral("You are about to Abort the current Operation, Are you Sure?");
-
-        // The encryption.
-        p.answer(MsgAnswer::Yes);
-        escapeWhenRunning();
-        QVERIFY(x11Keyboard().type(KeyStroke{'e', false, true, false}));
-        QTRY_VERIFY(w.Lbl_pStatus->text().startsWith(QLatin1String("Encryption")));
-        QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
-        QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Encryption was Aborted by the user."));
-        QCOMPARE(w.Lbl_UsedSpace->text(), QStringLiteral("Used Space: Encryption was aborted"));
-        QVERIFY(!w.Encrypted);
-        QVERIFY(Img.EncPixels() == Img.KeyPixels());
-        QCOMPARE(Img.ImgPath[KeyImage], key);
-        QCOMPARE(w.contents(0).names(), QStringList{QStringLiteral("contents.raw")});
-        QCOMPARE(w.contents(1).count(), 0);
-        QVERIFY(!w.isBusy() && w.Cmd_Encrypt->isEnabled() && !w.Txt_Key->isReadOnly());
-
-        // A whole encryption, saved and loaded back, then its decryption.
-        p.clear();
-        QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
-        QVERIFY2(w.Encrypted, qPrintable(p.texts().join(QLatin1String(" | "))));
-        QCOMPARE(int(SaveBmp(env.path("enc.bmp"), Img.ImgHeader(EncryptedImage), Img.EncPixels())), 0);
-        p.answerIndex(1); // do not save the image in memory
-        p.answerFiles({env.path("enc.bmp")});
-        QTest::mouseClick(w.Cmd_EncImgLoad, Qt::LeftButton);
-        QCOMPARE(Img.ImgPath[EncryptedImage], env.path("enc.bmp"));
-        p.clear();
-        p.answer(MsgAnswer::Yes);
-        escapeWhenRunning();
-        QTest::mouseClick(w.Cmd_Decrypt, Qt::LeftButton);
-        QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
-        QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
-        QVERIFY(!w.Decrypted);
-        QCOMPARE(w.contents(1).count(), 0);
-        QVERIFY(test::filesIn(DecryptedDir).isEmpty());
-        QVERIFY(!w.isBusy() && w.Cmd_Decrypt->isEnabled());
-        QVERIFY(errors.titles.isEmpty());
-    }
-
-    // With the default options and the Encrypt button clicked with the mouse, Escape typed
-    // on the keyboard as soon as the window gets ready for the scan (the bar goes back to 0),
-    // while the window lets events through before the scan's first line: the key is read
-    // there and must still ask, and Yes leaves the key image and the lists as they were.
-    // Then the same for a decryption.
-    void escapeBeforeTheScanAbortsEncryptionAndDecryption()
-    {
-        test::TestEnv env;
-        ScriptedPrompter p;
-        test::ErrorCatcher errors;
-        test::NoCompanionConfig noConfig;
-        Frm_Main w;
-        w.resize(1000, 720);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QTRY_VERIFY(w.isActiveWindow());
-
-        const QString key = test::writeNoisyBmp(env.path("key.bmp"), 3000, 2000);
-        p.answerFiles({key});
-        QTest::mouseClick(w.Cmd_KeyImgLoad, Qt::LeftButton);
-        QCOMPARE(Img.ImgPath[KeyImage], key);
-        QTest::mouseClick(w.Cmd_CalcSpace, Qt::LeftButton);
-        QVERIFY(w.Calculated);
-        QByteArray bytes(int(qMin<qint64>(w.UseableSpace / 2, 2 << 20)), '\0');
-        for (int i = 0; i < bytes.size(); ++i)
-            bytes[i] = char((i * 131) ^ (i >> 5));
-        const QString file = test::writeBytes(env.path("note.txt"), bytes);
+        const QString file = test::writeBytes(env.path(contentsName), bytes);
         p.answerFiles({file});
         QTest::mouseClick(w.Cmd_Add, Qt::LeftButton);
         QTest::mouseClick(w.Txt_Key, Qt::LeftButton);
         QTest::keyClicks(w.Txt_Key, QStringLiteral("a long string key"));
 
+        // Before the scan: typed at the first move of the bar after it is armed.
         bool typed = true;
         QObject::connect(w.PgBar, &QProgressBar::valueChanged, &w, [&typed] {
             if (typed)
@@ -264,11 +229,23 @@ private slots:
             typed = true;
             QTimer::singleShot(0, [] { QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape})); });
         });
+        const auto armEscape = [&] {
+            if (beforeTheScan)
+                typed = false;
+            else
+                test::whenBusy(w, [] { QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape})); });
+        };
         const QString abort = QStringLiteral("You are about to Abort the current Operation, Are you Sure?");
 
-        typed = false;
+        // The encryption.
         p.answer(MsgAnswer::Yes);
-        QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
+        armEscape();
+        if (encryptByKeys) {
+            QVERIFY(x11Keyboard().type(KeyStroke{'e', false, true, false}));
+            QTRY_VERIFY(w.Lbl_pStatus->text().startsWith(QLatin1String("Encryption")));
+        } else {
+            QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
+        }
         QVERIFY(typed);
         QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Encryption was Aborted by the user."));
@@ -276,12 +253,12 @@ private slots:
         QVERIFY(!w.Encrypted);
         QVERIFY(Img.EncPixels() == Img.KeyPixels());
         QCOMPARE(Img.ImgPath[KeyImage], key);
-        QCOMPARE(w.contents(0).names(), QStringList{QStringLiteral("note.txt")});
+        QCOMPARE(w.contents(0).names(), QStringList{contentsName});
         QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(test::filesIn(DecryptedDir).isEmpty());
         QVERIFY(!w.isBusy() && w.Cmd_Encrypt->isEnabled() && !w.Txt_Key->isReadOnly());
 
-        // The decryption of a whole encryption, saved and loaded back, the same way.
+        // A whole encryption, saved and loaded back, then its decryption the same way.
         p.clear();
         QTest::mouseClick(w.Cmd_Encrypt, Qt::LeftButton);
         QVERIFY2(w.Encrypted, qPrintable(p.texts().join(QLatin1String(" | "))));
@@ -291,8 +268,8 @@ private slots:
         QTest::mouseClick(w.Cmd_EncImgLoad, Qt::LeftButton);
         QCOMPARE(Img.ImgPath[EncryptedImage], env.path("enc.bmp"));
         p.clear();
-        typed = false;
         p.answer(MsgAnswer::Yes);
+        armEscape();
         QTest::mouseClick(w.Cmd_Decrypt, Qt::LeftButton);
         QVERIFY(typed);
         QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
@@ -301,7 +278,7 @@ private slots:
         QCOMPARE(w.contents(1).count(), 0);
         QVERIFY(test::filesIn(DecryptedDir).isEmpty());
         QVERIFY(!w.isBusy() && w.Cmd_Decrypt->isEnabled());
-        QVERIFY(errors.titles.isEmpty());
+        QVERIFY(road.errors.titles.isEmpty());
     }
 };
 

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -107,6 +108,9 @@ public:
     SlowDialogs() : ForwardingPrompter(m_real) {}
     QStringList messages;
     QElapsedTimer dialogShown; // started when the late dialog is shown
+    const int* looks = nullptr; // the lesson's looks at its helper so far
+    int looksWhileOpen = -1;    // how many of them came while the late dialog was open
+    qint64 openMs = -1;
 
     MsgAnswer message(const QString& text, MsgIcon, MsgButtons, const QString&, int) override
     {
@@ -125,11 +129,35 @@ public:
             QThread::msleep(5);
         }
         dialogShown.start();
-        return m_real.openFiles(caption, startDir, filter, multiple);
+        const int before = looks ? *looks : 0;
+        const QStringList files = m_real.openFiles(caption, startDir, filter, multiple);
+        looksWhileOpen = (looks ? *looks : 0) - before;
+        openMs = dialogShown.elapsed();
+        return files;
     }
 
 private:
     WidgetPrompter m_real;
+};
+
+// The windows of a test's lesson, and the prompter and bounds it sets, given back however the
+// test ends: a check that fails returns from the test at once, and what it left would hold the
+// next test (its lesson would play under these windows, its answers go to a prompter gone).
+// Made after what the lesson's actions use, so it goes before them.
+struct LessonWindows {
+    explicit LessonWindows(Prompter& prompter) { setPrompter(&prompter); }
+    ~LessonWindows()
+    {
+        delete player;
+        delete main;
+        setPrompter(nullptr);
+        Frm_Tutorial::setWaitBoundForTests(0);
+    }
+    LessonWindows(const LessonWindows&) = delete;
+    LessonWindows& operator=(const LessonWindows&) = delete;
+
+    QPointer<Frm_Main> main;
+    QPointer<Frm_Tutorial> player;
 };
 
 QByteArray digest(const QString& path)
@@ -146,12 +174,13 @@ class TestX11Tutorial : public QObject {
 
     // The main window and a quiet player on the lesson and step (-1: the last) chosen, the
     // samples in place. blocking: the user's input is blocked as in a real lesson.
-    void openLesson(int lesson, int step, bool blocking, Frm_Main** main, Frm_Tutorial** player)
+    void openLesson(int lesson, int step, bool blocking, LessonWindows& windows)
     {
         Frm_Tutorial::setWaitBoundForTests(-1);
         QString error;
         QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
         auto* w = new Frm_Main;
+        windows.main = w;
         w->move(0, 0);
         w->resize(1000, 720);
         w->show();
@@ -162,13 +191,12 @@ class TestX11Tutorial : public QObject {
         if (!blocking)
             quiet.input.blockInput = [](bool) { return true; };
         auto* p = new Frm_Tutorial(hostOf(*w), w, quiet);
+        windows.player = p;
         p->move(700, 760);
         p->show();
         p->Cmb_Lesson->setCurrentIndex(lesson);
         p->Cmb_Lesson_Click();
         p->Cmb_Step->setCurrentIndex(step < 0 ? p->Cmb_Step->count() - 1 : step);
-        *main = w;
-        *player = p;
     }
 
 private slots:
@@ -293,10 +321,9 @@ private slots:
         QFETCH(int, lesson);
         test::TestEnv env;
         WidgetPrompter real;
-        setPrompter(&real);
-        Frm_Main* w = nullptr;
-        Frm_Tutorial* player = nullptr;
-        openLesson(lesson, -1, false, &w, &player);
+        LessonWindows windows(real);
+        openLesson(lesson, -1, false, windows);
+        Frm_Tutorial* player = windows.player;
         QVERIFY(player);
 
         // A lesson that hangs is stopped, as a user would, and fails the test.
@@ -342,10 +369,6 @@ private slots:
                 QCOMPARE(digest(TutorialFile(2, kTutorialDecryptedFiles, name)),
                          digest(TutorialFile(1, kTutorialSourceFiles, name)));
         }
-        delete player;
-        delete w;
-        setPrompter(nullptr);
-        Frm_Tutorial::setWaitBoundForTests(0);
     }
 
     // The real helper gives up on the converter's add dialog, which opens after the helper's
@@ -356,16 +379,19 @@ private slots:
     {
         test::TestEnv env;
         SlowDialogs slow;
-        setPrompter(&slow);
+        InputBlocker blocker(InputBlocker::fromKeyboardWatcher());
+        int looks = 0; // the lesson's looks at whether its helper has given up
+        slow.looks = &looks;
+        LessonWindows windows(slow);
         Frm_Tutorial::setWaitBoundForTests(-1);
         QString error;
         QVERIFY2(EnsureTutorialSamples(&error), qPrintable(error));
         auto* w = new Frm_Main;
+        windows.main = w;
         w->move(0, 0);
         w->resize(1000, 720);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        InputBlocker blocker(InputBlocker::fromKeyboardWatcher());
         TutorialActions quiet;
         quiet.speech.speak = [](const QString&, bool) {};
         quiet.speech.waitSpeech = [] {};
@@ -373,7 +399,13 @@ private slots:
             blocker.setActive(on);
             return true;
         };
-        auto* player = new Frm_Tutorial(hostOf(*w), w, quiet);
+        Frm_Tutorial* player = nullptr;
+        quiet.helper.gaveUp = [&looks, &player] {
+            ++looks;
+            return player->helperLink().HelperGaveUp();
+        };
+        player = new Frm_Tutorial(hostOf(*w), w, quiet);
+        windows.player = player;
         player->helperLink().SetHelperFindTimeMs(1500);
         player->move(700, 760);
         player->show();
@@ -405,10 +437,15 @@ private slots:
         const qint64 took = t.elapsed();
         QVERIFY(!hung);
         QVERIFY(slow.dialogShown.isValid());
-        // Stopped as soon as the late dialog showed: it was closed at once.
-        QVERIFY2(slow.dialogShown.elapsed() < 3000, qPrintable(QString::number(slow.dialogShown.elapsed())));
-        qInfo("lesson stopped %lld ms after Play, %lld ms after the late dialog showed", took,
-              slow.dialogShown.elapsed());
+        qInfo("lesson stopped %lld ms after Play, %lld ms after the late dialog showed; the dialog was "
+              "open %lld ms, over %d of the lesson's looks at its helper",
+              took, slow.dialogShown.elapsed(), slow.openMs, slow.looksWhileOpen);
+        // Stopped as soon as the late dialog showed: the helper had given up before it, so the
+        // lesson's first look at its helper closed it. Counted in the lesson's looks, not in
+        // milliseconds: on a loaded machine every look comes late by the machine's time, and a
+        // lesson that waited for one of its longer bounds instead would look many times.
+        QVERIFY2(slow.looksWhileOpen >= 0 && slow.looksWhileOpen <= 1,
+                 qPrintable(QString::number(slow.looksWhileOpen)));
         QCOMPARE(slow.messages,
                  QStringList{QStringLiteral(
                      "The Tutorial Lesson was stopped: a dialog it works with could not be answered "
@@ -425,10 +462,6 @@ private slots:
         QVERIFY(w->isEnabled());
         player->helperLink().status().Forget();
         QVERIFY(!player->helperLink().status().IsStopRequested());
-        delete player;
-        delete w;
-        setPrompter(nullptr);
-        Frm_Tutorial::setWaitBoundForTests(0);
     }
 
     // A stop in real lessons, in the middle of what they have open: the key file dialog of the
@@ -462,10 +495,10 @@ private slots:
         QFETCH(quint32, key);
         test::TestEnv env;
         WidgetPrompter real;
-        setPrompter(&real);
-        Frm_Main* w = nullptr;
-        Frm_Tutorial* player = nullptr;
-        openLesson(lesson, step, true, &w, &player);
+        LessonWindows windows(real);
+        openLesson(lesson, step, true, windows);
+        Frm_Main* w = windows.main;
+        Frm_Tutorial* player = windows.player;
         QVERIFY(player);
         QPointer<Frm_Tutorial> guard(player);
         const ProgramOptions before = Opts;
@@ -540,9 +573,6 @@ private slots:
         }
         // The main window is the user's again: it works, and closes.
         QVERIFY(w->isEnabled());
-        delete w;
-        setPrompter(nullptr);
-        Frm_Tutorial::setWaitBoundForTests(0);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
+#include "VisibleNames.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -387,18 +388,7 @@ private slots:
 
     // The list shows names as every message does, visibly: a character that hides or turns the
     // text round is written as its code. The file behind the row is still the file converted.
-    void listShowsNamesVisibly_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << QStringLiteral("café 中.bmp") << QStringLiteral("café 中.bmp");
-        QTest::newRow("right-to-left override")
-            << QStringLiteral("photo\u202Egpj.bmp") << QStringLiteral("photo<U+202E>gpj.bmp");
-        QTest::newRow("line break") << QStringLiteral("new\nline.bmp")
-                                    << QStringLiteral("new<U+000A>line.bmp");
-        QTest::newRow("byte-order mark")
-            << QStringLiteral("\uFEFFpic.bmp") << QStringLiteral("<U+FEFF>pic.bmp");
-    }
+    void listShowsNamesVisibly_data() { test::addVisibleNameRows(QStringLiteral("pic.bmp")); }
     void listShowsNamesVisibly()
     {
         QFETCH(QString, name);

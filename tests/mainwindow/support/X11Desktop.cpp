@@ -9,7 +9,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 // Xlib's macros clash with Qt's names: Xlib comes last, and the routines that need it are
 // defined right below it, before its macros are taken back.
@@ -18,22 +21,35 @@
 
 namespace {
 
+// The 32-bit items (Xlib hands them over as longs) of a window's property of the given type, at
+// most `most` of them; nothing when the window has no such property.
+std::optional<std::vector<long>> property32(Display* dpy, Window window, const char* name, Atom type,
+                                            long most)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::vector<long>> items;
+    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, name, False), 0, most, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32) {
+        const long* first = reinterpret_cast<const long*>(data);
+        items.emplace(first, first + count);
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
 // The window manager on this display has announced itself on the root window.
 bool windowManagerAnnounced(const char* display)
 {
     Display* dpy = XOpenDisplay(display);
     if (!dpy)
         return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found =
-        XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
-                           0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data && count == 1;
-    if (data)
-        XFree(data);
+    const auto check = property32(dpy, DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    const bool found = check && check->size() == 1;
     XCloseDisplay(dpy);
     return found;
 }
@@ -96,17 +112,8 @@ long windowCardinal(const char* name, unsigned long window)
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy)
         return -1;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long value = -1;
-    if (XGetWindowProperty(dpy, window ? window : DefaultRootWindow(dpy), XInternAtom(dpy, name, False), 0, 1,
-                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data && count == 1 && format == 32)
-        value = *reinterpret_cast<long*>(data);
-    if (data)
-        XFree(data);
+    const auto items = property32(dpy, window ? window : DefaultRootWindow(dpy), name, XA_CARDINAL, 1);
+    const long value = items && items->size() == 1 ? items->front() : -1;
     XCloseDisplay(dpy);
     return value;
 }
@@ -162,19 +169,10 @@ bool windowHasState(unsigned long window, const char* state)
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy)
         return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
     const Atom wanted = XInternAtom(dpy, state, False);
-    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-                           &type, &format, &count, &after, &data) == Success &&
-        data && format == 32)
-        for (unsigned long i = 0; i < count; ++i)
-            found = found || reinterpret_cast<Atom*>(data)[i] == wanted;
-    if (data)
-        XFree(data);
+    const auto states = property32(dpy, window, "_NET_WM_STATE", XA_ATOM, 64);
+    const bool found = states && std::any_of(states->cbegin(), states->cend(),
+                                             [wanted](long a) { return Atom(a) == wanted; });
     XCloseDisplay(dpy);
     return found;
 }
