@@ -177,6 +177,26 @@ struct Recorder {
     }
 };
 
+// A lesson in a window of its own, on a clock of its own, its questions scripted, and its
+// open-ended waits bounded only by its own time while it lasts.
+struct TimedLesson {
+    TimedLesson()
+    {
+        host.window = &window;
+        Frm_Tutorial::setWaitBoundForTests(-1);
+    }
+    ~TimedLesson() { Frm_Tutorial::setWaitBoundForTests(0); }
+    TimedLesson(const TimedLesson&) = delete;
+    TimedLesson& operator=(const TimedLesson&) = delete;
+
+    test::TestEnv env;
+    test::ScriptedPrompter prompter;
+    FakeClock clk;
+    FakeHost host;
+    QWidget window;
+    Recorder rec;
+};
+
 QString writeHelper(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -937,14 +957,8 @@ private slots:
     {
         QFETCH(bool, moving);
         QFETCH(QString, message);
-        test::TestEnv env;
-        test::ScriptedPrompter prompter;
-        FakeClock clk;
-        FakeHost host;
-        QWidget window;
-        host.window = &window;
-        Recorder rec;
-        Frm_Tutorial::setWaitBoundForTests(-1);
+        TimedLesson lesson;
+        auto& [env, prompter, clk, host, window, rec] = lesson;
         TutorialActions a = rec.actions();
         a.time.pump = [&] { clk.now += 100; };
         int moves = 0;
@@ -1037,14 +1051,8 @@ private slots:
         QFETCH(bool, movesOnce);
         QFETCH(int, modalFor);
         QFETCH(int, unplacedFor);
-        test::TestEnv env;
-        test::ScriptedPrompter prompter;
-        FakeClock clk;
-        FakeHost host;
-        QWidget window;
-        host.window = &window;
-        Recorder rec;
-        Frm_Tutorial::setWaitBoundForTests(-1);
+        TimedLesson lesson;
+        auto& [env, prompter, clk, host, window, rec] = lesson;
         TutorialActions a = rec.actions();
         QStringList log;
         QPoint pointer;
@@ -1197,14 +1205,8 @@ private slots:
     // lesson stops and says why, instead of clicking what lies on top.
     void coveredWindowStopsTheLesson()
     {
-        test::TestEnv env;
-        test::ScriptedPrompter prompter;
-        FakeClock clk;
-        FakeHost host;
-        QWidget window;
-        host.window = &window;
-        Recorder rec;
-        Frm_Tutorial::setWaitBoundForTests(-1);
+        TimedLesson lesson;
+        auto& [env, prompter, clk, host, window, rec] = lesson;
         TutorialActions a = rec.actions();
         int raises = 0;
         QList<QWidget*> raised;
