@@ -53,7 +53,6 @@ public:
     bool playing() const { return m_playing; }
     bool stopAsked() const { return m_stopAsked; }
     bool stopping() const;
-    bool fastForward() const { return m_fastForward; }
 
     // The helper gave up on its dialog, which nobody answers now: the lesson stops and says so.
     void helperFailed();

@@ -718,15 +718,7 @@ private slots:
         }
         QVERIFY(QFile(dir.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly));
         // Ended (gone, or a zombie nobody has collected yet) while this program looked away.
-        auto ended = [&pid] {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                return true;
-            const QByteArray line = stat.readAll();
-            const qsizetype close = line.lastIndexOf(')');
-            return close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'Z';
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(pid), 20000);
         m_clock.now += 5000; // held up that long
         QVERIFY(m_link->HelperIsTyping());
         m_clock.now += kHelperKeysSettleMs - 1;

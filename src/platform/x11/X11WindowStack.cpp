@@ -100,26 +100,35 @@ void sendToWindowManager(Display* dpy, Window about, const char* message, const 
     XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
-// A 32-bit cardinal of a window, or nothing when it is not set.
-std::optional<unsigned long> cardinalOf(Display* dpy, Window w, const char* name)
+// The 32-bit items (at most `most`) of a window's property of this type; nothing when it is not
+// set, has another format, or the window has gone.
+std::optional<std::vector<unsigned long>> items32Of(Display* dpy, Window w, const char* name, Atom type,
+                                                    long most)
 {
-    Atom type = 0;
+    Atom actual = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const unsigned long errorsBefore = x11ErrorCount();
-    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) != Success ||
-        !data || x11ErrorCount() != errorsBefore) {
-        if (data)
-            XFree(data);
-        return std::nullopt;
+    std::optional<std::vector<unsigned long>> items;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, most, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32 && x11ErrorCount() == errorsBefore) {
+        const auto* first = reinterpret_cast<const unsigned long*>(data);
+        items.emplace(first, first + count);
     }
-    std::optional<unsigned long> value;
-    if (count == 1 && format == 32)
-        value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFUL;
-    XFree(data);
-    return value;
+    if (data)
+        XFree(data);
+    return items;
+}
+
+// A 32-bit cardinal of a window, or nothing when it is not set.
+std::optional<unsigned long> cardinalOf(Display* dpy, Window w, const char* name)
+{
+    const std::optional<std::vector<unsigned long>> items = items32Of(dpy, w, name, XA_CARDINAL, 1);
+    if (!items || items->size() != 1)
+        return std::nullopt;
+    return items->front() & 0xFFFFFFFFUL;
 }
 
 } // namespace
@@ -175,19 +184,8 @@ unsigned long serverTime(Display* dpy)
 
 std::vector<Atom> atomsOf(Display* dpy, Window w, const char* name)
 {
-    std::vector<Atom> atoms;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const unsigned long errorsBefore = x11ErrorCount();
-    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 64, False, XA_ATOM, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && format == 32 && x11ErrorCount() == errorsBefore)
-        atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
-    if (data)
-        XFree(data);
-    return atoms;
+    const std::optional<std::vector<unsigned long>> items = items32Of(dpy, w, name, XA_ATOM, 64);
+    return items ? std::vector<Atom>(items->begin(), items->end()) : std::vector<Atom>();
 }
 
 bool hasAtom(Display* dpy, const std::vector<Atom>& atoms, const char* name)
@@ -265,20 +263,10 @@ std::optional<QRect> settledFrame(Display* dpy, Window top, Window managed)
     const QRect client(x, y, c.width, c.height);
     if (!outer.contains(client))
         return std::nullopt;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool fits = true;
-    if (XGetWindowProperty(dpy, managed, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32 && count == 4) {
-        const auto* e = reinterpret_cast<unsigned long*>(data); // left, right, top, bottom
-        fits = outer == client.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
-    }
-    if (data)
-        XFree(data);
-    if (!fits)
+    const std::optional<std::vector<unsigned long>> e = // left, right, top, bottom
+        items32Of(dpy, managed, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (e && e->size() == 4 &&
+        outer != client.adjusted(-int((*e)[0]), -int((*e)[2]), int((*e)[1]), int((*e)[3])))
         return std::nullopt;
     return outer;
 }
