@@ -60,10 +60,11 @@ bool failWith(const QString& what)
     return false;
 }
 
-// The window is where a user sees it: viewable, on the desktop shown now.
+// The window is where a user sees it: viewable, not minimised (a compositing manager keeps a
+// minimised window mapped), on the desktop shown now.
 bool seenOnCurrentDesktop(QWidget* w)
 {
-    if (!windowViewable(w->winId()))
+    if (!windowViewable(w->winId()) || test::windowHasState(w->winId(), "_NET_WM_STATE_HIDDEN"))
         return false;
     const long desktop = test::windowCardinal("_NET_WM_DESKTOP", w->winId());
     return desktop == 0xFFFFFFFFL || desktop == test::windowCardinal("_NET_CURRENT_DESKTOP");
@@ -300,9 +301,52 @@ bool welcomeAboveAfterAMessage(Frm_Main& w, const QString& work)
     return above || failWith(QStringLiteral("the main window lies over the welcome screen"));
 }
 
-// The running instance: sets the scene, lets the later start hand a file over, checks the result.
-bool playFirstInstance(const QString& scene, const QString& work)
+// The window dragged by its title bar, with the real pointer, until its lower part lies below
+// the screen's bottom edge, as a user may leave it: a manager that keeps a program's own moves
+// inside the screen (mutter) lets the user's go beyond it.
+bool dragBelowTheScreen(QWidget* w)
 {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    std::optional<QRect> at;
+    auto below = [&] {
+        at = windowPlace(w->winId());
+        return at && at->bottom() > screen.bottom();
+    };
+    // A busy manager may miss the start of a drag: the user drags again.
+    for (int attempt = 0; attempt < 3 && !below(); ++attempt) {
+        if (!test::windowManagerCaughtUp())
+            return failWith(QStringLiteral("the window manager does not answer"));
+        // Qt learns the frame from the manager a moment after the window shows.
+        auto titleBar = [w] { return w->geometry().top() - w->frameGeometry().top(); };
+        if (!QTest::qWaitFor([&] { return titleBar() > 4; }, 5000))
+            return failWith(QStringLiteral("the window has no title bar to drag"));
+        const QRect frame = w->frameGeometry();
+        const QPoint from(frame.center().x(), frame.top() + titleBar() / 2);
+        const int by = screen.bottom() - frame.bottom() + 150;
+        PointerDevice& pointer = x11Pointer();
+        pointer.moveTo(from.x(), from.y());
+        QTest::qWait(150);
+        pointer.button(1, true);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::qWait(50);
+            pointer.moveTo(from.x(), from.y() + by * step / 10);
+        }
+        QTest::qWait(150);
+        pointer.button(1, false);
+        (void)QTest::qWaitFor(below, 3000);
+    }
+    if (!below())
+        return failWith(QStringLiteral("the window could not be dragged below the screen"));
+    say("dragged to %s",
+        QStringLiteral("%1,%2 %3x%4").arg(at->x()).arg(at->y()).arg(at->width()).arg(at->height()));
+    return true;
+}
+
+// The running instance: sets the scene, lets the later start hand a file over, checks the result.
+// A scene named "... on mutter" is played as "..." on a desktop with mutter.
+bool playFirstInstance(QString scene, const QString& work)
+{
+    scene.remove(QStringLiteral(" on mutter"));
     test::ScriptedPrompter prompter;
     SetDefaultOptions();
     Opts.ShowWScreen = scene == QLatin1String("welcome") || scene == QLatin1String("tip") ||
@@ -340,15 +384,25 @@ bool playFirstInstance(const QString& scene, const QString& work)
         test::sendToRoot("_NET_SHOWING_DESKTOP", 1);
     else if (scene == QLatin1String("minimized"))
         w->showMinimized();
-    else if (scene == QLatin1String("shaded"))
+    else if (scene == QLatin1String("minimized below the screen")) {
+        if (!dragBelowTheScreen(w.get()))
+            return false;
+        w->showMinimized();
+    } else if (scene == QLatin1String("shaded"))
         test::changeWindowState(w->winId(), true, "_NET_WM_STATE_SHADED");
     else if (scene == QLatin1String("socket removed") && !QFile::remove(instance.socketPath()))
         return failWith(QStringLiteral("cannot remove the socket"));
     const bool shaded = scene == QLatin1String("shaded");
     const bool putAway = scene != QLatin1String("welcome") && scene != QLatin1String("socket removed") &&
                          scene != QLatin1String("quit question");
+    const bool minimized = scene.startsWith(QLatin1String("minimized"));
     auto isPutAway = [&] {
-        return shaded ? test::windowHasState(w->winId(), "_NET_WM_STATE_SHADED") : !windowViewable(w->winId());
+        if (shaded)
+            return test::windowHasState(w->winId(), "_NET_WM_STATE_SHADED");
+        // A compositing manager (mutter) keeps a minimised window mapped: its state tells.
+        if (minimized)
+            return test::windowHasState(w->winId(), "_NET_WM_STATE_HIDDEN");
+        return !windowViewable(w->winId());
     };
     if (putAway && !QTest::qWaitFor(isPutAway, 20000))
         return failWith(QStringLiteral("the window manager did not put the main window away"));
@@ -413,6 +467,9 @@ void startRun(Run& r)
 const QStringList kScenes{QStringLiteral("another desktop"),
                           QStringLiteral("show desktop"),
                           QStringLiteral("minimized"),
+                          QStringLiteral("minimized on mutter"),
+                          QStringLiteral("minimized below the screen"),
+                          QStringLiteral("minimized below the screen on mutter"),
                           QStringLiteral("shaded"),
                           QStringLiteral("welcome"),
                           QStringLiteral("second start during a question"),
@@ -462,6 +519,8 @@ private slots:
         for (const QString& scene : kScenes) {
             auto r = std::make_unique<Run>();
             r->scene = scene;
+            if (scene.endsWith(QLatin1String(" on mutter")))
+                r->windowManager = QStringLiteral("mutter");
             m_runs.push_back(std::move(r));
         }
         for (auto& r : m_runs)
@@ -474,18 +533,21 @@ private slots:
             r->end();
     }
 
-    // The running window put away as a window manager puts it away; a later start with a file
-    // brings it back on the desktop the user is on, whole and inside the screen, with the file
-    // in its list and "show desktop" left. A window the main window waits on stays in front of
-    // it. A later start while the first one's question is still open brings the window back too.
-    // A later start while the window asks whether to quit waits for the answer (Cancel) and its
-    // file is not lost; one after the socket was removed still reaches the running window.
+    // The running window put away as a window manager puts it away (mutter, a compositing
+    // manager, keeps a minimised window mapped); a later start with a file brings it back on the
+    // desktop the user is on, whole and inside the screen (one minimised while it reached below
+    // the screen too), with the file in its list and "show desktop" left. A window the main
+    // window waits on stays in front of it. A later start while the first one's question is
+    // still open brings the window back too. A later start while the window asks whether to quit
+    // waits for the answer (Cancel) and its file is not lost; one after the socket was removed
+    // still reaches the running window.
     void laterStartShowsTheRunningWindow_data()
     {
         QTest::addColumn<QString>("scene");
-        for (const char* scene : {"another desktop", "show desktop", "minimized", "shaded", "welcome",
-                                  "second start during a question", "welcome after a message", "quit question",
-                                  "socket removed"})
+        for (const char* scene :
+             {"another desktop", "show desktop", "minimized", "minimized on mutter",
+              "minimized below the screen", "minimized below the screen on mutter", "shaded", "welcome",
+              "second start during a question", "welcome after a message", "quit question", "socket removed"})
             QTest::newRow(scene) << QString::fromLatin1(scene);
     }
     void laterStartShowsTheRunningWindow()

@@ -1,11 +1,17 @@
 #include "X11WindowStack.h"
 #include "X11Display.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
 // Xlib's macros (Bool, Status, None) clash with Qt's headers: Xlib comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tvl {
@@ -221,6 +227,15 @@ PutAway putAwayOf(Display* dpy, Window managed)
     return p;
 }
 
+// Whether a window's manager has it iconified or hidden, though the server still has it mapped:
+// a compositing manager (mutter) keeps the windows it minimises mapped and merely leaves them
+// out of the picture it draws.
+bool hiddenByManager(Display* dpy, Window w)
+{
+    const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, w) : 0;
+    return managed != 0 && putAwayOf(dpy, managed).iconic;
+}
+
 // Asks the manager to give a window back that it has put away: an iconic window is mapped
 // again (a client's own way from the iconic to the normal state), a shaded one unshaded. The
 // activation that follows also de-iconifies where a manager reads it so; a manager that keeps
@@ -239,10 +254,13 @@ PutAway restoreManaged(Display* dpy, Window managed, const Asker& asker)
     return p;
 }
 
-// The outer rectangle of a window's frame (the window itself without a manager), but only
-// once it has settled: viewable, in the normal state, and the frame lying around the window as
-// the manager's frame extents say. A manager animating a restore or a map moves and sizes the
-// frame alone, and a place read then is nowhere the window will be.
+// The outer rectangle of a window's frame as the user sees it (the window itself without a
+// manager), but only once it has settled: viewable, in the normal state, and the frame lying
+// around the window as the manager's frame extents say. A manager animating a restore or a map
+// moves and sizes the frame alone, and a place read then is nowhere the window will be. The
+// frame window may reach beyond the extents (mutter's invisible borders, for resizing by
+// dragging): what counts is the frame the extents name, which is also the rectangle a manager
+// places by the frame's outer corner.
 std::optional<QRect> settledFrame(Display* dpy, Window top, Window managed)
 {
     const unsigned long errorsBefore = x11ErrorCount();
@@ -261,14 +279,14 @@ std::optional<QRect> settledFrame(Display* dpy, Window top, Window managed)
         x11ErrorCount() != errorsBefore)
         return std::nullopt;
     const QRect client(x, y, c.width, c.height);
-    if (!outer.contains(client))
-        return std::nullopt;
     const std::optional<std::vector<unsigned long>> e = // left, right, top, bottom
         items32Of(dpy, managed, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
-    if (e && e->size() == 4 &&
-        outer != client.adjusted(-int((*e)[0]), -int((*e)[2]), int((*e)[1]), int((*e)[3])))
+    const QRect framed = e && e->size() == 4
+                             ? client.adjusted(-int((*e)[0]), -int((*e)[2]), int((*e)[1]), int((*e)[3]))
+                             : client;
+    if (!outer.contains(framed))
         return std::nullopt;
-    return outer;
+    return e && e->size() == 4 ? framed : outer;
 }
 
 struct Raised {
@@ -305,34 +323,84 @@ std::optional<Raised> raiseTopLevel(quint64 id, bool activate, const Asker& aske
     return raised;
 }
 
+// Moves a window whose settled frame reaches beyond the screen onto it.
+void keepOnScreen(Display* dpy, Window top, Window managed, const QRect& outer, long source)
+{
+    const unsigned long errorsBefore = x11ErrorCount();
+    XWindowAttributes root{};
+    if (!XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) || x11ErrorCount() != errorsBefore)
+        return;
+    const QPoint d = ShiftIntoScreen(outer, QRect(0, 0, root.width, root.height));
+    if (d.isNull())
+        return;
+    if (managed != 0) {
+        // North-west gravity: the position is that of the frame's outer corner.
+        constexpr long kNorthWest = 1, kX = 1 << 8, kY = 1 << 9;
+        sendToWindowManager(
+            dpy, managed, "_NET_MOVERESIZE_WINDOW",
+            {kNorthWest | kX | kY | (source << 12), outer.x() + d.x(), outer.y() + d.y(), 0, 0});
+    } else {
+        XMoveWindow(dpy, top, outer.x() + d.x(), outer.y() + d.y());
+    }
+}
+
+// How long a window given back may take to settle, and how often it is looked at meanwhile.
+constexpr int kSettleWaitMs = 3000;
+constexpr int kSettleLookMs = 40;
+
+// Looks at a window given back (or mapped) on the event loop until its frame has settled, the
+// same on two looks in a row, and moves it onto the screen then; gives up after a while. The
+// place a window had when it was put away may already reach beyond the screen (the user
+// dragged it there, or the screen has become smaller since), and the place it comes back to is
+// known only once the manager is done with it.
+void keepOnScreenOnceSettled(quint64 id, long source)
+{
+    if (!QCoreApplication::instance())
+        return;
+    auto* look = new QTimer;
+    look->setInterval(kSettleLookMs);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    auto last = std::make_shared<std::optional<QRect>>();
+    QObject::connect(look, &QTimer::timeout, look, [look, id, source, waited, last] {
+        Display* dpy = x11Display();
+        const Window top = dpy ? topLevelOf(dpy, static_cast<Window>(id)) : 0;
+        if (top == 0 || waited->elapsed() > kSettleWaitMs) {
+            look->stop();
+            look->deleteLater();
+            return;
+        }
+        const bool managerRuns = windowManagerRuns(dpy);
+        const Window managed = managerRuns ? managedOf(dpy, static_cast<Window>(id)) : 0;
+        // Not yet managed, though a manager runs: it has not taken the window over yet.
+        const std::optional<QRect> now =
+            managerRuns && managed == 0 ? std::nullopt : settledFrame(dpy, top, managed);
+        if (!now || now != *last) {
+            *last = now;
+            return;
+        }
+        look->stop();
+        look->deleteLater();
+        keepOnScreen(dpy, top, managed, *now, source);
+        XSync(dpy, False);
+    });
+    look->start();
+}
+
 // Activates the window as above, then moves a window that reaches beyond the screen onto it,
-// only from a place read while it had settled: a window being restored or mapped is left where
-// its manager puts it.
+// only from a place read while it had settled: read before the request when it had, otherwise
+// once it has settled after it. A window is never moved from a place read while its manager
+// restores or maps it.
 void activateOnScreen(quint64 id, const Asker& asker)
 {
     const std::optional<Raised> raised = raiseTopLevel(id, true, asker);
     if (!raised)
         return;
-    Display* dpy = raised->dpy;
-    const unsigned long errorsBefore = x11ErrorCount();
-    XWindowAttributes root{};
-    if (raised->settled && XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) &&
-        x11ErrorCount() == errorsBefore) {
-        const QRect outer = *raised->settled;
-        const QPoint d = ShiftIntoScreen(outer, QRect(0, 0, root.width, root.height));
-        if (!d.isNull()) {
-            if (raised->managed != 0) {
-                // North-west gravity: the position is that of the frame's outer corner.
-                constexpr long kNorthWest = 1, kX = 1 << 8, kY = 1 << 9;
-                sendToWindowManager(dpy, raised->managed, "_NET_MOVERESIZE_WINDOW",
-                                    {kNorthWest | kX | kY | (asker.source << 12), outer.x() + d.x(),
-                                     outer.y() + d.y(), 0, 0});
-            } else {
-                XMoveWindow(dpy, raised->top, outer.x() + d.x(), outer.y() + d.y());
-            }
-        }
-    }
-    XSync(dpy, False);
+    if (raised->settled)
+        keepOnScreen(raised->dpy, raised->top, raised->managed, *raised->settled, asker.source);
+    else
+        keepOnScreenOnceSettled(id, asker.source);
+    XSync(raised->dpy, False);
 }
 
 } // namespace
@@ -399,7 +467,7 @@ bool windowViewable(quint64 id)
     const unsigned long errorsBefore = x11ErrorCount();
     XWindowAttributes a{};
     return XGetWindowAttributes(dpy, static_cast<Window>(id), &a) && x11ErrorCount() == errorsBefore &&
-           a.map_state == IsViewable;
+           a.map_state == IsViewable && !hiddenByManager(dpy, static_cast<Window>(id));
 }
 
 bool clickReaches(quint64 id, QPoint p)
@@ -434,7 +502,8 @@ std::optional<QRect> windowPlace(quint64 id)
     const unsigned long errorsBefore = x11ErrorCount();
     const auto w = static_cast<Window>(id);
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(dpy, w, &a) || x11ErrorCount() != errorsBefore || a.map_state != IsViewable)
+    if (!XGetWindowAttributes(dpy, w, &a) || x11ErrorCount() != errorsBefore || a.map_state != IsViewable ||
+        hiddenByManager(dpy, w))
         return std::nullopt;
     int x = 0, y = 0;
     Window child = 0;

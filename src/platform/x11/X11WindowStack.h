@@ -17,7 +17,9 @@ QPoint ShiftIntoScreen(const QRect& outer, const QRect& screen);
 // user's request), to give the window back when it has put it away (iconified, hidden or
 // shaded) and to activate it (raise and focus); without one, the window is raised. A window that
 // reaches beyond the screen is moved onto it, but only from a place read while it had settled:
-// never from one read while a manager restores or maps it. Nothing without an X server.
+// before the request, or, for a window given back or mapped, once its manager is done with it
+// (looked at on the event loop for a few seconds at most); never from one read while a manager
+// restores or maps it. Nothing without an X server.
 void bringToFront(quint64 id);
 
 // Raises the top-level window that holds window `id` above the others of its layer, leaving the
@@ -37,9 +39,10 @@ void presentToUser(quint64 id);
 // lesson's windows above. Nothing without a window manager or an X server.
 void dropKeptAbove(quint64 id);
 
-// Whether window `id` is viewable: mapped, and everything that holds it mapped too. A window
-// manager unmaps the windows of other desktops and those put away by "show desktop". True
-// without an X server, where nothing can be put away.
+// Whether window `id` is viewable: mapped, everything that holds it mapped too, and not
+// iconified or hidden by its window manager. A window manager unmaps the windows of other
+// desktops and those put away by "show desktop"; a compositing one (mutter) may keep the
+// windows it minimises mapped. True without an X server, where nothing can be put away.
 bool windowViewable(quint64 id);
 
 // Whether a click at p goes to window `id` or a window inside it: the window on top at p, as
@@ -53,7 +56,8 @@ bool clickReaches(quint64 id, QPoint p);
 bool windowShownAt(quint64 id, QPoint origin);
 
 // Where window `id` (inside any frame) is on the screen and how large the server has it, when
-// it is viewable; nothing when it is not (or is no window). Without an X server: nothing.
+// it is viewable as above; nothing when it is not (or is no window). Without an X server:
+// nothing.
 std::optional<QRect> windowPlace(quint64 id);
 
 } // namespace tvl
