@@ -201,6 +201,8 @@ int playLessons(const WmChildArgs& a)
     w->move(QGuiApplication::primaryScreen()->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
     if (!stage.showMainWindow() || !openPlayer(stage, a.real))
         return 2;
+    const test::LessonTimeline timeline(stage.player());
+    timeline.note(QStringLiteral("main window 0x%1").arg(QString::number(w->winId(), 16)));
     std::unique_ptr<QWidget> cover;
     if (a.covered && !(cover = coverMainWindow(stage, prompter)))
         return 2;
@@ -295,7 +297,7 @@ class TestX11TutorialWm : public QObject {
         const QString out = QString::fromLocal8Bit(r.child.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(r.child.readAllStandardError());
         const QString report =
-            QStringLiteral("%1\n--- output:\n%2--- warnings:\n%3").arg(r.name, out, err.right(4000));
+            QStringLiteral("%1\n--- output:\n%2--- warnings:\n%3").arg(r.name, out, err.right(16000));
         r.desktop.stop();
         [&] {
             QVERIFY2(ended, qPrintable(report));
