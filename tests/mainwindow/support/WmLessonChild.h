@@ -19,6 +19,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -295,16 +296,18 @@ private:
     QMetaObject::Connection m_watch;
 };
 
-// What the child saw while it played, one line each on stderr with the milliseconds since it
-// began (the parent prints it when a row fails): the step, each window of the program shown or
+// What the child saw while it played, one line each with the milliseconds since it began, in a
+// file of its home (the parent prints it when a row fails; a pipe nobody reads while other rows
+// are checked would fill and hold the child up): the step, each window of the program shown or
 // hidden, each button the server saw pressed or released (from any device) and each one it
 // gave this program. A click lost on its way then shows apart from a dialog that came late or
 // one the helper did not find (the helper lists the windows it saw when it gives up).
 class LessonTimeline final : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit LessonTimeline(Frm_Tutorial* player)
+    LessonTimeline(Frm_Tutorial* player, const QString& file)
     {
         m_since.start();
+        m_file = std::fopen(QFile::encodeName(file).constData(), "w");
         QObject::connect(player->Cmb_Step, &QComboBox::currentIndexChanged, this,
                          [this](int step) { note(QStringLiteral("step %1").arg(step)); });
         qApp->installEventFilter(this);
@@ -317,14 +320,18 @@ public:
         delete m_notifier;
         if (m_dpy)
             XCloseDisplay(m_dpy);
+        if (m_file)
+            std::fclose(m_file);
     }
     LessonTimeline(const LessonTimeline&) = delete;
     LessonTimeline& operator=(const LessonTimeline&) = delete;
 
     void note(const QString& what) const
     {
-        std::fprintf(stderr, "[%6lld ms] %s\n", m_since.elapsed(), qPrintable(what));
-        std::fflush(stderr);
+        if (!m_file)
+            return;
+        std::fprintf(m_file, "[%6lld ms] %s\n", m_since.elapsed(), qPrintable(what));
+        std::fflush(m_file);
     }
 
 protected:
@@ -420,6 +427,7 @@ private:
     }
 
     QElapsedTimer m_since;
+    std::FILE* m_file = nullptr;
     Display* m_dpy = nullptr;
     int m_opcode = 0;
     QSocketNotifier* m_notifier = nullptr;
