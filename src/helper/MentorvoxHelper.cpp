@@ -79,6 +79,19 @@ struct Run {
         }
     }
 
+    // Why a command's window was not found; by caption, with the windows that were there.
+    QString notFound(const HelperCommand& c) const
+    {
+        QString why = QStringLiteral("no window \"%1\" within %2 ms").arg(c.Target).arg(env.FindTimeoutMs);
+        if (!c.ByCaption || !env.DescribeWindows)
+            return why;
+        const QStringList there = env.DescribeWindows();
+        why += there.isEmpty()
+                   ? QStringLiteral("; no window on the screen")
+                   : QStringLiteral("; on the screen, top first:\n  ") + there.join(QStringLiteral("\n  "));
+        return why;
+    }
+
     bool stop()
     {
         if (g_terminate)
@@ -97,7 +110,7 @@ struct Run {
         if (g_terminate)
             return stop();
         if (!w)
-            return fail(QStringLiteral("no window \"%1\"").arg(c.Target));
+            return fail(notFound(c));
         const bool pointer = c.Kind == QLatin1String("m") && isPointerAction(c.Action);
         if (pointer)
             env.BringToFront(w->id);

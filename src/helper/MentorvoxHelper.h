@@ -34,6 +34,9 @@ struct HelperEnvironment {
     // clicking whatever lies on top.
     std::function<void(quint64 id)> BringToFront = bringToFront;
     std::function<bool(quint64 id, QPoint at)> ClickReaches = clickReaches;
+    // The windows on the screen, one line each, for the log of a run that found no window by its
+    // caption.
+    std::function<QStringList()> DescribeWindows = describeTopLevelWindows;
     // Lets pending events through once, briefly.
     std::function<void()> Pump;
     // The main program gives its own (HelperFindTimeFromEnvironment).

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -298,6 +299,53 @@ private slots:
         QVERIFY(!wp.input(QStringLiteral("Key"), QStringLiteral("Type"), QString(), false).has_value());
         WidgetPrompter::setOwner(nullptr);
         QCOMPARE(seen, (QStringList{"Box", "Load Key Image", "Save Encrypted Image", "Key"}));
+    }
+
+    // A window just minimized is still the active one until the window manager moves the focus;
+    // a dialog that belonged to it would stay hidden with it under mutter. With no owner, or
+    // a disabled one, the dialogs take none rather than the minimized window.
+    void dialogsNeverBelongToAMinimizedWindow_data()
+    {
+        QTest::addColumn<bool>("disabledOwner");
+        QTest::newRow("no owner") << false;
+        QTest::newRow("disabled owner") << true;
+    }
+    void dialogsNeverBelongToAMinimizedWindow()
+    {
+        QFETCH(bool, disabledOwner);
+        QWidget owner;
+        if (disabledOwner) {
+            owner.show();
+            owner.setEnabled(false);
+            WidgetPrompter::setOwner(&owner);
+        }
+        const auto noOwner = qScopeGuard([] { WidgetPrompter::setOwner(nullptr); });
+        QWidget minimized;
+        minimized.setWindowTitle(QStringLiteral("Tutorial Player"));
+        minimized.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&minimized));
+        minimized.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &minimized);
+        minimized.showMinimized();
+        QVERIFY(minimized.isMinimized());
+        if (QApplication::activeWindow() != &minimized)
+            QSKIP("the platform moved the focus at once");
+        WidgetPrompter wp;
+        QStringList seen;
+        auto inspect = [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            seen << dialog->windowTitle();
+            QVERIFY(dialog->windowHandle()->transientParent() != minimized.windowHandle());
+            dialog->close();
+        };
+        QTimer::singleShot(50, this, inspect);
+        wp.message(QStringLiteral("Text"), MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Box"), 0);
+        QTimer::singleShot(50, this, inspect);
+        QVERIFY(wp.openFiles(QStringLiteral("Load Session"), QString(), QString(), false).isEmpty());
+        QTimer::singleShot(50, this, inspect);
+        QVERIFY(wp.saveFile(QStringLiteral("Save Session"), QString(), QString(), QString()).isEmpty());
+        QCOMPARE(seen, (QStringList{"Box", "Load Session", "Save Session"}));
     }
 
     void closeBoxAnswersNoButton_data()

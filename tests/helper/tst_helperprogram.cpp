@@ -104,6 +104,7 @@ private slots:
             ++m_waited;
         };
         m_env.KeysReach = [this](quint64 id) { return m_screen.focus == id; };
+        m_env.DescribeWindows = [this] { return m_screen.windows.keys(); };
         m_env.BringToFront = [this](quint64 id) {
             m_screen.raised << id;
             if (m_screen.raiseUncovers)
@@ -209,6 +210,9 @@ private slots:
         QVERIFY2(m_waited >= quint32(findMs) && m_waited < quint32(findMs) + 100,
                  qPrintable(QString::number(m_waited)));
         QVERIFY(m_reason.contains(QLatin1String("Late")));
+        // The log says what was on the screen instead, for whoever looks into why.
+        QVERIFY2(m_reason.contains(QLatin1String("on the screen, top first:\n  Load Key Image")),
+                 qPrintable(m_reason));
         QCOMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("3"));
         QCOMPARE(code, 1);
     }

@@ -279,6 +279,23 @@ private slots:
         QVERIFY(byId);
         QCOMPARE(byId->left, above.frameGeometry().left());
         QVERIFY(!windowById(0x7ffffff0));
+
+        // The list a helper that found nothing leaves in its log: the topmost first, with its
+        // title and whether it is viewable; a window put away as unmapped.
+        const QStringList there = describeTopLevelWindows();
+        const auto lineOf = [&](const QWidget& w) {
+            const QString id = QStringLiteral("0x%1 ").arg(QString::number(quint64(w.winId()), 16));
+            for (qsizetype i = 0; i < there.size(); ++i)
+                if (there[i].startsWith(id))
+                    return i;
+            return qsizetype(-1);
+        };
+        QVERIFY2(lineOf(below) >= 0 && lineOf(above) > lineOf(below), qPrintable(there.join(u'\n')));
+        QVERIFY2(there[lineOf(below)].contains(QLatin1String("\"Tarvelon\" viewable at 50,60 200x100")),
+                 qPrintable(there[lineOf(below)]));
+        if (lineOf(hidden) >= 0)
+            QVERIFY2(there[lineOf(hidden)].contains(QLatin1String("unmapped")),
+                     qPrintable(there[lineOf(hidden)]));
     }
 
     // The real helper program answers the program's "Load Key Image" dialog with a path that holds

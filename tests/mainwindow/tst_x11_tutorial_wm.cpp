@@ -46,6 +46,8 @@ using test::WmLessonPrompter;
 namespace {
 
 constexpr int kChildBoundMs = 420000;
+// The child's timeline (LessonTimeline), in its home.
+constexpr char kTimelineFile[] = "/timeline.log";
 
 // ---- The child: plays one lesson on the display it was given --------------------------------
 
@@ -188,7 +190,7 @@ int reportRun(const test::LessonStage& stage, const WmLessonPrompter& prompter, 
 
 // Plays the lesson as the arguments ask, one line per run (see reportRun); 0 when every run
 // went as it should, 1 when one did not, 2 when the child could not start the lesson.
-int playLessons(const WmChildArgs& a)
+int playLessons(const WmChildArgs& a, const QString& home)
 {
     WidgetPrompter real;
     WmLessonPrompter prompter(real);
@@ -201,6 +203,8 @@ int playLessons(const WmChildArgs& a)
     w->move(QGuiApplication::primaryScreen()->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
     if (!stage.showMainWindow() || !openPlayer(stage, a.real))
         return 2;
+    const test::LessonTimeline timeline(stage.player(), home + QLatin1String(kTimelineFile));
+    timeline.note(QStringLiteral("main window 0x%1").arg(QString::number(w->winId(), 16)));
     std::unique_ptr<QWidget> cover;
     if (a.covered && !(cover = coverMainWindow(stage, prompter)))
         return 2;
@@ -294,8 +298,10 @@ class TestX11TutorialWm : public QObject {
         const bool ended = r.child.state() == QProcess::NotRunning || r.child.waitForFinished(kChildBoundMs);
         const QString out = QString::fromLocal8Bit(r.child.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(r.child.readAllStandardError());
-        const QString report =
-            QStringLiteral("%1\n--- output:\n%2--- warnings:\n%3").arg(r.name, out, err.right(4000));
+        const QString timeline =
+            QString::fromLocal8Bit(fileBytes(r.home.path() + QLatin1String(kTimelineFile)));
+        const QString report = QStringLiteral("%1\n--- output:\n%2--- warnings:\n%3--- timeline:\n%4")
+                                   .arg(r.name, out, err.right(4000), timeline.right(16000));
         r.desktop.stop();
         [&] {
             QVERIFY2(ended, qPrintable(report));
@@ -616,7 +622,7 @@ int main(int argc, char* argv[])
         AppPaths::setOverride(home, QString());
         AppPaths::ensureUserDirs();
         SetDefaultOptions();
-        return playLessons(*child);
+        return playLessons(*child, home);
     }
     QApplication app(argc, argv);
     if (args.contains(QStringLiteral("--figures"))) {

@@ -63,7 +63,9 @@ QString displayText(QString s)
 
 void attachToOwner(QWidget* w, QWidget* owner)
 {
-    if (!owner)
+    // A dialog that belongs to a minimized window stays hidden with it under some window
+    // managers (mutter): without an owner of its own, a minimized active window is none.
+    if (!owner && QApplication::activeWindow() && !QApplication::activeWindow()->isMinimized())
         owner = QApplication::activeWindow();
     if (!owner || owner == w)
         return;

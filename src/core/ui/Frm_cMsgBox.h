@@ -88,8 +88,8 @@ quint8 RunMsgBox(const QString& prompt, const QList<MsgBoxButton>& buttons, MsgI
                  const QString& title, QWidget* owner, bool showCheck, bool ticked, bool* finalTicked,
                  bool noWait);
 
-// Shows w above owner (or the active window) without parenting it, so a disabled owner never
-// disables the box that it waits for.
+// Shows w above owner (or the active window, unless that is minimized) without parenting it, so
+// a disabled owner never disables the box that it waits for.
 void attachToOwner(QWidget* w, QWidget* owner);
 
 } // namespace tvl

@@ -20,13 +20,16 @@ QPointer<QWidget> g_owner;
 
 // The window a dialog stays above (it is never its child: a child of a disabled window is
 // disabled with it). The main window is disabled while the wizard, the welcome screen or the
-// archive dialog is open: then the dialog belongs to the window the user works in.
+// archive dialog is open: then the dialog belongs to the window the user works in, unless that
+// one is minimized (until the window manager has moved the focus, a window just minimized is
+// still the active one): some window managers (mutter) keep a dialog hidden while the window it
+// belongs to is minimized, and nobody could answer it.
 QWidget* dialogOwner()
 {
     if (g_owner && g_owner->isEnabled())
         return g_owner;
     QWidget* active = QApplication::activeWindow();
-    if (active && active->isEnabled() && active->isVisible())
+    if (active && active->isEnabled() && active->isVisible() && !active->isMinimized())
         return active;
     return g_owner;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -22,6 +23,11 @@ struct ScreenWindow {
 // WM_NAME). The stacking order comes from the window manager's _NET_CLIENT_LIST_STACKING when
 // there is one, else from the root window's children.
 std::optional<ScreenWindow> findWindowByTitle(const QString& title);
+
+// The top-level windows as the window manager lists them, and the root's other children that
+// are mapped or named (its frames among them), top first, one line each: id, title, map state, place and
+// size. For whoever reads why a window was not found.
+QStringList describeTopLevelWindows();
 
 // The rectangle of a window given by id; nothing when it is not (or no longer) a window.
 std::optional<ScreenWindow> windowById(quint64 id);

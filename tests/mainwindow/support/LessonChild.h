@@ -5,6 +5,7 @@
 #include "MainTutorialHost.h"
 #include "Prompter.h"
 #include "TutorialSamples.h"
+#include "WidgetPrompter.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -84,6 +85,7 @@ public:
     {
         delete m_player;
         delete m_window;
+        WidgetPrompter::setOwner(nullptr);
         if (m_prompterSet)
             setPrompter(nullptr);
     }
@@ -99,6 +101,8 @@ public:
         setPrompter(&prompter);
         m_prompterSet = true;
         m_window = new Frm_Main;
+        // As the program does: its dialogs belong to the main window, whichever window is active.
+        WidgetPrompter::setOwner(m_window);
         return true;
     }
     Frm_Main* mainWindow() const { return m_window; }

@@ -19,6 +19,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -26,7 +27,29 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QAbstractNativeEventFilter>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <cstring>
+
+// Xlib's macros clash with Qt's headers: Xlib comes last.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
+// What Xlib defines and the test's own code (and Qt's) uses as names.
+#undef Status
+#undef Bool
+#undef None
+#undef Unsorted
+#undef CursorShape
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#undef Always
+#undef Success
 
 #include <algorithm>
 #include <memory>
@@ -271,6 +294,143 @@ public:
 private:
     int m_furthest;
     QMetaObject::Connection m_watch;
+};
+
+// What the child saw while it played, one line each with the milliseconds since it began, in a
+// file of its home (the parent prints it when a row fails; a pipe nobody reads while other rows
+// are checked would fill and hold the child up): the step, each window of the program shown or
+// hidden, each button the server saw pressed or released (from any device) and each one it
+// gave this program. A click lost on its way then shows apart from a dialog that came late or
+// one the helper did not find (the helper lists the windows it saw when it gives up).
+class LessonTimeline final : public QObject, public QAbstractNativeEventFilter {
+public:
+    LessonTimeline(Frm_Tutorial* player, const QString& file)
+    {
+        m_since.start();
+        m_file = std::fopen(QFile::encodeName(file).constData(), "w");
+        QObject::connect(player->Cmb_Step, &QComboBox::currentIndexChanged, this,
+                         [this](int step) { note(QStringLiteral("step %1").arg(step)); });
+        qApp->installEventFilter(this);
+        qApp->installNativeEventFilter(this);
+        watchTheServer();
+    }
+    ~LessonTimeline() override
+    {
+        qApp->removeNativeEventFilter(this);
+        delete m_notifier;
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+        if (m_file)
+            std::fclose(m_file);
+    }
+    LessonTimeline(const LessonTimeline&) = delete;
+    LessonTimeline& operator=(const LessonTimeline&) = delete;
+
+    void note(const QString& what) const
+    {
+        if (!m_file)
+            return;
+        std::fprintf(m_file, "[%6lld ms] %s\n", m_since.elapsed(), qPrintable(what));
+        std::fflush(m_file);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
+                note(QStringLiteral("%1 \"%2\" (%3) 0x%4 belongs to \"%5\"%6")
+                         .arg(event->type() == QEvent::Show ? "shown" : "hidden", w->windowTitle(),
+                              QString::fromLatin1(w->metaObject()->className()),
+                              QString::number(w->internalWinId(), 16), ownerOf(w),
+                              QApplication::activeWindow() == w ? QStringLiteral(", active") : QString()));
+        return QObject::eventFilter(watched, event);
+    }
+
+    static QString ownerOf(QWidget* w)
+    {
+        const QWindow* handle = w->windowHandle();
+        const QWindow* owner = handle ? handle->transientParent() : nullptr;
+        return owner ? owner->title() + (owner->windowStates() & Qt::WindowMinimized
+                                             ? QStringLiteral(" (minimized)")
+                                             : QString())
+                     : QString();
+    }
+
+    // The XInput 2 button events the program gets (xcb's layout: event type at byte 8, the
+    // button at 16, the window at 24, the point on the screen at 36 and 40 in 16.16).
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || m_opcode == 0)
+            return false;
+        const auto* bytes = static_cast<const unsigned char*>(message);
+        if ((bytes[0] & 0x7f) != GenericEvent || bytes[1] != m_opcode)
+            return false;
+        quint16 kind = 0;
+        std::memcpy(&kind, bytes + 8, sizeof kind);
+        if (kind != XI_ButtonPress && kind != XI_ButtonRelease)
+            return false;
+        quint32 button = 0, window = 0;
+        qint32 x = 0, y = 0;
+        std::memcpy(&button, bytes + 16, sizeof button);
+        std::memcpy(&window, bytes + 24, sizeof window);
+        std::memcpy(&x, bytes + 36, sizeof x);
+        std::memcpy(&y, bytes + 40, sizeof y);
+        note(QStringLiteral("program got button %1 %2 on 0x%3 at %4,%5")
+                 .arg(button)
+                 .arg(kind == XI_ButtonPress ? "press" : "release", QString::number(window, 16))
+                 .arg(x >> 16)
+                 .arg(y >> 16));
+        return false;
+    }
+
+private:
+    // The server's raw button events on a connection of this child's own: they come whatever
+    // grabs a window manager holds.
+    void watchTheServer()
+    {
+        m_dpy = XOpenDisplay(nullptr);
+        int event = 0, error = 0;
+        if (!m_dpy || !XQueryExtension(m_dpy, "XInputExtension", &m_opcode, &event, &error))
+            return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XISelectEvents(m_dpy, DefaultRootWindow(m_dpy), &mask, 1);
+        XSync(m_dpy, False);
+        m_notifier = new QSocketNotifier(ConnectionNumber(m_dpy), QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] { readServer(); });
+    }
+    void readServer()
+    {
+        while (XPending(m_dpy)) {
+            XEvent ev;
+            XNextEvent(m_dpy, &ev);
+            if (ev.type != GenericEvent || ev.xcookie.extension != m_opcode ||
+                !XGetEventData(m_dpy, &ev.xcookie))
+                continue;
+            const auto* raw = static_cast<const XIRawEvent*>(ev.xcookie.data);
+            Window root = 0, child = 0;
+            int x = 0, y = 0, wx = 0, wy = 0;
+            unsigned int mods = 0;
+            XQueryPointer(m_dpy, DefaultRootWindow(m_dpy), &root, &child, &x, &y, &wx, &wy, &mods);
+            note(QStringLiteral("server: button %1 %2 from device %3, pointer at %4,%5 over 0x%6")
+                     .arg(raw->detail)
+                     .arg(ev.xcookie.evtype == XI_RawButtonPress ? "press" : "release")
+                     .arg(raw->sourceid)
+                     .arg(x)
+                     .arg(y)
+                     .arg(QString::number(child, 16)));
+            XFreeEventData(m_dpy, &ev.xcookie);
+        }
+    }
+
+    QElapsedTimer m_since;
+    std::FILE* m_file = nullptr;
+    Display* m_dpy = nullptr;
+    int m_opcode = 0;
+    QSocketNotifier* m_notifier = nullptr;
 };
 
 // Whether the player is back before the user: viewable, and inside the screen as the server
