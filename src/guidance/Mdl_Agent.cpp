@@ -514,6 +514,12 @@ QRect outerPlace(const QWidget* w)
     return frame.adjusted(o.left() - inner.left(), o.top() - inner.top(), o.right() - inner.right(),
                           o.bottom() - inner.bottom());
 }
+// Whether a window moved to `to` is there: its frame, or (when the window manager framed it only
+// after the move) its inside.
+bool atPlace(const QWidget* w, QPoint to)
+{
+    return w->frameGeometry().topLeft() == to || w->geometry().topLeft() == to;
+}
 } // namespace
 
 void setTutorialOpener(std::function<QWidget*()> opener)
@@ -539,25 +545,31 @@ void StartTutorial()
         return;
     const QSize s = screen();
     // 100 and 540 twips from the right and bottom edges.
-    player->move(s.width() - player->width() - 7, s.height() - player->height() - 36);
+    const QPoint to(s.width() - player->width() - 7, s.height() - player->height() - 36);
+    player->move(to);
     QPointer<AgentCharacter> c(AgentChar);
     // The character stands on the player's top edge, over its right edge by 25 pixels. It goes
     // there at once, before it shows and ahead of what it still has to do: a move queued behind
     // the start-up's welcome would leave it for half a minute where it stood, often over the
     // player's buttons, which is where both are placed by default.
     const QPoint stood(c->Left(), c->Top());
-    const auto standing = [&c, &player] {
-        const QRect g = outerPlace(player);
+    const auto standing = [&c, &player, to] {
+        QRect g = outerPlace(player);
+        // Until the window system has the player where it was put, it reads where the window
+        // manager first had it.
+        if (!atPlace(player, to))
+            g.moveTopLeft(to);
         return QPoint(g.left() + g.width() - c->Width() + 25, g.top() - c->Height());
     };
     c->placeAt(standing());
     c->Show();
-    // Until the character shows and the window manager has framed the player: its title bar
-    // is part of the edge the character stands on.
+    // Until the character shows and the window manager has framed the player where it was put:
+    // its title bar is part of the edge the character stands on.
     WaitWithEvents(
-        [&c, &player] {
+        [&c, &player, to] {
             return !c || !player ||
-                   (c->Visible() && player->windowHandle() && player->windowHandle()->isExposed());
+                   (c->Visible() && player->windowHandle() && player->windowHandle()->isExposed() &&
+                    atPlace(player, to));
         },
         kShowWaitMs);
     if (!c)
