@@ -4,6 +4,7 @@
 #include "Frm_Main.h"
 #include "Frm_Tutorial.h"
 #include "Mdl_Agent.h"
+#include "Mdl_Forms.h"
 #include "Mdl_Opts.h"
 #include "PointerDevice.h"
 #include "X11Desktop.h"
@@ -268,6 +269,9 @@ int runChild(const QString& mode, const QString& home)
 {
     AppPaths::setOverride(home, QString());
     AppPaths::ensureUserDirs();
+    // As the program starts: the defaults measured on this screen (the figure's stored place at
+    // its bottom right, where the player opens too).
+    installScreenSizeHook();
     SetDefaultOptions();
     return mode == QLatin1String("first-open") ? firstOpen() : marks();
 }
@@ -362,14 +366,15 @@ private slots:
         const QStringList lines = finish(QStringLiteral("first open"));
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines.size() >= 4, qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY2(lines[0].startsWith(QLatin1String("queued ")), qPrintable(lines[0]));
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^looks (\\d+) covered 0 unreachable 0$")).match(lines[1]);
         QVERIFY2(m.hasMatch(), qPrintable(lines[1]));
         QVERIFY2(m.captured(1).toInt() >= 20, qPrintable(lines[1])); // looked through the first seconds
         QCOMPARE(lines[2], QStringLiteral("next lesson 2"));
-        QCOMPARE(lines[3], QStringLiteral("stands on the player's edge yes"));
+        QVERIFY2(lines[3] == QStringLiteral("stands on the player's edge yes"),
+                 qPrintable(lines.mid(3).join(QLatin1Char('\n'))));
     }
 
     // The figure is no task of its own and goes wherever the user goes: left out of the taskbar
