@@ -12,7 +12,7 @@ TVL_PACKAGES=(
   libzip-dev zlib1g-dev zip unzip libcurl4-openssl-dev
   libcanberra-dev libespeak-ng-dev
   libx11-dev libxtst-dev libxi-dev libxext-dev libxss-dev
-  xvfb xauth fonts-dejavu-core openbox mutter dbus-daemon
+  xvfb xauth fonts-dejavu-core openbox mutter icewm dbus-daemon
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   python3-aiosmtpd
   clang-format

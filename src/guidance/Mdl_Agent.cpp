@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -500,6 +501,25 @@ void Tmr_AgentThink_Timer()
 
 namespace {
 std::function<QWidget*()> g_tutorialOpener;
+
+// A window's place with its frame. One just shown is framed by the window manager only a
+// moment later: until then it is taken to get the frame its owner has.
+QRect outerPlace(const QWidget* w)
+{
+    const QRect frame = w->frameGeometry();
+    const QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (frame != w->geometry() || !owner || !owner->isVisible())
+        return frame;
+    const QRect o = owner->frameGeometry(), inner = owner->geometry();
+    return frame.adjusted(o.left() - inner.left(), o.top() - inner.top(), o.right() - inner.right(),
+                          o.bottom() - inner.bottom());
+}
+// Whether a window moved to `to` is there: its frame, or (when the window manager framed it only
+// after the move) its inside.
+bool atPlace(const QWidget* w, QPoint to)
+{
+    return w->frameGeometry().topLeft() == to || w->geometry().topLeft() == to;
+}
 } // namespace
 
 void setTutorialOpener(std::function<QWidget*()> opener)
@@ -525,14 +545,43 @@ void StartTutorial()
         return;
     const QSize s = screen();
     // 100 and 540 twips from the right and bottom edges.
-    player->move(s.width() - player->width() - 7, s.height() - player->height() - 36);
-    AgentChar->Show();
+    const QPoint to(s.width() - player->width() - 7, s.height() - player->height() - 36);
+    player->move(to);
     QPointer<AgentCharacter> c(AgentChar);
-    WaitWithEvents([&c, &player] { return !c || !player || c->Visible(); }, kShowWaitMs);
-    if (!c || !player)
+    // The character stands on the player's top edge, over its right edge by 25 pixels. It goes
+    // there at once, before it shows and ahead of what it still has to do: a move queued behind
+    // the start-up's welcome would leave it for half a minute where it stood, often over the
+    // player's buttons, which is where both are placed by default.
+    const QPoint stood(c->Left(), c->Top());
+    const auto standing = [&c, &player, to] {
+        QRect g = outerPlace(player);
+        // Until the window system has the player where it was put, it reads where the window
+        // manager first had it.
+        if (!atPlace(player, to))
+            g.moveTopLeft(to);
+        return QPoint(g.left() + g.width() - c->Width() + 25, g.top() - c->Height());
+    };
+    c->placeAt(standing());
+    c->Show();
+    // Until the character shows and the window manager has framed the player where it was put:
+    // its title bar is part of the edge the character stands on.
+    WaitWithEvents(
+        [&c, &player, to] {
+            return !c || !player ||
+                   (c->Visible() && player->windowHandle() && player->windowHandle()->isExposed() &&
+                    atPlace(player, to));
+        },
+        kShowWaitMs);
+    if (!c)
         return;
-    const QRect g = player->frameGeometry();
-    c->MoveTo(g.left() + g.width() - c->Width() + 25, g.top() - c->Height());
+    if (!player) {
+        c->placeAt(stood); // no player to stand on: back where the user had it
+        return;
+    }
+    const QPoint at = standing();
+    c->placeAt(at);
+    // Queued as any move, so that the place is reported (and kept) when its turn comes.
+    c->MoveTo(at.x(), at.y());
     if (Opts.SkipTutorialWS)
         return;
     for (const char* line :

@@ -494,6 +494,15 @@ void AgentCharacter::emitMoveIfChanged(int cause)
     emit m_control->Move(m_id, m_pos.x(), m_pos.y(), cause);
 }
 
+void AgentCharacter::placeAt(const QPoint& topLeft)
+{
+    if (m_running && m_current.req && m_current.req->kind == AgentRequest::Kind::Move) {
+        m_moveFrom = topLeft;
+        m_current.to = topLeft;
+    }
+    setPosition(topLeft);
+}
+
 void AgentCharacter::dragTo(const QPoint& topLeft)
 {
     setPosition(topLeft);

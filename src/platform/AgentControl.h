@@ -85,6 +85,9 @@ public:
     int Height() const;
     void setLeft(int x) { setPosition(QPoint(x, m_pos.y())); }
     void setTop(int y) { setPosition(QPoint(m_pos.x(), y)); }
+    // Puts the character at `topLeft` now, ahead of whatever it still has queued; a move under
+    // way ends there. No Move event: a move queued to the same place reports it when it runs.
+    void placeAt(const QPoint& topLeft);
 
     int LanguageID = 1033;
     bool SoundEffectsOn = true;

@@ -618,10 +618,70 @@ private slots:
         QCOMPARE(player.property("inTalk").toBool(), true);
     }
 
+    // The character stands where the player opens (the default places of both lie at the
+    // bottom right): from the moment the player shows, the character never covers it, whether
+    // it still has to show, has the start-up's welcome to say first, or has nothing to do.
+    void startTutorialNeverCoversThePlayer_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("sentencesBefore");
+        QTest::newRow("hidden") << false << 0;
+        QTest::newRow("saying the start-up's welcome") << true << 4;
+        QTest::newRow("shown, nothing to do") << true << 0;
+    }
+    void startTutorialNeverCoversThePlayer()
+    {
+        QFETCH(bool, shown);
+        QFETCH(int, sentencesBefore);
+        startWithLarge();
+        Opts.AgentLeft = 800;
+        Opts.AgentTop = 540;
+        Opts.ShowAgent = shown;
+        QCOMPARE(LoadAgentChar(false), quint8(0));
+        QVERIFY(idle());
+        for (int i = 0; i < sentencesBefore; ++i)
+            SpeakText(QStringLiteral("Welcome to Tarvelon."));
+        QWidget player;
+        player.resize(300, 150);
+        QWidget* character = AgentChar->window();
+        QStringList covered;
+        QTimer look;
+        QElapsedTimer since;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (player.isVisible() && character->isVisible() &&
+                character->geometry().intersects(player.frameGeometry()))
+                covered << QStringLiteral("%1 ms at %2,%3")
+                               .arg(since.elapsed())
+                               .arg(character->x())
+                               .arg(character->y());
+        });
+        setTutorialOpener([&]() -> QWidget* {
+            player.show();
+            since.start();
+            look.start(10);
+            return &player;
+        });
+        StartTutorial();
+        setTutorialOpener(nullptr);
+        QVERIFY(idle(15000));
+        look.stop();
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.mid(0, 3).join(QStringLiteral("; ")) +
+                                               QStringLiteral(" (%1 looks)").arg(covered.size())));
+        QVERIFY(AgentChar->Visible());
+        const QRect g = player.frameGeometry();
+        QCOMPARE(QPoint(AgentChar->Left(), AgentChar->Top()),
+                 QPoint(g.right() + 1 - AgentChar->Width() + 25, g.top() - AgentChar->Height()));
+        // Its place is reported as any move's, and kept.
+        QCOMPARE(QPoint(Opts.AgentLeft, Opts.AgentTop), QPoint(AgentChar->Left(), AgentChar->Top()));
+    }
+
     // The player closed (and gone) while the character is awaited: nothing is done with it.
     void startTutorialWithThePlayerGone()
     {
-        startWith({QStringLiteral("Finch.tva")});
+        // As large as real ones: where it stands beside the player lies on the screen (a tiny
+        // one standing over the player's right edge would be shown past the screen's edge, and
+        // moved back in as any character is).
+        startWithLarge();
         Opts.ShowAgent = false;
         QCOMPARE(LoadAgentChar(false), quint8(0));
         QVERIFY(idle());

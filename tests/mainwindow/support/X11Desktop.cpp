@@ -113,7 +113,8 @@ long windowCardinal(const char* name, unsigned long window)
     if (!dpy)
         return -1;
     const auto items = property32(dpy, window ? window : DefaultRootWindow(dpy), name, XA_CARDINAL, 1);
-    const long value = items && items->size() == 1 ? items->front() : -1;
+    // Xlib widens the 32 bits with their sign: "every desktop" (0xFFFFFFFF) would read as -1.
+    const long value = items && items->size() == 1 ? (items->front() & 0xFFFFFFFFL) : -1;
     XCloseDisplay(dpy);
     return value;
 }
@@ -290,6 +291,9 @@ bool X11Desktop::start(QSize size, const QString& configDir, QString* error)
         m_wm.setArguments({QStringLiteral("--"), QStandardPaths::findExecutable(QStringLiteral("mutter")),
                            QStringLiteral("--x11"), QStringLiteral("--replace"),
                            QStringLiteral("--sm-disable")});
+    } else if (m_manager == QLatin1String("icewm")) {
+        m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("icewm")));
+        m_wm.setArguments({});
     } else {
         m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
         m_wm.setArguments({QStringLiteral("--config-file"), rc, QStringLiteral("--sm-disable")});

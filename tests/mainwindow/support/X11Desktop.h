@@ -36,7 +36,8 @@ bool stackedAbove(unsigned long upper, unsigned long lower);
 bool windowManagerCaughtUp(int timeoutMs = 10000);
 
 // An X server of its own at the given size, with a window manager on it: openbox unless told
-// otherwise (mutter, GNOME's, as an X11 manager in a session bus of its own). openbox's own key bindings are
+// otherwise (mutter, GNOME's, as an X11 manager in a session bus of its own; icewm, with its
+// taskbar). openbox's own key bindings are
 // left out: keys a test types (Escape, Alt+C, Enter) must reach the program, as on a desktop
 // whose manager binds none of them. Its available area is the whole screen (no panels).
 class X11Desktop {
@@ -45,7 +46,7 @@ public:
 
     // configDir receives openbox's configuration.
     bool start(QSize size, const QString& configDir, QString* error);
-    // "openbox" (the default) or "mutter"; before start().
+    // "openbox" (the default), "mutter" or "icewm"; before start().
     void setWindowManager(const QString& name) { m_manager = name; }
     void stop();
     QString display() const { return m_display; }
