@@ -279,6 +279,7 @@ void Frm_Main::Cmd_Encrypt_Click()
 
     WindowHost host(*this, false);
     EngineResult r = EmbedCore(key, settings, m_road->Map, work, Img.EncPixels(), &host);
+    emit scanEnded();
     work.deleteFeedData();
     // The scan stops where the contents end, often long before the last line, and the pane's
     // picture of a big image takes seconds more: the bar stands still and the user presses
