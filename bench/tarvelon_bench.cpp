@@ -4,6 +4,7 @@
 // commands.
 
 #include "Mdl_Bmp.h"
+#include "Mdl_BmpDC.h"
 #include "Mdl_Container.h"
 #include "Mdl_Engine.h"
 #include "Mdl_Key.h"
@@ -391,6 +392,19 @@ int runSynthetic(const QStringList& words)
         check(embed, "embedding");
         work.deleteFeedData();
 
+        // The window's picture of the encrypted image, made as the window makes it after the
+        // scan, asking after each row whether to go on.
+        t.restart();
+        {
+            QImage picture;
+            const auto keepGoing = [] { return true; };
+            const bool made = CreateImageDC(picture, cover.Header.info, keepGoing) &&
+                              DrawBmpToDC(cover.Header, enc, cover.Pad, picture, 0, 0, keepGoing);
+            report("picture", w, h, s, payloadBytes, t.took());
+            if (!made)
+                bad(QStringLiteral("cannot make the picture of a %1 x %2 image").arg(w).arg(h));
+        }
+
         BmpImage encImg;
         encImg.Header = cover.Header;
         encImg.Pad = cover.Pad;
@@ -578,7 +592,8 @@ const char kHelp[] =
     "      read passes over a buffer of the image's size (as `limit`), the space calculation,\n"
     "      the embedding of a payload that fills the useable space (or of BYTES bytes) and its\n"
     "      extraction, which is checked against the payload (N rounds of both). Each\n"
-    "      operation also shows ratio=its time / the memcpy pass. The encrypted image goes into\n"
+    "      operation also shows ratio=its time / the memcpy pass; picture is the window's\n"
+    "      drawing surface of the encrypted image. The encrypted image goes into\n"
     "      a buffer kept from round to round, as the window keeps it.\n"
     "  limit --width W --height H [--bits 24|32]\n"
     "      Times one memcpy and one read pass over a buffer of the image's size (best of 3),\n"

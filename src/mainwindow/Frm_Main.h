@@ -339,6 +339,11 @@ public:
     // The CRC object start-up makes and shutdown releases.
     clsCRC* crc() const { return m_CRC.get(); }
 
+signals:
+    // An encryption's or a decryption's scan has ended and the work after it (the pane's
+    // picture, decoding, writing the contents) begins; Escape still aborts until files move.
+    void scanEnded();
+
 protected:
     // Saving the session chosen in the quit question; true only when it was saved.
     virtual bool saveSessionBeforeQuit();

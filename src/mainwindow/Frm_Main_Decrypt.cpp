@@ -102,6 +102,7 @@ void Frm_Main::Cmd_Decrypt_Click()
     codes.load(g_KeyTable);
     WindowHost host(*this, false);
     EngineResult r = ExtractCore(key, enc, settings, L, m_road->Map, work, &host, &codes);
+    emit scanEnded();
 
     enum class Outcome { Done, Unreadable, Aborted, Error, WriteError } outcome = Outcome::Done;
     QString why = r.Error;
@@ -124,10 +125,16 @@ void Frm_Main::Cmd_Decrypt_Click()
         } else {
             PgBar->setValue(0);
             PgBar->setMaximum(kUnpackProgressSteps);
-            const UnpackStatus u =
-                WriteContainerFiles(work.PlaceData2, records, DecryptedDir, entries, &why, &host);
-            if (u != UnpackStatus::Done)
-                outcome = u == UnpackStatus::Aborted ? Outcome::Aborted : Outcome::WriteError;
+            // Decoding and checking let no events through: an Escape pressed meanwhile is read
+            // here, before the first file is made, so an abort writes nothing at all.
+            if (!host.keepGoingNow()) {
+                outcome = Outcome::Aborted;
+            } else {
+                const UnpackStatus u =
+                    WriteContainerFiles(work.PlaceData2, records, DecryptedDir, entries, &why, &host);
+                if (u != UnpackStatus::Done)
+                    outcome = u == UnpackStatus::Aborted ? Outcome::Aborted : Outcome::WriteError;
+            }
         }
     }
     LockControls(true);

@@ -279,15 +279,18 @@ void Frm_Main::Cmd_Encrypt_Click()
 
     WindowHost host(*this, false);
     EngineResult r = EmbedCore(key, settings, m_road->Map, work, Img.EncPixels(), &host);
+    emit scanEnded();
     work.deleteFeedData();
     // The scan stops where the contents end, often long before the last line, and the pane's
-    // picture of a big image takes seconds more: the bar stands still and the user presses
-    // Escape then. That key is looked at once the picture is made and before any file moves,
-    // so the abort the status line offers still holds until the contents change place.
+    // picture of a big image takes a while more: the bar stands still and the user presses
+    // Escape then. The picture lets events through on the host's clock as it is made, so that
+    // key is answered while it runs, and looked at once more before any file moves, so the
+    // abort the status line offers still holds until the contents change place.
     QImage surface;
     if (r.Status == EngineStatus::Ok) {
-        surface = mw::imageFromBmp(Img.Bmp[EncryptedImage]);
-        if (!host.keepGoingNow())
+        bool stopped = false;
+        surface = mw::imageFromBmp(Img.Bmp[EncryptedImage], [&] { return !(stopped = !host.keepGoing()); });
+        if (stopped || !host.keepGoingNow())
             r.Status = EngineStatus::Aborted;
     }
 

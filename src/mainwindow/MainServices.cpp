@@ -44,13 +44,14 @@ QString bmpStatusText(int status) { return BmpStatusText(status); }
 
 qint16 loadBmp(const QString& path, BmpImage& image) { return LoadBmp(path, image, true); }
 
-QImage imageFromBmp(const BmpImage& bmp)
+QImage imageFromBmp(const BmpImage& bmp, const std::function<bool()>& keepGoing)
 {
-    // One conversion per load: the whole pixel array is painted into the surface at once.
+    // One conversion per load: the whole pixel array is painted into the surface in one pass.
     QImage surface;
-    if (!CreateImageDC(surface, bmp.Header.info))
+    if (!CreateImageDC(surface, bmp.Header.info, keepGoing))
         return QImage();
-    DrawBmpToDC(bmp.Header, bmp.Pixels, bmp.Pad, surface, 0, 0);
+    if (!DrawBmpToDC(bmp.Header, bmp.Pixels, bmp.Pad, surface, 0, 0, keepGoing))
+        return QImage();
     return surface;
 }
 

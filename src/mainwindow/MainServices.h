@@ -24,8 +24,9 @@ qint16 loadBmp(const QString& path, BmpImage& image);
 QString bmpStatusText(int status);
 
 // The drawing surface of an image: the pixels converted once into a screen image.
-// A null image when the surface cannot be made (for example out of memory).
-QImage imageFromBmp(const BmpImage& image);
+// A null image when the surface cannot be made (for example out of memory), or when keepGoing,
+// asked after each row, said false.
+QImage imageFromBmp(const BmpImage& image, const std::function<bool()>& keepGoing = {});
 
 // Companion stegosystem configuration of an image path ("" when the name has no dot).
 QString getStegoConfigPath(const QString& imagePath);

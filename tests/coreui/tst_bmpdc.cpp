@@ -92,6 +92,76 @@ private slots:
         QCOMPARE(px[size_t(topLeft + 3)], quint8(255));
     }
 
+    // Row by row, the surface gets what a walk pixel by pixel gives it: clipped on every side,
+    // and ending at the first pixel the array does not hold whole, even in mid-row.
+    void drawMatchesPixelWalk_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("xOffset");
+        QTest::addColumn<int>("yOffset");
+        QTest::addColumn<int>("cut"); // bytes taken off the end of the array
+        QTest::newRow("24 bit, in place") << 24 << 0 << 0 << 0;
+        QTest::newRow("24 bit, right and below") << 24 << 3 << 2 << 0;
+        QTest::newRow("24 bit, left and above") << 24 << -2 << -1 << 0;
+        QTest::newRow("24 bit, wider than the surface") << 24 << -1 << 0 << 0;
+        QTest::newRow("24 bit, array ends mid-row") << 24 << 1 << 0 << 10;
+        QTest::newRow("24 bit, array ends in a pixel") << 24 << -1 << 1 << 2;
+        QTest::newRow("32 bit, left, array ends mid-row") << 32 << -3 << 1 << 9;
+        QTest::newRow("32 bit, far outside") << 32 << 50 << -50 << 0;
+    }
+    void drawMatchesPixelWalk()
+    {
+        QFETCH(int, bits);
+        QFETCH(int, xOffset);
+        QFETCH(int, yOffset);
+        QFETCH(int, cut);
+        BmpImage img = tvl::test::makeImage(7, 5, bits, [](int x, int y) {
+            return RGB{quint8(30 * x + y), quint8(40 * y + 1), quint8(x * y + 7)};
+        });
+        img.Pixels.resize(img.Pixels.size() - size_t(cut));
+        const QRgb background = qRgb(200, 100, 50);
+        QImage expected(6, 4, QImage::Format_RGB32);
+        expected.fill(background);
+        const int bpp = bits / 8, stride = 7 * bpp + img.Pad;
+        for (int row = 0, end = 0; row < 5 && !end; ++row) // storage order: bottom row first
+            for (int x = 0, y = 4 - row; x < 7; ++x) {
+                const int i = row * stride + x * bpp;
+                if (i + bpp > int(img.Pixels.size())) {
+                    end = 1;
+                    break;
+                }
+                if (QRect(QPoint(), expected.size()).contains(x + xOffset, y + yOffset))
+                    expected.setPixel(x + xOffset, y + yOffset,
+                                      qRgb(img.Pixels[i + 2], img.Pixels[i + 1], img.Pixels[i]));
+            }
+        QImage dc(expected.size(), QImage::Format_RGB32);
+        dc.fill(background);
+        QVERIFY(DrawBmpToDC(img.Header, img.Pixels, img.Pad, dc, xOffset, yOffset));
+        QCOMPARE(dc, expected);
+    }
+
+    // The caller's question after each row: false stops the fill or the drawing where it is.
+    void keepGoingStopsBetweenRows()
+    {
+        const BmpImage img = tvl::test::makeImage(4, 6, 24, [](int, int) { return RGB{9, 8, 7}; });
+        int asked = 0;
+        QImage dc;
+        QVERIFY(CreateImageDC(dc, img.Header.info, [&] { return ++asked > 0; }));
+        QCOMPARE(asked, 6);
+        QCOMPARE(dc.pixel(3, 5), qRgb(0, 0, 0));
+        asked = 0;
+        QVERIFY(!DrawBmpToDC(img.Header, img.Pixels, img.Pad, dc, 0, 0, [&] { return ++asked < 2; }));
+        QCOMPARE(asked, 2);
+        // Bottom row first: two rows drawn, the rest still black.
+        QCOMPARE(dc.pixel(0, 5), qRgb(9, 8, 7));
+        QCOMPARE(dc.pixel(3, 4), qRgb(9, 8, 7));
+        QCOMPARE(dc.pixel(0, 3), qRgb(0, 0, 0));
+
+        QImage stopped(1, 1, QImage::Format_RGB32);
+        QVERIFY(!CreateImageDC(stopped, img.Header.info, [] { return false; }));
+        QVERIFY(stopped.isNull());
+    }
+
     void loadFromFile()
     {
         QTemporaryDir dir;

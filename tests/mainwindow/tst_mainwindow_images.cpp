@@ -4,6 +4,7 @@
 #include "MainServices.h"
 #include "MainWindowFixture.h"
 #include "Mdl_Opts.h"
+#include "RoadFixture.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
 #include "VisibleNames.h"
@@ -378,7 +379,8 @@ private slots:
     }
 
     // A new key image withdraws the encrypted image made with the old one: whichever way it
-    // comes, the unsaved image's question comes first, as before any other load.
+    // comes, the unsaved image's question comes first, as before any other load. A later
+    // start's bitmap comes through the window's question about it, answered "Key Image".
     void keyImageLoadAsksAboutTheUnsavedImage_data()
     {
         QTest::addColumn<QString>("way");
@@ -390,6 +392,9 @@ private slots:
         QTest::newRow("menu item, cancel") << "menu" << 2 << false << false << 0;
         QTest::newRow("drop, cancel") << "drop" << 2 << false << false << 0;
         QTest::newRow("drop, no") << "drop" << 1 << false << true << 0;
+        QTest::newRow("later start, yes, saved") << "later start" << 0 << true << true << 1;
+        QTest::newRow("later start, no") << "later start" << 1 << false << true << 0;
+        QTest::newRow("later start, cancel") << "later start" << 2 << false << false << 0;
     }
     void keyImageLoadAsksAboutTheUnsavedImage()
     {
@@ -399,6 +404,10 @@ private slots:
         ScriptedPrompter p;
         SavingWindow w;
         w.saveResult = saveWorks;
+        const bool laterStart = way == QLatin1String("later start");
+        int ended = 0;
+        if (laterStart)
+            QVERIFY(w.Form_Load(test::countingServices(ended)));
         w.resize(800, 600);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -406,9 +415,15 @@ private slots:
         QCOMPARE(int(w.LoadKeyImg(first)), 0);
         makeUnsavedEncrypted(w);
         const QString other = test::writeBmp(env.path("other.bmp"), 5, 5);
+        if (laterStart)
+            p.answerIndex(0); // "Key Image"
         p.answerIndex(answer);
         const bool goesOn = answer == 1 || (answer == 0 && saveWorks);
-        if (way == QLatin1String("drop")) {
+        if (laterStart) {
+            w.openHandOver({other});
+            QTRY_COMPARE(p.pending(), 0);
+            QCOMPARE(p.calls().first().buttons.value(0), QStringLiteral("&Key Image"));
+        } else if (way == QLatin1String("drop")) {
             QMimeData mime;
             mime.setUrls({QUrl::fromLocalFile(other)});
             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -424,13 +439,14 @@ private slots:
             else
                 w.mnu_LoadKeyImg->trigger();
         }
-        QVERIFY(!p.calls().isEmpty());
-        QCOMPARE(p.calls().first().kind, QStringLiteral("custom"));
-        QCOMPARE(p.calls().first().text,
+        const qsizetype asked = laterStart ? 1 : 0;
+        QVERIFY(p.calls().size() > asked);
+        QCOMPARE(p.calls().at(asked).kind, QStringLiteral("custom"));
+        QCOMPARE(p.calls().at(asked).text,
                  QStringLiteral(
                      "The Encrypted Image has not been saved.\nIf you Load another Key Image, you will lose "
                      "it.\nWould you like to Save the Encrypted Image, before proceeding?"));
-        QCOMPARE(p.calls().first().buttons,
+        QCOMPARE(p.calls().at(asked).buttons,
                  (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel")}));
         QCOMPARE(p.pending(), 0);
         QCOMPARE(w.saves, saves);

@@ -40,6 +40,9 @@ struct Road {
     }
 };
 
+// When the Escape of escapeAbortsEncryptionAndDecryption is typed.
+enum EscapeAt { WhileScanning, BeforeTheScan, AfterTheScan };
+
 } // namespace
 
 // The road as a user walks it in the real window on an X server: mouse clicks on the
@@ -172,25 +175,29 @@ private slots:
 
     // Escape typed on the keyboard (through the X server, to the window that has the focus)
     // during an encryption and then a decryption: the abort question, Yes, and the state each
-    // operation leaves after an abort. Escape comes either while the scan runs, or as soon as
-    // the window gets ready for the scan (the bar goes back to 0), while the window lets events
-    // through before the scan's first line: the key is read there and must still ask.
+    // operation leaves after an abort. Escape comes while the scan runs; or as soon as the
+    // window gets ready for the scan (the bar goes back to 0), while the window lets events
+    // through before the scan's first line; or as the scan ends, while the encrypted pane's
+    // picture is made or the decrypted contents are checked and no events go through. Each
+    // time the key must still ask, and before any file is written.
     void escapeAbortsEncryptionAndDecryption_data()
     {
-        QTest::addColumn<bool>("beforeTheScan");
+        QTest::addColumn<int>("escapeAt");
         QTest::addColumn<int>("strength");       // 0: the default options
         QTest::addColumn<bool>("encryptByKeys"); // Alt+E typed, else a mouse click on Encrypt
         QTest::addColumn<int>("quarters");       // of the usable space the contents take...
         QTest::addColumn<int>("mostMiB");        // ...up to this many MiB
         QTest::addColumn<QString>("contentsName");
         QTest::newRow("while the scan runs")
-            << false << 4 << true << 3 << 6 << QStringLiteral("contents.raw");
+            << int(WhileScanning) << 4 << true << 3 << 6 << QStringLiteral("contents.raw");
         QTest::newRow("before the scan, default options")
-            << true << 0 << false << 2 << 2 << QStringLiteral("note.txt");
+            << int(BeforeTheScan) << 0 << false << 2 << 2 << QStringLiteral("note.txt");
+        QTest::newRow("after the scan, default options")
+            << int(AfterTheScan) << 0 << false << 2 << 2 << QStringLiteral("late.txt");
     }
     void escapeAbortsEncryptionAndDecryption()
     {
-        QFETCH(bool, beforeTheScan);
+        QFETCH(int, escapeAt);
         QFETCH(int, strength);
         QFETCH(bool, encryptByKeys);
         QFETCH(int, quarters);
@@ -221,24 +228,39 @@ private slots:
         QTest::mouseClick(w.Txt_Key, Qt::LeftButton);
         QTest::keyClicks(w.Txt_Key, QStringLiteral("a long string key"));
 
-        // Before the scan: typed at the first move of the bar after it is armed.
+        // Before the scan: typed at the first move of the bar after it is armed. After the scan:
+        // typed as the window says the scan has ended, and nothing lets it through before the
+        // operation's own look at the keyboard.
         bool typed = true;
-        QObject::connect(w.PgBar, &QProgressBar::valueChanged, &w, [&typed] {
-            if (typed)
+        QObject::connect(w.PgBar, &QProgressBar::valueChanged, &w, [&typed, escapeAt] {
+            if (typed || escapeAt != BeforeTheScan)
                 return;
             typed = true;
             QTimer::singleShot(0, [] { QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape})); });
         });
+        QObject::connect(&w, &Frm_Main::scanEnded, &w, [&typed, escapeAt] {
+            if (typed || escapeAt != AfterTheScan)
+                return;
+            typed = true;
+            QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape}));
+        });
         const auto armEscape = [&] {
-            if (beforeTheScan)
-                typed = false;
-            else
+            if (escapeAt == WhileScanning)
                 test::whenBusy(w, [] { QVERIFY(x11Keyboard().type(KeyStroke{XK_Escape})); });
+            else
+                typed = false;
         };
         const QString abort = QStringLiteral("You are about to Abort the current Operation, Are you Sure?");
+        // The question comes before anything is written where the contents go.
+        QStringList filesWhenAsked;
+        const auto answerYes = [&] {
+            filesWhenAsked = {QStringLiteral("(not asked)")};
+            p.answer(MsgAnswer::Yes);
+            p.whileOpen([&filesWhenAsked] { filesWhenAsked = test::filesIn(DecryptedDir); });
+        };
 
         // The encryption.
-        p.answer(MsgAnswer::Yes);
+        answerYes();
         armEscape();
         if (encryptByKeys) {
             QVERIFY(x11Keyboard().type(KeyStroke{'e', false, true, false}));
@@ -248,6 +270,7 @@ private slots:
         }
         QVERIFY(typed);
         QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
+        QCOMPARE(filesWhenAsked, QStringList());
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Encryption was Aborted by the user."));
         QCOMPARE(w.Lbl_UsedSpace->text(), QStringLiteral("Used Space: Encryption was aborted"));
         QVERIFY(!w.Encrypted);
@@ -268,11 +291,12 @@ private slots:
         QTest::mouseClick(w.Cmd_EncImgLoad, Qt::LeftButton);
         QCOMPARE(Img.ImgPath[EncryptedImage], env.path("enc.bmp"));
         p.clear();
-        p.answer(MsgAnswer::Yes);
+        answerYes();
         armEscape();
         QTest::mouseClick(w.Cmd_Decrypt, Qt::LeftButton);
         QVERIFY(typed);
         QVERIFY2(p.saw(abort), qPrintable(w.Lbl_pStatus->text()));
+        QCOMPARE(filesWhenAsked, QStringList());
         QCOMPARE(w.Lbl_pStatus->text(), QStringLiteral("Decryption was Aborted by the user."));
         QVERIFY(!w.Decrypted);
         QCOMPARE(w.contents(1).count(), 0);

@@ -1,6 +1,9 @@
 #include "Mdl_BmpDC.h"
 
+#include "MemoryAdvice.h"
+
 #include <QImageReader>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -33,17 +36,37 @@ bool makeWalk(const BmpHeader& h, qint32 pad, qint64 arraySize, Walk& w)
 
 } // namespace
 
-bool CreateImageDC(QImage& dc, const BitmapInfoHeader& info)
+bool CreateImageDC(QImage& dc, const BitmapInfoHeader& info, const std::function<bool()>& keepGoing)
 {
     dc = QImage();
     const qint64 w = info.biWidth;
     const qint64 h = std::abs(qint64(info.biHeight));
     if (w < 1 || h < 1 || w * h > kMaxBmpPixelBytes / 4)
         return false;
-    QImage img(int(w), int(h), QImage::Format_RGB32);
-    if (img.isNull())
+    // The surface of a big image is hundreds of megabytes that the first fill touches page by
+    // page: in huge pages that costs a fraction of the faults (seconds less on a 16000 x 12000
+    // image), so the memory comes from the large-buffer allocator and goes back through free().
+    const qsizetype bytesPerLine = qsizetype(w) * 4;
+    void* memory = AllocateLarge(std::size_t(bytesPerLine) * std::size_t(h));
+    if (!memory)
         return false;
-    img.fill(Qt::black);
+    QImage img(
+        static_cast<uchar*>(memory), int(w), int(h), bytesPerLine, QImage::Format_RGB32,
+        [](void* p) { std::free(p); }, memory);
+    if (img.isNull()) {
+        std::free(memory);
+        return false;
+    }
+    if (!keepGoing) {
+        img.fill(Qt::black);
+    } else {
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            std::fill(line, line + img.width(), qRgb(0, 0, 0));
+            if (!keepGoing())
+                return false;
+        }
+    }
     dc = std::move(img);
     return true;
 }
@@ -53,12 +76,12 @@ void FreeImageDC(QImage& dc)
     dc = QImage();
 }
 
-void DrawBmpToDC(const BmpHeader& header, std::span<const quint8> pixels, qint32 pad, QImage& dc, int xOffset,
-                 int yOffset)
+bool DrawBmpToDC(const BmpHeader& header, std::span<const quint8> pixels, qint32 pad, QImage& dc, int xOffset,
+                 int yOffset, const std::function<bool()>& keepGoing)
 {
     Walk w;
     if (dc.isNull() || !makeWalk(header, pad, qint64(pixels.size()), w))
-        return;
+        return true;
     if (dc.format() != QImage::Format_RGB32 && dc.format() != QImage::Format_ARGB32)
         dc = dc.convertToFormat(QImage::Format_RGB32);
     const quint8* px = pixels.data();
@@ -66,18 +89,24 @@ void DrawBmpToDC(const BmpHeader& header, std::span<const quint8> pixels, qint32
         const qint64 rowStart = qint64(r) * w.stride;
         if (rowStart + w.bpp > w.limit)
             break;
+        // The pixels of this row the array holds whole; the walk ends at the first one it does not.
+        const int held = int(std::min<qint64>(w.width, (w.limit - rowStart) / w.bpp));
         const qint64 y = qint64(w.bottomUp ? w.rows - 1 - r : r) + yOffset;
-        const bool rowInside = y >= 0 && y < dc.height();
-        auto* line = rowInside ? reinterpret_cast<QRgb*>(dc.scanLine(int(y))) : nullptr;
-        for (int x = 0; x < w.width; ++x) {
-            const qint64 i = rowStart + qint64(x) * w.bpp;
-            if (i + w.bpp > w.limit)
-                return;
-            const qint64 tx = qint64(x) + xOffset;
-            if (line && tx >= 0 && tx < dc.width())
-                line[tx] = qRgb(px[i + 2], px[i + 1], px[i]);
+        const int from = int(std::clamp<qint64>(-qint64(xOffset), 0, held));
+        const int to = int(std::clamp<qint64>(qint64(dc.width()) - xOffset, from, held));
+        if (y >= 0 && y < dc.height() && from < to) {
+            QRgb* out = reinterpret_cast<QRgb*>(dc.scanLine(int(y))) + (qint64(from) + xOffset);
+            const quint8* in = px + rowStart + qint64(from) * w.bpp;
+            const int bpp = int(w.bpp);
+            for (int x = from; x < to; ++x, in += bpp)
+                *out++ = qRgb(in[2], in[1], in[0]);
         }
+        if (held < w.width)
+            return true;
+        if (keepGoing && !keepGoing())
+            return false;
     }
+    return true;
 }
 
 quint8 ReadBmpFromDC(const QImage& dc, const BmpHeader& header, std::span<quint8> pixels, qint32 pad)
