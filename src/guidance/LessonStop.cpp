@@ -18,6 +18,8 @@ namespace {
 constexpr qint64 kInFrontMs = 5000;
 // How often the box is asked to the front again until it is seen there.
 constexpr int kKeepInFrontMs = 125;
+// How many looks in a row must find the box in front and the player in its place.
+constexpr int kSteadyLooks = 4;
 
 void closeDialog(QWidget* w)
 {
@@ -115,16 +117,37 @@ void StopNoticeInFront::keepInFront()
     }
     const bool boxInFront =
         m_screen.clickReaches(m_box, ScreenScaleOf(m_box).toDevice(m_box->frameGeometry()).center());
-    if (m_playerRaised && boxInFront) {
-        m_timer.stop();
+    const bool playerInPlace = playerAboveBoxOwner();
+    if (boxInFront && playerInPlace) {
+        // A busy window manager may still act on an earlier request (the box's own activation
+        // takes its owner along, over the player): only a place kept for a few looks counts.
+        if (++m_steadyLooks >= kSteadyLooks)
+            m_timer.stop();
         return;
     }
+    m_steadyLooks = 0;
     m_screen.bringToFront(m_box);
-    // Once only: where the raised player came over the box (a manager that keeps no window
-    // above the others), the box wins from then on.
-    if (!m_playerRaised && m_player && m_player->isVisible())
+    // After the box, which takes the window it belongs to along: the player comes over that
+    // window again whenever it has gone under it (a manager acting late on the box's own
+    // activation takes that window over it once more), and the box's place above every window
+    // keeps it over the player. A manager that keeps a transient's owner with its dialogs lets
+    // the player over the owner only on a raise right after the box's activation.
+    if (!playerInPlace)
         m_screen.raise(m_player);
-    m_playerRaised = true;
+}
+
+bool StopNoticeInFront::playerAboveBoxOwner() const
+{
+    if (!m_player || !m_player->isVisible())
+        return true;
+    // The window the box belongs to on the screen: the prompter's boxes are given their owner
+    // as a transient parent, not as a parent widget.
+    QWidget* owner = m_box->parentWidget() ? m_box->parentWidget()->window() : nullptr;
+    if (const QWindow* handle = m_box->windowHandle(); handle && handle->transientParent())
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == handle->transientParent())
+                owner = top;
+    return !owner || owner == m_player || !owner->isVisible() || m_screen.stackedAbove(m_player, owner);
 }
 
 } // namespace tvl

@@ -35,8 +35,9 @@ protected:
 // while the lesson played, stands in front of the main window again. Window managers place a
 // window that appears without the user's input below the active one, so the box is brought to
 // the front as the user would, until it is seen on top. A box that belongs to the main window
-// takes the main window along, so the player is raised after it, leaving the box the focus;
-// the box's place above every window keeps it over the player.
+// takes the main window along, so the player is raised after it, leaving the box the focus,
+// and again whenever the main window has come over it; the box's place above every window
+// keeps it over the player.
 class StopNoticeInFront final : public QObject {
 public:
     StopNoticeInFront(QWidget* player, const TutorialActions& actions);
@@ -47,13 +48,14 @@ protected:
 
 private:
     void keepInFront();
+    bool playerAboveBoxOwner() const;
 
     QPointer<QWidget> m_player;
     QPointer<QWidget> m_box;
     const TutorialScreen m_screen;
     QTimer m_timer;
     QElapsedTimer m_shown;
-    bool m_playerRaised = false;
+    int m_steadyLooks = 0;
 };
 
 } // namespace tvl

@@ -100,6 +100,7 @@ TutorialScreen realScreen()
     a.raise = WindowRequests::raise;
     a.windowShown = WindowRequests::shownWhereQtHasIt;
     a.clickReaches = WindowRequests::clickReaches;
+    a.stackedAbove = WindowRequests::stackedAbove;
     a.windowsOnX11 = WindowRequests::onX11;
     a.keepAwake = [](bool on) {
         if (on)
@@ -147,6 +148,7 @@ void TutorialActions::fillFrom(const TutorialActions& from)
     pick(screen.raise, from.screen.raise);
     pick(screen.windowShown, from.screen.windowShown);
     pick(screen.clickReaches, from.screen.clickReaches);
+    pick(screen.stackedAbove, from.screen.stackedAbove);
     pick(screen.windowsOnX11, from.screen.windowsOnX11);
     pick(screen.keepAwake, from.screen.keepAwake);
     pick(assistant.pos, from.assistant.pos);

@@ -54,6 +54,8 @@ struct TutorialScreen {
     std::function<void(QWidget* window)> raise;
     std::function<bool(QWidget* window)> windowShown;
     std::function<bool(QWidget* window, QPoint at)> clickReaches;
+    // Whether the server stacks the first window above the second.
+    std::function<bool(QWidget* upper, QWidget* lower)> stackedAbove;
     // Whether the pointer and the helper can reach this program's windows: only on an X
     // display (X11, or XWayland), where they play their input.
     std::function<bool()> windowsOnX11;

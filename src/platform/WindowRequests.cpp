@@ -68,6 +68,11 @@ bool WindowRequests::clickReaches(QWidget* w, QPoint at)
     return !inStacking(w) || tvl::clickReaches(serverId(w), at);
 }
 
+bool WindowRequests::stackedAbove(QWidget* upper, QWidget* lower)
+{
+    return !inStacking(upper) || !lower || tvl::stackedAbove(serverId(upper), serverId(lower));
+}
+
 void WindowRequests::presentToUser(QWidget* w)
 {
     if (!w)

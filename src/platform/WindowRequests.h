@@ -30,6 +30,8 @@ public:
     // `at` (the screen's own pixels) reaches it, nothing covering it there. True elsewhere.
     static bool shownWhereQtHasIt(QWidget* w);
     static bool clickReaches(QWidget* w, QPoint at);
+    // Whether the server stacks window `upper` above window `lower`. True elsewhere.
+    static bool stackedAbove(QWidget* upper, QWidget* lower);
 
     // A later start of the program: the window comes back before the user who started it, from
     // another desktop or "show desktop" too, asked as the application at the time the start

@@ -83,7 +83,8 @@ bool openPlayer(test::LessonStage& stage, bool real)
 // Another program's window kept on top over the main window's toolbar and middle (where a box
 // over the main window opens), and the player below it, over the main window's foot. The word
 // on a stop is then shown for real and looked at.
-std::unique_ptr<QWidget> coverMainWindow(test::LessonStage& stage, WmLessonPrompter& prompter)
+std::unique_ptr<QWidget> coverMainWindow(test::LessonStage& stage, WmLessonPrompter& prompter,
+                                         const test::LessonTimeline& timeline)
 {
     const QRect main = stage.mainWindow()->frameGeometry();
     auto cover = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
@@ -96,7 +97,8 @@ std::unique_ptr<QWidget> coverMainWindow(test::LessonStage& stage, WmLessonPromp
     }
     Frm_Tutorial* player = stage.player();
     player->move(main.left() + 10, main.bottom() - player->frameGeometry().height() - 10);
-    prompter.showStopWords(player, stage.mainWindow());
+    prompter.showStopWords(player, stage.mainWindow(), cover.get(),
+                           [&timeline](const QString& what) { timeline.note(what); });
     return cover;
 }
 
@@ -206,7 +208,7 @@ int playLessons(const WmChildArgs& a, const QString& home)
     const test::LessonTimeline timeline(stage.player(), home + QLatin1String(kTimelineFile));
     timeline.note(QStringLiteral("main window 0x%1").arg(QString::number(w->winId(), 16)));
     std::unique_ptr<QWidget> cover;
-    if (a.covered && !(cover = coverMainWindow(stage, prompter)))
+    if (a.covered && !(cover = coverMainWindow(stage, prompter, timeline)))
         return 2;
     int failures = 0;
     for (int run = 0; run < a.runs; ++run) {

@@ -493,6 +493,35 @@ bool clickReaches(quint64 id, QPoint p)
     return child == top;
 }
 
+bool stackedAbove(quint64 upper, quint64 lower)
+{
+    Display* dpy = x11Display();
+    if (!dpy)
+        return true;
+    XSync(dpy, False);
+    const Window up = topLevelOf(dpy, static_cast<Window>(upper));
+    const Window low = topLevelOf(dpy, static_cast<Window>(lower));
+    if (up == 0 || low == 0)
+        return false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    const unsigned long errorsBefore = x11ErrorCount();
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n) ||
+        x11ErrorCount() != errorsBefore)
+        return false;
+    int upAt = -1, lowAt = -1;
+    for (unsigned int i = 0; i < n; ++i) { // bottom to top
+        if (children[i] == up)
+            upAt = int(i);
+        if (children[i] == low)
+            lowAt = int(i);
+    }
+    if (children)
+        XFree(children);
+    return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
+}
+
 std::optional<QRect> windowPlace(quint64 id)
 {
     Display* dpy = x11Display();

@@ -51,6 +51,11 @@ bool windowViewable(quint64 id);
 // nothing can be covered.
 bool clickReaches(quint64 id, QPoint p);
 
+// Whether the top-level window that holds window `upper` lies above the one that holds window
+// `lower` in the server's stacking order. False when either is no window; true without an X
+// server, where nothing is stacked.
+bool stackedAbove(quint64 upper, quint64 lower);
+
 // Whether window `id` is viewable with its top-left corner (inside any frame) at `origin`:
 // a window just shown, or placed anew by a window manager, is not there yet.
 bool windowShownAt(quint64 id, QPoint origin);

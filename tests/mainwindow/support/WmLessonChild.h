@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 // Xlib's macros clash with Qt's headers: Xlib comes last.
 #include <X11/Xlib.h>
@@ -141,8 +142,10 @@ struct StopWordSeen {
 // every other window), or after 9 s.
 class StopWordLook {
 public:
-    StopWordLook(const QString& text, QWidget* player, QWidget* mainWindow, StopWordSeen& seen)
-        : m_text(text), m_player(player), m_mainWindow(mainWindow), m_seen(seen)
+    StopWordLook(const QString& text, QWidget* player, QWidget* mainWindow, QWidget* cover,
+                 StopWordSeen& seen, std::function<void(const QString&)> note)
+        : m_text(text), m_player(player), m_mainWindow(mainWindow), m_cover(cover), m_seen(seen),
+          m_note(std::move(note))
     {
         m_since.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
@@ -178,6 +181,7 @@ private:
                 stackedAbove(m_player->windowHandle()->winId(), m_mainWindow->windowHandle()->winId());
         }
         const bool kept = windowHasState(box->windowHandle()->winId(), "_NET_WM_STATE_ABOVE");
+        noteLook(box, kept);
         const bool nowSeen = m_seen.boxInFront && m_seen.boxActive && m_seen.playerInFront;
         if ((nowSeen && !kept && m_since.elapsed() > 5500) || m_since.elapsed() > 9000) {
             m_seen.boxKeptAbove = kept;
@@ -186,10 +190,35 @@ private:
         }
     }
 
+    // What each look found, in the timeline when it changes: the stacking of the box, the
+    // cover, the player and the main window (top first), and what the look saw.
+    void noteLook(QMessageBox* box, bool kept)
+    {
+        if (!m_note)
+            return;
+        QList<QPair<QString, unsigned long>> windows{{QStringLiteral("box"), box->windowHandle()->winId()}};
+        if (m_cover)
+            windows.append({QStringLiteral("cover"), m_cover->windowHandle()->winId()});
+        if (m_player)
+            windows.append({QStringLiteral("player"), m_player->windowHandle()->winId()});
+        if (m_mainWindow)
+            windows.append({QStringLiteral("main"), m_mainWindow->windowHandle()->winId()});
+        const QString now =
+            QStringLiteral("look: %1; box reachable %2, active %3, kept above %4")
+                .arg(stackingOf(windows), yesNo(inFront(box)), yesNo(box->isActiveWindow()), yesNo(kept));
+        if (now != m_lastLook)
+            m_note(now);
+        m_lastLook = now;
+    }
+    static QString yesNo(bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); }
+
     QString m_text;
     QPointer<QWidget> m_player;
     QPointer<QWidget> m_mainWindow;
+    QPointer<QWidget> m_cover;
     StopWordSeen& m_seen;
+    std::function<void(const QString&)> m_note;
+    QString m_lastLook;
     QTimer m_timer;
     QElapsedTimer m_since;
 };
@@ -208,13 +237,17 @@ public:
         said << text;
         if (!m_player)
             return MsgAnswer::Ok;
-        StopWordLook look(text, m_player, m_mainWindow, seen);
+        StopWordLook look(text, m_player, m_mainWindow, m_cover, seen, m_note);
         return ForwardingPrompter::message(text, icon, buttons, caption, defaultButton);
     }
-    void showStopWords(QWidget* player, QWidget* mainWindow)
+    // `note` writes the looks into the timeline.
+    void showStopWords(QWidget* player, QWidget* mainWindow, QWidget* cover,
+                       std::function<void(const QString&)> note)
     {
         m_player = player;
         m_mainWindow = mainWindow;
+        m_cover = cover;
+        m_note = std::move(note);
     }
 
     QStringList said;
@@ -223,6 +256,8 @@ public:
 private:
     QPointer<QWidget> m_player;
     QPointer<QWidget> m_mainWindow;
+    QPointer<QWidget> m_cover;
+    std::function<void(const QString&)> m_note;
 };
 
 // What happens to a run behind the lesson's back, as the child's arguments ask: the user's

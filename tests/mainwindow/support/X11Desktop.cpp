@@ -165,6 +165,30 @@ bool stackedAbove(unsigned long upper, unsigned long lower)
     return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
 }
 
+QString stackingOf(const QList<QPair<QString, unsigned long>>& windows)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return QStringLiteral("(no display)");
+    QList<QPair<QString, Window>> tops;
+    for (const auto& [name, id] : windows)
+        tops.append({name, topLevelOf(dpy, id)});
+    Window r = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    QStringList order;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &r, &parent, &children, &n)) {
+        for (unsigned int i = n; i-- > 0;) // top to bottom
+            for (const auto& [name, top] : tops)
+                if (top != 0 && children[i] == top)
+                    order << name;
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(dpy);
+    return order.join(QLatin1String(" > "));
+}
+
 bool windowHasState(unsigned long window, const char* state)
 {
     Display* dpy = XOpenDisplay(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -29,6 +31,10 @@ bool askWindowManagerToClose(unsigned long window);
 
 // Whether the top-level window holding `upper` is stacked above the one holding `lower`.
 bool stackedAbove(unsigned long upper, unsigned long lower);
+
+// The named windows in the server's stacking order, top first ("box > cover > main"); a window
+// the server does not show as a child of the root is left out.
+QString stackingOf(const QList<QPair<QString, unsigned long>>& windows);
 
 // Whether the window manager has handled every request that reached the server before this
 // call: a window of ours mapped now is managed (it carries WM_STATE) only once the manager has
