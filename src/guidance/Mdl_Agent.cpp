@@ -546,7 +546,6 @@ void StartTutorial()
     const QSize s = screen();
     // 100 and 540 twips from the right and bottom edges.
     const QPoint to(s.width() - player->width() - 7, s.height() - player->height() - 36);
-    player->move(to);
     QPointer<AgentCharacter> c(AgentChar);
     // The character stands on the player's top edge, over its right edge by 25 pixels. It goes
     // there at once, before it shows and ahead of what it still has to do: a move queued behind
@@ -561,7 +560,10 @@ void StartTutorial()
             g.moveTopLeft(to);
         return QPoint(g.left() + g.width() - c->Width() + 25, g.top() - c->Height());
     };
+    // Out of the way before the player comes under it: the window system takes the two moves
+    // in the order they are asked, and a look between them would find the player covered.
     c->placeAt(standing());
+    player->move(to);
     c->Show();
     // Until the character shows and the window manager has framed the player where it was put:
     // its title bar is part of the edge the character stands on.
