@@ -434,4 +434,33 @@ void DesktopRun::end()
     desktop.stop();
 }
 
+QStringList DesktopRun::finish(int boundMs, const std::function<QString()>& more)
+{
+    // QVERIFY returns from the function it stands in: here, from the lambdas around it.
+    [&] { QVERIFY2(startError.isEmpty(), qPrintable(name + QStringLiteral(": ") + startError)); }();
+    if (!startError.isEmpty())
+        return {};
+    // A child may have ended while the rows before it were being checked.
+    const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(boundMs);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    // A child with merged channels has everything on its standard output.
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QString report = name + QStringLiteral("\n--- output:\n") + out.right(8000);
+    if (!err.isEmpty())
+        report += QStringLiteral("--- warnings:\n") + err.right(4000);
+    if (more)
+        report += more();
+    desktop.stop();
+    [&] {
+        QVERIFY2(ended, qPrintable(report));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(report));
+    }();
+    qInfo("%s", qPrintable(out.trimmed()));
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace tvl::test

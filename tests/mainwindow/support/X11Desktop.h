@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace tvl::test {
 
 // A 32-bit cardinal of a window (the root window when `window` is 0) on the display of
@@ -77,6 +81,7 @@ void useHomeFolders(QProcessEnvironment& env, const QString& home);
 // child's own home (its settings, data, cache and runtime folders), the child, and why it could
 // not start.
 struct DesktopRun {
+    QString name; // what the test's rows call the run by
     QTemporaryDir home;
     X11Desktop desktop;
     QProcess child;
@@ -90,6 +95,19 @@ struct DesktopRun {
                const QString& scaleFactor = QString());
     // A child still running is ended, then the desktop.
     void end();
+    // Waits up to `boundMs` for the child to end, then stops the desktop; fails the running
+    // test, with what the child printed (and `more()`, read once the child has ended, where
+    // given), unless it started and ended by itself with 0. The child's lines of output.
+    QStringList finish(int boundMs, const std::function<QString()>& more = {});
+
+    // The run called `name` among `runs` (a test's own kind of run); nullptr when none is.
+    template <typename R> static R* named(const std::vector<std::unique_ptr<R>>& runs, const QString& name)
+    {
+        for (const std::unique_ptr<R>& r : runs)
+            if (r->name == name)
+                return r.get();
+        return nullptr;
+    }
 };
 
 } // namespace tvl::test
