@@ -18,17 +18,46 @@ namespace tvl {
 
 namespace {
 
-Window parentOf(Display* dpy, Window w, Window* root)
-{
+struct XFreeDeleter {
+    void operator()(void* p) const
+    {
+        if (p)
+            XFree(p);
+    }
+};
+
+// Where a window stands in the tree: its root, its parent and its children, bottom to top.
+struct TreeNode {
+    Window root = 0;
     Window parent = 0;
+    std::vector<Window> children;
+};
+
+// The server's word on window w's place in the tree; nothing when w is no window (the query
+// failed, or raised an error on the way).
+std::optional<TreeNode> treeNodeOf(Display* dpy, Window w)
+{
+    TreeNode node;
     Window* children = nullptr;
     unsigned int n = 0;
     const unsigned long errorsBefore = x11ErrorCount();
-    if (!XQueryTree(dpy, w, root, &parent, &children, &n) || x11ErrorCount() != errorsBefore)
-        return 0;
+    const bool answered = XQueryTree(dpy, w, &node.root, &node.parent, &children, &n) != 0;
+    // The list is ours to free even when an error was counted while it came.
+    const std::unique_ptr<Window, XFreeDeleter> held(children);
+    if (!answered || x11ErrorCount() != errorsBefore)
+        return std::nullopt;
     if (children)
-        XFree(children);
-    return parent;
+        node.children.assign(children, children + n);
+    return node;
+}
+
+Window parentOf(Display* dpy, Window w, Window* root)
+{
+    const std::optional<TreeNode> node = treeNodeOf(dpy, w);
+    if (!node)
+        return 0;
+    *root = node->root;
+    return node->parent;
 }
 
 // The child of the root that holds w (w itself when it is one); 0 when w is no window.
@@ -503,22 +532,16 @@ bool stackedAbove(quint64 upper, quint64 lower)
     const Window low = topLevelOf(dpy, static_cast<Window>(lower));
     if (up == 0 || low == 0)
         return false;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    const unsigned long errorsBefore = x11ErrorCount();
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n) ||
-        x11ErrorCount() != errorsBefore)
+    const std::optional<TreeNode> screen = treeNodeOf(dpy, DefaultRootWindow(dpy));
+    if (!screen)
         return false;
     int upAt = -1, lowAt = -1;
-    for (unsigned int i = 0; i < n; ++i) { // bottom to top
-        if (children[i] == up)
+    for (std::size_t i = 0; i < screen->children.size(); ++i) { // bottom to top
+        if (screen->children[i] == up)
             upAt = int(i);
-        if (children[i] == low)
+        if (screen->children[i] == low)
             lowAt = int(i);
     }
-    if (children)
-        XFree(children);
     return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
 }
 
