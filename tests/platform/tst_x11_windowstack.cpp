@@ -55,6 +55,43 @@ private slots:
         QTRY_VERIFY(clickReaches(mainWindow.winId(), overlap));
     }
 
+    // The stacking as the server has it, read at one moment: the window shown last lies above,
+    // the other once raised; a window inside another stands where its top-level does, and one
+    // that is no window (none, or one gone) stands nowhere.
+    void stackingAsTheServerHasIt()
+    {
+        QWidget lower, upper;
+        showAt(lower, QRect(100, 100, 200, 150));
+        showAt(upper, QRect(400, 100, 200, 150));
+        QTRY_VERIFY(stackedAbove(upper.winId(), lower.winId()));
+        QVERIFY(!stackedAbove(lower.winId(), upper.winId()));
+        QVERIFY(!stackedAbove(upper.winId(), upper.winId()));
+        auto* inner = new QWidget(&lower);
+        inner->setAttribute(Qt::WA_NativeWindow);
+        inner->show();
+        quint64 gone = 0;
+        {
+            QWidget shortLived;
+            gone = shortLived.winId();
+        }
+        // Qt's own connection tells the server in its own time.
+        QTRY_COMPARE(stackingPlaces({gone}).front(), -1);
+        QVERIFY(!stackedAbove(gone, lower.winId()));
+        QVERIFY(!stackedAbove(upper.winId(), 0));
+
+        raiseWindow(lower.winId());
+        QTRY_VERIFY(stackedAbove(lower.winId(), upper.winId()));
+        QVERIFY(stackedAbove(inner->winId(), upper.winId()));
+        const std::vector<int> places =
+            stackingPlaces({upper.winId(), inner->winId(), lower.winId(), gone, 0});
+        QCOMPARE(places.size(), std::size_t(5));
+        QVERIFY(places[0] >= 0);
+        QVERIFY(places[2] > places[0]);
+        QCOMPARE(places[1], places[2]);
+        QCOMPARE(places[3], -1);
+        QCOMPARE(places[4], -1);
+    }
+
     // A window drawn only in part (the assistant's figure) or letting clicks through (its
     // balloon) covers only where it takes clicks.
     void shapedWindowsCoverOnlyTheirShape()

@@ -522,27 +522,32 @@ bool clickReaches(quint64 id, QPoint p)
     return child == top;
 }
 
-bool stackedAbove(quint64 upper, quint64 lower)
+std::vector<int> stackingPlaces(const std::vector<quint64>& ids)
 {
     Display* dpy = x11Display();
     if (!dpy)
-        return true;
+        return {};
     XSync(dpy, False);
-    const Window up = topLevelOf(dpy, static_cast<Window>(upper));
-    const Window low = topLevelOf(dpy, static_cast<Window>(lower));
-    if (up == 0 || low == 0)
-        return false;
+    std::vector<int> places(ids.size(), -1);
+    std::vector<Window> tops;
+    for (quint64 id : ids)
+        tops.push_back(topLevelOf(dpy, static_cast<Window>(id)));
     const std::optional<TreeNode> screen = treeNodeOf(dpy, DefaultRootWindow(dpy));
     if (!screen)
-        return false;
-    int upAt = -1, lowAt = -1;
-    for (std::size_t i = 0; i < screen->children.size(); ++i) { // bottom to top
-        if (screen->children[i] == up)
-            upAt = int(i);
-        if (screen->children[i] == low)
-            lowAt = int(i);
-    }
-    return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
+        return places;
+    for (std::size_t i = 0; i < screen->children.size(); ++i) // bottom to top
+        for (std::size_t k = 0; k < tops.size(); ++k)
+            if (tops[k] != 0 && screen->children[i] == tops[k])
+                places[k] = int(i);
+    return places;
+}
+
+bool stackedAbove(quint64 upper, quint64 lower)
+{
+    if (!x11Display())
+        return true;
+    const std::vector<int> at = stackingPlaces({upper, lower});
+    return at.size() == 2 && at[0] >= 0 && at[1] >= 0 && at[0] > at[1];
 }
 
 std::optional<QRect> windowPlace(quint64 id)

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 namespace tvl {
 
@@ -55,6 +56,11 @@ bool clickReaches(quint64 id, QPoint p);
 // `lower` in the server's stacking order. False when either is no window; true without an X
 // server, where nothing is stacked.
 bool stackedAbove(quint64 upper, quint64 lower);
+
+// Where the top-level windows that hold windows `ids` stand in the server's stacking order,
+// all read at one moment: 0 at the bottom, higher above, one place for windows that share
+// their top-level; -1 for one that is no window. Empty without an X server.
+std::vector<int> stackingPlaces(const std::vector<quint64>& ids);
 
 // Whether window `id` is viewable with its top-left corner (inside any frame) at `origin`:
 // a window just shown, or placed anew by a window manager, is not there yet.

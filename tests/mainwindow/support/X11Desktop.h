@@ -33,11 +33,9 @@ bool windowHasState(unsigned long window, const char* state);
 // window the close request of its own protocol. False when the request could not be sent.
 bool askWindowManagerToClose(unsigned long window);
 
-// Whether the top-level window holding `upper` is stacked above the one holding `lower`.
-bool stackedAbove(unsigned long upper, unsigned long lower);
-
-// The named windows in the server's stacking order, top first ("box > cover > main"); a window
-// the server does not show as a child of the root is left out.
+// The named windows in the server's stacking order as the program reads it (its own
+// connection), top first ("box > cover > main"); a window the server does not show as a child
+// of the root is left out.
 QString stackingOf(const QList<QPair<QString, unsigned long>>& windows);
 
 // Whether the window manager has handled every request that reached the server before this
