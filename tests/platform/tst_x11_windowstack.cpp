@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 using namespace tvl;
@@ -90,6 +93,43 @@ private slots:
         QCOMPARE(places[1], places[2]);
         QCOMPARE(places[3], -1);
         QCOMPARE(places[4], -1);
+    }
+
+    // A window given back before it has settled (here one never shown) is looked at for a few
+    // seconds by a watch that belongs to its widget, or to the application when no widget is
+    // named: the watch ends by itself, and a widget deleted meanwhile takes its watch along.
+    void settleWatchBelongsToItsOwner()
+    {
+        auto* w = new QWidget;
+        w->setGeometry(100, 100, 200, 150);
+        const quint64 id = w->winId();
+        // Made through Qt's own connection, which tells the server in its own time.
+        QTRY_VERIFY(stackingPlaces({id}).front() >= 0);
+        // The watches an object has gained since `before`.
+        auto added = [](QObject* o, const QList<QTimer*>& before) {
+            QList<QTimer*> now = o->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+            now.removeIf([&](QTimer* t) { return before.contains(t); });
+            return now;
+        };
+        const QList<QTimer*> widgets = w->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QTimer*> apps = qApp->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+
+        QElapsedTimer t;
+        t.start();
+        bringToFront(id, w);
+        QCOMPARE(added(w, widgets).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(added(w, widgets).isEmpty(), 8000);
+        qInfo("the watch ended after %lld ms", t.elapsed());
+
+        bringToFront(id);
+        QCOMPARE(added(qApp, apps).size(), 1);
+        bringToFront(id, w);
+        const QPointer<QTimer> watch = added(w, widgets).value(0);
+        QVERIFY(watch);
+        delete w;
+        QVERIFY(!watch);
+        // The application's watch finds the window gone and ends.
+        QTRY_VERIFY_WITH_TIMEOUT(added(qApp, apps).isEmpty(), 8000);
     }
 
     // A window drawn only in part (the assistant's figure) or letting clicks through (its

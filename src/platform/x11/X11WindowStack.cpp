@@ -382,11 +382,13 @@ constexpr int kSettleLookMs = 40;
 // place a window had when it was put away may already reach beyond the screen (the user
 // dragged it there, or the screen has become smaller since), and the place it comes back to is
 // known only once the manager is done with it.
-void keepOnScreenOnceSettled(quint64 id, long source)
+void keepOnScreenOnceSettled(quint64 id, long source, QObject* owner)
 {
     if (!QCoreApplication::instance())
         return;
-    auto* look = new QTimer;
+    // The watch goes with its owner (the window's widget), or at the latest with the
+    // application; it uses nothing of the owner, so its going can never leave it half done.
+    auto* look = new QTimer(owner ? owner : QCoreApplication::instance());
     look->setInterval(kSettleLookMs);
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
@@ -420,7 +422,7 @@ void keepOnScreenOnceSettled(quint64 id, long source)
 // only from a place read while it had settled: read before the request when it had, otherwise
 // once it has settled after it. A window is never moved from a place read while its manager
 // restores or maps it.
-void activateOnScreen(quint64 id, const Asker& asker)
+void activateOnScreen(quint64 id, const Asker& asker, QObject* owner)
 {
     const std::optional<Raised> raised = raiseTopLevel(id, true, asker);
     if (!raised)
@@ -428,16 +430,16 @@ void activateOnScreen(quint64 id, const Asker& asker)
     if (raised->settled)
         keepOnScreen(raised->dpy, raised->top, raised->managed, *raised->settled, asker.source);
     else
-        keepOnScreenOnceSettled(id, asker.source);
+        keepOnScreenOnceSettled(id, asker.source, owner);
     XSync(raised->dpy, False);
 }
 
 } // namespace
 
-void bringToFront(quint64 id)
+void bringToFront(quint64 id, QObject* owner)
 {
     // The lesson's own windows: it acts for the user, who pressed Play, as a pager does.
-    activateOnScreen(id, Asker{});
+    activateOnScreen(id, Asker{}, owner);
 }
 
 void raiseWindow(quint64 id)
@@ -446,7 +448,7 @@ void raiseWindow(quint64 id)
         XSync(raised->dpy, False);
 }
 
-void presentToUser(quint64 id)
+void presentToUser(quint64 id, QObject* owner)
 {
     Display* dpy = x11Display();
     if (!dpy || id == 0)
@@ -468,7 +470,7 @@ void presentToUser(quint64 id)
     }
     // With "show desktop" on, the activation brings this window back (the manager leaves that
     // mode for it) without bringing back every other program's windows too.
-    activateOnScreen(id, asker);
+    activateOnScreen(id, asker, owner);
 }
 
 void dropKeptAbove(quint64 id)
