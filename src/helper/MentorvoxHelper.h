@@ -32,7 +32,8 @@ struct HelperEnvironment {
     // window is brought to the front, and a click goes out only once it reaches that window;
     // when something still covers the point after CoverTimeoutMs, the run ends instead of
     // clicking whatever lies on top.
-    std::function<void(quint64 id)> BringToFront = bringToFront;
+    // The window is the main program's: the watch that keeps it on the screen is the helper's.
+    std::function<void(quint64 id)> BringToFront = [](quint64 id) { bringToFront(id); };
     std::function<bool(quint64 id, QPoint at)> ClickReaches = clickReaches;
     // The windows on the screen, one line each, for the log of a run that found no window by its
     // caption.

@@ -35,7 +35,7 @@ bool WindowRequests::onX11()
 void WindowRequests::bringToFront(QWidget* w)
 {
     if (inStacking(w))
-        tvl::bringToFront(serverId(w));
+        tvl::bringToFront(serverId(w), w);
 }
 
 void WindowRequests::raise(QWidget* w)
@@ -80,7 +80,7 @@ void WindowRequests::presentToUser(QWidget* w)
     if (inStacking(w)) {
         // Qt's requests neither bring a window back from another desktop or from "show
         // desktop", nor keep their order with ours: only the window manager is asked.
-        tvl::presentToUser(serverId(w));
+        tvl::presentToUser(serverId(w), w);
     } else {
         w->raise();
         w->activateWindow();

@@ -279,7 +279,6 @@ int runChild(const QString& mode, const QString& home)
 // ---- The parent ---------------------------------------------------------------------------------------
 
 struct Run : test::DesktopRun {
-    QString name;
     QString mode;
     QSize screen;
 };
@@ -290,40 +289,6 @@ class TestX11FigureWm : public QObject {
     Q_OBJECT
 
     std::vector<std::unique_ptr<Run>> m_runs;
-
-    Run* run(const QString& name)
-    {
-        for (auto& r : m_runs)
-            if (r->name == name)
-                return r.get();
-        return nullptr;
-    }
-
-    // Waits for a run's child; its lines of output, or a failure with what it printed.
-    QStringList finish(const QString& name)
-    {
-        Run* r = run(name);
-        [&] { QVERIFY2(r, qPrintable(name)); }();
-        if (!r)
-            return {};
-        [&] { QVERIFY2(r->startError.isEmpty(), qPrintable(r->startError)); }();
-        if (!r->startError.isEmpty())
-            return {};
-        const bool ended =
-            r->child.state() == QProcess::NotRunning || r->child.waitForFinished(kChildBoundMs);
-        const QString out = QString::fromLocal8Bit(r->child.readAllStandardOutput());
-        const QString err = QString::fromLocal8Bit(r->child.readAllStandardError());
-        const QString report =
-            QStringLiteral("%1\n--- output:\n%2--- warnings:\n%3").arg(r->name, out, err.right(4000));
-        r->desktop.stop();
-        [&] {
-            QVERIFY2(ended, qPrintable(report));
-            QVERIFY2(r->child.exitStatus() == QProcess::NormalExit && r->child.exitCode() == 0,
-                     qPrintable(report));
-        }();
-        qInfo("%s", qPrintable(out.trimmed()));
-        return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
 
 private slots:
     void initTestCase()
@@ -363,7 +328,9 @@ private slots:
     // real click on "Next Lesson" reaches it, and the figure ends on the player's top edge.
     void playerOpensClearOfTheFigure()
     {
-        const QStringList lines = finish(QStringLiteral("first open"));
+        Run* r = Run::named(m_runs, QStringLiteral("first open"));
+        QVERIFY(r);
+        const QStringList lines = r->finish(kChildBoundMs);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(lines.size() >= 4, qPrintable(lines.join(QLatin1Char('\n'))));
@@ -389,7 +356,9 @@ private slots:
     void figureIsMarkedForTheManager()
     {
         QFETCH(QString, name);
-        const QStringList lines = finish(name);
+        Run* r = Run::named(m_runs, name);
+        QVERIFY(r);
+        const QStringList lines = r->finish(kChildBoundMs);
         if (QTest::currentTestFailed())
             return;
         const QStringList expected{

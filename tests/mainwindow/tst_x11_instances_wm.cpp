@@ -452,15 +452,13 @@ bool playFirstInstance(QString scene, const QString& work)
 
 // ---- The parent: a display with a window manager, the child on it -----------------------------
 
-struct Run : test::DesktopRun {
-    QString scene;
-};
+using Run = test::DesktopRun;
 
 void startRun(Run& r)
 {
     QDir(r.home.path()).mkpath(QStringLiteral("work"));
     r.start(QSize(1200, 800),
-            {QStringLiteral("--first-instance"), r.scene, r.home.path() + QStringLiteral("/work")},
+            {QStringLiteral("--first-instance"), r.name, r.home.path() + QStringLiteral("/work")},
             QProcess::MergedChannels);
 }
 
@@ -485,29 +483,6 @@ class TestX11InstancesWm : public QObject {
 
     std::vector<std::unique_ptr<Run>> m_runs;
 
-    Run* run(const QString& scene)
-    {
-        for (auto& r : m_runs)
-            if (r->scene == scene)
-                return r.get();
-        return nullptr;
-    }
-
-    void finish(Run& r)
-    {
-        QVERIFY2(r.startError.isEmpty(), qPrintable(r.startError));
-        // A child may have ended while another row's desktop was starting.
-        const bool ended = r.child.state() == QProcess::NotRunning || r.child.waitForFinished(kChildBoundMs);
-        if (!ended)
-            r.child.kill();
-        const QString out = QString::fromLocal8Bit(r.child.readAll());
-        r.desktop.stop();
-        const QString report = QStringLiteral("%1\n--- output:\n%2").arg(r.scene, out.right(6000));
-        QVERIFY2(ended, qPrintable(report));
-        QVERIFY2(r.child.exitStatus() == QProcess::NormalExit && r.child.exitCode() == 0, qPrintable(report));
-        qInfo("%s", qPrintable(out.trimmed()));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -518,7 +493,7 @@ private slots:
         // Every row starts at once, each on a display of its own.
         for (const QString& scene : kScenes) {
             auto r = std::make_unique<Run>();
-            r->scene = scene;
+            r->name = scene;
             if (scene.endsWith(QLatin1String(" on mutter")))
                 r->windowManager = QStringLiteral("mutter");
             m_runs.push_back(std::move(r));
@@ -553,18 +528,18 @@ private slots:
     void laterStartShowsTheRunningWindow()
     {
         QFETCH(QString, scene);
-        Run* r = run(scene);
+        Run* r = Run::named(m_runs, scene);
         QVERIFY(r);
-        finish(*r);
+        r->finish(kChildBoundMs);
     }
 
     // A double click on the tip's OK: the first click closes the tip, the second lands on the
     // welcome screen beneath and must not start the picture it falls on.
     void doubleClickOnTheTipsOk()
     {
-        Run* r = run(QStringLiteral("tip"));
+        Run* r = Run::named(m_runs, QStringLiteral("tip"));
         QVERIFY(r);
-        finish(*r);
+        r->finish(kChildBoundMs);
     }
 };
 

@@ -225,7 +225,6 @@ int playLessons(const WmChildArgs& a, const QString& home)
 
 // One child's run: its display, its own home (settings, files, runtime folder), its output.
 struct Run : test::DesktopRun {
-    QString name;
     QSize screen;
     WmChildArgs args;
     QString scaleFactor; // QT_SCALE_FACTOR of the child; none when empty
@@ -282,36 +281,15 @@ class TestX11TutorialWm : public QObject {
 
     std::vector<std::unique_ptr<Run>> m_runs;
 
-    Run* run(const QString& name)
+    // Waits for a run's child; its lines of output, or a failure with what it printed and its
+    // timeline.
+    static QStringList finish(Run& r)
     {
-        for (auto& r : m_runs)
-            if (r->name == name)
-                return r.get();
-        return nullptr;
-    }
-
-    // Waits for a run's child; its lines of output, or a failure with what it printed.
-    QStringList finish(Run& r)
-    {
-        [&] { QVERIFY2(r.startError.isEmpty(), qPrintable(r.startError)); }();
-        if (!r.startError.isEmpty())
-            return {};
-        // A child may have ended while the rows before it were being checked.
-        const bool ended = r.child.state() == QProcess::NotRunning || r.child.waitForFinished(kChildBoundMs);
-        const QString out = QString::fromLocal8Bit(r.child.readAllStandardOutput());
-        const QString err = QString::fromLocal8Bit(r.child.readAllStandardError());
-        const QString timeline =
-            QString::fromLocal8Bit(fileBytes(r.home.path() + QLatin1String(kTimelineFile)));
-        const QString report = QStringLiteral("%1\n--- output:\n%2--- warnings:\n%3--- timeline:\n%4")
-                                   .arg(r.name, out, err.right(4000), timeline.right(16000));
-        r.desktop.stop();
-        [&] {
-            QVERIFY2(ended, qPrintable(report));
-            QVERIFY2(r.child.exitStatus() == QProcess::NormalExit && r.child.exitCode() == 0,
-                     qPrintable(report));
-        }();
-        qInfo("%s", qPrintable(out.trimmed()));
-        return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return r.finish(kChildBoundMs, [&r] {
+            return QStringLiteral("--- timeline:\n") +
+                   QString::fromLocal8Bit(fileBytes(r.home.path() + QLatin1String(kTimelineFile)))
+                       .right(16000);
+        });
     }
 
 private slots:
@@ -392,7 +370,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, lesson);
-        Run* r = run(name);
+        Run* r = Run::named(m_runs, name);
         QVERIFY(r);
         const QStringList lines = finish(*r);
         if (QTest::currentTestFailed())
@@ -468,7 +446,7 @@ private slots:
     // character stands clear of the player's buttons and lists.
     void realPaceOptionsStepTakesThePreset()
     {
-        Run* r = run(QStringLiteral("lesson 2 from step 3 at the real pace"));
+        Run* r = Run::named(m_runs, QStringLiteral("lesson 2 from step 3 at the real pace"));
         QVERIFY(r);
         const QStringList lines = finish(*r);
         if (QTest::currentTestFailed())
@@ -486,7 +464,7 @@ private slots:
     // within seconds, saying what it met, and closes the message and its windows.
     void unexpectedMessageStopsTheLesson()
     {
-        Run* r = run(QStringLiteral("lesson 2 meets a message it does not expect"));
+        Run* r = Run::named(m_runs, QStringLiteral("lesson 2 meets a message it does not expect"));
         QVERIFY(r);
         const QStringList lines = finish(*r);
         if (QTest::currentTestFailed())
@@ -514,7 +492,7 @@ private slots:
     void closedPlayerTakesTheConverter()
     {
         QFETCH(QString, name);
-        Run* r = run(name);
+        Run* r = Run::named(m_runs, name);
         QVERIFY(r);
         QStringList lines = finish(*r);
         if (QTest::currentTestFailed())
@@ -545,7 +523,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, stopped);
-        Run* r = run(name);
+        Run* r = Run::named(m_runs, name);
         QVERIFY(r);
         const QStringList lines = finish(*r);
         if (QTest::currentTestFailed())
@@ -561,7 +539,7 @@ private slots:
     // server has them, and ends by itself with its files made.
     void scaledScreenLessonEnds()
     {
-        Run* r = run(QStringLiteral("lesson 1 scaled"));
+        Run* r = Run::named(m_runs, QStringLiteral("lesson 1 scaled"));
         QVERIFY(r);
         const QStringList lines = finish(*r);
         if (QTest::currentTestFailed())
@@ -578,7 +556,7 @@ private slots:
     // word on it comes above that window.
     void coveredStopShowsItsWordInFront()
     {
-        Run* r = run(QStringLiteral("lesson 1 covered"));
+        Run* r = Run::named(m_runs, QStringLiteral("lesson 1 covered"));
         QVERIFY(r);
         const QStringList lines = finish(*r);
         if (QTest::currentTestFailed())
@@ -599,7 +577,7 @@ private slots:
     // has ended by itself.
     void playerComesBackOnMutter()
     {
-        Run* r = run(QStringLiteral("lesson 3 on mutter"));
+        Run* r = Run::named(m_runs, QStringLiteral("lesson 3 on mutter"));
         QVERIFY(r);
         const QStringList lines = finish(*r);
         if (QTest::currentTestFailed())

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 using namespace tvl;
@@ -53,6 +56,80 @@ private slots:
         // A window hidden takes nothing: the one below it does.
         converter.hide();
         QTRY_VERIFY(clickReaches(mainWindow.winId(), overlap));
+    }
+
+    // The stacking as the server has it, read at one moment: the window shown last lies above,
+    // the other once raised; a window inside another stands where its top-level does, and one
+    // that is no window (none, or one gone) stands nowhere.
+    void stackingAsTheServerHasIt()
+    {
+        QWidget lower, upper;
+        showAt(lower, QRect(100, 100, 200, 150));
+        showAt(upper, QRect(400, 100, 200, 150));
+        QTRY_VERIFY(stackedAbove(upper.winId(), lower.winId()));
+        QVERIFY(!stackedAbove(lower.winId(), upper.winId()));
+        QVERIFY(!stackedAbove(upper.winId(), upper.winId()));
+        auto* inner = new QWidget(&lower);
+        inner->setAttribute(Qt::WA_NativeWindow);
+        inner->show();
+        quint64 gone = 0;
+        {
+            QWidget shortLived;
+            gone = shortLived.winId();
+        }
+        // Qt's own connection tells the server in its own time.
+        QTRY_COMPARE(stackingPlaces({gone}).front(), -1);
+        QVERIFY(!stackedAbove(gone, lower.winId()));
+        QVERIFY(!stackedAbove(upper.winId(), 0));
+
+        raiseWindow(lower.winId());
+        QTRY_VERIFY(stackedAbove(lower.winId(), upper.winId()));
+        QVERIFY(stackedAbove(inner->winId(), upper.winId()));
+        const std::vector<int> places =
+            stackingPlaces({upper.winId(), inner->winId(), lower.winId(), gone, 0});
+        QCOMPARE(places.size(), std::size_t(5));
+        QVERIFY(places[0] >= 0);
+        QVERIFY(places[2] > places[0]);
+        QCOMPARE(places[1], places[2]);
+        QCOMPARE(places[3], -1);
+        QCOMPARE(places[4], -1);
+    }
+
+    // A window given back before it has settled (here one never shown) is looked at for a few
+    // seconds by a watch that belongs to its widget, or to the application when no widget is
+    // named: the watch ends by itself, and a widget deleted meanwhile takes its watch along.
+    void settleWatchBelongsToItsOwner()
+    {
+        auto* w = new QWidget;
+        w->setGeometry(100, 100, 200, 150);
+        const quint64 id = w->winId();
+        // Made through Qt's own connection, which tells the server in its own time.
+        QTRY_VERIFY(stackingPlaces({id}).front() >= 0);
+        // The watches an object has gained since `before`.
+        auto added = [](QObject* o, const QList<QTimer*>& before) {
+            QList<QTimer*> now = o->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+            now.removeIf([&](QTimer* t) { return before.contains(t); });
+            return now;
+        };
+        const QList<QTimer*> widgets = w->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QTimer*> apps = qApp->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+
+        QElapsedTimer t;
+        t.start();
+        bringToFront(id, w);
+        QCOMPARE(added(w, widgets).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(added(w, widgets).isEmpty(), 8000);
+        qInfo("the watch ended after %lld ms", t.elapsed());
+
+        bringToFront(id);
+        QCOMPARE(added(qApp, apps).size(), 1);
+        bringToFront(id, w);
+        const QPointer<QTimer> watch = added(w, widgets).value(0);
+        QVERIFY(watch);
+        delete w;
+        QVERIFY(!watch);
+        // The application's watch finds the window gone and ends.
+        QTRY_VERIFY_WITH_TIMEOUT(added(qApp, apps).isEmpty(), 8000);
     }
 
     // A window drawn only in part (the assistant's figure) or letting clicks through (its

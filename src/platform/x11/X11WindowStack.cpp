@@ -18,17 +18,46 @@ namespace tvl {
 
 namespace {
 
-Window parentOf(Display* dpy, Window w, Window* root)
-{
+struct XFreeDeleter {
+    void operator()(void* p) const
+    {
+        if (p)
+            XFree(p);
+    }
+};
+
+// Where a window stands in the tree: its root, its parent and its children, bottom to top.
+struct TreeNode {
+    Window root = 0;
     Window parent = 0;
+    std::vector<Window> children;
+};
+
+// The server's word on window w's place in the tree; nothing when w is no window (the query
+// failed, or raised an error on the way).
+std::optional<TreeNode> treeNodeOf(Display* dpy, Window w)
+{
+    TreeNode node;
     Window* children = nullptr;
     unsigned int n = 0;
     const unsigned long errorsBefore = x11ErrorCount();
-    if (!XQueryTree(dpy, w, root, &parent, &children, &n) || x11ErrorCount() != errorsBefore)
-        return 0;
+    const bool answered = XQueryTree(dpy, w, &node.root, &node.parent, &children, &n) != 0;
+    // The list is ours to free even when an error was counted while it came.
+    const std::unique_ptr<Window, XFreeDeleter> held(children);
+    if (!answered || x11ErrorCount() != errorsBefore)
+        return std::nullopt;
     if (children)
-        XFree(children);
-    return parent;
+        node.children.assign(children, children + n);
+    return node;
+}
+
+Window parentOf(Display* dpy, Window w, Window* root)
+{
+    const std::optional<TreeNode> node = treeNodeOf(dpy, w);
+    if (!node)
+        return 0;
+    *root = node->root;
+    return node->parent;
 }
 
 // The child of the root that holds w (w itself when it is one); 0 when w is no window.
@@ -353,11 +382,13 @@ constexpr int kSettleLookMs = 40;
 // place a window had when it was put away may already reach beyond the screen (the user
 // dragged it there, or the screen has become smaller since), and the place it comes back to is
 // known only once the manager is done with it.
-void keepOnScreenOnceSettled(quint64 id, long source)
+void keepOnScreenOnceSettled(quint64 id, long source, QObject* owner)
 {
     if (!QCoreApplication::instance())
         return;
-    auto* look = new QTimer;
+    // The watch goes with its owner (the window's widget), or at the latest with the
+    // application; it uses nothing of the owner, so its going can never leave it half done.
+    auto* look = new QTimer(owner ? owner : QCoreApplication::instance());
     look->setInterval(kSettleLookMs);
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
@@ -391,7 +422,7 @@ void keepOnScreenOnceSettled(quint64 id, long source)
 // only from a place read while it had settled: read before the request when it had, otherwise
 // once it has settled after it. A window is never moved from a place read while its manager
 // restores or maps it.
-void activateOnScreen(quint64 id, const Asker& asker)
+void activateOnScreen(quint64 id, const Asker& asker, QObject* owner)
 {
     const std::optional<Raised> raised = raiseTopLevel(id, true, asker);
     if (!raised)
@@ -399,16 +430,16 @@ void activateOnScreen(quint64 id, const Asker& asker)
     if (raised->settled)
         keepOnScreen(raised->dpy, raised->top, raised->managed, *raised->settled, asker.source);
     else
-        keepOnScreenOnceSettled(id, asker.source);
+        keepOnScreenOnceSettled(id, asker.source, owner);
     XSync(raised->dpy, False);
 }
 
 } // namespace
 
-void bringToFront(quint64 id)
+void bringToFront(quint64 id, QObject* owner)
 {
     // The lesson's own windows: it acts for the user, who pressed Play, as a pager does.
-    activateOnScreen(id, Asker{});
+    activateOnScreen(id, Asker{}, owner);
 }
 
 void raiseWindow(quint64 id)
@@ -417,7 +448,7 @@ void raiseWindow(quint64 id)
         XSync(raised->dpy, False);
 }
 
-void presentToUser(quint64 id)
+void presentToUser(quint64 id, QObject* owner)
 {
     Display* dpy = x11Display();
     if (!dpy || id == 0)
@@ -439,7 +470,7 @@ void presentToUser(quint64 id)
     }
     // With "show desktop" on, the activation brings this window back (the manager leaves that
     // mode for it) without bringing back every other program's windows too.
-    activateOnScreen(id, asker);
+    activateOnScreen(id, asker, owner);
 }
 
 void dropKeptAbove(quint64 id)
@@ -493,33 +524,32 @@ bool clickReaches(quint64 id, QPoint p)
     return child == top;
 }
 
-bool stackedAbove(quint64 upper, quint64 lower)
+std::vector<int> stackingPlaces(const std::vector<quint64>& ids)
 {
     Display* dpy = x11Display();
     if (!dpy)
-        return true;
+        return {};
     XSync(dpy, False);
-    const Window up = topLevelOf(dpy, static_cast<Window>(upper));
-    const Window low = topLevelOf(dpy, static_cast<Window>(lower));
-    if (up == 0 || low == 0)
-        return false;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    const unsigned long errorsBefore = x11ErrorCount();
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n) ||
-        x11ErrorCount() != errorsBefore)
-        return false;
-    int upAt = -1, lowAt = -1;
-    for (unsigned int i = 0; i < n; ++i) { // bottom to top
-        if (children[i] == up)
-            upAt = int(i);
-        if (children[i] == low)
-            lowAt = int(i);
-    }
-    if (children)
-        XFree(children);
-    return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
+    std::vector<int> places(ids.size(), -1);
+    std::vector<Window> tops;
+    for (quint64 id : ids)
+        tops.push_back(topLevelOf(dpy, static_cast<Window>(id)));
+    const std::optional<TreeNode> screen = treeNodeOf(dpy, DefaultRootWindow(dpy));
+    if (!screen)
+        return places;
+    for (std::size_t i = 0; i < screen->children.size(); ++i) // bottom to top
+        for (std::size_t k = 0; k < tops.size(); ++k)
+            if (tops[k] != 0 && screen->children[i] == tops[k])
+                places[k] = int(i);
+    return places;
+}
+
+bool stackedAbove(quint64 upper, quint64 lower)
+{
+    if (!x11Display())
+        return true;
+    const std::vector<int> at = stackingPlaces({upper, lower});
+    return at.size() == 2 && at[0] >= 0 && at[1] >= 0 && at[0] > at[1];
 }
 
 std::optional<QRect> windowPlace(quint64 id)

@@ -5,6 +5,9 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
+
+class QObject;
 
 namespace tvl {
 
@@ -19,8 +22,9 @@ QPoint ShiftIntoScreen(const QRect& outer, const QRect& screen);
 // reaches beyond the screen is moved onto it, but only from a place read while it had settled:
 // before the request, or, for a window given back or mapped, once its manager is done with it
 // (looked at on the event loop for a few seconds at most); never from one read while a manager
-// restores or maps it. Nothing without an X server.
-void bringToFront(quint64 id);
+// restores or maps it. That look is made by a watch that belongs to `owner` (the window's
+// widget; the application when none is named) and goes with it. Nothing without an X server.
+void bringToFront(quint64 id, QObject* owner = nullptr);
 
 // Raises the top-level window that holds window `id` above the others of its layer, leaving the
 // keyboard focus where it is: a window manager is asked to restack it as a pager would; without
@@ -31,8 +35,8 @@ void raiseWindow(quint64 id);
 // program again: a window on another desktop is moved to the one shown now, and the window is
 // given back and activated as above, asked as an application at the server's time now (the
 // moment the user's start reached us). A manager showing the desktop leaves that mode for this
-// window. Nothing without an X server.
-void presentToUser(quint64 id);
+// window; `owner` as above. Nothing without an X server.
+void presentToUser(quint64 id, QObject* owner = nullptr);
 
 // Takes the top-level window that holds window `id` out of the layer above the others (a window
 // kept on top for a while gives that place up): the window manager is asked as for the
@@ -55,6 +59,11 @@ bool clickReaches(quint64 id, QPoint p);
 // `lower` in the server's stacking order. False when either is no window; true without an X
 // server, where nothing is stacked.
 bool stackedAbove(quint64 upper, quint64 lower);
+
+// Where the top-level windows that hold windows `ids` stand in the server's stacking order,
+// all read at one moment: 0 at the bottom, higher above, one place for windows that share
+// their top-level; -1 for one that is no window. Empty without an X server.
+std::vector<int> stackingPlaces(const std::vector<quint64>& ids);
 
 // Whether window `id` is viewable with its top-left corner (inside any frame) at `origin`:
 // a window just shown, or placed anew by a window manager, is not there yet.

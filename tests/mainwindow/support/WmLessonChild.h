@@ -178,7 +178,7 @@ private:
             m_seen.boxActive = box->isActiveWindow();
             m_seen.playerInFront =
                 m_player && m_mainWindow &&
-                stackedAbove(m_player->windowHandle()->winId(), m_mainWindow->windowHandle()->winId());
+                tvl::stackedAbove(m_player->windowHandle()->winId(), m_mainWindow->windowHandle()->winId());
         }
         const bool kept = windowHasState(box->windowHandle()->winId(), "_NET_WM_STATE_ABOVE");
         noteLook(box, kept);

@@ -1,4 +1,5 @@
 #include "X11Desktop.h"
+#include "X11WindowStack.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,25 +85,6 @@ bool sendToWindowManager(unsigned long about, const char* message, const std::ar
     return sent;
 }
 
-// The child of the root that holds w; 0 when there is none.
-Window topLevelOf(Display* dpy, Window w)
-{
-    const Window root = DefaultRootWindow(dpy);
-    for (int depth = 0; w != 0 && depth < 64; ++depth) {
-        Window r = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(dpy, w, &r, &parent, &children, &n))
-            return 0;
-        if (children)
-            XFree(children);
-        if (parent == root)
-            return w;
-        w = parent;
-    }
-    return 0;
-}
-
 } // namespace
 
 namespace tvl::test {
@@ -141,51 +123,24 @@ bool askWindowManagerToClose(unsigned long window)
     return sendToWindowManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, kPager, 0, 0, 0});
 }
 
-bool stackedAbove(unsigned long upper, unsigned long lower)
-{
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy)
-        return false;
-    const Window up = topLevelOf(dpy, upper), low = topLevelOf(dpy, lower);
-    Window r = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    int upAt = -1, lowAt = -1;
-    if (up && low && XQueryTree(dpy, DefaultRootWindow(dpy), &r, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n; ++i) { // bottom to top
-            if (children[i] == up)
-                upAt = int(i);
-            if (children[i] == low)
-                lowAt = int(i);
-        }
-    }
-    if (children)
-        XFree(children);
-    XCloseDisplay(dpy);
-    return upAt >= 0 && lowAt >= 0 && upAt > lowAt;
-}
-
 QString stackingOf(const QList<QPair<QString, unsigned long>>& windows)
 {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy)
+    std::vector<quint64> ids;
+    for (const auto& named : windows)
+        ids.push_back(named.second);
+    const std::vector<int> places = stackingPlaces(ids);
+    if (places.size() != ids.size())
         return QStringLiteral("(no display)");
-    QList<QPair<QString, Window>> tops;
-    for (const auto& [name, id] : windows)
-        tops.append({name, topLevelOf(dpy, id)});
-    Window r = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
+    QList<QPair<int, QString>> shown;
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        if (places[std::size_t(i)] >= 0)
+            shown.append({places[std::size_t(i)], windows[i].first});
+    // Top first; windows that share their top-level keep the order they were named in.
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList order;
-    if (XQueryTree(dpy, DefaultRootWindow(dpy), &r, &parent, &children, &n)) {
-        for (unsigned int i = n; i-- > 0;) // top to bottom
-            for (const auto& [name, top] : tops)
-                if (top != 0 && children[i] == top)
-                    order << name;
-    }
-    if (children)
-        XFree(children);
-    XCloseDisplay(dpy);
+    for (const auto& s : shown)
+        order << s.second;
     return order.join(QLatin1String(" > "));
 }
 
@@ -432,6 +387,35 @@ void DesktopRun::end()
         child.waitForFinished(5000);
     }
     desktop.stop();
+}
+
+QStringList DesktopRun::finish(int boundMs, const std::function<QString()>& more)
+{
+    // QVERIFY returns from the function it stands in: here, from the lambdas around it.
+    [&] { QVERIFY2(startError.isEmpty(), qPrintable(name + QStringLiteral(": ") + startError)); }();
+    if (!startError.isEmpty())
+        return {};
+    // A child may have ended while the rows before it were being checked.
+    const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(boundMs);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    // A child with merged channels has everything on its standard output.
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QString report = name + QStringLiteral("\n--- output:\n") + out.right(8000);
+    if (!err.isEmpty())
+        report += QStringLiteral("--- warnings:\n") + err.right(4000);
+    if (more)
+        report += more();
+    desktop.stop();
+    [&] {
+        QVERIFY2(ended, qPrintable(report));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(report));
+    }();
+    qInfo("%s", qPrintable(out.trimmed()));
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace tvl::test

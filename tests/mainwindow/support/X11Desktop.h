@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace tvl::test {
 
 // A 32-bit cardinal of a window (the root window when `window` is 0) on the display of
@@ -29,11 +33,9 @@ bool windowHasState(unsigned long window, const char* state);
 // window the close request of its own protocol. False when the request could not be sent.
 bool askWindowManagerToClose(unsigned long window);
 
-// Whether the top-level window holding `upper` is stacked above the one holding `lower`.
-bool stackedAbove(unsigned long upper, unsigned long lower);
-
-// The named windows in the server's stacking order, top first ("box > cover > main"); a window
-// the server does not show as a child of the root is left out.
+// The named windows in the server's stacking order as the program reads it (its own
+// connection), top first ("box > cover > main"); a window the server does not show as a child
+// of the root is left out.
 QString stackingOf(const QList<QPair<QString, unsigned long>>& windows);
 
 // Whether the window manager has handled every request that reached the server before this
@@ -77,6 +79,7 @@ void useHomeFolders(QProcessEnvironment& env, const QString& home);
 // child's own home (its settings, data, cache and runtime folders), the child, and why it could
 // not start.
 struct DesktopRun {
+    QString name; // what the test's rows call the run by
     QTemporaryDir home;
     X11Desktop desktop;
     QProcess child;
@@ -90,6 +93,19 @@ struct DesktopRun {
                const QString& scaleFactor = QString());
     // A child still running is ended, then the desktop.
     void end();
+    // Waits up to `boundMs` for the child to end, then stops the desktop; fails the running
+    // test, with what the child printed (and `more()`, read once the child has ended, where
+    // given), unless it started and ended by itself with 0. The child's lines of output.
+    QStringList finish(int boundMs, const std::function<QString()>& more = {});
+
+    // The run called `name` among `runs` (a test's own kind of run); nullptr when none is.
+    template <typename R> static R* named(const std::vector<std::unique_ptr<R>>& runs, const QString& name)
+    {
+        for (const std::unique_ptr<R>& r : runs)
+            if (r->name == name)
+                return r.get();
+        return nullptr;
+    }
 };
 
 } // namespace tvl::test
