@@ -15,7 +15,9 @@
 #include "Prompter.h"
 #include "Shell.h"
 #include "SingleInstance.h"
+#include "StartupId.h"
 #include "WidgetPrompter.h"
+#include "WindowRequests.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,9 +111,17 @@ int main(int argc, char* argv[])
         qtArgv.push_back(a.data());
     qtArgv.push_back(nullptr);
     int qtArgc = int(qtArgs.size());
+    // The desktop's id of this start: read before Qt, which takes it out of the environment
+    // to end the launch of a first start itself, once its first window shows. A later start
+    // shows none: the running program ends its launch, or this start does where the running
+    // one is of an earlier build.
+    const QString startupId = tvl::StartupIdFromBytes(qgetenv("DESKTOP_STARTUP_ID"));
     auto displayGuard = std::make_unique<tvl::DisplayFailureGuard>("tarvelon");
     QApplication app(qtArgc, qtArgv.data());
     displayGuard.reset();
+    // Not for the programs we start (the next start, the fault courier): they would claim this
+    // launch as their own. Qt leaves it set away from X11.
+    qunsetenv("DESKTOP_STARTUP_ID");
     // The program ends through the main window's shutdown. A start-up question answered before
     // the main window shows would otherwise be the "last window" and end the program at once.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -127,9 +137,12 @@ int main(int argc, char* argv[])
     // or touches the folders and files that belong to the running one.
     const QStringList commandLine = tvl::CommandLinePathsFromArguments(parsed.files, QDir::currentPath());
     tvl::SingleInstance instance;
-    if (!instance.IsFirstInstance(commandLine)) {
-        if (instance.role() == tvl::SingleInstance::Role::HandedOver)
+    if (!instance.IsFirstInstance(commandLine, startupId)) {
+        if (instance.role() == tvl::SingleInstance::Role::HandedOver) {
+            if (!instance.startupIdHandedOver())
+                tvl::WindowRequests::endStartup(startupId);
             return 0;
+        }
         // Not handed over: said where a terminal shows it and where a file manager's user sees
         // it, never an end in silence that looks like success.
         std::fprintf(stderr, "tarvelon: %s\n", qPrintable(instance.errorString()));

@@ -367,8 +367,14 @@ private:
     void retryPendingClose();
     // False when the paths wait, held in front, until the window is back before the user.
     bool runHandOver(const QStringList& paths);
+    // The window, and what holds it, brought before the user; the startup id of the later start
+    // being answered (if any) names the activation's time and has its launch ended after it.
     void presentForHandOver();
-    void presentOnArrival();
+    void presentOnArrival(const QStringList& paths, const QString& startupId);
+    // A later start's launch is ended once its hand-over has brought the window forward, or
+    // has been held without doing so (a lesson, a window ending, another start's presenting).
+    void noteLaterStartup(const QString& startupId);
+    void endLaterStartup();
     bool shownToUser() const;
     QList<QWidget*> windowsWaitingForUser() const;
     bool failStartup();
@@ -395,6 +401,8 @@ private:
     mutable QPointer<QObject> m_lessonHolding;
     // Since when a hand-over waits for the window to come back before the user.
     std::optional<QDeadlineTimer> m_presenting;
+    QString m_laterStartup;
+    QTimer* m_laterStartupEnd = nullptr;
     int m_openingHandOver = 0; // hand-overs being opened now (their questions let events through)
     bool m_recentLoaded = false;
     bool m_ownsWorkingFolders = false;

@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <utility>
 
 namespace tvl {
 
@@ -143,6 +144,12 @@ void Frm_Main::prepareStartup()
     m_closeRetry = new QTimer(this);
     m_closeRetry->setInterval(50);
     connect(m_closeRetry, &QTimer::timeout, this, &Frm_Main::retryPendingClose);
+    // A hand-over the queue is to open in a moment presents the window then; should it be kept
+    // back longer, the launch still ends soon.
+    m_laterStartupEnd = new QTimer(this);
+    m_laterStartupEnd->setSingleShot(true);
+    m_laterStartupEnd->setInterval(1000);
+    connect(m_laterStartupEnd, &QTimer::timeout, this, &Frm_Main::endLaterStartup);
 }
 
 bool Frm_Main::Form_Load(const StartupServices& services)
@@ -393,6 +400,7 @@ bool Frm_Main::Form_Unload()
     if (m_closeRetry)
         m_closeRetry->stop();
     handOversToNextStart();
+    endLaterStartup();
     m_presenting.reset();
     m_closePending = false;
     m_unloaded = true;
@@ -512,6 +520,7 @@ void Frm_Main::handOverRequested(const QStringList& paths)
         // a lesson keeps its windows as it placed them.
         if (m_startupDone && !m_unloading && !m_unloaded && !lessonHoldsHandOvers())
             presentForHandOver();
+        endLaterStartup();
         return;
     }
     runHandOver(paths);
@@ -545,6 +554,8 @@ bool Frm_Main::runHandOver(const QStringList& paths)
         presentForHandOver();
         m_presenting = QDeadlineTimer(kPresentWaitMs);
     }
+    // Another start's presenting still waits for the window: this start's launch ends here.
+    endLaterStartup();
     if (!shownToUser() && !m_presenting->hasExpired()) {
         m_heldHandOvers.prepend(paths);
         m_handOvers->setReady(false);
@@ -573,20 +584,47 @@ void Frm_Main::presentForHandOver()
     // stays in front of it: they are brought forward after it, owners first.
     QList<QWidget*> windows{this};
     windows += windowsWaitingForUser();
+    // Asked at the time of the user's start, with each window named as its answer; the
+    // desktop's busy cursor for that start stops once they have been asked.
+    if (m_laterStartupEnd)
+        m_laterStartupEnd->stop();
+    const QString startupId = std::exchange(m_laterStartup, QString());
     for (QWidget* w : windows)
-        WindowRequests::presentToUser(w);
+        WindowRequests::presentToUser(w, startupId);
+    WindowRequests::endStartup(startupId);
 }
 
-void Frm_Main::presentOnArrival()
+void Frm_Main::presentOnArrival(const QStringList& /*paths*/, const QString& startupId)
 {
+    noteLaterStartup(startupId);
     // Every start with files is the user asking for the window: it comes forward, with the
     // question or dialog holding it, even while an earlier hand-over still waits there (which
     // keeps this one queued). A lesson keeps its windows where it put them.
-    if (!m_startupDone || m_unloading || m_unloaded || InTutorial)
+    if (!m_startupDone || m_unloading || m_unloaded || InTutorial) {
+        endLaterStartup();
         return;
+    }
     // A hand-over the queue delivers at once presents the window itself.
     if (m_openingHandOver > 0 || !m_heldHandOvers.isEmpty() || !m_handOvers->isReady())
         presentForHandOver();
+}
+
+void Frm_Main::noteLaterStartup(const QString& startupId)
+{
+    if (startupId.isEmpty())
+        return;
+    // One start's launch at a time is answered: an earlier one still open ends now.
+    endLaterStartup();
+    m_laterStartup = startupId;
+    if (m_laterStartupEnd)
+        m_laterStartupEnd->start();
+}
+
+void Frm_Main::endLaterStartup()
+{
+    if (m_laterStartupEnd)
+        m_laterStartupEnd->stop();
+    WindowRequests::endStartup(std::exchange(m_laterStartup, QString()));
 }
 
 bool Frm_Main::shownToUser() const

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "AppPaths.h"
+#include "StartupId.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -25,6 +26,8 @@ namespace tvl {
 namespace {
 
 constexpr char FrameMagic[4] = {'T', 'V', 'L', 'H'};
+// The frame of a start with a startup id; an earlier build knows only the one above.
+constexpr char StartupFrameMagic[4] = {'T', 'V', 'L', 'S'};
 constexpr qint64 HeaderBytes = 8;
 const QByteArray Ack = QByteArrayLiteral("OK");
 const QByteArray Hold = QByteArrayLiteral("WAIT");
@@ -70,20 +73,28 @@ QString InstancePropName(const QString& appId)
     return appId + QStringLiteral("_APPLICATION");
 }
 
-QByteArray EncodeHandOver(const QStringList& paths)
+namespace {
+
+void appendCounted(QByteArray& to, const QByteArray& bytes)
+{
+    char len[4];
+    qToLittleEndian<quint32>(quint32(bytes.size()), len);
+    to.append(len, 4);
+    to.append(bytes);
+}
+
+} // namespace
+
+QByteArray EncodeHandOver(const QStringList& paths, const QString& startupId)
 {
     QByteArray body;
-    char len[4];
-    for (const QString& path : paths) {
-        const QByteArray utf8 = path.toUtf8();
-        qToLittleEndian<quint32>(quint32(utf8.size()), len);
-        body.append(len, 4);
-        body.append(utf8);
-    }
-    QByteArray frame(FrameMagic, sizeof FrameMagic);
-    qToLittleEndian<quint32>(quint32(body.size()), len);
-    frame.append(len, 4);
-    frame.append(body);
+    if (!startupId.isEmpty())
+        appendCounted(body, startupId.toUtf8());
+    for (const QString& path : paths)
+        appendCounted(body, path.toUtf8());
+    QByteArray frame = startupId.isEmpty() ? QByteArray(FrameMagic, sizeof FrameMagic)
+                                           : QByteArray(StartupFrameMagic, sizeof StartupFrameMagic);
+    appendCounted(frame, body);
     return frame;
 }
 
@@ -108,6 +119,21 @@ bool DecodeHandOverBody(const QByteArray& body, QStringList& paths)
         out << std::move(path);
         at += qsizetype(len);
     }
+    paths = std::move(out);
+    return true;
+}
+
+bool DecodeStartupHandOverBody(const QByteArray& body, QString& startupId, QStringList& paths)
+{
+    if (body.size() < 4)
+        return false;
+    const quint32 len = qFromLittleEndian<quint32>(body.constData());
+    if (len > quint64(body.size() - 4))
+        return false;
+    QStringList out;
+    if (!DecodeHandOverBody(body.mid(4 + qsizetype(len)), out))
+        return false;
+    startupId = StartupIdFromBytes(body.mid(4, qsizetype(len)));
     paths = std::move(out);
     return true;
 }
@@ -154,10 +180,11 @@ bool SingleInstance::prepareFolder()
     return true;
 }
 
-bool SingleInstance::IsFirstInstance(const QStringList& paths)
+bool SingleInstance::IsFirstInstance(const QStringList& paths, const QString& startupId)
 {
     if (m_role == Role::First)
         return true;
+    m_startupId = StartupIdUsable(startupId) ? startupId : QString();
     if (!prepareFolder()) {
         m_role = Role::Failed;
         return false;
@@ -266,22 +293,31 @@ void SingleInstance::checkSocket()
 
 SingleInstance::Delivery SingleInstance::sendHandOver(const QStringList& paths)
 {
-    const QByteArray frame = EncodeHandOver(paths);
+    const bool withStartup = !m_startupId.isEmpty() && !m_pathsAlone;
+    const QByteArray frame = EncodeHandOver(paths, withStartup ? m_startupId : QString());
     QLocalSocket s;
     s.connectToServer(socketPath());
     if (!s.waitForConnected(1000))
         return Delivery::NoListener;
     if (frame.size() > HeaderBytes + MaxHandOverBytes)
         return Delivery::TooLong;
+    // Closed unanswered right after the frame: a running program of an earlier build, which
+    // knows no startup id, dropped it untaken. The paths go again, alone.
+    auto refused = [&] {
+        if (withStartup)
+            m_pathsAlone = true;
+        return Delivery::NoListener;
+    };
     s.write(frame);
     while (s.bytesToWrite() > 0)
         if (!s.waitForBytesWritten(m_handOverTimeout))
-            return s.state() == QLocalSocket::ConnectedState ? Delivery::Unconfirmed : Delivery::NoListener;
+            return s.state() == QLocalSocket::ConnectedState ? Delivery::Unconfirmed : refused();
     QByteArray reply;
     bool told = false; // told to wait: the running program asks whether to quit
     for (;;) {
         if (reply.startsWith(Ack)) {
             s.disconnectFromServer();
+            m_startupHandedOver = withStartup;
             return Delivery::Delivered;
         }
         if (reply.startsWith(Hold)) {
@@ -301,7 +337,7 @@ SingleInstance::Delivery SingleInstance::sendHandOver(const QStringList& paths)
         if (s.state() != QLocalSocket::ConnectedState)
             // Closed without "OK": the paths were not taken (the receiver takes them only
             // once it has answered), so they may be sent again or opened here.
-            return told ? Delivery::TurnedAway : Delivery::NoListener;
+            return told ? Delivery::TurnedAway : reply.isEmpty() ? refused() : Delivery::NoListener;
         if (!told)
             return Delivery::Unconfirmed;
     }
@@ -334,8 +370,10 @@ void SingleInstance::onPeerData(QLocalSocket* peer)
         return;
     const QByteArray header = peer->peek(HeaderBytes);
     const quint32 len = qFromLittleEndian<quint32>(header.constData() + 4);
-    if (!header.startsWith(QByteArrayView(FrameMagic, sizeof FrameMagic)) || len > MaxHandOverBytes ||
-        have > HeaderBytes + len) {
+    // A later start of an earlier build sends the paths alone.
+    const bool withStartup = header.startsWith(QByteArrayView(StartupFrameMagic, sizeof StartupFrameMagic));
+    if ((!withStartup && !header.startsWith(QByteArrayView(FrameMagic, sizeof FrameMagic))) ||
+        len > MaxHandOverBytes || have > HeaderBytes + len) {
         peer->abort();
         return;
     }
@@ -343,7 +381,8 @@ void SingleInstance::onPeerData(QLocalSocket* peer)
         return;
     const QByteArray body = peer->read(HeaderBytes + len).mid(HeaderBytes);
     QStringList paths;
-    if (!DecodeHandOverBody(body, paths)) {
+    QString startupId;
+    if (withStartup ? !DecodeStartupHandOverBody(body, startupId, paths) : !DecodeHandOverBody(body, paths)) {
         peer->abort();
         return;
     }
@@ -353,18 +392,18 @@ void SingleInstance::onPeerData(QLocalSocket* peer)
             timer->stop();
         peer->write(Hold);
         peer->flush();
-        m_waiting.append({peer, paths});
+        m_waiting.append({peer, paths, startupId});
         return;
     }
-    take(peer, paths);
+    take(peer, paths, startupId);
 }
 
-void SingleInstance::take(QLocalSocket* peer, const QStringList& paths)
+void SingleInstance::take(QLocalSocket* peer, const QStringList& paths, const QString& startupId)
 {
     peer->write(Ack);
     peer->flush();
     peer->disconnectFromServer();
-    emit handOverReceived(paths);
+    emit handOverReceived(paths, startupId);
 }
 
 void SingleInstance::setTaking(bool taking)
@@ -376,7 +415,7 @@ void SingleInstance::setTaking(bool taking)
     const QList<Waiting> waiting = std::exchange(m_waiting, {});
     for (const Waiting& w : waiting)
         if (w.peer && w.peer->state() == QLocalSocket::ConnectedState)
-            take(w.peer, w.paths);
+            take(w.peer, w.paths, w.startupId);
 }
 
 void SingleInstance::ReleaseInstanceMutex()

@@ -49,10 +49,17 @@ public:
 
     // True in the first instance. False means this instance must end at once without touching
     // anything the running one owns; paths have then been delivered when role() is HandedOver.
-    bool IsFirstInstance(const QStringList& paths);
+    // `startupId` is the desktop's id of this start (DESKTOP_STARTUP_ID, see StartupId.h), handed
+    // over with the paths so that the running program can end the launch feedback once its
+    // window is in front; empty when there is none.
+    bool IsFirstInstance(const QStringList& paths, const QString& startupId = QString());
     void ReleaseInstanceMutex();
 
     Role role() const { return m_role; }
+    // In a later start that handed its paths over: whether the running program took the startup
+    // id with them. A running program of an earlier build takes the paths alone; the launch is
+    // then this start's to end.
+    bool startupIdHandedOver() const { return m_startupHandedOver; }
     // Why this instance neither runs nor handed its paths over (Failed, NotHandedOver, NoAnswer).
     QString errorString() const { return m_error; }
     QString lockPath() const;
@@ -75,8 +82,9 @@ public:
     void setSocketCheckInterval(int ms);
 
 signals:
-    // In the first instance: the paths of a later start, exactly as they were sent.
-    void handOverReceived(const QStringList& paths);
+    // In the first instance: the paths of a later start, exactly as they were sent, and its
+    // startup id (a usable one; empty when it had none).
+    void handOverReceived(const QStringList& paths, const QString& startupId);
 
 private:
     bool prepareFolder();
@@ -87,7 +95,7 @@ private:
     Delivery sendHandOver(const QStringList& paths);
     void onNewConnection();
     void onPeerData(QLocalSocket* peer);
-    void take(QLocalSocket* peer, const QStringList& paths);
+    void take(QLocalSocket* peer, const QStringList& paths, const QString& startupId);
 
     QString m_appId;
     QString m_dir;
@@ -95,12 +103,18 @@ private:
     QLocalServer* m_server = nullptr;
     Role m_role = Role::Unknown;
     QString m_error;
+    QString m_startupId;
+    // An earlier build's running program drops the frame that carries a startup id unread:
+    // the paths then go again, alone.
+    bool m_pathsAlone = false;
+    bool m_startupHandedOver = false;
     int m_handOverTimeout = 3000;
     int m_peerTimeout = 5000;
     bool m_taking = true;
     struct Waiting {
         QPointer<QLocalSocket> peer;
         QStringList paths;
+        QString startupId;
     };
     QList<Waiting> m_waiting;
     QTimer* m_socketCheck = nullptr;
@@ -110,11 +124,18 @@ private:
 
 // Frame of one hand-over on the socket: "TVLH", the length of the body (32-bit little-endian),
 // the body: for each path its UTF-8 length (32-bit little-endian) and its UTF-8 bytes. Every
-// path is counted out, never searched for, so any character may stand in one. The receiver
+// path is counted out, never searched for, so any character may stand in one. A start with a
+// startup id sends "TVLS" instead, its body beginning with the id as one more counted text
+// before the paths; a receiver of an earlier build knows only "TVLH" and closes the connection
+// on anything else, unanswered, so the sender then sends the paths alone in "TVLH". The receiver
 // answers "OK" once it has taken the paths; a receiver that may be ending first answers "WAIT",
 // then "OK" once it takes them, or closes the connection without "OK" when it ends.
-QByteArray EncodeHandOver(const QStringList& paths);
-// The paths of a frame's body; false when the body is not one whole list of UTF-8 paths.
+QByteArray EncodeHandOver(const QStringList& paths, const QString& startupId = QString());
+// The paths of a "TVLH" frame's body; false when the body is not one whole list of UTF-8 paths.
 bool DecodeHandOverBody(const QByteArray& body, QStringList& paths);
+// The startup id and the paths of a "TVLS" frame's body; false when it is not a whole counted
+// text followed by a whole list of paths. An id that is no usable startup id comes out empty:
+// the paths are taken all the same.
+bool DecodeStartupHandOverBody(const QByteArray& body, QString& startupId, QStringList& paths);
 
 } // namespace tvl

@@ -1,6 +1,7 @@
 #include "WindowRequests.h"
 
 #include "ScreenPixels.h"
+#include "StartupId.h"
 #include "X11WindowStack.h"
 
 #include <QGuiApplication>
@@ -73,18 +74,29 @@ bool WindowRequests::stackedAbove(QWidget* upper, QWidget* lower)
     return !inStacking(upper) || !lower || tvl::stackedAbove(serverId(upper), serverId(lower));
 }
 
-void WindowRequests::presentToUser(QWidget* w)
+void WindowRequests::presentToUser(QWidget* w, const QString& startupId)
 {
     if (!w)
         return;
     if (inStacking(w)) {
+        std::optional<quint32> userTime;
+        if (StartupIdUsable(startupId)) {
+            setStartupId(serverId(w), startupId.toUtf8());
+            userTime = StartupIdTime(startupId);
+        }
         // Qt's requests neither bring a window back from another desktop or from "show
         // desktop", nor keep their order with ours: only the window manager is asked.
-        tvl::presentToUser(serverId(w), w);
+        tvl::presentToUser(serverId(w), userTime, w);
     } else {
         w->raise();
         w->activateWindow();
     }
+}
+
+void WindowRequests::endStartup(const QString& startupId)
+{
+    if (onX11() && StartupIdUsable(startupId))
+        broadcastStartupMessage(StartupRemoveMessage(startupId));
 }
 
 bool WindowRequests::viewable(const QWidget* w)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 class QWidget;
 
@@ -34,9 +35,16 @@ public:
     static bool stackedAbove(QWidget* upper, QWidget* lower);
 
     // A later start of the program: the window comes back before the user who started it, from
-    // another desktop or "show desktop" too, asked as the application at the time the start
-    // reached us. Elsewhere Qt raises and activates it.
-    static void presentToUser(QWidget* w);
+    // another desktop or "show desktop" too, asked as the application at the time of the user's
+    // action, which the later start's startup id (DESKTOP_STARTUP_ID) tells, or at the time the
+    // start reached us when it has none (or none usable). The window is named as the answer to
+    // that startup first, as the window manager expects of a program already running. Elsewhere
+    // Qt raises and activates it.
+    static void presentToUser(QWidget* w, const QString& startupId = QString());
+    // Ends the desktop's launch feedback (its busy cursor) for a later start's startup id: the
+    // "remove" message of the startup-notification protocol. Nothing for an id not usable, or
+    // away from an X server.
+    static void endStartup(const QString& startupId);
     // Whether the user can see the window: a manager may have put it away (another desktop,
     // "show desktop", iconified) without Qt knowing it. Elsewhere: not minimized. False for
     // a null widget.

@@ -1,11 +1,13 @@
 #include "AppPaths.h"
 #include "CommandLine.h"
 #include "SingleInstance.h"
+#include "StartupId.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
@@ -51,9 +53,57 @@ int runChild(const QStringList& args)
         SingleInstance si;
         if (!si.IsFirstInstance({}))
             return 13;
-        QObject::connect(&si, &SingleInstance::handOverReceived, [](const QStringList& paths) {
-            std::printf("got:%s\n", paths.join(QLatin1Char('|')).toUtf8().constData());
-            std::fflush(stdout);
+        QObject::connect(&si, &SingleInstance::handOverReceived,
+                         [](const QStringList& paths, const QString& startupId) {
+                             std::printf("got:%s\n", paths.join(QLatin1Char('|')).toUtf8().constData());
+                             if (!startupId.isEmpty())
+                                 std::printf("startup:%s\n", startupId.toUtf8().constData());
+                             std::fflush(stdout);
+                         });
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return QCoreApplication::exec();
+    }
+    if (mode == QLatin1String("earlier-build-first")) {
+        // The running program as the build before the startup id has it: it knows the paths'
+        // frame alone and closes the connection, unanswered, on any other.
+        const SingleInstance names;
+        QLockFile lock(names.lockPath());
+        if (!lock.tryLock(0))
+            return 13;
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        QLocalServer::removeServer(names.socketPath());
+        if (!server.listen(names.socketPath()))
+            return 15;
+        QObject::connect(&server, &QLocalServer::newConnection, [&server] {
+            while (QLocalSocket* peer = server.nextPendingConnection()) {
+                QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+                QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer] {
+                    if (peer->bytesAvailable() < 8)
+                        return;
+                    const QByteArray header = peer->peek(8);
+                    if (!header.startsWith("TVLH")) {
+                        std::printf("dropped:%s\n", header.left(4).constData());
+                        std::fflush(stdout);
+                        peer->abort();
+                        return;
+                    }
+                    const quint32 len = qFromLittleEndian<quint32>(header.constData() + 4);
+                    if (peer->bytesAvailable() < 8 + qint64(len))
+                        return;
+                    QStringList paths;
+                    if (!DecodeHandOverBody(peer->read(8 + qint64(len)).mid(8), paths)) {
+                        peer->abort();
+                        return;
+                    }
+                    peer->write("OK");
+                    peer->flush();
+                    peer->disconnectFromServer();
+                    std::printf("got:%s\n", paths.join(QLatin1Char('|')).toUtf8().constData());
+                    std::fflush(stdout);
+                });
+            }
         });
         std::printf("ready\n");
         std::fflush(stdout);
@@ -279,6 +329,10 @@ private slots:
         QTest::newRow("path longer than the body") << QByteArray("TVLH") + le32(6) + le32(3) + "ab";
         QTest::newRow("body ends inside a length") << QByteArray("TVLH") + le32(2) + "ab";
         QTest::newRow("stops half-way") << QByteArray("TVLH") + le32(10) + "abc";
+        QTest::newRow("startup id longer than the body") << QByteArray("TVLS") + le32(6) + le32(9) + "ab";
+        QTest::newRow("startup body ends inside the id's length") << QByteArray("TVLS") + le32(2) + "ab";
+        QTest::newRow("startup frame's path cut short")
+            << QByteArray("TVLS") + le32(10) + le32(1) + "x" + le32(9) + "a";
         QTest::newRow("silent") << QByteArray();
     }
 
@@ -307,6 +361,97 @@ private slots:
                  (QStringList{QStringLiteral("/ok.bmp"), QString(), QStringLiteral("/a\"\nb")}));
         QTRY_VERIFY(good.bytesAvailable() >= 2 || good.state() == QLocalSocket::UnconnectedState);
         QCOMPARE(good.readAll(), QByteArray("OK"));
+    }
+
+    // A later start hands its startup id over with its paths where the running program knows
+    // it; a running program of the build before knows only the paths' frame and drops the other
+    // unanswered: the paths then go again, alone, and are taken once. An id that is no usable
+    // one is not sent at all.
+    void startupIdGoesWithThePaths_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("startupId");
+        QTest::addColumn<bool>("carried");
+        const QString thisBuild = QStringLiteral("first");
+        const QString earlierBuild = QStringLiteral("earlier-build-first");
+        const QString id = QStringLiteral("tst-launch-1_TIME42");
+        QTest::newRow("this build takes the id") << thisBuild << id << true;
+        QTest::newRow("an earlier build takes the paths alone") << earlierBuild << id << false;
+        QTest::newRow("no id: the frame an earlier build knows") << earlierBuild << QString() << false;
+        QTest::newRow("an unusable id is not sent")
+            << thisBuild << QStringLiteral("tst\nlaunch_TIME42") << false;
+    }
+    void startupIdGoesWithThePaths()
+    {
+        QFETCH(QString, running);
+        QFETCH(QString, startupId);
+        QFETCH(bool, carried);
+        QProcess* first = startChild({running});
+        const auto stop = qScopeGuard([first] {
+            first->kill();
+            first->waitForFinished();
+        });
+        QVERIFY(first->waitForReadyRead(10000));
+        QCOMPARE(first->readLine().trimmed(), QByteArray("ready"));
+        const QStringList paths{QStringLiteral("/a b.bmp"), QStringLiteral("/c.tvls")};
+        {
+            SingleInstance later;
+            QVERIFY(!later.IsFirstInstance(paths, startupId));
+            QCOMPARE(later.role(), SingleInstance::Role::HandedOver);
+            QCOMPARE(later.startupIdHandedOver(), carried);
+        }
+        const QByteArray got = "got:" + paths.join(QLatin1Char('|')).toUtf8() + '\n';
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                out += first->readAll();
+                return out.contains(got) &&
+                       (!carried || out.contains("startup:" + startupId.toUtf8() + '\n'));
+            },
+            10000));
+        // Nothing more comes: the paths were taken once.
+        first->kill();
+        first->waitForFinished();
+        out += first->readAll();
+        QCOMPARE(out.count("got:"), 1);
+        QCOMPARE(out.contains("startup:"), carried);
+        // The earlier build saw the frame with the id first, and dropped it.
+        QCOMPARE(out.contains("dropped:TVLS"),
+                 running == QLatin1String("earlier-build-first") && !startupId.isEmpty());
+    }
+
+    // What a later start's frame with a startup id carries in, read as outside input: the paths
+    // are taken whatever the id holds; only a usable id comes out with them. A later start of an
+    // earlier build, with the paths alone, is served as before (above).
+    void startupFrameIsReadAsOutsideInput_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("usable") << QByteArray("tst-2_TIME7") << QStringLiteral("tst-2_TIME7");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("a newline") << QByteArray("tst\n2") << QString();
+        QTest::newRow("not UTF-8") << QByteArray("tst\xFF") << QString();
+        QTest::newRow("too long") << QByteArray(MaxStartupIdBytes + 1, 'a') << QString();
+    }
+    void startupFrameIsReadAsOutsideInput()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(QString, expected);
+        SingleInstance first;
+        QVERIFY(first.IsFirstInstance({}));
+        QSignalSpy spy(&first, &SingleInstance::handOverReceived);
+        QByteArray body = le32(quint32(id.size())) + id;
+        for (const QByteArray& path : {QByteArray("/x.bmp"), QByteArray("/y \"z\".tvlk")})
+            body += le32(quint32(path.size())) + path;
+        QLocalSocket later;
+        later.connectToServer(first.socketPath());
+        later.write(QByteArray("TVLS") + le32(quint32(body.size())) + body);
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toStringList(),
+                 (QStringList{QStringLiteral("/x.bmp"), QStringLiteral("/y \"z\".tvlk")}));
+        QCOMPARE(spy[0][1].toString(), expected);
+        QTRY_VERIFY(later.bytesAvailable() >= 2 || later.state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(later.readAll(), QByteArray("OK"));
     }
 
     void otherUserCannotHandOver()

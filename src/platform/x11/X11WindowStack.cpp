@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -448,14 +449,21 @@ void raiseWindow(quint64 id)
         XSync(raised->dpy, False);
 }
 
-void presentToUser(quint64 id, QObject* owner)
+void presentToUser(quint64 id, std::optional<quint32> userTime, QObject* owner)
 {
     Display* dpy = x11Display();
     if (!dpy || id == 0)
         return;
     XSync(dpy, False);
-    // The user's own start of the program: asked as an application, at the time it reached us.
-    const Asker asker{kSourceApplication, serverTime(dpy)};
+    // The user's own start of the program: asked as an application, at the time of the user's
+    // action where the desktop told it, otherwise at the time the start reached us. A time ahead
+    // of the server's clock cannot be of a user's action on this server (an id from another
+    // display, or one made up): the server's own time stands in for it.
+    const unsigned long now = serverTime(dpy);
+    unsigned long time = now;
+    if (userTime && (now == CurrentTime || quint32(quint32(now) - *userTime) < 0x80000000U))
+        time = *userTime;
+    const Asker asker{kSourceApplication, time};
     if (windowManagerRuns(dpy)) {
         const Window root = DefaultRootWindow(dpy);
         // A window on another desktop comes over to the one the user is on; asked only to
@@ -471,6 +479,47 @@ void presentToUser(quint64 id, QObject* owner)
     // With "show desktop" on, the activation brings this window back (the manager leaves that
     // mode for it) without bringing back every other program's windows too.
     activateOnScreen(id, asker, owner);
+}
+
+void setStartupId(quint64 id, const QByteArray& utf8)
+{
+    Display* dpy = x11Display();
+    if (!dpy || id == 0)
+        return;
+    // A window gone meanwhile only adds to the recorded errors: it needs no name.
+    XChangeProperty(dpy, static_cast<Window>(id), XInternAtom(dpy, "_NET_STARTUP_ID", False),
+                    XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
+    XSync(dpy, False);
+}
+
+bool broadcastStartupMessage(const QByteArray& message)
+{
+    Display* dpy = x11Display();
+    if (!dpy)
+        return false;
+    const Window root = DefaultRootWindow(dpy);
+    // Listeners put the pieces of one message together by this window.
+    const Window sender =
+        XCreateWindow(dpy, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = sender;
+    e.xclient.format = 8;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_STARTUP_INFO_BEGIN", False);
+    const Atom more = XInternAtom(dpy, "_NET_STARTUP_INFO", False);
+    // The closing nul travels too: it ends the message.
+    const QByteArray bytes = message + '\0';
+    for (qsizetype at = 0; at < bytes.size(); at += 20) {
+        std::memset(e.xclient.data.b, 0, sizeof e.xclient.data.b);
+        std::memcpy(e.xclient.data.b, bytes.constData() + at,
+                    size_t(std::min<qsizetype>(20, bytes.size() - at)));
+        XSendEvent(dpy, root, False, PropertyChangeMask, &e);
+        e.xclient.message_type = more;
+    }
+    XDestroyWindow(dpy, sender);
+    XSync(dpy, False);
+    return true;
 }
 
 void dropKeptAbove(quint64 id)

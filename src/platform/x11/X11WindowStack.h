@@ -33,10 +33,23 @@ void raiseWindow(quint64 id);
 
 // Brings the top-level window that holds window `id` back before the user who started the
 // program again: a window on another desktop is moved to the one shown now, and the window is
-// given back and activated as above, asked as an application at the server's time now (the
-// moment the user's start reached us). A manager showing the desktop leaves that mode for this
-// window; `owner` as above. Nothing without an X server.
-void presentToUser(quint64 id, QObject* owner = nullptr);
+// given back and activated as above, asked as an application at `userTime`, the server's time of
+// the user's action that started the program (from its startup id), or, without one or with one
+// ahead of the server's clock, at the server's time now (the moment the user's start reached
+// us). A manager showing the desktop leaves that mode for this window; `owner` as above. Nothing
+// without an X server.
+void presentToUser(quint64 id, std::optional<quint32> userTime = std::nullopt, QObject* owner = nullptr);
+
+// Names the startup of the program's launch that window `id` (a top-level window of ours) now
+// answers: its _NET_STARTUP_ID (UTF-8), which a window manager reads when the window is
+// activated next. Nothing without an X server.
+void setStartupId(quint64 id, const QByteArray& utf8);
+
+// Sends a startup-notification message (UTF-8, without its closing nul) to every client of the
+// screen: client messages on the root window, 20 bytes each, the first of type
+// _NET_STARTUP_INFO_BEGIN and the others _NET_STARTUP_INFO, from a window made for it alone.
+// False without an X server.
+bool broadcastStartupMessage(const QByteArray& message);
 
 // Takes the top-level window that holds window `id` out of the layer above the others (a window
 // kept on top for a while gives that place up): the window manager is asked as for the
