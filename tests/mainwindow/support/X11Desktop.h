@@ -2,11 +2,14 @@
 
 #include <QList>
 #include <QPair>
+#include <QPoint>
 #include <QProcess>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace tvl::test {
 
@@ -28,6 +31,15 @@ bool windowHasState(unsigned long window, const char* state);
 // Asks the window manager to close window `window`, as its close button does: it sends the
 // window the close request of its own protocol. False when the request could not be sent.
 bool askWindowManagerToClose(unsigned long window);
+
+// Where the close button of the window manager's frame around window `window` lies on the
+// screen (its centre): the rightmost button-sized window of the frame's title bar, as openbox
+// lays out its titles (the close button last); nothing while the frame is not shown.
+std::optional<QPoint> closeButtonOf(unsigned long window);
+
+// A click of the left button at `at` (the screen's pixels), as the user's hand makes it:
+// pressed and released there, on a connection of its own, without waiting for anyone.
+void clickAt(QPoint at);
 
 // Whether the top-level window holding `upper` is stacked above the one holding `lower`.
 bool stackedAbove(unsigned long upper, unsigned long lower);
