@@ -635,8 +635,9 @@ void Frm_Tutorial::stopAndCloseAfter()
         return;
     }
     // The lesson is on the stack below (in Play, in a dialog it opened): the window stays until
-    // it has unwound.
+    // it has unwound. The stop is asked for as the stop key asks: the helper at work sees it too.
     m_closeAfterStop = true;
+    m_link->status().WritePStatus(PlayerStatus::StopRequested);
     tStop();
 }
 

@@ -599,8 +599,9 @@ private slots:
                                    .arg(player))
                 .match(lines[0]);
         QVERIFY2(m.hasMatch(), qPrintable(lines[0]));
-        // The helper's find time is 30 s; a stop is a moment's work, and ending the helper too.
-        QVERIFY2(m.captured(1).toLongLong() < 8000, qPrintable(lines[0]));
+        // The helper's find time is 30 s; the stop and the helper's end take a moment (a helper
+        // that finished its pointer move before it ended took 4 s and more).
+        QVERIFY2(m.captured(1).toLongLong() < 4000, qPrintable(lines[0]));
     }
 
     // Fast-forwarded through the steps that open the converter and the options window, again
