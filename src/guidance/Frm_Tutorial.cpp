@@ -12,6 +12,7 @@
 #include "Prompter.h"
 #include "TutorialDialogs.h"
 #include "TutorialHost.h"
+#include "WindowRequests.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -157,6 +158,9 @@ Frm_Tutorial::Frm_Tutorial(TutorialHost* host, QWidget* owner, TutorialActions a
     m_closer = new LessonDialogCloser(this);
     buildUi();
     Form_Load();
+    // The player's close button (or a task list's Close) is the user's own way to end a lesson
+    // sooner; while a lesson's dialog holds the program Qt drops that request.
+    WindowRequests::watchCloseRequests(this, [this] { return takeCloseRequest(); });
     // The player there is: the main window asks it whether a lesson plays.
     g_current = this;
 }
@@ -608,6 +612,35 @@ void Frm_Tutorial::StopByKeyboard()
     tStop();
 }
 
+bool Frm_Tutorial::isInputBlocked() const
+{
+    return m_blocker && m_blocker->isActive();
+}
+
+bool Frm_Tutorial::takeCloseRequest()
+{
+    if (!m_lessonActive)
+        return false;
+    // Handled from the event loop, not from inside the server's event: the stop closes dialogs
+    // and asks the window manager for the player.
+    QMetaObject::invokeMethod(
+        this, [this] { stopAndCloseAfter(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void Frm_Tutorial::stopAndCloseAfter()
+{
+    if (!m_lessonActive) {
+        close(); // the lesson ended meanwhile: an ordinary close
+        return;
+    }
+    // The lesson is on the stack below (in Play, in a dialog it opened): the window stays until
+    // it has unwound. The stop is asked for as the stop key asks: the helper at work sees it too.
+    m_closeAfterStop = true;
+    m_link->status().WritePStatus(PlayerStatus::StopRequested);
+    tStop();
+}
+
 void Frm_Tutorial::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
@@ -623,10 +656,8 @@ void Frm_Tutorial::keyPressEvent(QKeyEvent* e)
 void Frm_Tutorial::closeEvent(QCloseEvent* e)
 {
     if (m_lessonActive) {
-        // The lesson is on the stack below this event: the window stays until it has unwound.
         e->ignore();
-        m_closeAfterStop = true;
-        tStop();
+        stopAndCloseAfter();
         return;
     }
     UnhookKeyboard();

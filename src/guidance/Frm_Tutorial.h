@@ -68,6 +68,8 @@ public:
     bool isPlaying() const { return m_run && m_run->playing(); }
     // From Play until the lesson has unwound and everything is given back.
     bool isLessonActive() const { return m_lessonActive; }
+    // Whether the user's own keys and clicks are held back (while a lesson plays).
+    bool isInputBlocked() const;
 
 signals:
     // A lesson has unwound and everything it used is given back.
@@ -111,6 +113,12 @@ private:
     void fitLists();
     void HighlightButton(int Index);
     void StopByKeyboard();
+    // A close of the player asked by the window manager, seen before Qt: while a lesson plays
+    // it is the lesson's stop (see closeEvent), also when a dialog of the lesson holds the
+    // program and Qt would drop it. False otherwise: the request goes on to Qt.
+    bool takeCloseRequest();
+    // Stops the lesson and closes the player once it has unwound.
+    void stopAndCloseAfter();
     void Play();
     // The checks before a lesson may start: an X display, the samples.
     bool readyToPlay();

@@ -245,8 +245,12 @@ int RunMentorvoxHelper(const QString& commandLine, const HelperEnvironment& env)
         return 0;
     const ParsedHelperLine line = ParseHelperCommandLine(commandLine);
     LinkStatus status;
-    Run run{env, line.FastForward, status,
-            MouseHost{env.Pointer, [&status] { return status.IsStopRequested(); }, env.Pump}};
+    Run run{
+        env, line.FastForward, status,
+        // A move ends on the main program's end request too, not only on a stop key's: a
+        // helper asked to end mid-move would otherwise finish the move first (seconds at the
+        // lesson's pace), and the lesson would wait for it.
+        MouseHost{env.Pointer, [&status] { return g_terminate != 0 || status.IsStopRequested(); }, env.Pump}};
     for (const QString& c : line.Commands) {
         if (!run.play(c))
             break;

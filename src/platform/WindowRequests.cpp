@@ -2,9 +2,11 @@
 
 #include "ScreenPixels.h"
 #include "StartupId.h"
+#include "X11CloseRequests.h"
 #include "X11WindowStack.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -25,6 +27,25 @@ quint64 serverId(const QWidget* w)
     const QWindow* handle = w->windowHandle();
     return handle ? quint64(handle->winId()) : quint64(w->winId());
 }
+
+// The watch of a window's close requests, kept by the window.
+class CloseRequestsWatched final : public QObject {
+public:
+    CloseRequestsWatched(QWidget* w, std::function<bool()> take)
+        : QObject(w), m_watch(
+                          [window = QPointer<QWidget>(w)]() -> quint64 {
+                              // The id the server has now; none before the window is made (no
+                              // request can come then), and none is made here.
+                              const QWindow* handle = window ? window->windowHandle() : nullptr;
+                              return handle && handle->handle() ? quint64(handle->winId()) : 0;
+                          },
+                          std::move(take))
+    {
+    }
+
+private:
+    X11CloseRequestWatch m_watch;
+};
 
 } // namespace
 
@@ -104,6 +125,12 @@ bool WindowRequests::viewable(const QWidget* w)
     if (!w)
         return false;
     return inStacking(w) ? windowViewable(serverId(w)) : !w->isMinimized();
+}
+
+void WindowRequests::watchCloseRequests(QWidget* w, std::function<bool()> take)
+{
+    if (inStacking(w) && take)
+        new CloseRequestsWatched(w, std::move(take));
 }
 
 } // namespace tvl

@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace tvl {
@@ -49,6 +51,13 @@ public:
     // "show desktop", iconified) without Qt knowing it. Elsewhere: not minimized. False for
     // a null widget.
     static bool viewable(const QWidget* w);
+
+    // A close asked of window `w` by the window manager (its close button, a task list's
+    // Close) goes to `take` first, also while a modal dialog holds the program, where Qt drops
+    // it; one `take` does not take goes on to Qt (a closeEvent when nothing blocks the window).
+    // Requests for other windows are not looked at. The watch lasts as long as `w`. Nothing
+    // where the windows are not an X server's: there Qt's closeEvent is all there is.
+    static void watchCloseRequests(QWidget* w, std::function<bool()> take);
 };
 
 } // namespace tvl

@@ -108,7 +108,22 @@ struct RunOutcome {
     bool hung = false;
     bool closeSent = false;
     int furthestStep = 0;
+    // With its helper held and the player closed: what the end of the lesson found.
+    QString held;
 };
+
+// What the end of a lesson held in "Browse For Folder" and closed found, as the report prints it.
+QString heldOutcome(const test::HeldDialogClose& h)
+{
+    return QStringLiteral("sent %1 stopped %2 helper %3 dialogs [%4] input %5 keys %6")
+        .arg(int(h.closeSent()))
+        .arg(h.stoppedAfterMs())
+        .arg(h.helper() <= 0       ? "none"
+             : h.helperGoneAtEnd() ? "gone"
+                                   : "alive",
+             h.dialogsAtEnd().join(QLatin1Char(',')), h.inputBlockedAtEnd() ? "blocked" : "free",
+             h.keysWatchedAtEnd() ? "watched" : "unwatched");
+}
 
 // One run of the lesson from the step the arguments choose; `stopNow`: the user's Escape in
 // its options step, which comes at index 2 of every lesson but the third (3 there).
@@ -123,7 +138,24 @@ RunOutcome playRun(test::LessonStage& stage, WmLessonPrompter& prompter, const W
     QElapsedTimer t;
     t.start();
     player->Img_Btn_Click(2);
-    return {t.elapsed(), bound.hung(), disturbances.closeSent(), furthest.value()};
+    return {t.elapsed(), bound.hung(), disturbances.closeSent(), furthest.value(),
+            disturbances.held() ? heldOutcome(*disturbances.held()) : QString()};
+}
+
+// The lesson stopped while its dialog held the program and its helper was held: prints
+// "run <i> held <what the end found> player <closed|open> said [<words>]" (the parent judges
+// it); 1 when a closed player stayed, else 0.
+int reportHeldRun(const test::LessonStage& stage, const WmLessonPrompter& prompter, const WmChildArgs& a,
+                  int run, const RunOutcome& o)
+{
+    const bool closed = a.holdAndClose == 1 || a.holdAndClose == 2;
+    if (closed)
+        (void)QTest::qWaitFor([&] { return !stage.player(); }, 10000);
+    std::printf("run %d held %s player %s said [%s]\n", run, qPrintable(o.held),
+                stage.player() ? "open" : "closed",
+                qPrintable(prompter.said.join(QLatin1Char(' ')).simplified()));
+    std::fflush(stdout);
+    return closed && stage.player() ? 1 : 0;
 }
 
 // The player closed through the window manager: it goes once the lesson has unwound, and with
@@ -216,6 +248,8 @@ int playLessons(const WmChildArgs& a, const QString& home)
         const RunOutcome outcome = playRun(stage, prompter, a, stopNow);
         if (a.closePlayer != 0)
             return (failures + reportClosedRun(stage, prompter, run, outcome)) == 0 ? 0 : 1;
+        if (a.holdAndClose != 0)
+            return (failures + reportHeldRun(stage, prompter, a, run, outcome)) == 0 ? 0 : 1;
         failures += reportRun(stage, prompter, a, run, stopNow, outcome);
     }
     return failures == 0 ? 0 : 1;
@@ -331,6 +365,12 @@ private slots:
         WmChildArgs closingEarly{0, 0, 1, false, true};
         closingEarly.closePlayer = 2;
         add(QStringLiteral("lesson 1 closed before its converter opens"), QSize(1440, 900), closingEarly);
+        // Its helper held in "Browse For Folder", the lesson stopped as a user stops it.
+        for (int how : {1, 2, 3}) {
+            WmChildArgs held{0, 0, 1, false, false};
+            held.holdAndClose = how;
+            add(QStringLiteral("lesson 1 held in a dialog, stopped %1").arg(how), QSize(1440, 900), held);
+        }
         // A scaled screen, as desktops make one of a large screen: Qt's pixels are not the
         // server's. Fast-forwarded to the last step: every window, click and dialog still comes.
         add(QStringLiteral("lesson 1 scaled"), QSize(1920, 1080), WmChildArgs{0, 8, 1, false, false});
@@ -506,6 +546,42 @@ private slots:
             qPrintable(lines[0]));
     }
 
+    // The lesson's "Browse For Folder" holds the program in its loop and the helper that was to
+    // answer it is held (SIGSTOP): the user closes the player, by the close button of its frame
+    // or a task list's Close, or presses Escape. The lesson stops within seconds (not after the
+    // helper's find time), as the stop key stops it: the dialog closed, the helper ended, input
+    // and keys given back, no word of a fault; a closed player goes.
+    void userStopsALessonHeldInADialog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("player");
+        QTest::newRow("close button clicked")
+            << QStringLiteral("lesson 1 held in a dialog, stopped 1") << "closed";
+        QTest::newRow("task list's close")
+            << QStringLiteral("lesson 1 held in a dialog, stopped 2") << "closed";
+        QTest::newRow("Escape") << QStringLiteral("lesson 1 held in a dialog, stopped 3") << "open";
+    }
+    void userStopsALessonHeldInADialog()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, player);
+        Run* r = Run::named(m_runs, name);
+        QVERIFY(r);
+        QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), 1);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^run 0 held sent 1 stopped (\\d+) helper gone dialogs \\[\\] "
+                                              "input free keys unwatched player %1 said \\[\\]$")
+                                   .arg(player))
+                .match(lines[0]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[0]));
+        // The helper's find time is 30 s; the stop and the helper's end take a moment (a helper
+        // that finished its pointer move before it ended took 4 s and more).
+        QVERIFY2(m.captured(1).toLongLong() < 4000, qPrintable(lines[0]));
+    }
+
     // Fast-forwarded through the steps that open the converter and the options window, again
     // and again, and right after a stop made with the options window open: every run ends by
     // itself, none is stopped by a window it did not find.
@@ -623,6 +699,32 @@ int main(int argc, char* argv[])
                         r->child.readAllStandardOutput().constData());
             std::fflush(stdout);
             r->desktop.stop();
+        }
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--held-figures"))) {
+        // By hand: the real helper held (SIGSTOP) in lesson 1's "Browse For Folder", then the
+        // close button clicked (1), Escape (3), or nothing (4), three rounds of the three side
+        // by side; prints what each run's end found, with the seconds from the user's act (or
+        // the hold) to the lesson's end.
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::unique_ptr<Run>> runs;
+            for (int how : {1, 3, 4}) {
+                auto r = std::make_unique<Run>();
+                r->name = QStringLiteral("round %1 how %2").arg(round + 1).arg(how);
+                r->screen = QSize(1440, 900);
+                r->args = WmChildArgs{0, 0, 1, false, false};
+                r->args.holdAndClose = how;
+                startRun(*r);
+                runs.push_back(std::move(r));
+            }
+            for (auto& r : runs) {
+                r->child.waitForFinished(-1);
+                std::printf("%s: %s%s", qPrintable(r->name), qPrintable(r->startError),
+                            r->child.readAllStandardOutput().constData());
+                std::fflush(stdout);
+                r->desktop.stop();
+            }
         }
         return 0;
     }

@@ -573,6 +573,15 @@ bool clickReaches(quint64 id, QPoint p)
     return child == top;
 }
 
+quint64 topLevelWindowOf(quint64 id)
+{
+    Display* dpy = x11Display();
+    if (!dpy || id == 0)
+        return 0;
+    XSync(dpy, False);
+    return topLevelOf(dpy, static_cast<Window>(id));
+}
+
 std::vector<int> stackingPlaces(const std::vector<quint64>& ids)
 {
     Display* dpy = x11Display();

@@ -78,6 +78,10 @@ bool stackedAbove(quint64 upper, quint64 lower);
 // their top-level; -1 for one that is no window. Empty without an X server.
 std::vector<int> stackingPlaces(const std::vector<quint64>& ids);
 
+// The child of the root that holds window `id` (the window manager's frame around it, or the
+// window itself when unframed); 0 when `id` is no window or without an X server.
+quint64 topLevelWindowOf(quint64 id);
+
 // Whether window `id` is viewable with its top-left corner (inside any frame) at `origin`:
 // a window just shown, or placed anew by a window manager, is not there yet.
 bool windowShownAt(quint64 id, QPoint origin);

@@ -2,6 +2,7 @@
 
 #include "ForwardingPrompter.h"
 #include "Frm_Tutorial.h"
+#include "HelperLink.h"
 #include "KeyboardDevice.h"
 #include "Keyboardhandler.h"
 #include "LessonChild.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -30,6 +32,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -73,6 +76,11 @@ struct WmChildArgs {
     // The player is closed through the window manager: 1 once the lesson's converter is open,
     // 2 while the pointer rests on the toolbar button that opens it, before the click.
     int closePlayer = 0;
+    // The helper is held (SIGSTOP) once the lesson's "Browse For Folder" is open, and the user
+    // stops the lesson then (HeldDialogClose): 1 a click on the close button of the player's
+    // frame, 2 a task list's Close of the minimized player, 3 Escape, 4 nothing (it stops by
+    // itself).
+    int holdAndClose = 0;
     bool covered = false; // a window kept on top covers the main window's upper part
     // After each run: whether the player, minimized while the lesson played, is back where the
     // user sees it, inside the screen.
@@ -97,6 +105,8 @@ struct WmChildArgs {
         flag(spoilPreset, "--spoil-preset");
         if (closePlayer != 0)
             args << QStringLiteral("--close-player") << QString::number(closePlayer);
+        if (holdAndClose != 0)
+            args << QStringLiteral("--hold-and-close") << QString::number(holdAndClose);
         flag(covered, "--covered");
         flag(reportPlayer, "--report-player");
         return args;
@@ -122,6 +132,7 @@ struct WmChildArgs {
         a.real = flag("--real");
         a.spoilPreset = flag("--spoil-preset");
         a.closePlayer = value("--close-player", 0);
+        a.holdAndClose = value("--hold-and-close", 0);
         a.covered = flag("--covered");
         a.reportPlayer = flag("--report-player");
         return a;
@@ -260,6 +271,145 @@ private:
     std::function<void(const QString&)> m_note;
 };
 
+// The titles of the questions and dialogs still open.
+inline QStringList dialogsLeftOpen()
+{
+    QStringList left;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QDialog*>(top))
+            left << top->windowTitle();
+    return left;
+}
+
+// The user's Escape, typed through XTest, which from now on counts as the user's keyboard.
+inline void typeEscapeAsTheUser()
+{
+    UnhookKeyboard();
+    HookKeyboard([](const QString&) { return false; });
+    x11Keyboard().type(KeyStroke{XK_Escape});
+}
+
+// The process of the helper that touches `progressFile` as it goes (its environment names
+// it); 0 when there is none.
+inline qint64 helperWithProgressFile(const QString& progressFile)
+{
+    if (progressFile.isEmpty())
+        return 0;
+    const QByteArray wanted = QByteArray(kHelperProgressVariable) + '=' + QFile::encodeName(progressFile);
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(name));
+        if (ok && environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(wanted))
+            return pid;
+    }
+    return 0;
+}
+
+// Whether process `pid` is gone (a zombie nobody has collected yet counts as gone).
+inline bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    return line.isEmpty() || line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// Once the lesson's "Browse For Folder" is open, its helper is held (SIGSTOP, as a debugger or
+// a machine that has stopped it holds it), and the user stops the lesson as `how` says: 1 the
+// close button of the player's frame clicked, once the player is given back as a task list's
+// click gives it back; 2 a task list's Close while the player stays minimized; 3 Escape;
+// 4 nothing. Keeps how long the lesson took to end after the user's act (after the hold when
+// there is none), and what was left then.
+class HeldDialogClose {
+public:
+    HeldDialogClose(Frm_Tutorial* player, int how) : m_player(player), m_how(how)
+    {
+        m_hold = std::make_unique<OnceWhen>(
+            player, 20,
+            [this] {
+                return browseForFolderOpen() &&
+                       (m_helper = helperWithProgressFile(m_player->helperLink().HelperProgressFile())) > 0;
+            },
+            [this] { hold(); });
+        QObject::connect(player, &Frm_Tutorial::lessonEnded, player, [this] { ended(); });
+    }
+
+    bool closeSent() const { return m_closeSent; }
+    qint64 stoppedAfterMs() const { return m_stoppedAfter; }
+    qint64 helper() const { return m_helper; }
+    bool helperGoneAtEnd() const { return m_helperGone; }
+    bool inputBlockedAtEnd() const { return m_inputBlocked; }
+    bool keysWatchedAtEnd() const { return m_keysWatched; }
+    QStringList dialogsAtEnd() const { return m_dialogs; }
+
+private:
+    static bool browseForFolderOpen()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == QLatin1String("Browse For Folder"))
+                return true;
+        return false;
+    }
+
+    quint64 playerId() const { return m_player ? quint64(m_player->windowHandle()->winId()) : 0; }
+
+    void hold()
+    {
+        ::kill(pid_t(m_helper), SIGSTOP);
+        m_closeClock.start();
+        if (m_how == 2)
+            m_closeSent = askWindowManagerToClose(playerId());
+        if (m_how == 3) {
+            typeEscapeAsTheUser();
+            m_closeSent = true;
+        }
+        if (m_how != 1)
+            return;
+        bringToFront(playerId());
+        // The frame settled where it is shown, its close button on top there.
+        m_click = std::make_unique<OnceWhen>(
+            m_player, 100,
+            [this] {
+                const std::optional<QPoint> button = closeButtonOf(playerId());
+                const bool same = button && button == m_lastButton;
+                m_lastButton = button;
+                return same && windowViewable(playerId()) && clickReaches(playerId(), *button);
+            },
+            [this] { clickClose(*m_lastButton); });
+    }
+
+    void clickClose(QPoint at)
+    {
+        clickAt(at);
+        m_closeClock.start();
+        m_closeSent = true;
+    }
+
+    void ended()
+    {
+        if (m_closeClock.isValid())
+            m_stoppedAfter = m_closeClock.elapsed();
+        m_helperGone = m_helper > 0 && processGone(m_helper);
+        m_inputBlocked = m_player && m_player->isInputBlocked();
+        m_keysWatched = IsKeyboardHooked();
+        m_dialogs = dialogsLeftOpen();
+    }
+
+    QPointer<Frm_Tutorial> m_player;
+    int m_how;
+    std::unique_ptr<OnceWhen> m_hold;
+    std::unique_ptr<OnceWhen> m_click;
+    std::optional<QPoint> m_lastButton;
+    qint64 m_helper = 0;
+    QElapsedTimer m_closeClock;
+    bool m_closeSent = false;
+    qint64 m_stoppedAfter = -1;
+    bool m_helperGone = false;
+    bool m_inputBlocked = true;
+    bool m_keysWatched = true;
+    QStringList m_dialogs;
+};
+
 // What happens to a run behind the lesson's back, as the child's arguments ask: the user's
 // Escape while the options window is open; the preset changed once the key is in, so the image
 // no longer decrypts; the player closed through the window manager while the converter the
@@ -271,7 +421,7 @@ public:
         if (escapeInOptions)
             m_checks.push_back(std::make_unique<OnceWhen>(
                 player, 50, [] { return TutorialTargets::optionsWindow() != nullptr; },
-                [] { typeEscape(); }));
+                [] { typeEscapeAsTheUser(); }));
         if (a.spoilPreset)
             m_checks.push_back(std::make_unique<OnceWhen>(
                 player, 20, [player] { return player->Cmb_Step->currentIndex() >= 4; },
@@ -280,16 +430,13 @@ public:
             m_checks.push_back(std::make_unique<OnceWhen>(
                 player, 50, [player, host, when = a.closePlayer] { return closeTime(player, host, when); },
                 [this, player] { m_closeSent = askWindowManagerToClose(player->winId()); }));
+        if (a.holdAndClose != 0)
+            m_held = std::make_unique<HeldDialogClose>(player, a.holdAndClose);
     }
     bool closeSent() const { return m_closeSent; }
+    const HeldDialogClose* held() const { return m_held.get(); }
 
 private:
-    static void typeEscape()
-    {
-        UnhookKeyboard();
-        HookKeyboard([](const QString&) { return false; }); // XTest counts as the user's keyboard
-        x11Keyboard().type(KeyStroke{XK_Escape});
-    }
     static void spoilPreset()
     {
         const quint8 other = Opts.Presets == PresetBalanced ? PresetMaxSecurity : PresetBalanced;
@@ -309,6 +456,7 @@ private:
     }
 
     std::vector<std::unique_ptr<OnceWhen>> m_checks;
+    std::unique_ptr<HeldDialogClose> m_held;
     bool m_closeSent = false;
 };
 
@@ -483,16 +631,6 @@ inline bool playerBackOnScreen(QWidget* player)
             return at && screen.contains(*at);
         },
         10000);
-}
-
-// The titles of the questions and dialogs still open.
-inline QStringList dialogsLeftOpen()
-{
-    QStringList left;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && qobject_cast<QDialog*>(top))
-            left << top->windowTitle();
-    return left;
 }
 
 // The player's buttons and lists the assistant's character covers, by name; none without a

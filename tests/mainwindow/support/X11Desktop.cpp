@@ -19,6 +19,7 @@
 // defined right below it, before its macros are taken back.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -121,6 +122,69 @@ bool askWindowManagerToClose(unsigned long window)
 {
     constexpr long kPager = 2; // as for the user's own click
     return sendToWindowManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, kPager, 0, 0, 0});
+}
+
+std::optional<QPoint> closeButtonOf(unsigned long window)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return std::nullopt;
+    const Window root = DefaultRootWindow(dpy);
+    const Window frame = Window(topLevelWindowOf(window));
+    const auto extents = property32(dpy, Window(window), "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    XWindowAttributes fa{};
+    std::optional<QPoint> best;
+    int bestRight = -1;
+    if (frame && frame != Window(window) && extents && extents->size() == 4 && extents->at(2) > 0 &&
+        XGetWindowAttributes(dpy, frame, &fa) && fa.map_state == IsViewable) {
+        const int title = int(extents->at(2));
+        // Every window of the frame, looked through from the frame down; the client's own
+        // window and what it holds are not the frame's.
+        std::vector<Window> pending{frame};
+        while (!pending.empty()) {
+            const Window w = pending.back();
+            pending.pop_back();
+            Window r = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int n = 0;
+            if (!XQueryTree(dpy, w, &r, &parent, &children, &n))
+                continue;
+            for (unsigned int i = 0; i < n; ++i) {
+                const Window c = children[i];
+                XWindowAttributes a{};
+                if (c == Window(window) || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable)
+                    continue;
+                pending.push_back(c);
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(dpy, c, root, 0, 0, &x, &y, &child);
+                const bool inTitle = y >= fa.y && y + a.height <= fa.y + title;
+                // Not the label (wide) nor the thin edges the frame is resized by.
+                const bool buttonSized = a.c_class == InputOutput && a.width >= title / 3 &&
+                                         a.height >= title / 3 && a.width <= title * 3 / 2;
+                if (inTitle && buttonSized && x + a.width > bestRight) {
+                    bestRight = x + a.width;
+                    best = QPoint(x + a.width / 2, y + a.height / 2);
+                }
+            }
+            if (children)
+                XFree(children);
+        }
+    }
+    XCloseDisplay(dpy);
+    return best;
+}
+
+void clickAt(QPoint at)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return;
+    XTestFakeMotionEvent(dpy, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
 }
 
 QString stackingOf(const QList<QPair<QString, unsigned long>>& windows)

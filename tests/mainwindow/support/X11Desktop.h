@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPoint>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tvl::test {
@@ -32,6 +34,15 @@ bool windowHasState(unsigned long window, const char* state);
 // Asks the window manager to close window `window`, as its close button does: it sends the
 // window the close request of its own protocol. False when the request could not be sent.
 bool askWindowManagerToClose(unsigned long window);
+
+// Where the close button of the window manager's frame around window `window` lies on the
+// screen (its centre): the rightmost button-sized window of the frame's title bar, as openbox
+// lays out its titles (the close button last); nothing while the frame is not shown.
+std::optional<QPoint> closeButtonOf(unsigned long window);
+
+// A click of the left button at `at` (the screen's pixels), as the user's hand makes it:
+// pressed and released there, on a connection of its own, without waiting for anyone.
+void clickAt(QPoint at);
 
 // The named windows in the server's stacking order as the program reads it (its own
 // connection), top first ("box > cover > main"); a window the server does not show as a child
