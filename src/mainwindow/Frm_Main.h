@@ -368,6 +368,9 @@ private:
     // False when the paths wait, held in front, until the window is back before the user.
     bool runHandOver(const QStringList& paths);
     void presentForHandOver();
+    // Gives the assistant's figure back once the manager has brought the window back, when the
+    // user had it shown and the manager keeps it put away ("show desktop").
+    void figureBackWithWindow();
     void presentOnArrival();
     bool shownToUser() const;
     QList<QWidget*> windowsWaitingForUser() const;
@@ -395,6 +398,7 @@ private:
     mutable QPointer<QObject> m_lessonHolding;
     // Since when a hand-over waits for the window to come back before the user.
     std::optional<QDeadlineTimer> m_presenting;
+    QPointer<QTimer> m_figureBack;
     int m_openingHandOver = 0; // hand-overs being opened now (their questions let events through)
     bool m_recentLoaded = false;
     bool m_ownsWorkingFolders = false;

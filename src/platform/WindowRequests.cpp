@@ -87,6 +87,16 @@ void WindowRequests::presentToUser(QWidget* w)
     }
 }
 
+void WindowRequests::giveBack(QWidget* w)
+{
+    if (!w)
+        return;
+    if (inStacking(w))
+        tvl::giveBackUnactivated(serverId(w));
+    else if (w->isMinimized())
+        w->showNormal();
+}
+
 bool WindowRequests::viewable(const QWidget* w)
 {
     if (!w)

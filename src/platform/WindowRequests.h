@@ -37,6 +37,10 @@ public:
     // another desktop or "show desktop" too, asked as the application at the time the start
     // reached us. Elsewhere Qt raises and activates it.
     static void presentToUser(QWidget* w);
+    // A window of the program that comes back with the one a later start presents, without
+    // taking the focus (the assistant's figure): given back when the manager has put it away.
+    // Elsewhere a minimised one is shown normally.
+    static void giveBack(QWidget* w);
     // Whether the user can see the window: a manager may have put it away (another desktop,
     // "show desktop", iconified) without Qt knowing it. Elsewhere: not minimized. False for
     // a null widget.
