@@ -61,7 +61,8 @@ bool startTheProgram(Frm_Main& w, bool real, SingleInstance* instance)
     if (real)
         services.makeAgent = [] { return new AgentControl(AgentCharsFolder(), makeDesktopSpeech()); };
     services.instance = instance;
-    services.endProgram = [] {};
+    if (instance)
+        services.endProgram = [] {};
     if (w.Form_Load(services))
         return true;
     std::printf("the main window did not start\n");
