@@ -370,6 +370,9 @@ private:
     // The window, and what holds it, brought before the user; the startup id of the later start
     // being answered (if any) names the activation's time and has its launch ended after it.
     void presentForHandOver();
+    // Gives the assistant's figure back once the manager has brought the window back, when the
+    // user had it shown and the manager keeps it put away ("show desktop").
+    void figureBackWithWindow();
     void presentOnArrival(const QStringList& paths, const QString& startupId);
     // A later start's launch is ended once its hand-over has brought the window forward, or
     // has been held without doing so (a lesson, a window ending, another start's presenting).
@@ -403,6 +406,7 @@ private:
     std::optional<QDeadlineTimer> m_presenting;
     QString m_laterStartup;
     QTimer* m_laterStartupEnd = nullptr;
+    QPointer<QTimer> m_figureBack;
     int m_openingHandOver = 0; // hand-overs being opened now (their questions let events through)
     bool m_recentLoaded = false;
     bool m_ownsWorkingFolders = false;

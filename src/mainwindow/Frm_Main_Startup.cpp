@@ -8,6 +8,7 @@
 #include "HandOverQueue.h"
 #include "ImageSlots.h"
 #include "MainServices.h"
+#include "Mdl_Agent.h"
 #include "Mdl_AssocFile.h"
 #include "Mdl_Key.h"
 #include "Mdl_Main.h"
@@ -25,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -39,6 +41,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace tvl {
@@ -50,6 +53,11 @@ const QString CrLf = QStringLiteral("\r\n");
 // How long a hand-over waits for the window manager to bring the window back before its files
 // open regardless.
 constexpr int kPresentWaitMs = 3000;
+// How long the assistant's figure is looked after once the window is presented, how often, and
+// how long a request for it is given before it is asked again.
+constexpr int kFigureBackWaitMs = 3000;
+constexpr int kFigureLookMs = 40;
+constexpr int kFigureAskAgainMs = 500;
 
 // How many owners stand between a window and the main window; -1 when it is not one of its own.
 int ownerDepth(const QWindow* w, const QWindow* main)
@@ -592,6 +600,39 @@ void Frm_Main::presentForHandOver()
     for (QWidget* w : windows)
         WindowRequests::presentToUser(w, startupId);
     WindowRequests::endStartup(startupId);
+    figureBackWithWindow();
+}
+
+void Frm_Main::figureBackWithWindow()
+{
+    // The figure the user had with the window comes back with it: a manager leaving "show
+    // desktop" for the window activated here keeps every other window put away (openbox), and
+    // one asked for the figure before it has done so puts it away again. So the figure is asked
+    // for once the window is back, again now and then while it stays away, for a few seconds at
+    // most. One the user hid stays hidden.
+    if (!AgentChar || !AgentChar->Visible())
+        return;
+    if (!m_figureBack) {
+        m_figureBack = new QTimer(this);
+        m_figureBack->setInterval(kFigureLookMs);
+    }
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    auto askedAt = std::make_shared<qint64>(-kFigureAskAgainMs);
+    m_figureBack->disconnect();
+    connect(m_figureBack, &QTimer::timeout, this, [this, since, askedAt] {
+        QWidget* figure = AgentChar && AgentChar->Visible() ? AgentChar->window() : nullptr;
+        if (!figure || !figure->isVisible() || since->elapsed() > kFigureBackWaitMs ||
+            WindowRequests::viewable(figure)) {
+            m_figureBack->stop();
+            return;
+        }
+        if (!WindowRequests::viewable(this) || since->elapsed() - *askedAt < kFigureAskAgainMs)
+            return;
+        *askedAt = since->elapsed();
+        WindowRequests::giveBack(figure);
+    });
+    m_figureBack->start();
 }
 
 void Frm_Main::presentOnArrival(const QStringList& /*paths*/, const QString& startupId)

@@ -120,6 +120,16 @@ void WindowRequests::endStartup(const QString& startupId)
         broadcastStartupMessage(StartupRemoveMessage(startupId));
 }
 
+void WindowRequests::giveBack(QWidget* w)
+{
+    if (!w)
+        return;
+    if (inStacking(w))
+        tvl::giveBackUnactivated(serverId(w));
+    else if (w->isMinimized())
+        w->showNormal();
+}
+
 bool WindowRequests::viewable(const QWidget* w)
 {
     if (!w)

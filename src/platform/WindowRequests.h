@@ -47,6 +47,10 @@ public:
     // "remove" message of the startup-notification protocol. Nothing for an id not usable, or
     // away from an X server.
     static void endStartup(const QString& startupId);
+    // A window of the program that comes back with the one a later start presents, without
+    // taking the focus (the assistant's figure): given back when the manager has put it away.
+    // Elsewhere a minimised one is shown normally.
+    static void giveBack(QWidget* w);
     // Whether the user can see the window: a manager may have put it away (another desktop,
     // "show desktop", iconified) without Qt knowing it. Elsewhere: not minimized. False for
     // a null widget.

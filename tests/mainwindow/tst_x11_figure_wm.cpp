@@ -7,6 +7,7 @@
 #include "Mdl_Forms.h"
 #include "Mdl_Opts.h"
 #include "PointerDevice.h"
+#include "SingleInstance.h"
 #include "X11Desktop.h"
 #include "X11WindowStack.h"
 
@@ -51,13 +52,15 @@ QString yesNo(bool on)
     return on ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
-// The program's own start with the assistant, its figure and its voice; the window in the
-// middle of the screen, shown.
-std::unique_ptr<Frm_Main> startWithTheAssistant()
+// The program's own start with the assistant, its figure and its voice, taking later starts'
+// files when given the instance; the window in the middle of the screen, shown.
+std::unique_ptr<Frm_Main> startWithTheAssistant(SingleInstance* instance = nullptr)
 {
     auto w = std::make_unique<Frm_Main>();
     Frm_Main::StartupServices services;
     services.makeAgent = [] { return new AgentControl(AgentCharsFolder(), makeDesktopSpeech()); };
+    services.instance = instance;
+    services.endProgram = [] {};
     if (!w->Form_Load(services)) {
         say(QStringLiteral("FAIL the main window did not start"));
         return nullptr;
@@ -265,6 +268,61 @@ int marks()
     return 0;
 }
 
+// ---- Child: "show desktop", then the program started again ---------------------------------------
+
+// The figure shown, or hidden before (`hidden`); "show desktop", then the real program started
+// again without a file, as a user starts it from a menu: "after a later start: main window
+// shown <yes|no>, figure shown <yes|no>".
+int showDesktopThenStartAgain(bool hidden)
+{
+    // Where the real program looks for the running one: the desktop's runtime folder.
+    SingleInstance instance(AppId(), qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/tarvelon"));
+    if (!instance.IsFirstInstance({})) {
+        say(QStringLiteral("FAIL not the first instance: ") + instance.errorString());
+        return 2;
+    }
+    const std::unique_ptr<Frm_Main> w = startWithTheAssistant(&instance);
+    if (!w)
+        return 2;
+    if (!QTest::qWaitFor([] { return figurePlace().has_value(); }, 20000)) {
+        say(QStringLiteral("FAIL the figure did not show"));
+        return 2;
+    }
+    AgentChar->StopAll(); // the welcome is not waited for
+    const quint64 figure = AgentChar->window()->winId();
+    if (hidden) {
+        AgentChar->Hide(true);
+        if (!QTest::qWaitFor([&] { return !AgentChar->Visible() && !windowViewable(figure); }, 10000)) {
+            say(QStringLiteral("FAIL the figure did not hide"));
+            return 2;
+        }
+    }
+    test::sendToRoot("_NET_SHOWING_DESKTOP", 1);
+    if (!QTest::qWaitFor([&] { return !windowViewable(w->winId()) && !windowViewable(figure); }, 10000)) {
+        say(QStringLiteral("FAIL the window manager did not show the desktop"));
+        return 2;
+    }
+    QProcess later;
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon"), QStringList());
+    if (!QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000) ||
+        later.exitStatus() != QProcess::NormalExit || later.exitCode() != 0) {
+        say(QStringLiteral("FAIL the later start did not end with 0"));
+        return 2;
+    }
+    const bool mainShown = QTest::qWaitFor([&] { return windowViewable(w->winId()); }, 10000);
+    // Whatever the window manager was asked for the main window, it has done.
+    if (!test::windowManagerCaughtUp()) {
+        say(QStringLiteral("FAIL the window manager does not answer"));
+        return 2;
+    }
+    const bool figureShown =
+        hidden ? windowViewable(figure) : QTest::qWaitFor([&] { return windowViewable(figure); }, 3000);
+    say(QStringLiteral("after a later start: main window shown %1, figure shown %2")
+            .arg(yesNo(mainShown), yesNo(figureShown)));
+    return 0;
+}
+
 int runChild(const QString& mode, const QString& home)
 {
     AppPaths::setOverride(home, QString());
@@ -273,6 +331,8 @@ int runChild(const QString& mode, const QString& home)
     // its bottom right, where the player opens too).
     installScreenSizeHook();
     SetDefaultOptions();
+    if (mode == QLatin1String("show-desktop") || mode == QLatin1String("show-desktop-hidden"))
+        return showDesktopThenStartAgain(mode == QLatin1String("show-desktop-hidden"));
     return mode == QLatin1String("first-open") ? firstOpen() : marks();
 }
 
@@ -312,6 +372,12 @@ private slots:
         // A manager with a taskbar of its own, which lists every window not marked otherwise.
         add(QStringLiteral("marks on icewm"), QStringLiteral("marks"), QStringLiteral("icewm"),
             QSize(1280, 800));
+        // "Show desktop", then the program started again: openbox, which brings back only the
+        // window a later start activates.
+        add(QStringLiteral("show desktop, figure shown"), QStringLiteral("show-desktop"),
+            QStringLiteral("openbox"), QSize(1280, 800));
+        add(QStringLiteral("show desktop, figure hidden"), QStringLiteral("show-desktop-hidden"),
+            QStringLiteral("openbox"), QSize(1280, 800));
         for (auto& r : m_runs)
             r->start(r->screen, {QStringLiteral("--figure-child"), r->mode, r->home.path()},
                      QProcess::SeparateChannels);
@@ -368,6 +434,30 @@ private slots:
             QStringLiteral("on the other desktop: taskbar no pager no desktop all"),
         };
         QCOMPARE(lines, expected);
+    }
+
+    // "Show desktop", then the program started again without a file: the main window comes
+    // back, and the figure with it when the user had it shown; one hidden before stays hidden.
+    void figureComesBackWithTheWindow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("figure");
+        QTest::newRow("shown") << QStringLiteral("show desktop, figure shown") << QStringLiteral("yes");
+        QTest::newRow("hidden") << QStringLiteral("show desktop, figure hidden") << QStringLiteral("no");
+    }
+    void figureComesBackWithTheWindow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, figure);
+        Run* r = Run::named(m_runs, name);
+        QVERIFY(r);
+        const QStringList lines = r->finish(kChildBoundMs);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(
+            lines,
+            QStringList{
+                QStringLiteral("after a later start: main window shown yes, figure shown %1").arg(figure)});
     }
 };
 

@@ -13,6 +13,7 @@
 #include "Mdl_Scan.h"
 #include "OptionsLogic.h"
 #include "SessionFile.h"
+#include "SingleInstance.h"
 #include "TutorialSamples.h"
 #include "TutorialTargets.h"
 #include "WidgetPrompter.h"
@@ -51,12 +52,17 @@ constexpr char kTimelineFile[] = "/timeline.log";
 
 // ---- The child: plays one lesson on the display it was given --------------------------------
 
-// The program's own start, with the assistant (its character and its voice); without the
-// welcome screen and the tip of the day, which wait for the user.
-bool startWithTheAssistant(Frm_Main& w)
+// The program's own start, with the assistant (its character and its voice) when `real`, and
+// taking later starts' files when given the instance; without the welcome screen and the tip of
+// the day, which wait for the user.
+bool startTheProgram(Frm_Main& w, bool real, SingleInstance* instance)
 {
     Frm_Main::StartupServices services;
-    services.makeAgent = [] { return new AgentControl(AgentCharsFolder(), makeDesktopSpeech()); };
+    if (real)
+        services.makeAgent = [] { return new AgentControl(AgentCharsFolder(), makeDesktopSpeech()); };
+    services.instance = instance;
+    if (instance)
+        services.endProgram = [] {};
     if (w.Form_Load(services))
         return true;
     std::printf("the main window did not start\n");
@@ -229,7 +235,19 @@ int playLessons(const WmChildArgs& a, const QString& home)
     WidgetPrompter real;
     WmLessonPrompter prompter(real);
     test::LessonStage stage;
-    if (!stage.begin(prompter) || (a.real && !startWithTheAssistant(*stage.mainWindow())))
+    std::unique_ptr<SingleInstance> instance;
+    if (a.handOver) {
+        // Where the real program looks for the running one: the desktop's runtime folder, not
+        // the child's own home.
+        instance = std::make_unique<SingleInstance>(AppId(), qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                                                                 QStringLiteral("/tarvelon"));
+        if (!instance->IsFirstInstance({})) {
+            std::printf("not the first instance: %s\n", qPrintable(instance->errorString()));
+            return 2;
+        }
+    }
+    if (!stage.begin(prompter) ||
+        ((a.real || a.handOver) && !startTheProgram(*stage.mainWindow(), a.real, instance.get())))
         return 2;
     // The window manager places the converter and the options window over the main window's
     // middle: the main window lies over their places, at the middle of the screen.
@@ -242,6 +260,17 @@ int playLessons(const WmChildArgs& a, const QString& home)
     std::unique_ptr<QWidget> cover;
     if (a.covered && !(cover = coverMainWindow(stage, prompter, timeline)))
         return 2;
+    std::unique_ptr<test::LaterStartDuringLesson> laterStart;
+    if (a.handOver) {
+        const QString picture = home + QStringLiteral("/picture.bmp");
+        QFile f(picture);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray("BM") + QByteArray(64, '\0')) != 66) {
+            std::printf("cannot write %s\n", qPrintable(picture));
+            return 2;
+        }
+        f.close();
+        laterStart = std::make_unique<test::LaterStartDuringLesson>(stage.player(), a.step, picture);
+    }
     int failures = 0;
     for (int run = 0; run < a.runs; ++run) {
         const bool stopNow = a.stopInOptions && run == 0;
@@ -251,6 +280,10 @@ int playLessons(const WmChildArgs& a, const QString& home)
         if (a.holdAndClose != 0)
             return (failures + reportHeldRun(stage, prompter, a, run, outcome)) == 0 ? 0 : 1;
         failures += reportRun(stage, prompter, a, run, stopNow, outcome);
+        if (laterStart && run == 0) {
+            std::printf("%s\n", qPrintable(laterStart->report()));
+            std::fflush(stdout);
+        }
     }
     return failures == 0 ? 0 : 1;
 }
@@ -385,6 +418,15 @@ private slots:
         onMutter.reportPlayer = true;
         add(QStringLiteral("lesson 3 on mutter"), QSize(1280, 800), onMutter);
         m_runs.back()->windowManager = QStringLiteral("mutter");
+        // The program started again with a bitmap file while the lesson's helper works in the
+        // Save Session dialog: the file waits for the lesson's end.
+        for (const char* manager : {"openbox", "mutter"}) {
+            WmChildArgs handOver{2, 6, 1, false, false};
+            handOver.handOver = true;
+            add(QStringLiteral("lesson 3 with a hand-over on %1").arg(QLatin1String(manager)),
+                QSize(1280, 800), handOver);
+            m_runs.back()->windowManager = QLatin1String(manager);
+        }
         for (auto& r : m_runs)
             startRun(*r);
     }
@@ -661,6 +703,30 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith(QLatin1String("run 0 finished")), qPrintable(lines[0]));
         QCOMPARE(lines[1], QStringLiteral("player back on screen yes"));
+    }
+
+    // The real program started again with a bitmap file while a lesson plays: the later start
+    // ends at once with 0, the lesson is not stopped by the hand-over and ends by itself, and
+    // the question about the file comes after it, in front and inside the screen.
+    void handOverDuringALessonOpensAfterIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* manager : {"openbox", "mutter"})
+            QTest::newRow(manager)
+                << QStringLiteral("lesson 3 with a hand-over on %1").arg(QLatin1String(manager));
+    }
+    void handOverDuringALessonOpensAfterIt()
+    {
+        QFETCH(QString, name);
+        Run* r = Run::named(m_runs, name);
+        QVERIFY(r);
+        const QStringList lines = finish(*r);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QLatin1String("run 0 finished")), qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("hand-over: later start exit 0, asked while the lesson played no, "
+                                          "asked after it yes, in front yes, inside the screen yes"));
     }
 };
 

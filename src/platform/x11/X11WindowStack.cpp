@@ -522,6 +522,21 @@ bool broadcastStartupMessage(const QByteArray& message)
     return true;
 }
 
+void giveBackUnactivated(quint64 id)
+{
+    Display* dpy = x11Display();
+    if (!dpy || id == 0)
+        return;
+    XSync(dpy, False);
+    const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0;
+    if (managed == 0)
+        return;
+    // A client's own way back from the iconic state (its map request), which asks for no focus;
+    // after any activation sent before it, so the manager has left "show desktop" by then.
+    restoreManaged(dpy, managed, Asker{kSourceApplication, serverTime(dpy)});
+    XSync(dpy, False);
+}
+
 void dropKeptAbove(quint64 id)
 {
     Display* dpy = x11Display();

@@ -51,6 +51,13 @@ void setStartupId(quint64 id, const QByteArray& utf8);
 // False without an X server.
 bool broadcastStartupMessage(const QByteArray& message);
 
+// Gives the top-level window that holds window `id` back when its window manager has put it
+// away (iconified, hidden or shaded), without activating it: the keyboard focus stays where it
+// is. A manager showing the desktop brings back only the window a later start activates, and
+// leaves the program's other windows put away. Nothing when the window is not put away, or
+// without a window manager or an X server.
+void giveBackUnactivated(quint64 id);
+
 // Takes the top-level window that holds window `id` out of the layer above the others (a window
 // kept on top for a while gives that place up): the window manager is asked as for the
 // lesson's windows above. Nothing without a window manager or an X server.

@@ -3,6 +3,7 @@
 #include "ForwardingPrompter.h"
 #include "Frm_Tutorial.h"
 #include "HelperLink.h"
+#include "Frm_cMsgBox.h"
 #include "KeyboardDevice.h"
 #include "Keyboardhandler.h"
 #include "LessonChild.h"
@@ -22,8 +23,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QStringList>
 #include <QTest>
@@ -85,6 +88,9 @@ struct WmChildArgs {
     // After each run: whether the player, minimized while the lesson played, is back where the
     // user sees it, inside the screen.
     bool reportPlayer = false;
+    // The child is the running program (it takes later starts' files): the real program is
+    // started again with a bitmap file while the first run's helper works in a dialog.
+    bool handOver = false;
 
     // The child's command line: the lesson, the child's home, then the rest.
     QStringList toArguments(const QString& home) const
@@ -109,6 +115,7 @@ struct WmChildArgs {
             args << QStringLiteral("--hold-and-close") << QString::number(holdAndClose);
         flag(covered, "--covered");
         flag(reportPlayer, "--report-player");
+        flag(handOver, "--hand-over");
         return args;
     }
 
@@ -135,6 +142,7 @@ struct WmChildArgs {
         a.holdAndClose = value("--hold-and-close", 0);
         a.covered = flag("--covered");
         a.reportPlayer = flag("--report-player");
+        a.handOver = flag("--hand-over");
         return a;
     }
 };
@@ -477,6 +485,101 @@ public:
 private:
     int m_furthest;
     QMetaObject::Connection m_watch;
+};
+
+// The real program started again with a file while the lesson plays, once the lesson's helper
+// works in a file dialog; then the program's question about the file, looked at where the user
+// meets it: whether it came while the lesson still played, and whether it lies in front (a click
+// at its middle reaches it) and inside the screen. It is closed once all that was seen, as the
+// user's Cancel, or after 10 s.
+class LaterStartDuringLesson {
+public:
+    LaterStartDuringLesson(Frm_Tutorial* player, int fromStep, const QString& file)
+        : m_player(player),
+          m_start(
+              player, 50,
+              [player, fromStep] {
+                  return player->isLessonActive() && player->Cmb_Step->currentIndex() >= fromStep &&
+                         openFileDialog();
+              },
+              [this, file] {
+                  m_later.setProcessChannelMode(QProcess::ForwardedChannels);
+                  m_later.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon"), {file});
+                  m_started = true;
+              })
+    {
+        QObject::connect(&m_look, &QTimer::timeout, [this] { look(); });
+        m_look.start(50);
+    }
+    LaterStartDuringLesson(const LaterStartDuringLesson&) = delete;
+    LaterStartDuringLesson& operator=(const LaterStartDuringLesson&) = delete;
+
+    // "hand-over: later start <exit n|not made|running>, asked while the lesson played <yes|no>,
+    // asked after it <yes|no>, in front <yes|no>, inside the screen <yes|no>", once the question
+    // was answered (or 30 s after the call).
+    QString report()
+    {
+        (void)QTest::qWaitFor([this] { return m_answered && m_later.state() == QProcess::NotRunning; },
+                              30000);
+        const QString later = !m_started ? QStringLiteral("not made")
+                              : m_later.state() != QProcess::NotRunning
+                                  ? QStringLiteral("running")
+                                  : QStringLiteral("exit %1").arg(m_later.exitStatus() == QProcess::NormalExit
+                                                                      ? m_later.exitCode()
+                                                                      : -1);
+        return QStringLiteral("hand-over: later start %1, asked while the lesson played %2, asked after it "
+                              "%3, in front %4, inside the screen %5")
+            .arg(later, yesNo(m_askedInLesson), yesNo(m_asked && !m_askedInLesson), yesNo(m_inFront),
+                 yesNo(m_inside));
+    }
+
+private:
+    static bool openFileDialog()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QFileDialog*>(top) && top->isVisible())
+                return true;
+        return false;
+    }
+    static QString yesNo(bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); }
+
+    void look()
+    {
+        Frm_cMsgBox* box = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<Frm_cMsgBox*>(top); b && b->isVisible())
+                box = b;
+        if (!box)
+            return;
+        if (!m_asked) {
+            m_asked = true;
+            m_askedInLesson = m_player && m_player->isLessonActive();
+            m_since.start();
+        }
+        const quint64 id = box->windowHandle()->winId();
+        const QRect screen = ScreenScaleOf(box).toDevice(QGuiApplication::primaryScreen()->geometry());
+        const std::optional<QRect> at = windowPlace(id);
+        m_inFront =
+            windowViewable(id) && clickReaches(id, ScreenScaleOf(box).toDevice(box->geometry()).center());
+        m_inside = at && screen.contains(*at);
+        if ((m_inFront && m_inside) || m_since.elapsed() > 10000) {
+            m_look.stop();
+            m_answered = true;
+            box->close();
+        }
+    }
+
+    QPointer<Frm_Tutorial> m_player;
+    OnceWhen m_start;
+    QProcess m_later;
+    QTimer m_look;
+    QElapsedTimer m_since;
+    bool m_started = false;
+    bool m_asked = false;
+    bool m_askedInLesson = false;
+    bool m_inFront = false;
+    bool m_inside = false;
+    bool m_answered = false;
 };
 
 // What the child saw while it played, one line each with the milliseconds since it began, in a
