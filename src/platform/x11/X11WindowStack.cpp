@@ -522,13 +522,28 @@ bool broadcastStartupMessage(const QByteArray& message)
     return true;
 }
 
-void giveBackUnactivated(quint64 id)
+namespace {
+
+// The window a manager manages for window `id`, read once the server has handled our requests
+// so far, with the connection to ask it on; no window without an X server or a manager.
+struct ManagedNow {
+    Display* dpy = nullptr;
+    Window managed = 0;
+};
+ManagedNow managedNow(quint64 id)
 {
     Display* dpy = x11Display();
     if (!dpy || id == 0)
-        return;
+        return {};
     XSync(dpy, False);
-    const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0;
+    return {dpy, windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0};
+}
+
+} // namespace
+
+void giveBackUnactivated(quint64 id)
+{
+    const auto [dpy, managed] = managedNow(id);
     if (managed == 0)
         return;
     // A client's own way back from the iconic state (its map request), which asks for no focus;
@@ -539,11 +554,7 @@ void giveBackUnactivated(quint64 id)
 
 void dropKeptAbove(quint64 id)
 {
-    Display* dpy = x11Display();
-    if (!dpy || id == 0)
-        return;
-    XSync(dpy, False);
-    const Window managed = windowManagerRuns(dpy) ? managedOf(dpy, static_cast<Window>(id)) : 0;
+    const auto [dpy, managed] = managedNow(id);
     if (managed == 0)
         return;
     constexpr long kRemove = 0;
