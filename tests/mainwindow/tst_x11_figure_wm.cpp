@@ -82,6 +82,21 @@ std::optional<QRect> figurePlace()
     return windowPlace(AgentChar->window()->winId());
 }
 
+// The main window started as above, once its figure is on the screen; the start-up's welcome
+// is cut short (not waited for).
+std::unique_ptr<Frm_Main> startWithTheFigureShown(SingleInstance* instance = nullptr)
+{
+    std::unique_ptr<Frm_Main> w = startWithTheAssistant(instance);
+    if (!w)
+        return nullptr;
+    if (!QTest::qWaitFor([] { return figurePlace().has_value(); }, 20000)) {
+        say(QStringLiteral("FAIL the figure did not show"));
+        return nullptr;
+    }
+    AgentChar->StopAll();
+    return w;
+}
+
 // ---- Child: the player opened from the menu while the start-up's welcome is said ----------------
 
 // Looks every 50 ms, from the moment the player is on the screen, whether the figure's window
@@ -227,14 +242,9 @@ void reportMarks(const char* what)
 // other desktop: figure shown <yes|no>".
 int marks()
 {
-    const std::unique_ptr<Frm_Main> w = startWithTheAssistant();
+    const std::unique_ptr<Frm_Main> w = startWithTheFigureShown();
     if (!w)
         return 2;
-    if (!QTest::qWaitFor([] { return figurePlace().has_value(); }, 20000)) {
-        say(QStringLiteral("FAIL the figure did not show"));
-        return 2;
-    }
-    AgentChar->StopAll(); // the welcome is not waited for
     reportMarks("shown");
     const quint64 id = AgentChar->window()->winId();
     AgentChar->Hide(true);
@@ -281,14 +291,9 @@ int showDesktopThenStartAgain(bool hidden)
         say(QStringLiteral("FAIL not the first instance: ") + instance.errorString());
         return 2;
     }
-    const std::unique_ptr<Frm_Main> w = startWithTheAssistant(&instance);
+    const std::unique_ptr<Frm_Main> w = startWithTheFigureShown(&instance);
     if (!w)
         return 2;
-    if (!QTest::qWaitFor([] { return figurePlace().has_value(); }, 20000)) {
-        say(QStringLiteral("FAIL the figure did not show"));
-        return 2;
-    }
-    AgentChar->StopAll(); // the welcome is not waited for
     const quint64 figure = AgentChar->window()->winId();
     if (hidden) {
         AgentChar->Hide(true);
