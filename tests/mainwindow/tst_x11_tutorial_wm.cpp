@@ -730,6 +730,18 @@ private slots:
     }
 };
 
+// By hand: waits for every run's child and prints what it printed, run by run.
+void printWhenFinished(std::vector<std::unique_ptr<Run>>& runs)
+{
+    for (auto& r : runs) {
+        r->child.waitForFinished(-1);
+        std::printf("%s: %s%s", qPrintable(r->name), qPrintable(r->startError),
+                    r->child.readAllStandardOutput().constData());
+        std::fflush(stdout);
+        r->desktop.stop();
+    }
+}
+
 int main(int argc, char* argv[])
 {
     const QStringList args = [&] {
@@ -759,13 +771,7 @@ int main(int argc, char* argv[])
             startRun(*r);
             runs.push_back(std::move(r));
         }
-        for (auto& r : runs) {
-            r->child.waitForFinished(-1);
-            std::printf("%s: %s%s", qPrintable(r->name), qPrintable(r->startError),
-                        r->child.readAllStandardOutput().constData());
-            std::fflush(stdout);
-            r->desktop.stop();
-        }
+        printWhenFinished(runs);
         return 0;
     }
     if (args.contains(QStringLiteral("--held-figures"))) {
@@ -784,13 +790,7 @@ int main(int argc, char* argv[])
                 startRun(*r);
                 runs.push_back(std::move(r));
             }
-            for (auto& r : runs) {
-                r->child.waitForFinished(-1);
-                std::printf("%s: %s%s", qPrintable(r->name), qPrintable(r->startError),
-                            r->child.readAllStandardOutput().constData());
-                std::fflush(stdout);
-                r->desktop.stop();
-            }
+            printWhenFinished(runs);
         }
         return 0;
     }
