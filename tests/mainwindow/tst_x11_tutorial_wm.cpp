@@ -348,6 +348,17 @@ class TestX11TutorialWm : public QObject {
 
     std::vector<std::unique_ptr<Run>> m_runs;
 
+    // Waits for the named run's child: its lines of output, or a failure (there is no such run).
+    QStringList finish(const QString& name)
+    {
+        Run* r = Run::named(m_runs, name);
+        if (!r) {
+            QTest::qFail(qPrintable(QStringLiteral("no run named ") + name), __FILE__, __LINE__);
+            return {};
+        }
+        return finish(*r);
+    }
+
     // Waits for a run's child; its lines of output, or a failure with what it printed and its
     // timeline.
     static QStringList finish(Run& r)
@@ -546,9 +557,7 @@ private slots:
     // within seconds, saying what it met, and closes the message and its windows.
     void unexpectedMessageStopsTheLesson()
     {
-        Run* r = Run::named(m_runs, QStringLiteral("lesson 2 meets a message it does not expect"));
-        QVERIFY(r);
-        const QStringList lines = finish(*r);
+        const QStringList lines = finish(QStringLiteral("lesson 2 meets a message it does not expect"));
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(lines.size(), 2);
@@ -574,9 +583,7 @@ private slots:
     void closedPlayerTakesTheConverter()
     {
         QFETCH(QString, name);
-        Run* r = Run::named(m_runs, name);
-        QVERIFY(r);
-        QStringList lines = finish(*r);
+        QStringList lines = finish(name);
         if (QTest::currentTestFailed())
             return;
         lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("assistant ")); });
@@ -607,9 +614,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, player);
-        Run* r = Run::named(m_runs, name);
-        QVERIFY(r);
-        QStringList lines = finish(*r);
+        QStringList lines = finish(name);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(lines.size(), 1);
@@ -674,9 +679,7 @@ private slots:
     // word on it comes above that window.
     void coveredStopShowsItsWordInFront()
     {
-        Run* r = Run::named(m_runs, QStringLiteral("lesson 1 covered"));
-        QVERIFY(r);
-        const QStringList lines = finish(*r);
+        const QStringList lines = finish(QStringLiteral("lesson 1 covered"));
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(lines.size(), 4);
@@ -695,9 +698,7 @@ private slots:
     // has ended by itself.
     void playerComesBackOnMutter()
     {
-        Run* r = Run::named(m_runs, QStringLiteral("lesson 3 on mutter"));
-        QVERIFY(r);
-        const QStringList lines = finish(*r);
+        const QStringList lines = finish(QStringLiteral("lesson 3 on mutter"));
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(lines.size(), 2);
