@@ -1,3 +1,4 @@
+#include "BuiltPrograms.h"
 #include "GraphicalDisplay.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
-        m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon");
+        m_program = tvl::test::builtProgram("tarvelon");
         if (!QFileInfo(m_program).isExecutable())
             QSKIP("the program is not built");
         for (const char* d :
@@ -211,11 +212,6 @@ private slots:
         QTEST(!missing.isEmpty(), "missing");
     }
 
-    QString beside(const char* name) const
-    {
-        return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
-    }
-
     // The two window programs without a display: each says that it needs one and ends with
     // status 1 (Qt would abort with advice to reinstall). A display named but not there is
     // the same. fault-courier answers an unknown option with its usage and status 2 whether a
@@ -281,7 +277,7 @@ private slots:
         QFETCH(bool, display);
         QFETCH(int, exit);
         QFETCH(QString, err);
-        const Run r = run(args, display, beside(qPrintable(program)), env);
+        const Run r = run(args, display, tvl::test::builtProgram(qPrintable(program)), env);
         QCOMPARE(r.exitCode, exit);
         QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
         QVERIFY(!r.err.contains(QLatin1String("Reinstalling")));
@@ -319,7 +315,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(before);
         }
-        const Run r = run(args, display, beside("mentorvox-helper"));
+        const Run r = run(args, display, tvl::test::builtProgram("mentorvox-helper"));
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -333,7 +329,7 @@ private slots:
         const QString ini = m_root.filePath(QStringLiteral("XDG_CONFIG_HOME/Tarvelon/Tarvelon.ini"));
         QFile::remove(ini);
         // No command: nothing to find on any display, and the run reports its end.
-        const Run r = run({QStringLiteral("False~")}, false, beside("mentorvox-helper"),
+        const Run r = run({QStringLiteral("False~")}, false, tvl::test::builtProgram("mentorvox-helper"),
                           {QStringLiteral("TARVELON_HELPER_RUN=1")});
         QCOMPARE(r.exitCode, 0);
         QFile f(ini);

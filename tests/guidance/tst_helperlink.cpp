@@ -1,3 +1,4 @@
+#include "BuiltPrograms.h"
 #include "Clock.h"
 #include "HelperCommandLine.h"
 #include "HelperLink.h"
@@ -732,7 +733,7 @@ private slots:
     void realHelperSearchesForTheLessonsFindTime()
     {
         setClock(nullptr);
-        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+        const QString helper = test::builtProgram("mentorvox-helper");
         QVERIFY(QFileInfo::exists(helper));
         m_link->SetHelperFindTimeMs(300);
         QElapsedTimer t;
@@ -761,7 +762,7 @@ private slots:
     void nextHelperEndsTheOneStillAtWork()
     {
         setClock(nullptr);
-        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+        const QString helper = test::builtProgram("mentorvox-helper");
         QVERIFY(QFileInfo::exists(helper));
         QVERIFY(m_link->RunHelper(helper, {QStringLiteral("m_1_No such window anywhere_1_1_lc_1_5_0")}));
         QTRY_COMPARE(SettingsStore::text(Setting::HelperStatus), QStringLiteral("1"));
@@ -832,7 +833,7 @@ private slots:
     {
         QFETCH(bool, released);
         setClock(nullptr);
-        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+        const QString helper = test::builtProgram("mentorvox-helper");
         QVERIFY(QFileInfo::exists(helper));
         m_link->SetHelperFindTimeMs(released ? 10000 : 1500);
         auto earlier = std::make_unique<HelperInstance>();

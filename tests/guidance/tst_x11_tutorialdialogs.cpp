@@ -1,3 +1,4 @@
+#include "BuiltPrograms.h"
 #include "ContentsModel.h"
 #include "ForwardingPrompter.h"
 #include "Frm_Main.h"
@@ -61,7 +62,7 @@ private:
 
 QString helperPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+    return test::builtProgram("mentorvox-helper");
 }
 
 // The lesson's side of the link, made anew for each test, and whether its lesson fast-forwards.

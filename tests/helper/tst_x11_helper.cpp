@@ -1,3 +1,4 @@
+#include "BuiltPrograms.h"
 #include "ForwardingPrompter.h"
 #include "Frm_Main.h"
 #include "HelperCommandLine.h"
@@ -152,7 +153,7 @@ QByteArray smallBmp(int w, int h)
 
 QString helperPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/mentorvox-helper");
+    return test::builtProgram("mentorvox-helper");
 }
 
 MouseHost realMouse()

@@ -1,3 +1,4 @@
+#include "BuiltPrograms.h"
 #include "Frm_Main.h"
 #include "Frm_Tutorial.h"
 #include "HandOverQueue.h"
@@ -97,7 +98,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
-        m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon");
+        m_program = test::builtProgram("tarvelon");
         if (!QFileInfo(m_program).isExecutable())
             QSKIP("the program is not built");
         for (const char* d : {"run", "work/dotted.dir", "data/tarvelon/temp", "data/tarvelon/decrypted"})

@@ -1,6 +1,7 @@
 #include "AgentControl.h"
 #include "AgentSpeech.h"
 #include "AppPaths.h"
+#include "BuiltPrograms.h"
 #include "Frm_Main.h"
 #include "Frm_Tutorial.h"
 #include "Mdl_Agent.h"
@@ -309,7 +310,7 @@ int showDesktopThenStartAgain(bool hidden)
     }
     QProcess later;
     later.setProcessChannelMode(QProcess::ForwardedChannels);
-    later.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon"), QStringList());
+    later.start(test::builtProgram("tarvelon"), QStringList());
     if (!QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000) ||
         later.exitStatus() != QProcess::NormalExit || later.exitCode() != 0) {
         say(QStringLiteral("FAIL the later start did not end with 0"));

@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "BuiltPrograms.h"
 #include "ContentsFixture.h"
 #include "Frm_Main.h"
 #include "Frm_TipOfDay.h"
@@ -75,7 +76,7 @@ bool startAgainWith(const QString& file)
 {
     QProcess later;
     later.setProcessChannelMode(QProcess::ForwardedChannels);
-    later.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon"), {file});
+    later.start(test::builtProgram("tarvelon"), {file});
     if (!QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000)) {
         later.kill();
         later.waitForFinished();
@@ -96,7 +97,7 @@ bool startAgainDuringTheQuitQuestion(Frm_Main& w, SingleInstance& instance, test
     bool waited = false;
     prompter.answerIndex(2); // Cancel: the program keeps running
     prompter.whileOpen([&] {
-        later.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon"), {file});
+        later.start(test::builtProgram("tarvelon"), {file});
         waited = QTest::qWaitFor([&] { return instance.waitingCount() == 1; }, 20000) &&
                  later.state() == QProcess::Running;
     });
@@ -488,7 +489,7 @@ private slots:
     {
         const QString missing = test::missingDesktopPrograms();
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
-        if (!QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon")).isExecutable())
+        if (!QFileInfo(test::builtProgram("tarvelon")).isExecutable())
             QSKIP("the program is not built");
         // Every row starts at once, each on a display of its own.
         for (const QString& scene : kScenes) {

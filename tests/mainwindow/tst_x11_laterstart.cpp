@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "BuiltPrograms.h"
 #include "Frm_Main.h"
 #include "Mdl_Opts.h"
 #include "ScriptedPrompter.h"
@@ -157,7 +158,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
-        m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon");
+        m_program = test::builtProgram("tarvelon");
         if (!QFileInfo(m_program).isExecutable())
             QSKIP("the program is not built");
         for (const char* d : {"run", "work"})

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "BuiltPrograms.h"
 #include "ForwardingPrompter.h"
 #include "Frm_Tutorial.h"
-#include "HelperLink.h"
 #include "Frm_cMsgBox.h"
+#include "HelperLink.h"
 #include "KeyboardDevice.h"
 #include "Keyboardhandler.h"
 #include "LessonChild.h"
@@ -504,7 +505,7 @@ public:
               },
               [this, file] {
                   m_later.setProcessChannelMode(QProcess::ForwardedChannels);
-                  m_later.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarvelon"), {file});
+                  m_later.start(test::builtProgram("tarvelon"), {file});
                   m_started = true;
               })
     {
