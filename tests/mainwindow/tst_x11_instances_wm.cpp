@@ -35,6 +35,8 @@
 #include <memory>
 #include <optional>
 
+#include <X11/Xlib.h>
+
 using namespace tvl;
 
 // The running program as a user meets it on a desktop with a window manager (openbox): its
@@ -261,32 +263,87 @@ bool secondStartDuringTheQuestion(Frm_Main& w, test::ScriptedPrompter& prompter,
     return insideTheScreen(&w);
 }
 
+// Another program's window, on a connection of its own, which the window manager is asked to
+// activate as a task list does: the user works there when starting the program again.
+class OtherProgramWindow {
+public:
+    ~OtherProgramWindow()
+    {
+        if (m_dpy) {
+            XDestroyWindow(m_dpy, m_window);
+            XCloseDisplay(m_dpy);
+        }
+    }
+    bool activate()
+    {
+        m_dpy = XOpenDisplay(nullptr);
+        if (!m_dpy)
+            return false;
+        const Window root = DefaultRootWindow(m_dpy);
+        m_window = XCreateSimpleWindow(m_dpy, root, 20, 20, 300, 120, 0, 0, WhitePixel(m_dpy, 0));
+        XStoreName(m_dpy, m_window, "another program");
+        XMapWindow(m_dpy, m_window);
+        XSync(m_dpy, False);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = m_window;
+        e.xclient.message_type = XInternAtom(m_dpy, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;
+        // Asked until the manager has taken the window over and given it the focus.
+        return QTest::qWaitFor(
+            [&] {
+                XSendEvent(m_dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+                XSync(m_dpy, False);
+                QTest::qWait(100);
+                return QApplication::activeWindow() == nullptr;
+            },
+            10000);
+    }
+
+private:
+    Display* m_dpy = nullptr;
+    Window m_window = 0;
+};
+
 // A later start whose file is empty: the program says so in a real box, which the user closes.
 // The window manager gives the focus back to the main window then; the welcome screen, which
-// holds the disabled main window, is still above it.
-bool welcomeAboveAfterAMessage(Frm_Main& w, const QString& work)
+// holds the disabled main window, is still above it. With `fromOtherProgram` the user works in
+// another program meanwhile: the box belongs to the main window then, and the manager raises the
+// main window with it, over the welcome screen.
+bool welcomeAboveAfterAMessage(Frm_Main& w, const QString& work, bool fromOtherProgram)
 {
     WidgetPrompter real;
     setPrompter(&real);
-    const auto back = qScopeGuard([] { setPrompter(nullptr); });
+    // The program's boxes belong to its main window, as the program sets them up.
+    WidgetPrompter::setOwner(&w);
+    const auto back = qScopeGuard([] {
+        WidgetPrompter::setOwner(nullptr);
+        setPrompter(nullptr);
+    });
     QPointer<QWidget> welcome = FindForm(QStringLiteral("Frm_WScreen"));
     if (!welcome || !QTest::qWaitFor([&] { return welcome && windowViewable(welcome->winId()); }, 20000))
         return failWith(QStringLiteral("the welcome screen did not open"));
     const QString empty = work + QStringLiteral("/empty.txt");
     if (!writeFile(empty, QByteArray()))
         return false;
-    // The box is closed as the user closes it, once the server shows it.
+    // The box is closed as the user closes it, a moment after the server shows it (once read).
     bool boxSeen = false;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QDialog*>(top);
                 box && box != welcome && box->isVisible() && windowViewable(box->winId())) {
-                boxSeen = true;
                 closer.stop();
-                box->close();
+                QTimer::singleShot(1000, box, [box, &boxSeen] {
+                    boxSeen = true;
+                    box->close();
+                });
             }
     });
+    OtherProgramWindow other;
+    if (fromOtherProgram && !other.activate())
+        return failWith(QStringLiteral("another program's window did not take the focus"));
     closer.start(50);
     if (!startAgainWith(empty))
         return false;
@@ -351,7 +408,7 @@ bool playFirstInstance(QString scene, const QString& work)
     test::ScriptedPrompter prompter;
     SetDefaultOptions();
     Opts.ShowWScreen = scene == QLatin1String("welcome") || scene == QLatin1String("tip") ||
-                       scene == QLatin1String("welcome after a message");
+                       scene.startsWith(QLatin1String("welcome after a message"));
     Opts.ShowTipOfDay = scene == QLatin1String("tip");
     SingleInstance instance;
     if (!instance.IsFirstInstance({}))
@@ -376,8 +433,8 @@ bool playFirstInstance(QString scene, const QString& work)
         return doubleClickOnTipsOk(*w);
     if (scene == QLatin1String("second start during a question"))
         return secondStartDuringTheQuestion(*w, prompter, work);
-    if (scene == QLatin1String("welcome after a message"))
-        return welcomeAboveAfterAMessage(*w, work);
+    if (scene.startsWith(QLatin1String("welcome after a message")))
+        return welcomeAboveAfterAMessage(*w, work, scene.endsWith(QLatin1String("another program")));
 
     if (scene == QLatin1String("another desktop"))
         test::sendToRoot("_NET_CURRENT_DESKTOP", 1);
@@ -473,6 +530,7 @@ const QStringList kScenes{QStringLiteral("another desktop"),
                           QStringLiteral("welcome"),
                           QStringLiteral("second start during a question"),
                           QStringLiteral("welcome after a message"),
+                          QStringLiteral("welcome after a message, in another program"),
                           QStringLiteral("tip"),
                           QStringLiteral("quit question"),
                           QStringLiteral("socket removed")};
@@ -523,7 +581,8 @@ private slots:
         for (const char* scene :
              {"another desktop", "show desktop", "minimized", "minimized on mutter",
               "minimized below the screen", "minimized below the screen on mutter", "shaded", "welcome",
-              "second start during a question", "welcome after a message", "quit question", "socket removed"})
+              "second start during a question", "welcome after a message",
+              "welcome after a message, in another program", "quit question", "socket removed"})
             QTest::newRow(scene) << QString::fromLatin1(scene);
     }
     void laterStartShowsTheRunningWindow()
