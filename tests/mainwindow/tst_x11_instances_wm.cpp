@@ -279,22 +279,15 @@ public:
         m_dpy = XOpenDisplay(nullptr);
         if (!m_dpy)
             return false;
-        const Window root = DefaultRootWindow(m_dpy);
-        m_window = XCreateSimpleWindow(m_dpy, root, 20, 20, 300, 120, 0, 0, WhitePixel(m_dpy, 0));
+        m_window = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 20, 20, 300, 120, 0, 0,
+                                       WhitePixel(m_dpy, 0));
         XStoreName(m_dpy, m_window, "another program");
         XMapWindow(m_dpy, m_window);
         XSync(m_dpy, False);
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = m_window;
-        e.xclient.message_type = XInternAtom(m_dpy, "_NET_ACTIVE_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;
         // Asked until the manager has taken the window over and given it the focus.
         return QTest::qWaitFor(
             [&] {
-                XSendEvent(m_dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-                XSync(m_dpy, False);
+                test::askWindowManagerToActivate(m_window);
                 QTest::qWait(100);
                 return QApplication::activeWindow() == nullptr;
             },

@@ -124,6 +124,12 @@ bool askWindowManagerToClose(unsigned long window)
     return sendToWindowManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, kPager, 0, 0, 0});
 }
 
+bool askWindowManagerToActivate(unsigned long window)
+{
+    constexpr long kPager = 2; // as for a click in a task list
+    return sendToWindowManager(window, "_NET_ACTIVE_WINDOW", {kPager, CurrentTime, 0, 0, 0});
+}
+
 std::optional<QPoint> closeButtonOf(unsigned long window)
 {
     Display* dpy = XOpenDisplay(nullptr);

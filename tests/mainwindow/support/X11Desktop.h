@@ -35,6 +35,10 @@ bool windowHasState(unsigned long window, const char* state);
 // window the close request of its own protocol. False when the request could not be sent.
 bool askWindowManagerToClose(unsigned long window);
 
+// Asks the window manager to activate window `window` (raise it and give it the focus), as a
+// task list does. False when the request could not be sent.
+bool askWindowManagerToActivate(unsigned long window);
+
 // Where the close button of the window manager's frame around window `window` lies on the
 // screen (its centre): the rightmost button-sized window of the frame's title bar, as openbox
 // lays out its titles (the close button last); nothing while the frame is not shown.
